@@ -1,0 +1,257 @@
+#include "store/family_file.h"
+
+#include "store/person_columns.h"
+#include "store/store_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <sqlite3.h>
+
+namespace {
+
+QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+QString refusal(const QString& path, const QString& reason) {
+    return QStringLiteral("家系図ファイル [ %1 ] を開けません。\r\n%2").arg(nameOf(path), reason);
+}
+
+// Reads the first bytes without opening the file as a database, so that a foreign file is
+// recognised before SQLite touches it.
+void checkFileKind(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw StoreError(refusal(path, QStringLiteral("ファイルを読み込めません。")));
+    }
+    const QByteArray head = file.read(32);
+    if (head.startsWith(QByteArray("SQLite format 3\0", 16))) {
+        return;
+    }
+    if (head.mid(4, 15) == QByteArray("Standard Jet DB") ||
+        head.mid(4, 15) == QByteArray("Standard ACE DB")) {
+        throw StoreError(refusal(
+            path, QStringLiteral("Microsoft Access 形式のファイルです。このプログラムで作成した"
+                                 "家系図ファイルだけを開くことができます。")));
+    }
+    throw StoreError(refusal(path, QStringLiteral("家系図ファイルではありません。")));
+}
+
+StoreError readOnlyRefusal(const QString& path) {
+    return StoreError(refusal(path, QStringLiteral("読み取り専用のため、変更を保存できません。"
+                                                   "書き込みを許可してから開いてください。")));
+}
+
+StoreError inUseRefusal(const QString& path) {
+    return StoreError(refusal(path, QStringLiteral("他のプログラムが使用中です。"
+                                                   "そのプログラムを終了してから開いてください。")));
+}
+
+void checkWritable(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable()) {
+        throw readOnlyRefusal(path);
+    }
+}
+
+QString schemaSql() {
+    QStringList columns;
+    for (const QString& name : columnNames()) {
+        const bool isId = name == columnName(Column::Id);
+        columns.append(quoted(name) + (isId ? QStringLiteral(" INTEGER") : QStringLiteral(" TEXT")));
+    }
+    return QStringLiteral("CREATE TABLE \"登録\" (%1);"
+                          "CREATE VIEW \"当事者クエリー\" AS SELECT * FROM \"登録\" "
+                          "ORDER BY \"当事者\";")
+        .arg(columns.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QString quotedColumnList() {
+    QStringList names;
+    for (const QString& name : columnNames()) {
+        names.append(quoted(name));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+FamilyFile FamilyFile::open(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        throw StoreError(refusal(path, QStringLiteral("ファイルが見つかりません。")));
+    }
+    checkFileKind(path);
+    checkWritable(path);
+
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    FamilyFile file(db, path);
+    if (rc != SQLITE_OK) {
+        throw StoreError(refusal(path, QStringLiteral("ファイルを開けませんでした。")));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 1000);
+
+    try {
+        // Held until the file is closed: a second program (or a second window of this one)
+        // is refused instead of overwriting edits it cannot see.
+        file.execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        Statement check(file, QStringLiteral("PRAGMA quick_check"));
+        if (!check.step() || check.column(0).toString() != QStringLiteral("ok")) {
+            throw StoreError(QString());
+        }
+    } catch (const StoreError&) {
+        const int code = sqlite3_errcode(db) & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            throw inUseRefusal(path);
+        }
+        throw StoreError(refusal(path, QStringLiteral("ファイルが壊れています。"
+                                                      "バックアップから回復してください。")));
+    }
+
+    QSet<QString> present;
+    {
+        Statement info(file, QStringLiteral("PRAGMA table_info(\"登録\")"));
+        while (info.step()) {
+            present.insert(info.column(1).toString());
+        }
+    }
+    for (const QString& name : columnNames()) {
+        if (!present.contains(name)) {
+            throw StoreError(refusal(
+                path, QStringLiteral("家系図の表「登録」に列「%1」がありません。").arg(name)));
+        }
+    }
+
+    // Take the write lock now so that a read-only medium or another user shows up here,
+    // not in the middle of the first command.
+    const int lockRc = sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr);
+    if (lockRc != SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const int code = lockRc & 0xff;
+        if (code == SQLITE_READONLY) {
+            throw readOnlyRefusal(path);
+        }
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            throw inUseRefusal(path);
+        }
+        throw StoreError(refusal(path, QStringLiteral("ファイルに書き込めません。")));
+    }
+    return file;
+}
+
+void FamilyFile::writeTemplate(const QString& path) {
+    // Build the database in a scratch file beside the target, then move it into place.
+    const QString scratch = path + QStringLiteral(".tmp");
+    QFile::remove(scratch);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(scratch).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    bool ok = rc == SQLITE_OK;
+    if (ok) {
+        const QString sql = QStringLiteral("BEGIN;") + schemaSql() +
+                            QStringLiteral("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", "
+                                           "\"ID\") VALUES ('A01', '-', '-', 1);COMMIT;");
+        ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(db);
+    if (!ok || !QFile::rename(scratch, path)) {
+        QFile::remove(scratch);
+        throw StoreError(
+            QStringLiteral("雛形ファイル [ %1 ] を作成できませんでした。").arg(nameOf(path)));
+    }
+}
+
+FamilyFile::FamilyFile(FamilyFile&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+
+FamilyFile& FamilyFile::operator=(FamilyFile&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close(db_);
+        db_ = std::exchange(other.db_, nullptr);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+FamilyFile::~FamilyFile() { sqlite3_close(db_); }
+
+void FamilyFile::fail(const QString& what) const {
+    throw StoreError(QStringLiteral("家系図ファイル [ %1 ] の%2に失敗しました。\r\n(%3)")
+                         .arg(nameOf(path_), what, QString::fromUtf8(sqlite3_errmsg(db_))));
+}
+
+void FamilyFile::execute(const QString& sql, const QVariantList& parameters) {
+    Statement statement(*this, sql);
+    for (int i = 0; i < parameters.size(); ++i) {
+        statement.bind(i + 1, parameters[i]);
+    }
+    while (statement.step()) {
+    }
+}
+
+qint64 FamilyFile::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+FamilyFile::Statement::Statement(FamilyFile& file, const QString& sql) : file_(file) {
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(file_.db_, utf8.constData(), static_cast<int>(utf8.size()), &statement_,
+                           nullptr) != SQLITE_OK) {
+        file_.fail(QStringLiteral("読み書き"));
+    }
+}
+
+FamilyFile::Statement::~Statement() { sqlite3_finalize(statement_); }
+
+void FamilyFile::Statement::bind(int index, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(statement_, index);
+    } else if (value.typeId() == QMetaType::QString) {
+        const QByteArray utf8 = value.toString().toUtf8();
+        rc = sqlite3_bind_text(statement_, index, utf8.constData(), static_cast<int>(utf8.size()),
+                               SQLITE_TRANSIENT);
+    } else {
+        rc = sqlite3_bind_int64(statement_, index, value.toLongLong());
+    }
+    if (rc != SQLITE_OK) {
+        file_.fail(QStringLiteral("読み書き"));
+    }
+}
+
+bool FamilyFile::Statement::step() {
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    file_.fail(QStringLiteral("書き込み"));
+}
+
+void FamilyFile::Statement::reset() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+QVariant FamilyFile::Statement::column(int index) const {
+    switch (sqlite3_column_type(statement_, index)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qlonglong>(sqlite3_column_int64(statement_, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement_, index);
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement_, index));
+    }
+    }
+}
+
+qint64 FamilyFile::Statement::columnInt(int index) const {
+    return sqlite3_column_int64(statement_, index);
+}

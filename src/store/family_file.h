@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One open family file: a SQLite database with the table "登録" and the view
+// "当事者クエリー". Opening checks the file thoroughly and never changes it; while open, the
+// file is locked against other programs so that nothing edits it behind our back.
+class FamilyFile {
+public:
+    // Opens an existing family file for reading and writing. Throws StoreError with a message
+    // that names the file when it is missing, not a family file, damaged, read-only or in use.
+    static FamilyFile open(const QString& path);
+
+    // Writes a new, empty family file holding only the top person A01 ("-" / "-").
+    // The file appears complete or not at all. Throws StoreError.
+    static void writeTemplate(const QString& path);
+
+    FamilyFile(FamilyFile&& other) noexcept;
+    FamilyFile& operator=(FamilyFile&& other) noexcept;
+    FamilyFile(const FamilyFile&) = delete;
+    FamilyFile& operator=(const FamilyFile&) = delete;
+    ~FamilyFile();
+
+    const QString& path() const { return path_; }
+
+    // Runs one statement with bound parameters; throws StoreError on failure.
+    void execute(const QString& sql, const QVariantList& parameters = {});
+
+    // A prepared statement; finalised on destruction.
+    class Statement {
+    public:
+        Statement(FamilyFile& file, const QString& sql);
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+        ~Statement();
+        void bind(int index, const QVariant& value); // 1-based
+        bool step();                                 // true while a row is available
+        void reset();
+        QVariant column(int index) const; // 0-based
+        qint64 columnInt(int index) const;
+
+    private:
+        FamilyFile& file_;
+        sqlite3_stmt* statement_ = nullptr;
+    };
+
+    qint64 lastInsertRowId() const;
+    [[noreturn]] void fail(const QString& what) const;
+
+private:
+    FamilyFile(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+    sqlite3* db_ = nullptr;
+    QString path_;
+};
+
+// The column list of "登録" as SQL, each name quoted.
+QString quotedColumnList();

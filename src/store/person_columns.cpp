@@ -1,0 +1,24 @@
+#include "store/person_columns.h"
+
+namespace {
+std::array<QString, kColumnCount> makeNames() {
+    std::array<QString, kColumnCount> names = {
+        QStringLiteral("当事者"),   QStringLiteral("氏名(姓)"), QStringLiteral("名"),
+        QStringLiteral("旧姓"),     QStringLiteral("生年月日"), QStringLiteral("現住所"),
+        QStringLiteral("電話"),     QStringLiteral("ファイル名"), QStringLiteral("備考"),
+        QStringLiteral("没年月日"), QStringLiteral("ID"),
+    };
+    for (int slot = 1; slot <= 9; ++slot) {
+        names[static_cast<int>(spouseCodeColumn(slot))] = QStringLiteral("連帯者(%1)").arg(slot);
+        names[static_cast<int>(spouseNameColumn(slot))] = QStringLiteral("連帯者(%1)名").arg(slot);
+    }
+    return names;
+}
+} // namespace
+
+const std::array<QString, kColumnCount>& columnNames() {
+    static const std::array<QString, kColumnCount> names = makeNames();
+    return names;
+}
+
+QString columnName(Column column) { return columnNames()[static_cast<int>(column)]; }

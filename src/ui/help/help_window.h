@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/shared/ui_services.h"
+
+#include <QWidget>
+
+struct AppState;
+
+// The help window (Form_Help): twelve pages on a tab strip, "閉じる" and the inquiry line.
+// Created once, then only hidden and shown, so it keeps its page between uses.
+class HelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    HelpWindow(AppState& state, UiServices services, QWidget* parent = nullptr);
+
+    // Brings the window to the front showing page `page` (1 to 12) and selects its tab.
+    void openAtPage(int page);
+
+    static constexpr int kPageCount = 12;
+
+private:
+    struct Controls;
+    AppState& state_;
+    UiServices services_;
+    Controls* controls_; // owned through Qt parenting
+};

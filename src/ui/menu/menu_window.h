@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui/shared/ui_services.h"
+
+#include <QWidget>
+
+struct AppState;
+class HelpWindow;
+
+// The menu screen (Form_Menu, "ファイル選択"): lists the family files of the data folder,
+// opens one, creates a new family from the template, deletes a family with its photos,
+// leads to the backup panel and the help window, and ends the program.
+class MenuWindow : public QWidget {
+    Q_OBJECT
+public:
+    MenuWindow(AppState& state, UiServices services, HelpWindow& help, QWidget* parent = nullptr);
+
+    // Menu start-up, once per run: derives the data folder from state.dataFolder (the start
+    // directory), writes the template when it is missing, lists the family files and shows
+    // the window. Returns false (after telling the user) when the data folder is unusable.
+    bool start();
+
+    // Re-reads the family files of the data folder.
+    void refreshFileList();
+
+Q_SIGNALS:
+    // The user chose to open state.familyFileName (a created or an existing family);
+    // state.photoFolderName is set and the menu is already hidden.
+    void openFamilyRequested();
+    // "終　了" was pressed.
+    void quitRequested();
+
+private:
+    struct Controls;
+    AppState& state_;
+    UiServices services_;
+    HelpWindow& help_;
+    Controls* controls_;
+};
+
+// The backdrop behind the menu screen (Form_Back): a plain window with a picture.
+class BackdropWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit BackdropWindow(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

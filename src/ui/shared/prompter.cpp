@@ -1,0 +1,25 @@
+#include "ui/shared/prompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+QString captionOrTitle(const QString& caption) {
+    return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
+}
+} // namespace
+
+void MessageBoxPrompter::inform(QWidget* parent, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Information, captionOrTitle(caption), text, QMessageBox::Ok,
+                    parent);
+    box.exec();
+}
+
+bool MessageBoxPrompter::ask(QWidget* parent, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, captionOrTitle(caption), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
+    return box.exec() == QMessageBox::Yes;
+}

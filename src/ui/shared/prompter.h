@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Every message box of the program goes through this interface so that tests can
+// script the answers instead of clicking real boxes.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    // An OK box for information and refusals.
+    virtual void inform(QWidget* parent, const QString& text, const QString& caption = {}) = 0;
+
+    // A Yes/No box; returns true only for Yes.
+    virtual bool ask(QWidget* parent, const QString& text, const QString& caption = {}) = 0;
+};
+
+// The real boxes, with Japanese button texts.
+class MessageBoxPrompter final : public Prompter {
+public:
+    void inform(QWidget* parent, const QString& text, const QString& caption = {}) override;
+    bool ask(QWidget* parent, const QString& text, const QString& caption = {}) override;
+};

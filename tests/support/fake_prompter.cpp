@@ -1,0 +1,24 @@
+#include "support/fake_prompter.h"
+
+#include <gtest/gtest.h>
+
+FakePrompter::~FakePrompter() {
+    EXPECT_TRUE(answers_.empty()) << answers_.size() << " queued answer(s) never used";
+}
+
+void FakePrompter::inform(QWidget*, const QString& text, const QString& caption) {
+    messages.append(text);
+    captions.append(caption);
+}
+
+bool FakePrompter::ask(QWidget*, const QString& text, const QString& caption) {
+    messages.append(text);
+    captions.append(caption);
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return false;
+    }
+    const bool answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}

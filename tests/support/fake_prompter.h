@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/shared/desktop.h"
+#include "ui/shared/prompter.h"
+
+#include <QList>
+#include <QStringList>
+#include <deque>
+
+// Scripted message boxes: records every text shown and answers questions from a queue.
+// A question with nothing queued fails the test; so does an answer left unused at the end.
+class FakePrompter final : public Prompter {
+public:
+    ~FakePrompter() override;
+
+    void inform(QWidget* parent, const QString& text, const QString& caption = {}) override;
+    bool ask(QWidget* parent, const QString& text, const QString& caption = {}) override;
+
+    void queueAnswer(bool yes) { answers_.push_back(yes); }
+
+    QStringList messages; // every text, informs and questions, in order
+    QStringList captions;
+
+private:
+    std::deque<bool> answers_;
+};
+
+class FakeDesktop final : public Desktop {
+public:
+    bool openUrl(const QUrl& url) override {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+};
