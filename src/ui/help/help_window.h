@@ -19,6 +19,10 @@ public:
     static constexpr int kPageCount = 12;
 
 private:
+    void onTabChanged(int index);
+    void showOnlyFrame(int page);
+    void writeInquiryMail();
+
     struct Controls;
     AppState& state_;
     UiServices services_;

@@ -1,0 +1,277 @@
+#include "tree/family_trees.h"
+
+#include "store/app_state.h"
+#include "store/lineage_codes.h"
+#include "store/records.h"
+#include "store/store_error.h"
+
+const QString FamilyTrees::kMainLinePrefix = QStringLiteral("主系統のノード　　　               ");
+const QString FamilyTrees::kSubLinePrefix = QStringLiteral("従系統のノード　　                 ");
+const QString FamilyTrees::kSelectingPrefix = QStringLiteral("選択中のノード　　               ");
+
+namespace {
+
+constexpr int kPersonIcon = 1;
+constexpr int kOpenRootIcon = 2;
+constexpr int kSelectedIcon = 4;
+constexpr int kFamilyCellRow = 10;
+
+QString nameOrEmpty(const QVariant& value) {
+    return value.isNull() ? QString() : value.toString();
+}
+
+// "姓 名" then "/" + the given name of spouse 1 and of spouse 2, each when present.
+QString spouseSuffix(const Records& records) {
+    QString suffix;
+    for (int slot = 1; slot <= 2; ++slot) {
+        const QVariant name = records.field(spouseNameColumn(slot));
+        if (!name.isNull()) {
+            suffix += QLatin1Char('/') + name.toString();
+        }
+    }
+    return suffix;
+}
+
+QString mainNodeText(const Records& records) {
+    return nameOrEmpty(records.field(Column::Surname)) + QLatin1Char(' ') +
+           nameOrEmpty(records.field(Column::GivenName)) + spouseSuffix(records);
+}
+
+QString subNodeText(const Records& records) {
+    QString text = nameOrEmpty(records.field(Column::Surname));
+    const QVariant given = records.field(Column::GivenName);
+    if (!given.isNull()) {
+        text += QLatin1Char(' ') + given.toString();
+    }
+    return text + spouseSuffix(records);
+}
+
+const QStringList& rowHeaders() {
+    static const QStringList headers = {
+        QStringLiteral("　項　目"),
+        QStringLiteral("　氏　名（姓）"),
+        QStringLiteral("         （名）"),
+        QStringLiteral("　旧　姓"),
+        QStringLiteral("　生年月日"),
+        QStringLiteral("　現住所"),
+        QStringLiteral("　連絡先(Tel)"),
+        QStringLiteral("　画像名  \r\n\r\n(登録はﾀﾞﾌﾞﾙｸﾘｯｸ)"),
+        QStringLiteral("　備　考"),
+        QStringLiteral("　（没年月日）　"),
+        QStringLiteral("　系図表示(ﾀﾞﾌﾞﾙｸﾘｯｸ)"),
+        QStringLiteral("　整理番号"),
+    };
+    return headers;
+}
+
+} // namespace
+
+FamilyTrees::FamilyTrees(AppState& state, QObject* parent)
+    : QObject(parent),
+      state_(state), trees_{new LineageTreeModel(this), new LineageTreeModel(this)},
+      details_{new PersonGridModel(this), new PersonGridModel(this)} {}
+
+void FamilyTrees::setSelectionLine(const QString& text) {
+    if (selectionLine_ != text) {
+        selectionLine_ = text;
+        Q_EMIT selectionLineChanged(text);
+    }
+}
+
+void FamilyTrees::setUpDetailsTables() {
+    for (int t = 0; t < 2; ++t) {
+        PersonGridModel& grid = details(t);
+        for (int row = 0; row < PersonGridModel::kRows; ++row) {
+            grid.setBackground(row, 0, grid_colours::kHeaderOrange);
+        }
+        const QStringList& headers = rowHeaders();
+        for (int row = 0; row < headers.size(); ++row) {
+            grid.setText(row, 0, headers[row]);
+        }
+        grid.setText(21, 0, QStringLiteral("　配偶者名"));
+        grid.setText(0, 1, t == 0 ? QStringLiteral("　主当事者") : QStringLiteral("　従当事者"));
+        for (int column = 2; column <= 9; ++column) {
+            grid.setText(0, column, QStringLiteral("　　配偶者%1").arg(column - 1));
+        }
+        grid.setText(0, 10, QStringLiteral("　配偶者9"));
+        for (int row = 26; row <= 29; ++row) {
+            for (int column = 1; column < PersonGridModel::kColumns; ++column) {
+                grid.setForeground(row, column, grid_colours::kRed);
+            }
+        }
+        for (int column = 1; column < PersonGridModel::kColumns; ++column) {
+            grid.setAlignment(7, column, Qt::AlignRight | Qt::AlignBottom);
+        }
+    }
+    PersonGridModel& main = details(0);
+    for (int column = 2; column < PersonGridModel::kColumns; ++column) {
+        main.setBackground(kFamilyCellRow, column, grid_colours::kFamilyCellOlive);
+        main.setAlignment(kFamilyCellRow, column, Qt::AlignCenter);
+        main.setRaised(kFamilyCellRow, column, true);
+        main.setText(kFamilyCellRow, column, main.text(0, column) + QStringLiteral("の系図"));
+    }
+}
+
+void FamilyTrees::clearDetails() {
+    PersonGridModel& grid = details(state_.currentTree);
+    for (int column = 1; column < PersonGridModel::kColumns; ++column) {
+        for (int row = 1; row < PersonGridModel::kRows; ++row) {
+            if (row != kFamilyCellRow) {
+                grid.setText(row, column, QString());
+            }
+        }
+        grid.setPicture(7, column, QImage());
+    }
+}
+
+void FamilyTrees::addMainLineage(LineageTreeModel& target) {
+    Records& records = *records_;
+    target.beginBulkAdd();
+    target.addNode(QString(), lineage::kMainRootKey, state_.familyName, 0);
+    QString pendingParent = lineage::kMainRootKey;
+    records.openRecords(Records::kCodeOrderSource);
+    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+        const QVariant codeValue = records.field(Column::Code);
+        if (codeValue.isNull()) {
+            continue;
+        }
+        const QString code = codeValue.toString();
+        if (!code.startsWith(QLatin1Char('A'))) {
+            continue;
+        }
+        if (const auto parent = lineage::parentCode(code)) {
+            pendingParent = *parent;
+        }
+        if (&target == trees_[0]) {
+            // Every main-lineage person carries a surname and a given name from now on.
+            try {
+                if (records.field(Column::Surname).isNull()) {
+                    records.setField(Column::Surname, QStringLiteral("-"));
+                }
+                if (records.field(Column::GivenName).isNull()) {
+                    records.setField(Column::GivenName, QStringLiteral("-"));
+                }
+                records.update();
+            } catch (const StoreError&) {
+                // The node is still shown; the placeholder is written on a later build.
+            }
+        }
+        if (target.addNode(pendingParent, code, mainNodeText(records), kPersonIcon)) {
+            target.setHighlightedKey(code);
+        }
+        pendingParent = code;
+    }
+    target.endBulkAdd();
+    records.openRecords(Records::kTableSource);
+}
+
+void FamilyTrees::buildMainTree() {
+    if (records_ == nullptr) {
+        return;
+    }
+    clearDetails();
+    LineageTreeModel& tree = *trees_[0];
+    if (state_.mainTreeBuilt == 1) {
+        tree.removeNode(lineage::kMainRootKey);
+    }
+    state_.mainTreeBuilt = 1;
+    try {
+        // One transaction for all placeholders: a build writes them all or none.
+        Records::Transaction transaction(*records_);
+        addMainLineage(tree);
+        transaction.commit();
+    } catch (const StoreError&) {
+        // Without the placeholders the tree is still complete; try again on the next build.
+        if (!records_->isOpen()) {
+            records_->openRecords(Records::kTableSource);
+        }
+    }
+}
+
+QString FamilyTrees::subRootText() const {
+    const PersonGridModel& main = *details_[0];
+    const int column = state_.subTreeColumn;
+    return main.text(3, column) + QLatin1Char('[') + main.text(1, column) + main.text(2, column) +
+           QStringLiteral("]の家系");
+}
+
+void FamilyTrees::addSubLineage(LineageTreeModel& target, const QString& familyPrefix) {
+    Records& records = *records_;
+    const QString memberPrefix = familyPrefix + QLatin1Char('_');
+    target.beginBulkAdd();
+    target.addNode(QString(), lineage::kSubRootKey, subRootText(), 0);
+    QString pendingParent = lineage::kSubRootKey;
+    records.openRecords(Records::kCodeOrderSource);
+    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+        const QString code = records.text(Column::Code);
+        if (code.isEmpty() || !code.startsWith(memberPrefix)) {
+            continue;
+        }
+        if (pendingParent != lineage::kSubRootKey) {
+            pendingParent = lineage::parentCode(code).value_or(lineage::kSubRootKey);
+        }
+        if (target.addNode(pendingParent, code, subNodeText(records), kPersonIcon)) {
+            target.setHighlightedKey(code);
+        }
+        pendingParent = code;
+    }
+    target.endBulkAdd();
+    records.openRecords(Records::kTableSource);
+}
+
+void FamilyTrees::buildSubTree(const QString& spouseCode) {
+    if (records_ == nullptr) {
+        return;
+    }
+    state_.currentCode = spouseCode;
+    clearDetails();
+    LineageTreeModel& tree = *trees_[1];
+    if (state_.subTreeBuilt == 1) {
+        tree.removeNode(lineage::kSubRootKey);
+    }
+    state_.subTreeBuilt = 1;
+    addSubLineage(tree, lineage::familyPrefix(spouseCode));
+    tree.setIcon(spouseCode, kSelectedIcon);
+    setSelectionLine((state_.currentTree == 1 ? kSubLinePrefix : kMainLinePrefix) +
+                     state_.currentNodeText);
+}
+
+void FamilyTrees::buildPrintCopy() {
+    if (records_ == nullptr) {
+        return;
+    }
+    printTree_.removeNode(lineage::kMainRootKey);
+    printTree_.removeNode(lineage::kSubRootKey);
+    if (state_.currentTree == 0) {
+        addMainLineage(printTree_);
+        return;
+    }
+    // The family shown below: the key of the first member under the sub root.
+    const QStringList members = trees_[1]->childKeys(lineage::kSubRootKey);
+    if (!members.isEmpty()) {
+        addSubLineage(printTree_, lineage::familyPrefix(members.front()));
+    }
+}
+
+void FamilyTrees::treeClicked(int index) {
+    state_.currentTree = index;
+}
+
+void FamilyTrees::treeMouseDown(int, int button) {
+    state_.lastTreeButton = button;
+}
+
+void FamilyTrees::nodeCollapsed(int index, const QString& key) {
+    LineageTreeModel& tree = *trees_[static_cast<size_t>(index)];
+    if (key == tree.firstKey()) {
+        tree.setIcon(key, kPersonIcon);
+    }
+}
+
+void FamilyTrees::nodeExpanded(int index, const QString& key) {
+    LineageTreeModel& tree = *trees_[static_cast<size_t>(index)];
+    if (key == tree.firstKey()) {
+        tree.setIcon(key, kOpenRootIcon);
+        tree.sortChildrenByText(key);
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "tree/lineage_tree_model.h"
+#include "tree/person_grid_model.h"
+
+#include <QObject>
+#include <array>
+
+struct AppState;
+class Records;
+
+// The trees and details tables of the open family and the operations that build them from
+// the person rows: the main lineage tree (0), the sub lineage tree of one spouse's family (1),
+// the invisible print tree, the two details tables and the selection line.
+class FamilyTrees : public QObject {
+    Q_OBJECT
+public:
+    explicit FamilyTrees(AppState& state, QObject* parent = nullptr);
+
+    // The cursor of the open family file; none while no family is open.
+    void setRecords(Records* records) { records_ = records; }
+
+    LineageTreeModel& tree(int index) { return *trees_[static_cast<size_t>(index)]; }
+    LineageTreeModel& printTree() { return printTree_; }
+    PersonGridModel& details(int index) { return *details_[static_cast<size_t>(index)]; }
+
+    const QString& selectionLine() const { return selectionLine_; }
+    void setSelectionLine(const QString& text);
+
+    // Header texts, family-tree cells and colours of both details tables.
+    void setUpDetailsTables();
+    // Empties the person cells of the details table of the current tree (row 10 keeps its
+    // family-tree cells) and removes its photos.
+    void clearDetails();
+
+    // Rebuilds the main lineage tree from every row; main-lineage rows without names get "-".
+    void buildMainTree();
+    // Rebuilds the sub lineage tree for the family of the main-lineage spouse `spouseCode`
+    // (state.subTreeColumn names the spouse's column in details table 0).
+    void buildSubTree(const QString& spouseCode);
+    // Copies the current tree (state.currentTree) into the print tree.
+    void buildPrintCopy();
+
+    // Tree view events of view `index`.
+    void treeClicked(int index);
+    void treeMouseDown(int index, int button);
+    void nodeCollapsed(int index, const QString& key);
+    void nodeExpanded(int index, const QString& key);
+
+    // Texts that the selection line starts with, by situation.
+    static const QString kMainLinePrefix;
+    static const QString kSubLinePrefix;
+    static const QString kSelectingPrefix;
+
+Q_SIGNALS:
+    void selectionLineChanged(const QString& text);
+
+private:
+    void addMainLineage(LineageTreeModel& target);
+    void addSubLineage(LineageTreeModel& target, const QString& familyPrefix);
+    QString subRootText() const;
+
+    AppState& state_;
+    Records* records_ = nullptr;
+    std::array<LineageTreeModel*, 2> trees_;
+    LineageTreeModel printTree_;
+    std::array<PersonGridModel*, 2> details_;
+    QString selectionLine_;
+};

@@ -1,0 +1,124 @@
+#include "tree/person_grid_model.h"
+
+PersonGridModel::PersonGridModel(QObject* parent)
+    : QAbstractTableModel(parent), cells_(static_cast<size_t>(kRows * kColumns)) {}
+
+QString PersonGridModel::text(int row, int column) const {
+    return inGrid(row, column) ? cell(row, column).text : QString();
+}
+
+void PersonGridModel::changed(int row, int column, int role) {
+    if (row == 0 && column > 0) {
+        Q_EMIT headerDataChanged(Qt::Horizontal, column - 1, column - 1);
+    } else if (column == 0 && row > 0) {
+        Q_EMIT headerDataChanged(Qt::Vertical, row - 1, row - 1);
+    } else if (row > 0 && column > 0) {
+        const QModelIndex at = indexAt(row, column);
+        Q_EMIT dataChanged(at, at, {role});
+    }
+}
+
+void PersonGridModel::setText(int row, int column, const QString& text) {
+    if (inGrid(row, column) && cell(row, column).text != text) {
+        cell(row, column).text = text;
+        changed(row, column, Qt::DisplayRole);
+    }
+}
+
+QImage PersonGridModel::picture(int row, int column) const {
+    return inGrid(row, column) ? cell(row, column).picture : QImage();
+}
+
+void PersonGridModel::setPicture(int row, int column, const QImage& picture) {
+    if (inGrid(row, column)) {
+        cell(row, column).picture = picture;
+        changed(row, column, Qt::DecorationRole);
+    }
+}
+
+Qt::Alignment PersonGridModel::alignment(int row, int column) const {
+    return inGrid(row, column) ? cell(row, column).alignment : Qt::Alignment();
+}
+
+void PersonGridModel::setAlignment(int row, int column, Qt::Alignment alignment) {
+    if (inGrid(row, column)) {
+        cell(row, column).alignment = alignment;
+        changed(row, column, Qt::TextAlignmentRole);
+    }
+}
+
+QColor PersonGridModel::background(int row, int column) const {
+    return inGrid(row, column) ? cell(row, column).background : QColor();
+}
+
+void PersonGridModel::setBackground(int row, int column, const QColor& colour) {
+    if (inGrid(row, column)) {
+        cell(row, column).background = colour;
+        changed(row, column, Qt::BackgroundRole);
+    }
+}
+
+QColor PersonGridModel::foreground(int row, int column) const {
+    return inGrid(row, column) ? cell(row, column).foreground : QColor();
+}
+
+void PersonGridModel::setForeground(int row, int column, const QColor& colour) {
+    if (inGrid(row, column)) {
+        cell(row, column).foreground = colour;
+        changed(row, column, Qt::ForegroundRole);
+    }
+}
+
+bool PersonGridModel::raised(int row, int column) const {
+    return inGrid(row, column) && cell(row, column).raised;
+}
+
+void PersonGridModel::setRaised(int row, int column, bool raised) {
+    if (inGrid(row, column)) {
+        cell(row, column).raised = raised;
+        changed(row, column, RaisedRole);
+    }
+}
+
+int PersonGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kRows - 1;
+}
+
+int PersonGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns - 1;
+}
+
+QVariant PersonGridModel::cellData(const Cell& cell, int role) const {
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell.text;
+    case Qt::DecorationRole:
+        return cell.picture.isNull() ? QVariant() : QVariant(cell.picture);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(cell.alignment);
+    case Qt::BackgroundRole:
+        return cell.background.isValid() ? QVariant(cell.background) : QVariant();
+    case Qt::ForegroundRole:
+        return cell.foreground.isValid() ? QVariant(cell.foreground) : QVariant();
+    case RaisedRole:
+        return cell.raised;
+    default:
+        return {};
+    }
+}
+
+QVariant PersonGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    return cellData(cell(gridRow(index), gridColumn(index)), role);
+}
+
+QVariant PersonGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    const int row = orientation == Qt::Horizontal ? 0 : section + 1;
+    const int column = orientation == Qt::Horizontal ? section + 1 : 0;
+    if (!inGrid(row, column)) {
+        return {};
+    }
+    return cellData(cell(row, column), role);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QImage>
+#include <vector>
+
+// A grid of person fields: rows are fields, columns are persons. Row 0 and column 0 hold the
+// header texts and are offered to views as header data, so they stay in place while the
+// person cells scroll. Cells are addressed by their grid position (row 0 / column 0 = headers).
+// The details tables and the registration table share this class.
+class PersonGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int RaisedRole = Qt::UserRole + 10; // text drawn as raised
+    static constexpr int kRows = 30;
+    static constexpr int kColumns = 11;
+
+    explicit PersonGridModel(QObject* parent = nullptr);
+
+    QString text(int row, int column) const;
+    void setText(int row, int column, const QString& text);
+    QImage picture(int row, int column) const;
+    void setPicture(int row, int column, const QImage& picture);
+    Qt::Alignment alignment(int row, int column) const;
+    void setAlignment(int row, int column, Qt::Alignment alignment);
+    QColor background(int row, int column) const;
+    void setBackground(int row, int column, const QColor& colour);
+    QColor foreground(int row, int column) const;
+    void setForeground(int row, int column, const QColor& colour);
+    bool raised(int row, int column) const;
+    void setRaised(int row, int column, bool raised);
+
+    // Grid position of a model index and back.
+    static int gridRow(const QModelIndex& index) { return index.row() + 1; }
+    static int gridColumn(const QModelIndex& index) { return index.column() + 1; }
+    QModelIndex indexAt(int row, int column) const { return index(row - 1, column - 1); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Cell {
+        QString text;
+        QImage picture;
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        QColor background;
+        QColor foreground;
+        bool raised = false;
+    };
+
+    Cell& cell(int row, int column) { return cells_[static_cast<size_t>(row * kColumns + column)]; }
+    const Cell& cell(int row, int column) const {
+        return cells_[static_cast<size_t>(row * kColumns + column)];
+    }
+    static bool inGrid(int row, int column) {
+        return row >= 0 && row < kRows && column >= 0 && column < kColumns;
+    }
+    QVariant cellData(const Cell& cell, int role) const;
+    void changed(int row, int column, int role);
+
+    std::vector<Cell> cells_;
+};
+
+// Colours the tables use, as 24-bit values.
+namespace grid_colours {
+inline const QColor kHeaderOrange(255, 128, 0);
+inline const QColor kFamilyCellOlive(192, 192, 0);
+inline const QColor kRed(255, 0, 0);
+} // namespace grid_colours

@@ -1,0 +1,75 @@
+#include "ui/main/main_layout.h"
+
+#include "store/app_state.h"
+
+#include <cmath>
+
+namespace {
+constexpr int kMinTreeWidth = 1500;
+constexpr int kTreeBelowTable = 625; // a tree is this much taller than its table
+constexpr int kGap = 50;
+} // namespace
+
+MainLayout computeMainLayout(const MainLayoutInput& in) {
+    MainLayout out;
+    double x = in.x;
+    if (x < kMinTreeWidth) {
+        x = kMinTreeWidth;
+    }
+    if (x > in.windowWidth - kMinTreeWidth) {
+        x = in.windowWidth - kMinTreeWidth; // a window narrower than 3000 lets this rule win
+    }
+    out.x = x;
+    const int width = static_cast<int>(std::lround(x));
+
+    const int treeTop = in.titleHeight + (in.toolbarVisible ? in.toolbarHeight : 0);
+    const int tree0Height = in.table0.height() + kTreeBelowTable;
+    const int tree1Height = in.table1.height() + kTreeBelowTable;
+    out.tree0 = QRect(in.treeLeft, treeTop, width, tree0Height);
+    out.splitter = QRect(width, treeTop, kGap, tree0Height);
+
+    const int tableLeft = in.treeLeft + width + kGap;
+    out.table0 = QRect(QPoint(tableLeft, in.table0Top), in.table0);
+    out.table1 = QRect(QPoint(tableLeft, treeTop + tree0Height + kGap), in.table1);
+
+    out.saveButton0 =
+        QRect(QPoint(out.table0.left() + out.table0.width(), out.table0.top() + 30), in.saveButton);
+    out.saveButton1 =
+        QRect(QPoint(out.table1.left() + out.table1.width(), out.table1.top() + 30), in.saveButton);
+
+    const int tree1Top = in.table0Top + in.table0.height() + kTreeBelowTable + kGap;
+    out.tree1 = QRect(in.treeLeft, tree1Top, width, tree1Height);
+
+    const int captionLeft = out.tree0.left() + out.tree0.width() - in.captionWidth;
+    out.caption0 = QRect(captionLeft, out.tree0.top(), in.captionWidth, in.captionHeight);
+    out.caption1 = QRect(captionLeft, out.tree1.top(), in.captionWidth, in.captionHeight);
+    return out;
+}
+
+std::array<int, 30> scaledRowHeights(const AppState& state) {
+    std::array<int, 30> heights{};
+    for (size_t row = 0; row < heights.size(); ++row) {
+        // Single precision on purpose: the scale is a float and so was the product.
+        const float scaled = static_cast<float>(state.rowHeights[row]) * state.viewScale;
+        heights[row] = static_cast<int>(std::nearbyint(scaled));
+    }
+    return heights;
+}
+
+std::array<int, 11> detailsColumnWidths(const AppState& state) {
+    std::array<int, 11> widths{};
+    for (size_t column = 0; column < widths.size(); ++column) {
+        widths[column] = state.columnWidths[column];
+    }
+    return widths;
+}
+
+QSize detailsTableSize(const AppState& state, int table) {
+    const int lastVisibleRow = table == 0 ? 10 : 9;
+    int height = 370;
+    for (int row = 0; row <= lastVisibleRow; ++row) {
+        height += state.rowHeights[static_cast<size_t>(row)];
+    }
+    const int width = 3 * state.columnWidths[1] + state.columnWidths[0] + 370;
+    return {width, height};
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QRect>
+#include <array>
+
+// Placement of the main window's controls from one number, the splitter position x (the
+// width of the tree column). Everything is in twips; no widget is touched here.
+struct MainLayoutInput {
+    double x = 0;        // requested splitter position
+    int windowWidth = 0; // W
+    int treeLeft = 0;    // left edge of the upper tree (unchanged)
+    int titleHeight = 0; // title strip above the trees
+    int toolbarHeight = 0;
+    bool toolbarVisible = true;
+    QSize table0; // details tables' own sizes
+    QSize table1;
+    int table0Top = 0;
+    QSize saveButton;     // "上書登録"
+    int captionWidth = 0; // "　主系統" / "　従系統" boxes
+    int captionHeight = 0;
+};
+
+struct MainLayout {
+    double x = 0; // the clamped splitter position
+    QRect tree0, tree1, splitter;
+    QRect table0, table1;
+    QRect saveButton0, saveButton1;
+    QRect caption0, caption1;
+};
+
+MainLayout computeMainLayout(const MainLayoutInput& in);
+
+struct AppState;
+
+// Row heights of a details table (rows 0..29) in twips: the layout values times the view
+// scale, rounded half to even as the original layout code did.
+std::array<int, 30> scaledRowHeights(const AppState& state);
+std::array<int, 11> detailsColumnWidths(const AppState& state);
+// A details table's own size in twips: table 0 shows rows 0..10, table 1 rows 0..9, and
+// both the title column and three person columns.
+QSize detailsTableSize(const AppState& state, int table);
