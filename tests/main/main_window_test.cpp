@@ -1,0 +1,154 @@
+#include "store/app_state.h"
+#include "store/family_file.h"
+#include "support/fake_prompter.h"
+#include "support/qt_printers.h"
+#include "support/screenshot.h"
+#include "support/temp_family.h"
+#include "tree/family_trees.h"
+#include "ui/main/main_window.h"
+#include "ui/shared/person_grid_view.h"
+#include "ui/shared/twips.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+using P = TempFamily::Person;
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        family.write(QStringLiteral("sato.mdb"),
+                     {P{q("A0101"), q("佐藤"), q("一郎"), q("花子")},
+                      P{q("A0102"), q("佐藤"), q("二郎")},
+                      P{q("A010101"), q("佐藤"), q("孫"), q("春"), q("夏")},
+                      P{q("BA0101_010101"), q("鈴木"), q("花子")}});
+        state.dataFolder = family.folder();
+        state.familyFileName = QStringLiteral("SATO.MDB"); // the menu holds names upper-cased
+        state.photoFolderName = QStringLiteral("SATO写真");
+    }
+
+    TempFamily family;
+    AppState state;
+    FakePrompter prompter;
+    FakeDesktop desktop;
+    UiServices services{prompter, desktop};
+};
+
+TEST_F(MainWindowTest, StartUpShowsTheMainTreeExpandedBesideEmptyTables) {
+    state.dataChanged = 1;
+    state.currentTree = 1;
+    state.currentCode = q("A0102");
+    state.viewScale = 0.5F;
+    MainWindow window(state, services);
+    ASSERT_TRUE(window.start());
+    QApplication::processEvents();
+
+    EXPECT_EQ(window.windowTitle(), q("ケイフナ"));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(state.familyName, q("SATO"));
+    EXPECT_EQ(state.currentNodeText, q("SATO"));
+    EXPECT_EQ(state.photoFolder, family.folder() + q("SATO写真/"));
+    EXPECT_EQ(state.photoBrowseFolder, state.photoFolder);
+    EXPECT_EQ(state.dataChanged, 0);
+    EXPECT_EQ(state.currentTree, 0);
+    EXPECT_EQ(state.mainTreeBuilt, 1);
+    EXPECT_EQ(state.subTreeBuilt, 0);
+    EXPECT_EQ(state.viewScale, 1.0F);
+    EXPECT_EQ(state.currentCode, q("A0102")); // kept until the first node click
+
+    auto* view = window.findChild<QTreeView*>(QStringLiteral("tvTreeView_0"));
+    ASSERT_NE(view, nullptr);
+    LineageTreeModel& tree = window.trees().tree(0);
+    EXPECT_EQ(tree.text(q("G_0")), q("SATO"));
+    EXPECT_EQ(tree.icon(q("G_0")), 2); // expanded root
+    EXPECT_TRUE(view->isExpanded(tree.indexOf(q("G_0"))));
+    EXPECT_TRUE(view->isExpanded(tree.indexOf(q("A0101"))));
+    EXPECT_EQ(tree.text(q("A010101")), q("佐藤 孫/春/夏"));
+    EXPECT_EQ(window.trees().tree(1).nodeCount(), 0);
+
+    auto* table = window.findChild<PersonGridView*>(QStringLiteral("MSFlexGrid1_0"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), q("　主当事者"));
+    EXPECT_EQ(table->verticalHeader()->sectionSize(6), toPixels(2000)); // photo row
+    EXPECT_EQ(table->columnWidth(0), toPixels(2000));
+    EXPECT_EQ(table->width(), toPixels(3 * 2000 + 2000 + 370));
+    EXPECT_TRUE(window.trees().details(0).text(1, 1).isEmpty());
+    EXPECT_TRUE(window.findChild<QLineEdit*>(QStringLiteral("Text4_0"))->text().isEmpty());
+    auto* save = window.findChild<QPushButton*>(QStringLiteral("Command4_0"));
+    EXPECT_EQ(save->text(), q("上書登録"));
+    EXPECT_NE(save->palette().color(QPalette::Button), QColor(255, 0, 0));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    saveScreenshot(&window, QStringLiteral("main_window"));
+}
+
+TEST_F(MainWindowTest, WindowNeverGetsNarrowerThanItsMinimum) {
+    MainWindow window(state, services);
+    ASSERT_TRUE(window.start());
+    window.resize(50, window.height());
+    EXPECT_EQ(window.width(), toPixels(MainWindow::kMinimumWidth));
+}
+
+TEST_F(MainWindowTest, ClosingByTheFrameClosesTheFileAndReturnsToTheMenu) {
+    MainWindow window(state, services);
+    ASSERT_TRUE(window.start());
+    QSignalSpy returned(&window, &MainWindow::returnedToMenu);
+    window.close();
+    EXPECT_EQ(returned.count(), 1);
+    EXPECT_FALSE(window.isVisible());
+    // The lock is gone: the file opens again.
+    EXPECT_NO_THROW(FamilyFile::open(family.folder() + q("sato.mdb")));
+}
+
+TEST_F(MainWindowTest, SecondOpeningStartsFromScratch) {
+    family.write(QStringLiteral("suzuki.mdb"), {P{q("A0101"), q("鈴木"), q("一")}});
+    {
+        MainWindow first(state, services);
+        ASSERT_TRUE(first.start());
+        first.returnToMenu();
+    }
+    state.dataChanged = 1;
+    state.currentTree = 1;
+    state.subTreeBuilt = 1;
+    state.familyFileName = q("SUZUKI.MDB");
+    MainWindow second(state, services);
+    ASSERT_TRUE(second.start());
+    EXPECT_EQ(state.dataChanged, 0);
+    EXPECT_EQ(state.currentTree, 0);
+    EXPECT_EQ(state.subTreeBuilt, 0);
+    EXPECT_EQ(second.trees().tree(0).text(q("A0101")), q("鈴木 一"));
+    EXPECT_FALSE(second.trees().tree(0).contains(q("A0102")));
+}
+
+TEST_F(MainWindowTest, FileThatCannotBeOpenedIsNamedAndLeftUntouched) {
+    const QString path = family.folder() + q("broken.mdb");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a family file at all");
+    }
+    state.familyFileName = q("BROKEN.MDB");
+    MainWindow window(state, services);
+    EXPECT_FALSE(window.start());
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].contains(q("broken.mdb")))
+        << prompter.messages[0].toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("not a family file at all"));
+}
+
+} // namespace
