@@ -22,9 +22,11 @@ std::optional<QString> resolveIgnoringCase(const QString& folder, const QString&
     if (dir.exists(name)) {
         return name;
     }
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+        // Upper-casing can change the length (ß becomes SS): compare both ways.
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 || entry.toUpper() == name.toUpper()) {
             return entry;
         }
     }
@@ -33,7 +35,7 @@ std::optional<QString> resolveIgnoringCase(const QString& folder, const QString&
 
 QStringList familyFiles(const QString& folder) {
     QStringList names;
-    const QStringList entries = QDir(folder).entryList(QDir::Files, QDir::Name);
+    const QStringList entries = QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString& entry : entries) {
         if (entry.endsWith(kFamilyExtension, Qt::CaseInsensitive) &&
             entry.size() > kFamilyExtension.size()) {
@@ -127,8 +129,7 @@ void deleteFamily(const QString& dataFolder, const QString& familyFileName) {
     const QString folder = withSeparator(dataFolder);
     const auto fileName = resolveIgnoringCase(folder, familyFileName);
     if (!fileName) {
-        throw StoreError(
-            QStringLiteral("ファイル [ %1 ] が見つかりません。").arg(familyFileName));
+        throw StoreError(QStringLiteral("ファイル [ %1 ] が見つかりません。").arg(familyFileName));
     }
     if (!QFileInfo(folder + *fileName).isWritable()) {
         throw StoreError(QStringLiteral("ファイル [ %1 ] は読み取り専用のため削除できません。")
@@ -145,8 +146,7 @@ void deleteFamily(const QString& dataFolder, const QString& familyFileName) {
         // Read-only photos go too: make every file writable before removing the tree.
         const QStringList files = photos.entryList(QDir::Files | QDir::Hidden);
         for (const QString& file : files) {
-            QFile(photos.filePath(file))
-                .setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            QFile(photos.filePath(file)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
         if (!photos.removeRecursively()) {
             throw StoreError(

@@ -5,6 +5,7 @@
 #include "ui/help/mail_box.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/fonts.h"
+#include "ui/shared/inquiry_mail.h"
 #include "ui/shared/twips.h"
 
 #include <QGridLayout>
@@ -14,13 +15,11 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QUrl>
-#include <QUrlQuery>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 namespace {
-
-const QString kSupportAddress = QStringLiteral("keifuna-support@example.jp");
 
 struct TabInfo {
     const char* caption;
@@ -43,19 +42,6 @@ constexpr std::array<TabInfo, HelpWindow::kPageCount> kTabs = {{
     {"画像の加工", "kakou", "画像の拡大・縮小・トリミングを行います"},
     {"バックアップ処理", "Data_BackUp", "データーの保存、読み出し(回復)処理を行います"},
 }};
-
-// The mail program gets subject and body percent-encoded as UTF-8; the body's trailing
-// space travels as %20 (never "+", which mail clients would show literally).
-QUrl inquiryMailUrl(const QString& address) {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), QStringLiteral("家系図についての問合せ"));
-    query.addQueryItem(QStringLiteral("body"), QStringLiteral("本文 "));
-    QUrl url;
-    url.setScheme(QStringLiteral("mailto"));
-    url.setPath(address);
-    url.setQuery(query);
-    return url;
-}
 
 QLineEdit* makeReadOnlyBox(const QString& text, const QString& name, QWidget* parent) {
     auto* box = new QLineEdit(text, parent);
@@ -84,6 +70,9 @@ QTabBar* makeTabStrip(QWidget* parent) {
     tabs->setExpanding(false);
     tabs->setDrawBase(false);
     // The twelve captions need more width than the window's default; arrows scroll them.
+    // Compact tabs so that all twelve fit on one row of a window of ordinary width.
+    tabs->setFont(gothicFont(9));
+    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
     tabs->setUsesScrollButtons(true);
     tabs->setElideMode(Qt::ElideNone);
     for (const TabInfo& tab : kTabs) {
@@ -127,13 +116,15 @@ HelpWindow::HelpWindow(AppState& state, UiServices services, QWidget* parent)
 
     auto& c = *controls_;
     c.inquiry = makeInquiryCaption(this);
-    c.address = new MailBox(kSupportAddress, this);
+    c.address = new MailBox(inquiry::kSupportAddress, this);
     c.address->setObjectName(QStringLiteral("Text_Address"));
     c.address->setCursor(Qt::PointingHandCursor);
     c.close = new QPushButton(QStringLiteral("閉じる"), this);
     c.close->setObjectName(QStringLiteral("Command1"));
     c.close->setMinimumWidth(toPixels(1300));
     c.tabs = makeTabStrip(this);
+    // Wide enough for the whole tab strip, so no tab hides behind scroll arrows.
+    resize(std::max(width(), c.tabs->sizeHint().width() + 2 * toPixels(240) + 4), height());
 
     // All frames share one cell; only the visible one takes the space.
     auto* frameGrid = new QGridLayout;
@@ -200,5 +191,5 @@ void HelpWindow::showOnlyFrame(int page) {
 }
 
 void HelpWindow::writeInquiryMail() {
-    services_.desktop.openUrl(inquiryMailUrl(controls_->address->text()));
+    services_.desktop.openUrl(inquiry::mailUrl());
 }

@@ -31,11 +31,25 @@ Q_SIGNALS:
     void quitRequested();
 
 private:
+    void onFileSelected();
+    void openSelected();
+    void createNewFamily();
+    void closeNewFilePanel();
+    void deleteSelected();
+    void openBackupPanel();
+    void sendInquiry();
+    // Hides the selected-file box and the menu, then asks for the family to be opened.
+    void leaveForFamily();
+    // "実　行", "終　了", "削　除" and "バックアップ処理"; hidden while the new-file panel is open.
+    void setNormalButtonsVisible(bool visible);
+    // The controls under the backup panel are disabled while it is open.
+    void setCoveredEnabled(bool enabled);
+
     struct Controls;
     AppState& state_;
     UiServices services_;
     HelpWindow& help_;
-    Controls* controls_;
+    Controls* controls_; // owned through Qt parenting
 };
 
 // The backdrop behind the menu screen (Form_Back): a plain window with a picture.

@@ -1,0 +1,315 @@
+#include "ui/menu/menu_window.h"
+
+#include "store/app_state.h"
+#include "store/data_folder.h"
+#include "store/store_error.h"
+#include "ui/help/help_window.h"
+#include "ui/menu/backup_frame.h"
+#include "ui/menu/double_click_label.h"
+#include "ui/menu/new_file_panel.h"
+#include "ui/shared/desktop.h"
+#include "ui/shared/fonts.h"
+#include "ui/shared/inquiry_mail.h"
+#include "ui/shared/prompter.h"
+#include "ui/shared/twips.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kWindowWidth = 6600;
+constexpr int kWindowHeight = 6000;
+constexpr int kRightColumn = 3600;
+constexpr int kRightColumnWidth = 2640;
+constexpr int kButtonHeight = 450;
+
+const QString kTitle = QStringLiteral("ケイフナ");
+const QString kPrompt = QStringLiteral("ファイルを選択してください");
+
+// Length of the extension ".mdb" that ends every family file name.
+constexpr int kExtensionLength = 4;
+
+QString withoutExtension(const QString& fileName) {
+    return fileName.left(fileName.size() - kExtensionLength);
+}
+
+bool isTemplate(const QString& fileName) {
+    return fileName.compare(data_folder::kTemplateFileName, Qt::CaseInsensitive) == 0;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& rect) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(rect);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int top) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(twipRect(kRightColumn, top, kRightColumnWidth, kButtonHeight));
+    return button;
+}
+
+// Two labels of the same text, the second drawn behind the first and offset, so the text
+// reads as raised.
+void makeRaisedText(QWidget* parent, const char* frontName, const char* backName,
+                    const QString& text, const QRect& rect, const QFont& font, const QColor& front,
+                    const QColor& back, int offset, Qt::Alignment alignment) {
+    QLabel* behind = makeLabel(parent, backName, text, rect.translated(offset, offset));
+    QLabel* inFront = makeLabel(parent, frontName, text, rect);
+    for (QLabel* label : {behind, inFront}) {
+        label->setFont(font);
+        label->setAlignment(alignment);
+    }
+    behind->setStyleSheet(QStringLiteral("color: %1;").arg(back.name()));
+    inFront->setStyleSheet(QStringLiteral("color: %1;").arg(front.name()));
+}
+
+} // namespace
+
+struct MenuWindow::Controls : QObject {
+    using QObject::QObject;
+    QListWidget* fileList = nullptr;   // File1
+    QLabel* selectedCaption = nullptr; // Label1_1
+    QLineEdit* selectedFile = nullptr; // Text1
+    QPushButton* execute = nullptr;    // Command1_0
+    QPushButton* quit = nullptr;       // Command1_1
+    QPushButton* remove = nullptr;     // Command1_2
+    QPushButton* backup = nullptr;     // Command4
+    QPushButton* helpButton = nullptr; // Command2
+    NewFilePanel* newFilePanel = nullptr;
+    BackupFrame* backupFrame = nullptr; // Frame_BackUp
+    QList<QWidget*> coveredByBackup;    // disabled while the backup panel lies over them
+    bool folderDerived = false;
+};
+
+MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, QWidget* parent)
+    : QWidget(parent), state_(state), services_(services), help_(help),
+      controls_(new Controls(this)) {
+    Controls& c = *controls_;
+    setObjectName(QStringLiteral("Form_Menu"));
+    setWindowTitle(QStringLiteral("ファイル選択"));
+    setFont(gothicFont());
+    setFixedSize(toPixels(kWindowWidth), toPixels(kWindowHeight));
+
+    makeRaisedText(this, "Label9_0", "Label9_1", kTitle, twipRect(240, 120, 6120, 720),
+                   gothicFont(24, true), QColor(0x1f, 0x3a, 0x6e), QColor(0xa0, 0xa8, 0xb4), 2,
+                   Qt::AlignCenter);
+    makeRaisedText(this, "Label1_0", "Label1_2", kPrompt, twipRect(360, 900, 3000, 300),
+                   gothicFont(), QColor(0x20, 0x20, 0x20), QColor(Qt::white), 1,
+                   Qt::AlignLeft | Qt::AlignVCenter);
+
+    c.fileList = new QListWidget(this);
+    c.fileList->setObjectName(QStringLiteral("File1"));
+    c.fileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    c.fileList->setGeometry(twipRect(360, 1260, 3000, 3000));
+
+    c.execute = makeButton(this, "Command1_0", QStringLiteral("実　行"), 1260);
+    c.remove = makeButton(this, "Command1_2", QStringLiteral("削　除"), 1830);
+    c.backup = makeButton(this, "Command4", QStringLiteral("バックアップ処理"), 2400);
+    c.helpButton = makeButton(this, "Command2", QStringLiteral("ヘルプ"), 3240);
+    c.quit = makeButton(this, "Command1_1", QStringLiteral("終　了"), 3810);
+
+    c.newFilePanel = new NewFilePanel(this);
+    c.newFilePanel->move(toPixels(kRightColumn), toPixels(1260));
+    c.newFilePanel->hide();
+
+    c.selectedCaption = makeLabel(this, "Label1_1", QStringLiteral("選択したファイル"),
+                                  twipRect(360, 4470, 1500, 360));
+    c.selectedCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    c.selectedFile = new QLineEdit(this);
+    c.selectedFile->setObjectName(QStringLiteral("Text1"));
+    c.selectedFile->setReadOnly(true); // what "削　除" deletes: only ever a listed file
+    c.selectedFile->setGeometry(twipRect(1920, 4470, 4320, 360));
+    c.selectedCaption->hide();
+    c.selectedFile->hide();
+
+    auto* rule = new QFrame(this);
+    rule->setObjectName(QStringLiteral("Line1"));
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    rule->setGeometry(twipRect(360, 5010, 5880, 30));
+
+    makeLabel(this, "Label6", QStringLiteral("問合せ (ダブルクリックしてください)"),
+              twipRect(360, 5130, 5880, 300));
+    auto* address = new DoubleClickLabel(inquiry::kSupportAddress, this);
+    address->setObjectName(QStringLiteral("Label5"));
+    address->setGeometry(twipRect(360, 5430, 5880, 330));
+    address->setCursor(Qt::PointingHandCursor);
+    address->setStyleSheet(QStringLiteral("color: #1a4fa0; text-decoration: underline;"));
+
+    c.backupFrame = new BackupFrame(this);
+    c.backupFrame->move(toPixels(240), toPixels(900));
+    c.coveredByBackup = {c.fileList, c.execute,      c.remove,       c.backup, c.helpButton,
+                         c.quit,     c.selectedFile, c.newFilePanel, address};
+
+    connect(c.fileList, &QListWidget::itemSelectionChanged, this, &MenuWindow::onFileSelected);
+    connect(c.fileList, &QListWidget::itemClicked, this, &MenuWindow::onFileSelected);
+    connect(c.execute, &QPushButton::clicked, this, &MenuWindow::openSelected);
+    connect(c.quit, &QPushButton::clicked, this, &MenuWindow::quitRequested);
+    connect(c.remove, &QPushButton::clicked, this, &MenuWindow::deleteSelected);
+    connect(c.backup, &QPushButton::clicked, this, &MenuWindow::openBackupPanel);
+    connect(c.helpButton, &QPushButton::clicked, this, [this] { help_.openAtPage(1); });
+    connect(c.newFilePanel, &NewFilePanel::executeClicked, this, &MenuWindow::createNewFamily);
+    connect(c.newFilePanel, &NewFilePanel::backClicked, this, &MenuWindow::closeNewFilePanel);
+    connect(c.backupFrame, &BackupFrame::closed, this, [this] { setCoveredEnabled(true); });
+    connect(address, &DoubleClickLabel::doubleClicked, this, &MenuWindow::sendInquiry);
+}
+
+bool MenuWindow::start() {
+    if (!controls_->folderDerived) {
+        QString startFolder = state_.dataFolder.isEmpty() ? QDir::currentPath() : state_.dataFolder;
+        startFolder = data_folder::withSeparator(startFolder);
+        state_.dataFolderBare = startFolder + data_folder::kFolderName;
+        state_.dataFolder = state_.dataFolderBare + QLatin1Char('/');
+        controls_->folderDerived = true;
+    }
+    try {
+        data_folder::ensureTemplate(state_.dataFolder);
+    } catch (const StoreError& error) {
+        services_.prompter.inform(this, error.message());
+        return false;
+    }
+    refreshFileList();
+    show();
+    return true;
+}
+
+void MenuWindow::refreshFileList() {
+    QListWidget* list = controls_->fileList;
+    list->clear();
+    list->addItems(data_folder::familyFiles(state_.dataFolder));
+}
+
+void MenuWindow::onFileSelected() {
+    const QList<QListWidgetItem*> selected = controls_->fileList->selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    state_.familyFileName = selected.first()->text().toUpper();
+    controls_->selectedFile->setText(state_.familyFileName);
+    controls_->selectedCaption->show();
+    controls_->selectedFile->show();
+}
+
+void MenuWindow::openSelected() {
+    if (state_.familyFileName.isEmpty()) {
+        return;
+    }
+    if (isTemplate(state_.familyFileName)) {
+        setNormalButtonsVisible(false);
+        controls_->newFilePanel->open();
+        return;
+    }
+    state_.photoFolderName =
+        withoutExtension(state_.familyFileName) + data_folder::kPhotoFolderSuffix;
+    leaveForFamily();
+}
+
+void MenuWindow::createNewFamily() {
+    const QString name = controls_->newFilePanel->name();
+    if (name.isEmpty()) {
+        services_.prompter.inform(this, QStringLiteral("新規登録ファイル名を入力してください。"));
+        return;
+    }
+    // An unusable name is refused before the user is asked to confirm it.
+    if (const auto problem = data_folder::newFamilyNameProblem(name)) {
+        services_.prompter.inform(this, *problem);
+        return;
+    }
+    if (!services_.prompter.ask(
+            this, QStringLiteral("新規作成するファイル名は [ %1 ] でいいですか。").arg(name))) {
+        return;
+    }
+    const QString fileName = name + data_folder::kFamilyExtension;
+    const QStringList existing = data_folder::familyFiles(state_.dataFolder);
+    if (existing.contains(fileName, Qt::CaseInsensitive)) {
+        services_.prompter.inform(
+            this, QStringLiteral("同名のファイルが存在します。入力し直してください。"));
+        return;
+    }
+    try {
+        data_folder::createFamily(state_.dataFolder, name);
+    } catch (const StoreError& error) {
+        services_.prompter.inform(this, error.message());
+        return;
+    }
+    state_.photoFolderName = name + data_folder::kPhotoFolderSuffix;
+    state_.familyName = name;
+    state_.familyFileName = fileName;
+    controls_->selectedFile->setText(fileName);
+    closeNewFilePanel();
+    refreshFileList();
+    leaveForFamily();
+}
+
+void MenuWindow::closeNewFilePanel() {
+    controls_->newFilePanel->hide();
+    setNormalButtonsVisible(true);
+}
+
+void MenuWindow::deleteSelected() {
+    const QString fileName = controls_->selectedFile->text();
+    if (fileName.isEmpty()) {
+        return;
+    }
+    if (isTemplate(fileName)) {
+        services_.prompter.inform(this, QStringLiteral("[ %1 ] は削除できません。").arg(fileName));
+        return;
+    }
+    if (!services_.prompter.ask(
+            this,
+            QStringLiteral("本当にファイル [ %1 ] を、削除してもいいですか。").arg(fileName))) {
+        return;
+    }
+    try {
+        data_folder::deleteFamily(state_.dataFolder, fileName);
+    } catch (const StoreError& error) {
+        services_.prompter.inform(this, error.message());
+    }
+    refreshFileList();
+    // The selection is dropped once the file is gone, even when its photos could not all go.
+    if (!data_folder::resolveIgnoringCase(state_.dataFolder, fileName)) {
+        controls_->selectedFile->clear();
+        state_.familyFileName.clear();
+    }
+}
+
+void MenuWindow::openBackupPanel() {
+    setCoveredEnabled(false);
+    controls_->backupFrame->open();
+}
+
+void MenuWindow::sendInquiry() {
+    if (!services_.desktop.openUrl(inquiry::mailUrl())) {
+        services_.prompter.inform(this, QStringLiteral("メールソフトを起動できませんでした。\r\n"
+                                                       "問合せ先: %1")
+                                            .arg(inquiry::kSupportAddress));
+    }
+}
+
+void MenuWindow::leaveForFamily() {
+    controls_->selectedCaption->hide();
+    controls_->selectedFile->hide();
+    hide();
+    Q_EMIT openFamilyRequested();
+}
+
+void MenuWindow::setNormalButtonsVisible(bool visible) {
+    for (QPushButton* button :
+         {controls_->execute, controls_->quit, controls_->remove, controls_->backup}) {
+        button->setVisible(visible);
+    }
+}
+
+void MenuWindow::setCoveredEnabled(bool enabled) {
+    for (QWidget* widget : controls_->coveredByBackup) {
+        widget->setEnabled(enabled);
+    }
+}

@@ -1,0 +1,457 @@
+#include "store/app_state.h"
+#include "store/data_folder.h"
+#include "support/fake_prompter.h"
+#include "support/screenshot.h"
+#include "ui/help/help_window.h"
+#include "ui/menu/menu_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kTemplate = QStringLiteral("新規ファイル.MDB");
+
+class MenuScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(startDir.isValid());
+        state.dataFolder = startDir.path();
+    }
+
+    QString dataFolder() const { return startDir.path() + QStringLiteral("/DataBase/"); }
+
+    // A family file as a user could have left it; the menu never opens it.
+    void addFamilyFile(const QString& fileName) {
+        QDir().mkpath(dataFolder());
+        QFile file(dataFolder() + fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    void start() {
+        ASSERT_TRUE(menu.start());
+        ASSERT_TRUE(menu.isVisible());
+    }
+
+    template <typename T> T* control(const QString& name) {
+        T* widget = menu.findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget;
+    }
+
+    QStringList listed() {
+        QStringList names;
+        auto* list = control<QListWidget>(QStringLiteral("File1"));
+        for (int row = 0; row < list->count(); ++row) {
+            names.append(list->item(row)->text());
+        }
+        return names;
+    }
+
+    void selectFile(const QString& fileName) {
+        auto* list = control<QListWidget>(QStringLiteral("File1"));
+        const QList<QListWidgetItem*> items = list->findItems(fileName, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << fileName.toStdString();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(items.first()).center());
+    }
+
+    // Clicks a button the user can see; a hidden one is a fault of its own.
+    void click(const QString& name) {
+        auto* button = control<QPushButton>(name);
+        ASSERT_TRUE(button->isVisible()) << name.toStdString() << " is not visible";
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Japanese text arrives through the input method, committed in one piece.
+    static void typeJapanese(QWidget* box, const QString& text) {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(box, &commit);
+    }
+
+    void openNewFilePanel() {
+        selectFile(kTemplate);
+        click(QStringLiteral("Command1_0"));
+    }
+
+    bool visible(const QString& name) { return control<QWidget>(name)->isVisible(); }
+
+    // Every file and folder under the start directory, to prove that nothing was created.
+    QStringList everything() const {
+        QStringList paths;
+        QDirIterator it(startDir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            paths.append(it.next());
+        }
+        paths.sort();
+        return paths;
+    }
+
+    QTemporaryDir startDir;
+    AppState state;
+    FakePrompter prompter;
+    FakeDesktop desktop;
+    UiServices services{prompter, desktop};
+    HelpWindow help{state, services};
+    MenuWindow menu{state, services, help};
+    QSignalSpy opened{&menu, &MenuWindow::openFamilyRequested};
+};
+
+TEST_F(MenuScreen, StartDerivesTheDataFolderOnceWritesTheTemplateAndListsIt) {
+    start();
+    EXPECT_EQ(state.dataFolder, dataFolder());
+    EXPECT_EQ(state.dataFolderBare, startDir.path() + QStringLiteral("/DataBase"));
+    EXPECT_TRUE(QFile::exists(dataFolder() + kTemplate));
+    EXPECT_EQ(listed(), QStringList{kTemplate});
+    EXPECT_EQ(menu.windowTitle(), QStringLiteral("ファイル選択"));
+    EXPECT_FALSE(visible(QStringLiteral("Label1_1")));
+    EXPECT_FALSE(visible(QStringLiteral("Text1")));
+    EXPECT_FALSE(visible(QStringLiteral("NewFilePanel")));
+    EXPECT_FALSE(visible(QStringLiteral("Frame_BackUp")));
+
+    // A second start (the menu coming back) does not append "DataBase/" again.
+    ASSERT_TRUE(menu.start());
+    EXPECT_EQ(state.dataFolder, dataFolder());
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST(MenuStart, StartDirectoryWithTrailingSeparatorGetsNoSecondOne) {
+    QTemporaryDir startDir;
+    AppState state;
+    FakePrompter prompter;
+    FakeDesktop desktop;
+    UiServices services{prompter, desktop};
+    HelpWindow help{state, services};
+    MenuWindow menu{state, services, help};
+    state.dataFolder = startDir.path() + QLatin1Char('/');
+    ASSERT_TRUE(menu.start());
+    EXPECT_EQ(state.dataFolder, startDir.path() + QStringLiteral("/DataBase/"));
+    EXPECT_EQ(state.dataFolderBare, startDir.path() + QStringLiteral("/DataBase"));
+}
+
+TEST_F(MenuScreen, UnusableStartDirectoryIsReportedAndTheMenuStaysClosed) {
+    QFile blocker(startDir.path() + QStringLiteral("/DataBase"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    EXPECT_FALSE(menu.start());
+    EXPECT_EQ(prompter.messages.size(), 1);
+    EXPECT_FALSE(menu.isVisible());
+}
+
+TEST_F(MenuScreen, SelectedFileIsHeldInUpperCaseAndOpened) {
+    addFamilyFile(QStringLiteral("sato.mdb"));
+    start();
+    selectFile(QStringLiteral("sato.mdb"));
+    EXPECT_EQ(state.familyFileName, QStringLiteral("SATO.MDB"));
+    EXPECT_EQ(control<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("SATO.MDB"));
+    EXPECT_TRUE(visible(QStringLiteral("Label1_1")));
+    EXPECT_TRUE(visible(QStringLiteral("Text1")));
+    saveScreenshot(&menu, QStringLiteral("menu_screen"));
+
+    click(QStringLiteral("Command1_0"));
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(state.photoFolderName, QStringLiteral("SATO写真"));
+    EXPECT_FALSE(menu.isVisible());
+
+    // Back from the main window: the selected-file box is hidden, "実　行" opens the same
+    // family again.
+    menu.show();
+    EXPECT_FALSE(visible(QStringLiteral("Text1")));
+    click(QStringLiteral("Command1_0"));
+    EXPECT_EQ(opened.count(), 2);
+    EXPECT_EQ(state.familyFileName, QStringLiteral("SATO.MDB"));
+}
+
+TEST_F(MenuScreen, ExecuteWithNothingSelectedDoesNothing) {
+    start();
+    click(QStringLiteral("Command1_0"));
+    click(QStringLiteral("Command1_2"));
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_FALSE(visible(QStringLiteral("NewFilePanel")));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST_F(MenuScreen, TemplateOpensTheNewFilePanelInsteadOfTheFile) {
+    start();
+    openNewFilePanel();
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_TRUE(visible(QStringLiteral("NewFilePanel")));
+    for (const char* hidden : {"Command1_0", "Command1_1", "Command1_2", "Command4"}) {
+        EXPECT_FALSE(visible(QLatin1String(hidden))) << hidden;
+    }
+    EXPECT_TRUE(visible(QStringLiteral("Command2")));
+    auto* nameBox = control<QLineEdit>(QStringLiteral("Text3"));
+    EXPECT_EQ(menu.focusWidget(), nameBox);
+    typeJapanese(nameBox, QStringLiteral("佐藤家"));
+    saveScreenshot(&menu, QStringLiteral("menu_new_file_panel"));
+
+    click(QStringLiteral("Command3_1"));
+    EXPECT_FALSE(visible(QStringLiteral("NewFilePanel")));
+    for (const char* shown : {"Command1_0", "Command1_1", "Command1_2", "Command4"}) {
+        EXPECT_TRUE(visible(QLatin1String(shown))) << shown;
+    }
+
+    // Opening the panel again starts from an empty box.
+    click(QStringLiteral("Command1_0"));
+    EXPECT_TRUE(nameBox->text().isEmpty());
+    EXPECT_EQ(opened.count(), 0);
+}
+
+TEST_F(MenuScreen, NewFamilyIsCreatedListedAndOpened) {
+    start();
+    openNewFilePanel();
+    typeJapanese(control<QLineEdit>(QStringLiteral("Text3")), QStringLiteral("佐藤家"));
+    prompter.queueAnswer(true);
+    click(QStringLiteral("Command3_0"));
+
+    EXPECT_EQ(prompter.messages,
+              QStringList{QStringLiteral("新規作成するファイル名は [ 佐藤家 ] でいいですか。")});
+    EXPECT_TRUE(QFileInfo(dataFolder() + QStringLiteral("佐藤家.mdb")).isFile());
+    EXPECT_TRUE(QFileInfo(dataFolder() + QStringLiteral("佐藤家写真")).isDir());
+    EXPECT_TRUE(listed().contains(QStringLiteral("佐藤家.mdb")));
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(state.familyFileName, QStringLiteral("佐藤家.mdb"));
+    EXPECT_EQ(state.familyName, QStringLiteral("佐藤家"));
+    EXPECT_EQ(state.photoFolderName, QStringLiteral("佐藤家写真"));
+
+    // The menu comes back in its normal state.
+    menu.show();
+    EXPECT_FALSE(visible(QStringLiteral("NewFilePanel")));
+    EXPECT_FALSE(visible(QStringLiteral("Text1")));
+    EXPECT_TRUE(visible(QStringLiteral("Command1_0")));
+}
+
+TEST_F(MenuScreen, NewNameOfAnExistingFamilyInAnyLetterCaseIsRefused) {
+    addFamilyFile(QStringLiteral("sato.mdb"));
+    addFamilyFile(QStringLiteral("KATO.MDB"));
+    start();
+    const QStringList before = everything();
+    const QString duplicate = QStringLiteral("同名のファイルが存在します。入力し直してください。");
+    for (const QString& name :
+         {QStringLiteral("sato"), QStringLiteral("SATO"), QStringLiteral("Sato"),
+          QStringLiteral("kato"), QStringLiteral("新規ファイル")}) {
+        SCOPED_TRACE(name.toStdString());
+        prompter.messages.clear();
+        openNewFilePanel();
+        control<QLineEdit>(QStringLiteral("Text3"))->setText(name);
+        prompter.queueAnswer(true);
+        click(QStringLiteral("Command3_0"));
+        ASSERT_EQ(prompter.messages.size(), 2);
+        EXPECT_EQ(prompter.messages.last(), duplicate);
+        EXPECT_TRUE(visible(QStringLiteral("NewFilePanel")));
+        click(QStringLiteral("Command3_1"));
+    }
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(opened.count(), 0);
+}
+
+TEST_F(MenuScreen, UnusableNewNamesAreRefusedBeforeAnyQuestion) {
+    start();
+    const QStringList before = everything();
+    const QString enterName = QStringLiteral("新規登録ファイル名を入力してください。");
+    struct Case {
+        QString name;
+        QString message; // empty: the reason the data folder gives
+    };
+    const Case cases[] = {
+        {QString(), enterName},
+        {QStringLiteral("   "), enterName},
+        {QStringLiteral("../x"), {}},
+        {QStringLiteral("a/b"), {}},
+        {QStringLiteral("a\\b"), {}},
+        {QStringLiteral(".hidden"), {}},
+        {QStringLiteral("a") + QChar(0x01) + QStringLiteral("b"), {}},
+        {QString(101, QLatin1Char('x')), {}},
+    };
+    openNewFilePanel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        prompter.messages.clear();
+        control<QLineEdit>(QStringLiteral("Text3"))->setText(c.name);
+        click(QStringLiteral("Command3_0")); // a question here would fail: none is queued
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_EQ(prompter.messages.first(),
+                  c.message.isEmpty() ? *data_folder::newFamilyNameProblem(c.name) : c.message);
+        EXPECT_TRUE(visible(QStringLiteral("NewFilePanel")));
+    }
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(opened.count(), 0);
+}
+
+TEST_F(MenuScreen, AnsweringNoCreatesNothing) {
+    start();
+    const QStringList before = everything();
+    openNewFilePanel();
+    typeJapanese(control<QLineEdit>(QStringLiteral("Text3")), QStringLiteral("田中"));
+    prompter.queueAnswer(false);
+    click(QStringLiteral("Command3_0"));
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_TRUE(visible(QStringLiteral("NewFilePanel")));
+}
+
+TEST_F(MenuScreen, DeleteRemovesTheFamilyAndItsPhotosAfterConfirmation) {
+    data_folder::ensureTemplate(dataFolder());
+    data_folder::createFamily(dataFolder(), QStringLiteral("suzuki"));
+    data_folder::createFamily(dataFolder(), QStringLiteral("tanaka"));
+    const QString photo = dataFolder() + QStringLiteral("suzuki写真/a.jpg");
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(photo, QFile::ReadOwner);
+    start();
+    selectFile(QStringLiteral("suzuki.mdb"));
+
+    const QString question =
+        QStringLiteral("本当にファイル [ SUZUKI.MDB ] を、削除してもいいですか。");
+    prompter.queueAnswer(false);
+    click(QStringLiteral("Command1_2"));
+    EXPECT_EQ(prompter.messages, QStringList{question});
+    EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("suzuki.mdb")));
+
+    prompter.queueAnswer(true);
+    click(QStringLiteral("Command1_2"));
+    EXPECT_EQ(prompter.messages, (QStringList{question, question}));
+    EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("suzuki.mdb")));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("suzuki写真")));
+    EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("tanaka.mdb")));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("tanaka.mdb"), kTemplate}));
+    EXPECT_TRUE(control<QLineEdit>(QStringLiteral("Text1"))->text().isEmpty());
+    EXPECT_TRUE(state.familyFileName.isEmpty());
+
+    // Nothing is selected any more: neither button does anything.
+    click(QStringLiteral("Command1_0"));
+    click(QStringLiteral("Command1_2"));
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_FALSE(visible(QStringLiteral("NewFilePanel")));
+    EXPECT_EQ(prompter.messages.size(), 2);
+}
+
+TEST_F(MenuScreen, FailedDeleteIsReported) {
+    addFamilyFile(QStringLiteral("sato.mdb"));
+    addFamilyFile(QStringLiteral("kato.mdb"));
+    start();
+    selectFile(QStringLiteral("sato.mdb"));
+    QFile::remove(dataFolder() + QStringLiteral("sato.mdb")); // gone behind the menu's back
+    prompter.queueAnswer(true);
+    click(QStringLiteral("Command1_2"));
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages.last().contains(QStringLiteral("SATO.MDB")));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("kato.mdb"), kTemplate}));
+    EXPECT_TRUE(state.familyFileName.isEmpty()); // nothing left to open
+}
+
+TEST_F(MenuScreen, TemplateCannotBeDeleted) {
+    start();
+    selectFile(kTemplate);
+    click(QStringLiteral("Command1_2"));
+    EXPECT_EQ(prompter.messages,
+              QStringList{QStringLiteral("[ 新規ファイル.MDB ] は削除できません。")});
+    EXPECT_TRUE(QFile::exists(dataFolder() + kTemplate));
+}
+
+TEST_F(MenuScreen, HelpQuitAndBackupButtons) {
+    start();
+    click(QStringLiteral("Command2"));
+    EXPECT_TRUE(help.isVisible());
+    EXPECT_EQ(state.helpTopic, 1);
+
+    QSignalSpy quit(&menu, &MenuWindow::quitRequested);
+    click(QStringLiteral("Command1_1"));
+    EXPECT_EQ(quit.count(), 1);
+
+    click(QStringLiteral("Command4"));
+    EXPECT_TRUE(visible(QStringLiteral("Frame_BackUp")));
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("File1"))->isEnabled());
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("Command1_2"))->isEnabled());
+    saveScreenshot(&menu, QStringLiteral("menu_backup_panel"));
+    click(QStringLiteral("Command5_3"));
+    EXPECT_FALSE(visible(QStringLiteral("Frame_BackUp")));
+    EXPECT_TRUE(control<QWidget>(QStringLiteral("File1"))->isEnabled());
+    EXPECT_TRUE(control<QWidget>(QStringLiteral("Command1_2"))->isEnabled());
+}
+
+TEST_F(MenuScreen, DoubleClickOnTheAddressWritesOneInquiryMail) {
+    start();
+    auto* address = control<QLabel>(QStringLiteral("Label5"));
+    QTest::mouseClick(address, Qt::LeftButton);
+    EXPECT_TRUE(desktop.opened.isEmpty()); // a single click is not enough
+    QTest::mouseDClick(address, Qt::LeftButton);
+    ASSERT_EQ(desktop.opened.size(), 1);
+    const QUrl url = desktop.opened.first();
+    EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(url.path(), QStringLiteral("keifuna-support@example.jp"));
+    EXPECT_EQ(address->text(), url.path());
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+              QStringLiteral("家系図についての問合せ"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+              QStringLiteral("本文 "));
+    EXPECT_TRUE(
+        url.toString(QUrl::FullyEncoded).endsWith(QStringLiteral("&body=%E6%9C%AC%E6%96%87%20")));
+}
+
+// Every control lies inside the window, shows its whole text and overlaps no other; the
+// raised titles are pairs of labels by design and the panels stand in for the buttons they
+// replace.
+TEST_F(MenuScreen, LayoutKeepsControlsApartAndTextsWhole) {
+    addFamilyFile(QStringLiteral("sato.mdb"));
+    start();
+    selectFile(QStringLiteral("sato.mdb"));
+    const QStringList shadows = {QStringLiteral("Label9_1"), QStringLiteral("Label1_2")};
+    QList<QWidget*> controls;
+    for (QWidget* widget : menu.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (widget->isVisible() && !shadows.contains(widget->objectName())) {
+            controls.append(widget);
+        }
+    }
+    ASSERT_GE(controls.size(), 12);
+    for (QWidget* a : controls) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        EXPECT_FALSE(a->objectName().isEmpty());
+        EXPECT_TRUE(menu.rect().contains(a->geometry()));
+        if (qobject_cast<QLabel*>(a) || qobject_cast<QPushButton*>(a)) {
+            EXPECT_LE(a->sizeHint().width(), a->width());
+            EXPECT_LE(a->sizeHint().height(), a->height());
+        }
+        for (QWidget* b : controls) {
+            if (a != b) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << b->objectName().toStdString();
+            }
+        }
+    }
+}
+
+TEST(Backdrop, PaintsAPictureOfItsOwn) {
+    BackdropWindow backdrop;
+    backdrop.resize(800, 560);
+    const QImage picture = backdrop.grab().toImage();
+    saveScreenshot(&backdrop, QStringLiteral("backdrop"));
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 7) {
+        for (int x = 0; x < picture.width(); x += 7) {
+            colours.insert(picture.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 50); // more than a plain fill
+}
+
+} // namespace
