@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+
+class QLineEdit;
+class QPushButton;
+
+// The data entry panel ("データー入力"): one person's fields in boxes 3 to 11 (the rows
+// 1 to 9 of a table column: box r + 2 holds row r), the lineage code in box 12, the photo
+// frame, the caption label and five buttons. It only shows and reports; the registration
+// and editing logic lives with the commands that open it.
+class EntryPanel : public QFrame {
+    Q_OBJECT
+public:
+    enum Button { Clear = 0, Back = 1, Register = 2, Modify = 3, DeleteData = 4 };
+    enum class Mode { Registration, Modification };
+    static constexpr int kFirstField = 3;
+    static constexpr int kLastField = 12;
+    static constexpr int kCodeField = 12;
+
+    explicit EntryPanel(QWidget* parent = nullptr);
+
+    QString field(int index) const;
+    void setField(int index, const QString& text);
+    QLineEdit* fieldBox(int index) const; // 3..12, nullptr otherwise
+    // Empties boxes from..to (inclusive).
+    void clearFields(int from, int to);
+
+    QImage photo() const;
+    void setPhoto(const QImage& picture); // a null image empties the frame
+    void setCaption(const QString& text);
+    QString caption() const;
+
+    // Registration: "新規登録" visible; modification: "修正登録" and "データー削除" visible.
+    void setMode(Mode mode);
+    bool inRegistrationMode() const;
+    QPushButton* button(Button which) const;
+
+Q_SIGNALS:
+    void buttonClicked(int index);
+    void fieldDoubleClicked(int index);
+    void photoDoubleClicked();
+};

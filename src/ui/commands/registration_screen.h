@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFrame>
+
+class PersonGridModel;
+class PersonGridView;
+class QLineEdit;
+class QPushButton;
+
+// The registration screen ("新規登録"): the registration table, in which the new person
+// (column 1) and spouses (columns 2 to 10) are prepared, and the buttons "登　録" and
+// "戻　る". It only shows and reports; the registration logic lives elsewhere.
+class RegistrationScreen : public QFrame {
+    Q_OBJECT
+public:
+    explicit RegistrationScreen(QWidget* parent = nullptr);
+
+    void setGridModel(PersonGridModel* model);
+    PersonGridView* table() const;
+    void setParentName(const QString& name);
+    QString parentName() const;
+    QPushButton* registerButton() const; // "登　録"
+    QPushButton* backButton() const;     // "戻　る"
+    QWidget* titleImage() const;         // the strip by which the screen is dragged
+
+Q_SIGNALS:
+    void registerClicked();
+    void backClicked();
+    void cellDoubleClicked(int row, int column); // grid position: row 1.., column 1..
+    void helpRequested();
+};
