@@ -5,6 +5,7 @@
 #include "store/records.h"
 #include "synthetic_family.h"
 #include "tree/family_trees.h"
+#include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/prompter.h"
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
         state.photoFolderName = QStringLiteral("BENCH写真");
         QElapsedTimer timer;
         timer.start();
-        MainWindow window(state, UiServices{prompter, desktop});
+        HelpWindow help(state, UiServices{prompter, desktop});
+        MainWindow window(state, UiServices{prompter, desktop}, help);
         if (!window.start()) {
             return 1;
         }

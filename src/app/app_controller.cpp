@@ -24,7 +24,7 @@ bool AppController::start() {
 }
 
 void AppController::openFamily() {
-    auto* window = new MainWindow(state_, services_);
+    auto* window = new MainWindow(state_, services_, *help_);
     connect(window, &MainWindow::returnedToMenu, this, &AppController::showMenuAgain);
     mainWindow_ = window;
     if (!window->start()) {

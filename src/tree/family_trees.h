@@ -19,6 +19,7 @@ public:
 
     // The cursor of the open family file; none while no family is open.
     void setRecords(Records* records) { records_ = records; }
+    Records* records() const { return records_; }
 
     LineageTreeModel& tree(int index) { return *trees_[static_cast<size_t>(index)]; }
     LineageTreeModel& printTree() { return printTree_; }

@@ -5,6 +5,7 @@
 #include "support/screenshot.h"
 #include "support/temp_family.h"
 #include "tree/family_trees.h"
+#include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/person_grid_view.h"
 #include "ui/shared/twips.h"
@@ -45,6 +46,7 @@ protected:
     FakePrompter prompter;
     FakeDesktop desktop;
     UiServices services{prompter, desktop};
+    HelpWindow help{state, services};
 };
 
 TEST_F(MainWindowTest, StartUpShowsTheMainTreeExpandedBesideEmptyTables) {
@@ -52,7 +54,7 @@ TEST_F(MainWindowTest, StartUpShowsTheMainTreeExpandedBesideEmptyTables) {
     state.currentTree = 1;
     state.currentCode = q("A0102");
     state.viewScale = 0.5F;
-    MainWindow window(state, services);
+    MainWindow window(state, services, help);
     ASSERT_TRUE(window.start());
     QApplication::processEvents();
 
@@ -95,14 +97,14 @@ TEST_F(MainWindowTest, StartUpShowsTheMainTreeExpandedBesideEmptyTables) {
 }
 
 TEST_F(MainWindowTest, WindowNeverGetsNarrowerThanItsMinimum) {
-    MainWindow window(state, services);
+    MainWindow window(state, services, help);
     ASSERT_TRUE(window.start());
     window.resize(50, window.height());
     EXPECT_EQ(window.width(), toPixels(MainWindow::kMinimumWidth));
 }
 
 TEST_F(MainWindowTest, ClosingByTheFrameClosesTheFileAndReturnsToTheMenu) {
-    MainWindow window(state, services);
+    MainWindow window(state, services, help);
     ASSERT_TRUE(window.start());
     QSignalSpy returned(&window, &MainWindow::returnedToMenu);
     window.close();
@@ -115,7 +117,7 @@ TEST_F(MainWindowTest, ClosingByTheFrameClosesTheFileAndReturnsToTheMenu) {
 TEST_F(MainWindowTest, SecondOpeningStartsFromScratch) {
     family.write(QStringLiteral("suzuki.mdb"), {P{q("A0101"), q("鈴木"), q("一")}});
     {
-        MainWindow first(state, services);
+        MainWindow first(state, services, help);
         ASSERT_TRUE(first.start());
         first.returnToMenu();
     }
@@ -123,7 +125,7 @@ TEST_F(MainWindowTest, SecondOpeningStartsFromScratch) {
     state.currentTree = 1;
     state.subTreeBuilt = 1;
     state.familyFileName = q("SUZUKI.MDB");
-    MainWindow second(state, services);
+    MainWindow second(state, services, help);
     ASSERT_TRUE(second.start());
     EXPECT_EQ(state.dataChanged, 0);
     EXPECT_EQ(state.currentTree, 0);
@@ -140,7 +142,7 @@ TEST_F(MainWindowTest, FileThatCannotBeOpenedIsNamedAndLeftUntouched) {
         file.write("not a family file at all");
     }
     state.familyFileName = q("BROKEN.MDB");
-    MainWindow window(state, services);
+    MainWindow window(state, services, help);
     EXPECT_FALSE(window.start());
     EXPECT_FALSE(window.isVisible());
     ASSERT_EQ(prompter.messages.size(), 1);

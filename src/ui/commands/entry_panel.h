@@ -2,7 +2,9 @@
 
 #include <QFrame>
 #include <QImage>
+#include <array>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -41,4 +43,13 @@ Q_SIGNALS:
     void buttonClicked(int index);
     void fieldDoubleClicked(int index);
     void photoDoubleClicked();
+
+private:
+    void showPhoto();
+
+    std::array<QLineEdit*, kLastField - kFirstField + 1> boxes_{};
+    std::array<QPushButton*, 5> buttons_{};
+    QLabel* photoFrame_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QImage photo_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
 #include <QToolBar>
 
 class QAction;
@@ -16,4 +18,7 @@ public:
 
 Q_SIGNALS:
     void buttonClicked(const QString& key);
+
+private:
+    QHash<QString, QAction*> actions_; // by key
 };

@@ -4,6 +4,7 @@
 
 class PersonGridModel;
 class PersonGridView;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -28,4 +29,11 @@ Q_SIGNALS:
     void backClicked();
     void cellDoubleClicked(int row, int column); // grid position: row 1.., column 1..
     void helpRequested();
+
+private:
+    PersonGridView* table_ = nullptr;
+    QLineEdit* parentBox_ = nullptr;
+    QPushButton* registerButton_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QLabel* titleImage_ = nullptr;
 };

@@ -2,8 +2,8 @@
 
 #include "store/app_state.h"
 #include "ui/help/help_pages.h"
-#include "ui/help/mail_box.h"
 #include "ui/shared/desktop.h"
+#include "ui/shared/double_click_box.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/inquiry_mail.h"
 #include "ui/shared/twips.h"
@@ -101,7 +101,7 @@ struct HelpWindow::Controls : QObject {
     QTabBar* tabs = nullptr;
     std::array<QPlainTextEdit*, kPageCount + 1> frames{}; // index = page; frame 0 stays empty
     QLineEdit* inquiry = nullptr;
-    MailBox* address = nullptr;
+    DoubleClickBox* address = nullptr;
     QPushButton* close = nullptr;
 };
 
@@ -116,7 +116,7 @@ HelpWindow::HelpWindow(AppState& state, UiServices services, QWidget* parent)
 
     auto& c = *controls_;
     c.inquiry = makeInquiryCaption(this);
-    c.address = new MailBox(inquiry::kSupportAddress, this);
+    c.address = new DoubleClickBox(inquiry::kSupportAddress, this);
     c.address->setObjectName(QStringLiteral("Text_Address"));
     c.address->setCursor(Qt::PointingHandCursor);
     c.close = new QPushButton(QStringLiteral("閉じる"), this);
@@ -155,7 +155,7 @@ HelpWindow::HelpWindow(AppState& state, UiServices services, QWidget* parent)
 
     connect(c.tabs, &QTabBar::currentChanged, this, &HelpWindow::onTabChanged);
     connect(c.close, &QPushButton::clicked, this, &QWidget::hide);
-    connect(c.address, &MailBox::doubleClicked, this, &HelpWindow::writeInquiryMail);
+    connect(c.address, &DoubleClickBox::doubleClicked, this, &HelpWindow::writeInquiryMail);
 }
 
 void HelpWindow::openAtPage(int page) {

@@ -73,3 +73,33 @@ QSize detailsTableSize(const AppState& state, int table) {
     const int width = 3 * state.columnWidths[1] + state.columnWidths[0] + 370;
     return {width, height};
 }
+
+namespace {
+int roundHalfEven(float value) {
+    return static_cast<int>(std::nearbyint(value));
+}
+} // namespace
+
+std::array<int, 11> scaledColumnWidths(const AppState& state) {
+    std::array<int, 11> widths{};
+    for (size_t column = 0; column < widths.size(); ++column) {
+        widths[column] =
+            roundHalfEven(static_cast<float>(state.columnWidths[column]) * state.viewScale);
+    }
+    return widths;
+}
+
+QSize scaledDetailsTableSize(const AppState& state, int table, bool fullSize) {
+    const int lastRow = table == 0 ? 10 : 9;
+    int rows = 0;
+    for (int row = 1; row <= lastRow; ++row) {
+        rows += state.rowHeights[static_cast<size_t>(row)];
+    }
+    const int border = (table == 1 && fullSize) ? 370 : 350;
+    const float s = state.viewScale;
+    const int height = roundHalfEven(static_cast<float>(rows) * s) + state.rowHeights[0] + border;
+    const int width =
+        roundHalfEven(static_cast<float>(3 * state.columnWidths[1] + state.columnWidths[0]) * s) +
+        370;
+    return {width, height};
+}

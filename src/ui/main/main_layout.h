@@ -39,3 +39,9 @@ std::array<int, 11> detailsColumnWidths(const AppState& state);
 // A details table's own size in twips: table 0 shows rows 0..10, table 1 rows 0..9, and
 // both the title column and three person columns.
 QSize detailsTableSize(const AppState& state, int table);
+
+// The details tables after a size command ("画面サイズ" when `fullSize`, else "画面縮小"):
+// column widths scaled, and the table's size from the scaled rows; the header row and the
+// added border are not scaled.
+std::array<int, 11> scaledColumnWidths(const AppState& state);
+QSize scaledDetailsTableSize(const AppState& state, int table, bool fullSize);

@@ -7,7 +7,16 @@
 #include "store/records.h"
 #include "store/store_error.h"
 #include "tree/family_trees.h"
+#include "tree/selection.h"
+#include "ui/commands/entry_panel.h"
+#include "ui/commands/main_toolbar.h"
+#include "ui/commands/registration_controller.h"
+#include "ui/commands/registration_screen.h"
+#include "ui/commands/toolbar_commands.h"
+#include "ui/details/details_editor.h"
+#include "ui/help/help_window.h"
 #include "ui/main/main_layout.h"
+#include "ui/shared/double_click_box.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/person_grid_view.h"
 #include "ui/shared/prompter.h"
@@ -17,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeView>
@@ -28,17 +38,26 @@ constexpr int kSaveButtonWidth = 1200;
 constexpr int kSaveButtonHeight = 420;
 constexpr int kCaptionWidth = 1000;
 constexpr int kCaptionHeight = 300;
+constexpr int kNodeBoxHeight = 360;
+constexpr int kCodeBoxWidth = 2600;
+const QColor kChangedRed(255, 0, 0);
+
+void place(QWidget* widget, const QRect& twips) {
+    widget->setGeometry(twipRect(twips.x(), twips.y(), twips.width(), twips.height()));
+}
 } // namespace
 
-MainWindow::MainWindow(AppState& state, UiServices services, QWidget* parent)
-    : QWidget(parent), state_(state), services_(services), trees_(new FamilyTrees(state, this)) {
+MainWindow::MainWindow(AppState& state, UiServices services, HelpWindow& help, QWidget* parent)
+    : QWidget(parent), state_(state), services_(services), help_(help),
+      trees_(new FamilyTrees(state, this)),
+      selection_(std::make_unique<Selection>(state, *trees_)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("ケイフナ"));
     setFont(gothicFont(10));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     resize(toPixels(kDesignWidth), toPixels(kDesignHeight));
     setMinimumWidth(toPixels(kMinimumWidth));
     createControls();
+    connectCommands();
 }
 
 MainWindow::~MainWindow() = default;
@@ -50,98 +69,150 @@ void MainWindow::createControls() {
     titleStrip_->setStyleSheet(QStringLiteral(
         "background-color: rgb(250,240,215); color: rgb(90,50,10); padding-left: 8px;"));
 
-    selectionLine_ = new QLineEdit(titleStrip_);
-    selectionLine_->setObjectName(QStringLiteral("Text4_0"));
-    selectionLine_->setReadOnly(true);
-    selectionLine_->setFont(gothicFont(10));
-    connect(trees_, &FamilyTrees::selectionLineChanged, selectionLine_, &QLineEdit::setText);
+    toolbar_ = new MainToolBar(this);
 
     splitter_ = new QLabel(this);
     splitter_->setObjectName(QStringLiteral("imgSplitter"));
     splitter_->setCursor(Qt::SizeHorCursor);
 
-    const QStringList captions = {QStringLiteral("　主系統"), QStringLiteral("　従系統")};
+    // Holds no family data; the view-style buttons switch it.
+    listView_ = new QListView(this);
+    listView_->setObjectName(QStringLiteral("ListView1"));
+    listView_->hide();
+
     for (int i = 0; i < 2; ++i) {
-        auto* view = new QTreeView(this);
-        view->setObjectName(QStringLiteral("tvTreeView_%1").arg(i));
-        view->setHeaderHidden(true);
-        view->setUniformRowHeights(true);
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setModel(&trees_->tree(i));
-        view->viewport()->installEventFilter(this);
-        connect(view, &QTreeView::clicked, this, [this, i] { trees_->treeClicked(i); });
-        connect(view, &QTreeView::collapsed, this, [this, i](const QModelIndex& index) {
-            trees_->nodeCollapsed(i, trees_->tree(i).keyAt(index));
-        });
-        connect(view, &QTreeView::expanded, this, [this, i](const QModelIndex& index) {
-            trees_->nodeExpanded(i, trees_->tree(i).keyAt(index));
-        });
-        treeViews_[static_cast<size_t>(i)] = view;
+        createTreeAndTable(i);
+    }
+    connect(trees_, &FamilyTrees::selectionLineChanged, selectedNodeBoxes_[0], &QLineEdit::setText);
 
-        auto* caption = new QLabel(captions[i], this);
-        caption->setObjectName(QStringLiteral("Text_Keitou_%1").arg(i));
-        caption->setStyleSheet(QStringLiteral(
-            "background-color: rgb(255,255,225); border: 1px solid rgb(160,160,160);"));
-        treeCaptions_[static_cast<size_t>(i)] = caption;
+    registrationScreen_ = new RegistrationScreen(this);
+    registrationScreen_->hide();
+    entryPanel_ = new EntryPanel(this);
+    entryPanel_->hide();
+}
 
-        auto* table = new PersonGridView(this);
-        table->setObjectName(QStringLiteral("MSFlexGrid1_%1").arg(i));
-        table->setGridModel(&trees_->details(i));
-        tables_[static_cast<size_t>(i)] = table;
+void MainWindow::createTreeAndTable(int i) {
+    const size_t k = static_cast<size_t>(i);
+    auto* view = new QTreeView(this);
+    view->setObjectName(QStringLiteral("tvTreeView_%1").arg(i));
+    view->setHeaderHidden(true);
+    view->setUniformRowHeights(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setModel(&trees_->tree(i));
+    view->viewport()->installEventFilter(this);
+    connect(view, &QTreeView::collapsed, this, [this, i](const QModelIndex& index) {
+        trees_->nodeCollapsed(i, trees_->tree(i).keyAt(index));
+    });
+    connect(view, &QTreeView::expanded, this, [this, i](const QModelIndex& index) {
+        trees_->nodeExpanded(i, trees_->tree(i).keyAt(index));
+    });
+    treeViews_[k] = view;
 
-        auto* save = new QPushButton(QStringLiteral("上書登録"), this);
-        save->setObjectName(QStringLiteral("Command4_%1").arg(i));
-        saveButtons_[static_cast<size_t>(i)] = save;
+    auto* caption =
+        new QLabel(i == 0 ? QStringLiteral("　主系統") : QStringLiteral("　従系統"), this);
+    caption->setObjectName(QStringLiteral("Text_Keitou_%1").arg(i));
+    caption->setStyleSheet(
+        QStringLiteral("background-color: rgb(255,255,225); border: 1px solid rgb(160,160,160);"));
+    treeCaptions_[k] = caption;
+
+    auto* table = new PersonGridView(this);
+    table->setObjectName(QStringLiteral("MSFlexGrid1_%1").arg(i));
+    table->setGridModel(&trees_->details(i));
+    tables_[k] = table;
+
+    auto* save = new QPushButton(QStringLiteral("上書登録"), this);
+    save->setObjectName(QStringLiteral("Command4_%1").arg(i));
+    save->setAutoFillBackground(true);
+    saveButtons_[k] = save;
+
+    auto* nodeBox = new DoubleClickBox(QString(), this);
+    nodeBox->setObjectName(QStringLiteral("Text4_%1").arg(i));
+    selectedNodeBoxes_[k] = nodeBox;
+
+    auto* codeBox = new QLineEdit(this);
+    codeBox->setObjectName(QStringLiteral("Text3_%1").arg(i));
+    codeBox->setReadOnly(true);
+    codeBox->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
+    codeBoxes_[k] = codeBox;
+}
+
+void MainWindow::connectCommands() {
+    registration_ = new RegistrationController(state_, services_, *trees_, *selection_, *this,
+                                               *registrationScreen_, *entryPanel_, this);
+    detailsEditor_ =
+        new DetailsEditor(state_, services_, *trees_, *selection_, *this, *registration_, this);
+    toolbarCommands_ = new ToolbarCommands(state_, services_, *trees_, *this, *registration_, this);
+    connect(toolbar_, &MainToolBar::buttonClicked, toolbarCommands_, &ToolbarCommands::dispatch);
+    for (int i = 0; i < 2; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        connect(tables_[k], &QAbstractItemView::doubleClicked, this,
+                [this, i](const QModelIndex& index) {
+                    detailsEditor_->cellDoubleClicked(i, PersonGridModel::gridRow(index),
+                                                      PersonGridModel::gridColumn(index));
+                });
+        connect(saveButtons_[k], &QPushButton::clicked, this,
+                [this, i] { detailsEditor_->overwriteSave(i); });
+        connect(selectedNodeBoxes_[k], &DoubleClickBox::doubleClicked, this,
+                &MainWindow::toggleCodeBoxes);
     }
 }
 
-void MainWindow::setUpDetailsTables() {
-    const auto heights = scaledRowHeights(state_);
-    const auto widths = detailsColumnWidths(state_);
-    for (int i = 0; i < 2; ++i) {
-        tables_[static_cast<size_t>(i)]->applySizes(heights, widths);
-    }
-    trees_->setUpDetailsTables();
-    for (QPushButton* button : saveButtons_) {
-        button->setPalette(palette()); // the system button face, not red
+void MainWindow::applyTableSizes(const std::array<int, 30>& rowHeights,
+                                 const std::array<int, 11>& columnWidths) {
+    for (PersonGridView* table : tables_) {
+        table->applySizes(rowHeights, columnWidths);
     }
 }
 
 void MainWindow::layoutControls() {
+    const bool toolbarShown = !toolbar_->isHidden();
+    const int toolbarHeight = toTwips(toolbar_->sizeHint().height());
     MainLayoutInput in;
     in.x = splitterX_;
     in.windowWidth = toTwips(width());
     in.treeLeft = kTreeLeft;
     in.titleHeight = kTitleHeight;
-    in.toolbarHeight = 0;
-    in.toolbarVisible = false;
-    in.table0 = detailsTableSize(state_, 0);
-    in.table1 = detailsTableSize(state_, 1);
-    in.table0Top = kTitleHeight;
+    in.toolbarHeight = toolbarHeight;
+    in.toolbarVisible = toolbarShown;
+    in.table0 = tableSizes_[0];
+    in.table1 = tableSizes_[1];
+    in.table0Top = kTitleHeight + toolbarHeight;
     in.saveButton = QSize(kSaveButtonWidth, kSaveButtonHeight);
     in.captionWidth = kCaptionWidth;
     in.captionHeight = kCaptionHeight;
     const MainLayout layout = computeMainLayout(in);
     splitterX_ = layout.x;
 
-    const auto place = [](QWidget* widget, const QRect& twips) {
-        widget->setGeometry(twipRect(twips.x(), twips.y(), twips.width(), twips.height()));
-    };
-    titleStrip_->setGeometry(0, 0, width(), toPixels(kTitleHeight) - 2);
-    selectionLine_->setGeometry(titleStrip_->width() / 3, 4, titleStrip_->width() * 2 / 3 - 8,
-                                titleStrip_->height() - 8);
+    titleStrip_->setGeometry(0, 0, width(), toPixels(kTitleHeight));
+    toolbar_->setGeometry(0, toPixels(kTitleHeight), width(), toolbar_->sizeHint().height());
     place(treeViews_[0], layout.tree0);
     place(treeViews_[1], layout.tree1);
     place(splitter_, layout.splitter);
+    place(listView_, layout.tree0);
     place(tables_[0], layout.table0);
     place(tables_[1], layout.table1);
-    place(saveButtons_[0], layout.saveButton0);
-    place(saveButtons_[1], layout.saveButton1);
+    const std::array<QRect, 2> saves = {layout.saveButton0, layout.saveButton1};
+    const std::array<QRect, 2> tables = {layout.table0, layout.table1};
+    for (size_t k = 0; k < 2; ++k) {
+        place(saveButtons_[k], saves[k]);
+        const int left = tables[0].left() + tables[0].width() + 400;
+        const int top = saves[k].top() + saves[k].height() + 50;
+        const int boxWidth = std::max(3000, toTwips(width()) - left - 100);
+        place(selectedNodeBoxes_[k], QRect(left, top, boxWidth, kNodeBoxHeight));
+        place(codeBoxes_[k], QRect(left, top + kNodeBoxHeight + 50, kCodeBoxWidth, kNodeBoxHeight));
+    }
     place(treeCaptions_[0], layout.caption0);
     place(treeCaptions_[1], layout.caption1);
     for (QLabel* caption : treeCaptions_) {
         caption->raise();
     }
+    registrationScreen_->move(toPixels(layout.table0.left()), toPixels(layout.table0.top()));
+    registrationScreen_->raise();
+    if (!entryPanel_->isVisible()) {
+        entryPanel_->move(toPixels(layout.table0.left() + 1000),
+                          toPixels(layout.table0.top() + 600));
+    }
+    entryPanel_->raise();
 }
 
 bool MainWindow::openFamilyFile() {
@@ -159,6 +230,7 @@ bool MainWindow::openFamilyFile() {
         return false;
     }
     trees_->setRecords(records_.get());
+    selection_->setRecords(records_.get());
     return true;
 }
 
@@ -177,7 +249,13 @@ bool MainWindow::start() {
     if (!openFamilyFile()) {
         return false;
     }
-    setUpDetailsTables();
+    applyTableSizes(scaledRowHeights(state_), detailsColumnWidths(state_));
+    tableSizes_ = {detailsTableSize(state_, 0), detailsTableSize(state_, 1)};
+    trees_->setUpDetailsTables();
+    for (int i = 0; i < 2; ++i) {
+        markTableSaved(i);
+    }
+    registration_->setUpEntryTable();
     state_.familyName = state_.familyFileName.left(state_.familyFileName.size() - 4);
     state_.currentNodeText = state_.familyName;
     titleStrip_->setText(QStringLiteral("ケイフナ　　%1").arg(state_.familyName));
@@ -196,11 +274,7 @@ void MainWindow::showBuiltMainTree() {
     // The build selected every node as it went, which opened every branch.
     view->expandAll();
     trees_->nodeExpanded(0, lineage::kMainRootKey);
-    const QModelIndex highlighted = tree.indexOf(tree.highlightedKey());
-    if (highlighted.isValid()) {
-        view->setCurrentIndex(highlighted);
-        view->scrollTo(highlighted);
-    }
+    showTreeNode(0, tree.highlightedKey());
 }
 
 void MainWindow::returnToMenu() {
@@ -209,6 +283,7 @@ void MainWindow::returnToMenu() {
     }
     returning_ = true;
     trees_->setRecords(nullptr);
+    selection_->setRecords(nullptr);
     records_.reset();
     file_.reset();
     hide();
@@ -216,7 +291,17 @@ void MainWindow::returnToMenu() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing by the window frame acts like the menu command.
+    // Closing by the window frame acts like the menu command; unsaved table edits are
+    // offered for saving first, since closing would otherwise drop them.
+    if (state_.dataChanged == 1 && !returning_) {
+        if (!services_.prompter.ask(this,
+                                    QStringLiteral("上書登録していない変更があります。\r\n"
+                                                   "変更を捨てて初期メニューに戻りますか。"))) {
+            event->ignore();
+            return;
+        }
+        state_.dataChanged = 0;
+    }
     event->accept();
     returnToMenu();
 }
@@ -227,13 +312,128 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        for (int i = 0; i < 2; ++i) {
-            if (watched == treeViews_[static_cast<size_t>(i)]->viewport()) {
-                const auto* mouse = static_cast<QMouseEvent*>(event);
-                trees_->treeMouseDown(i, mouse->button() == Qt::RightButton ? 2 : 1);
-            }
+    for (int i = 0; i < 2; ++i) {
+        if (watched != treeViews_[static_cast<size_t>(i)]->viewport()) {
+            continue;
+        }
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress) {
+            trees_->treeMouseDown(i, mouse->button() == Qt::RightButton ? 2 : 1);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            treeNodeReleased(i, mouse->position().toPoint());
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::treeNodeReleased(int tree, const QPoint& position) {
+    trees_->treeClicked(tree);
+    QTreeView* view = treeViews_[static_cast<size_t>(tree)];
+    const QModelIndex index = view->indexAt(position);
+    if (!index.isValid()) {
+        return;
+    }
+    const QString key = trees_->tree(tree).keyAt(index);
+    switch (selection_->nodeClicked(tree, key)) {
+    case Selection::ClickOutcome::Refused:
+        services_.prompter.inform(this, Selection::kPendingEditsRefusal);
+        // The view moved its highlight on the press; put it back on the selected person.
+        showTreeNode(state_.currentTree, state_.currentCode);
+        return;
+    case Selection::ClickOutcome::Reorder:
+        codeBoxes_[static_cast<size_t>(tree)]->setText(state_.currentCode);
+        return;
+    case Selection::ClickOutcome::Selected:
+        codeBoxes_[static_cast<size_t>(tree)]->setText(state_.currentCode);
+        enableOnlyTable(tree);
+        return;
+    }
+}
+
+void MainWindow::toggleCodeBoxes() {
+    const bool show = codeBoxes_[0]->isHidden();
+    for (QLineEdit* box : codeBoxes_) {
+        box->setVisible(show);
+    }
+}
+
+void MainWindow::setToolbarVisible(bool visible) {
+    toolbar_->setVisible(visible);
+    layoutControls();
+}
+
+void MainWindow::setTreesAndTablesEnabled(bool enabled) {
+    for (size_t k = 0; k < 2; ++k) {
+        treeViews_[k]->setEnabled(enabled);
+        tables_[k]->setEnabled(enabled);
+    }
+}
+
+void MainWindow::enableOnlyTable(int table) {
+    for (int k = 0; k < 2; ++k) {
+        tables_[static_cast<size_t>(k)]->setEnabled(k == table);
+    }
+}
+
+void MainWindow::setSaveButtonsVisible(bool visible) {
+    for (QPushButton* button : saveButtons_) {
+        button->setVisible(visible);
+    }
+}
+
+void MainWindow::markTableChanged(int table) {
+    QPushButton* button = saveButtons_[static_cast<size_t>(table)];
+    QPalette red = button->palette();
+    red.setColor(QPalette::Button, kChangedRed);
+    button->setPalette(red);
+}
+
+void MainWindow::markTableSaved(int table) {
+    saveButtons_[static_cast<size_t>(table)]->setPalette(palette()); // the system button face
+}
+
+bool MainWindow::tableMarkedChanged(int table) const {
+    return saveButtons_[static_cast<size_t>(table)]->palette().color(QPalette::Button) ==
+           kChangedRed;
+}
+
+void MainWindow::setSelectedNodeText(const QString& text) {
+    trees_->setSelectionLine(text);
+}
+
+void MainWindow::showTreeNode(int tree, const QString& key) {
+    QTreeView* view = treeViews_[static_cast<size_t>(tree)];
+    const QModelIndex index = trees_->tree(tree).indexOf(key);
+    if (index.isValid()) {
+        view->setCurrentIndex(index);
+        view->scrollTo(index);
+    }
+}
+
+void MainWindow::openHelp(int page) {
+    help_.openAtPage(page);
+}
+
+void MainWindow::applyViewScale(bool fullSize) {
+    applyTableSizes(scaledRowHeights(state_), scaledColumnWidths(state_));
+    tableSizes_ = {scaledDetailsTableSize(state_, 0, fullSize),
+                   scaledDetailsTableSize(state_, 1, fullSize)};
+    for (int t = 0; t < 2; ++t) {
+        PersonGridModel& table = trees_->details(t);
+        for (int row = 0; row < PersonGridModel::kRows; ++row) {
+            table.setBackground(row, 0, grid_colours::kHeaderOrange);
+        }
+        for (int row = 26; row <= 29; ++row) {
+            for (int column = 1; column <= 3; ++column) {
+                table.setForeground(row, column, QColor(192, 192, 192));
+            }
+        }
+        markTableSaved(t);
+    }
+    layoutControls();
+}
+
+void MainWindow::setListViewStyle(int style) {
+    listView_->setViewMode(style == 0 ? QListView::IconMode : QListView::ListMode);
+    listView_->setIconSize(style == 0 ? QSize(32, 32) : QSize(16, 16));
 }

@@ -1,27 +1,40 @@
 #pragma once
 
+#include "ui/commands/workspace_surface.h"
 #include "ui/shared/ui_services.h"
 
+#include <QSize>
 #include <QWidget>
 #include <array>
 #include <memory>
 
 struct AppState;
+class DetailsEditor;
+class DoubleClickBox;
+class EntryPanel;
 class FamilyFile;
 class FamilyTrees;
-class Records;
+class HelpWindow;
+class MainToolBar;
 class PersonGridView;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
 class QTreeView;
+class Records;
+class RegistrationController;
+class RegistrationScreen;
+class Selection;
+class ToolbarCommands;
 
-// The main window (frmMain) for one family file: the main and sub lineage trees on the left,
-// their details tables on the right. One instance per opening; it owns the open file.
-class MainWindow : public QWidget {
+// The main window (frmMain) for one family file: the toolbar, the main and sub lineage
+// trees on the left, their details tables on the right, and the floating registration
+// screen and data entry panel. One instance per opening; it owns the open file.
+class MainWindow : public QWidget, private WorkspaceSurface {
     Q_OBJECT
 public:
-    MainWindow(AppState& state, UiServices services, QWidget* parent = nullptr);
+    MainWindow(AppState& state, UiServices services, HelpWindow& help, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Start-up for state.familyFileName: opens the file, lays out the tables and builds the
@@ -30,13 +43,13 @@ public:
     bool start();
 
     // Closes the family file and hands control back to the menu screen.
-    void returnToMenu();
+    void returnToMenu() override;
 
     FamilyTrees& trees() { return *trees_; }
     Records* records() { return records_.get(); }
 
-    static constexpr int kDesignWidth = 13500; // twips
-    static constexpr int kDesignHeight = 14000;
+    static constexpr int kDesignWidth = 16500; // twips
+    static constexpr int kDesignHeight = 14800;
     static constexpr int kMinimumWidth = 3000;
 
 Q_SIGNALS:
@@ -49,25 +62,56 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // WorkspaceSurface
+    QWidget* dialogParent() override { return this; }
+    void setToolbarVisible(bool visible) override;
+    void setTreesAndTablesEnabled(bool enabled) override;
+    void enableOnlyTable(int table) override;
+    void setSaveButtonsVisible(bool visible) override;
+    void markTableChanged(int table) override;
+    void markTableSaved(int table) override;
+    bool tableMarkedChanged(int table) const override;
+    void setSelectedNodeText(const QString& text) override;
+    void showTreeNode(int tree, const QString& key) override;
+    void openHelp(int page) override;
+    void applyViewScale(bool fullSize) override;
+    void setListViewStyle(int style) override;
+
     void createControls();
-    void setUpDetailsTables();
+    void createTreeAndTable(int index);
+    void connectCommands();
+    void applyTableSizes(const std::array<int, 30>& rowHeights,
+                         const std::array<int, 11>& columnWidths);
     void layoutControls();
     void showBuiltMainTree();
     bool openFamilyFile();
+    void treeNodeReleased(int tree, const QPoint& position);
+    void toggleCodeBoxes();
 
     AppState& state_;
     UiServices services_;
+    HelpWindow& help_;
     FamilyTrees* trees_;
+    std::unique_ptr<Selection> selection_;
     std::unique_ptr<FamilyFile> file_;
     std::unique_ptr<Records> records_;
     double splitterX_ = 3500;
+    std::array<QSize, 2> tableSizes_{};
     bool returning_ = false;
 
     QLabel* titleStrip_ = nullptr;
-    QLineEdit* selectionLine_ = nullptr;
+    MainToolBar* toolbar_ = nullptr;
     QLabel* splitter_ = nullptr;
+    QListView* listView_ = nullptr;
     std::array<QTreeView*, 2> treeViews_{};
     std::array<QLabel*, 2> treeCaptions_{};
     std::array<PersonGridView*, 2> tables_{};
     std::array<QPushButton*, 2> saveButtons_{};
+    std::array<DoubleClickBox*, 2> selectedNodeBoxes_{}; // Text4
+    std::array<QLineEdit*, 2> codeBoxes_{};              // Text3
+    RegistrationScreen* registrationScreen_ = nullptr;
+    EntryPanel* entryPanel_ = nullptr;
+    RegistrationController* registration_ = nullptr;
+    DetailsEditor* detailsEditor_ = nullptr;
+    ToolbarCommands* toolbarCommands_ = nullptr;
 };

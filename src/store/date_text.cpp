@@ -1,0 +1,222 @@
+#include "store/date_text.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <array>
+
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+namespace date_text {
+
+namespace {
+
+// The short date of a Japanese desktop.
+const QString kShortDate = QStringLiteral("yyyy/MM/dd");
+
+struct Era {
+    char letter;
+    const char16_t* name;
+    QDate firstDay;
+    int lastYear; // the last calendar year an era year may still reach
+};
+
+// Meiji counts from 1 January 1868: the era was proclaimed for the whole of that year, and
+// family records date early Meiji events by the old calendar anyway, which we take at face
+// value. Reiwa has no end yet.
+const std::array<Era, 5>& eras() {
+    static const std::array<Era, 5> table = {{
+        {'M', u"明治", QDate(1868, 1, 1), 1912},
+        {'T', u"大正", QDate(1912, 7, 30), 1926},
+        {'S', u"昭和", QDate(1926, 12, 25), 1989},
+        {'H', u"平成", QDate(1989, 1, 8), 2019},
+        {'R', u"令和", QDate(2019, 5, 1), 9999},
+    }};
+    return table;
+}
+
+const Era* findEra(const QString& token) {
+    if (token.isEmpty()) {
+        return nullptr;
+    }
+    for (const Era& era : eras()) {
+        if (token.compare(QLatin1Char(era.letter), Qt::CaseInsensitive) == 0 ||
+            token == QString::fromUtf16(era.name)) {
+            return &era;
+        }
+    }
+    return nullptr;
+}
+
+// Full-width digits, letters and separators (and squared era signs such as ㍼) become their
+// plain forms, so "１９７０／３／１２" reads like "1970/3/12".
+QString fold(const QString& text) {
+    QString folded = text.normalized(QString::NormalizationForm_KC);
+    folded.removeIf([](QChar c) { return c.isSpace(); });
+    return folded;
+}
+
+// The desktop's two-digit year window.
+int westernYear(const QString& digits) {
+    const int year = digits.toInt();
+    if (digits.size() > 2) {
+        return year;
+    }
+    return year < 30 ? 2000 + year : 1900 + year;
+}
+
+std::optional<QDate> eraDateOf(const Era& era, int eraYear, int month, int day, bool wholeMonth) {
+    if (eraYear < 1) {
+        return std::nullopt;
+    }
+    const int year = era.firstDay.year() + eraYear - 1;
+    const QDate date(year, month, day);
+    if (!date.isValid() || year > era.lastYear) {
+        return std::nullopt;
+    }
+    // "H1/1" names January of Heisei 1, which began on the 8th; the month still counts.
+    const QDate last = wholeMonth ? QDate(year, month, date.daysInMonth()) : date;
+    if (last < era.firstDay) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+std::optional<QDate> westernDateOf(int year, int month, int day) {
+    const QDate date(year, month, day);
+    // The desktop's date range starts at the year 100.
+    if (!date.isValid() || year < 100) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+int slashCount(const QString& text) {
+    return static_cast<int>(fold(text).count(QLatin1Char('/')));
+}
+
+} // namespace
+
+std::optional<QDate> parseDate(const QString& text, const QDate& today) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(?<era>[MTSHR]|明治|大正|昭和|平成|令和)?(?:)"
+                       R"((?<y>\d{1,4})(?<sep>[/.\-])(?<m>\d{1,2})(?:\k<sep>(?<d>\d{1,2}))?)"
+                       R"(|(?<ky>\d{1,4}|元)年(?<km>\d{1,2})月(?:(?<kd>\d{1,2})日?)?)"
+                       R"(|(?<mm>\d{1,2})月(?<md>\d{1,2})日?)"
+                       R"()$)"),
+        QRegularExpression::CaseInsensitiveOption);
+
+    const QRegularExpressionMatch match = pattern.match(fold(text));
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const Era* era = findEra(match.captured(u"era"));
+    const bool numeric = match.hasCaptured(u"y");
+    // "3.12" and "1970.3" read as numbers rather than dates.
+    if (numeric && !match.hasCaptured(u"d") && match.captured(u"sep") == QLatin1String(".")) {
+        return std::nullopt;
+    }
+    QString yearText = match.captured(numeric ? u"y" : u"ky");
+    QString monthText = match.captured(numeric ? u"m" : u"km");
+    QString dayText = match.captured(numeric ? u"d" : u"kd");
+
+    // Month and day of this year: "3月12日", and "3/12" where a short first number of two is
+    // a month, not a year.
+    if (match.hasCaptured(u"mm")) {
+        yearText.clear();
+        monthText = match.captured(u"mm");
+        dayText = match.captured(u"md");
+    } else if (numeric && dayText.isEmpty() && yearText.size() <= 2 && era == nullptr) {
+        dayText = monthText;
+        monthText = yearText;
+        yearText.clear();
+    }
+    if (yearText.isEmpty()) {
+        if (era != nullptr) {
+            return std::nullopt;
+        }
+        return westernDateOf(today.year(), monthText.toInt(), dayText.toInt());
+    }
+
+    const bool wholeMonth = dayText.isEmpty();
+    const int month = monthText.toInt();
+    const int day = wholeMonth ? 1 : dayText.toInt();
+    const bool firstYear = yearText == QStringLiteral("元");
+    if (era != nullptr) {
+        if (yearText.size() > 2) {
+            return std::nullopt;
+        }
+        return eraDateOf(*era, firstYear ? 1 : yearText.toInt(), month, day, wholeMonth);
+    }
+    if (firstYear) {
+        return std::nullopt;
+    }
+    return westernDateOf(westernYear(yearText), month, day);
+}
+
+QString displayText(const QVariant& value, const QDate& today) {
+    if (!value.isValid() || value.isNull()) {
+        return {};
+    }
+    const int type = value.typeId();
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
+        const QDate date = value.toDate();
+        return date.isValid() ? date.toString(kShortDate) : QString();
+    }
+    const QString text = value.toString();
+    const std::optional<QDate> date = parseDate(text, today);
+    if (!date) {
+        return text;
+    }
+    switch (slashCount(text)) {
+    case 1:
+        return date->toString(QStringLiteral("yyyy/MM"));
+    case 2:
+        return date->toString(kShortDate);
+    default:
+        return {};
+    }
+}
+
+QString todayShortDate(const QDate& today) {
+    return today.toString(kShortDate);
+}
+
+QString eraDate(const QDate& date) {
+    if (!date.isValid()) {
+        return {};
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    // The explicit "y=latn" replaces ICU's default for Japanese, which writes year 1 as 元.
+    icu::SimpleDateFormat format(icu::UnicodeString(u"GGGGy年MM月dd日"),
+                                 icu::UnicodeString(u"y=latn"),
+                                 icu::Locale("ja_JP@calendar=japanese"), status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    // Noon UTC of the day, formatted in UTC, so no time zone can move it to another day.
+    format.setTimeZone(*icu::TimeZone::getGMT());
+    constexpr double kMsPerDay = 86400000.0;
+    const double noon =
+        static_cast<double>(date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * kMsPerDay +
+        kMsPerDay / 2;
+    icu::UnicodeString out;
+    format.format(noon, out);
+    return QString::fromUtf16(out.getBuffer(), out.length());
+}
+
+QString amPmTime(const QTime& time) {
+    if (!time.isValid()) {
+        return {};
+    }
+    const int hour = time.hour();
+    const int clockHour = hour % 12 == 0 ? 12 : hour % 12;
+    return QStringLiteral("%1 %2:%3")
+        .arg(hour < 12 ? QStringLiteral("午前") : QStringLiteral("午後"))
+        .arg(clockHour)
+        .arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+} // namespace date_text

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+#include <optional>
+
+// Dates as people type them into the birth and death fields, and the few fixed date and time
+// texts the program writes. The program always behaves as on a Japanese desktop whose short
+// date is "yyyy/MM/dd".
+namespace date_text {
+
+// The date a Japanese desktop's date parser would read from the text; none for free text.
+// Full-width characters count as their half-width forms and white space is ignored.
+// Accepted (separators "/", "-" or "."; one kind per text):
+//   western      "1970/3/12", "1970-03-12", "1970.3.12", "1970年3月12日"
+//   year/month   "1970/3", "1970-3", "1970年3月"             → the first of the month
+//   month/day    "3/12", "3-12", "3月12日"                   → in today's year
+//   era          "S45/3/12", "s45.3.12", "S45/3", "昭和45年3月12日", "平成元年1月8日"
+//                letters M T S H R (either case) or the era names 明治 大正 昭和 平成 令和
+// Western years of one or two digits are read as 1930 to 2029; "." is not taken for
+// year/month or month/day, as "3.12" is more likely a number than a date.
+// An era date before the era began is refused ("H1/1/7"); a date after its end is accepted up
+// to the end of the era's last calendar year ("S64/1/8" and "H31/5/1" but not "S65/1/1").
+std::optional<QDate> parseDate(const QString& text, const QDate& today = QDate::currentDate());
+
+// The text of a birth or death date in the details table: empty for null; for a value that is
+// a date, its short date cut to what the text spells out — "yyyy/MM" when it holds one "/"
+// (so "3/12" shows this year and "/03"), "yyyy/MM/dd" when it holds two, nothing at all otherwise
+// ("1970-03-12"); a full-width "／" counts as "/". Any other text shows as it is. A date value
+// reads as its short date, so it shows year, month and day.
+QString displayText(const QVariant& value, const QDate& today = QDate::currentDate());
+
+// "yyyy/MM/dd", the text a double-click puts into a date field.
+QString todayShortDate(const QDate& today = QDate::currentDate());
+
+// Era name, era year, two-digit month and day: "令和8年12月13日"; the first year of an era is
+// written "1", never "元". Empty for an invalid date.
+QString eraDate(const QDate& date);
+
+// Japanese AM/PM designator, a space, 12-hour clock hour and two-digit minutes: "午後 3:05".
+// Midnight and noon read "午前 12:00" and "午後 12:00", as the desktop's "AMPM h:mm" does.
+QString amPmTime(const QTime& time);
+
+} // namespace date_text

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+struct AppState;
+class FamilyTrees;
+class Records;
+
+// Selecting a person: the node click, the refresh that fills the details table of the
+// current tree with the person and up to nine spouses, and the marking of the node.
+class Selection {
+public:
+    enum class ClickOutcome {
+        Refused,  // edits are pending; nothing changed
+        Reorder,  // right button: the sibling reorder panel takes over
+        Selected, // the details table shows the clicked person (or is empty for a root)
+    };
+
+    Selection(AppState& state, FamilyTrees& trees);
+    void setRecords(Records* records) { records_ = records; }
+
+    // A click on node `key` of tree view `tree`.
+    ClickOutcome nodeClicked(int tree, const QString& key);
+
+    // Fills the details table of the current tree for state.currentCode and marks its node.
+    void refreshSelection();
+
+    // Copies the cursor's current row into column `column` of the current details table.
+    void fillColumn(int column);
+
+    static const QString kPendingEditsRefusal;
+
+private:
+    AppState& state_;
+    FamilyTrees& trees_;
+    Records* records_ = nullptr;
+};
+
+// The picture of photo file `name` in `photoFolder`, the name matched ignoring case;
+// a null image when there is none or it cannot be read.
+QImage loadPhoto(const QString& photoFolder, const QString& name);

@@ -1,0 +1,95 @@
+#include "ui/commands/main_toolbar.h"
+
+#include "ui/commands/toolbar_icons.h"
+#include "ui/shared/fonts.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QToolButton>
+
+namespace {
+
+enum class Style { Button, Separator, ViewStyle };
+
+struct Entry {
+    const char* caption;
+    const char* key;
+    const char* tooltip;
+    Style style;
+};
+
+// The buttons from left to right. The eighth entry once carried the print caption and tooltip
+// but is styled as a separator, so it is shown as a plain separator.
+constexpr Entry kEntries[] = {
+    {"新規", "New", "新規登録する", Style::Button},
+    {"削除", "Dele", "データーを削除する", Style::Button},
+    {"系図印刷", "print", "印刷する", Style::Button},
+    {"", "", "", Style::Separator},
+    {"", "", "", Style::Separator},
+    {"検索", "Search", "登録データーを検索する", Style::Button},
+    {"", "", "", Style::Separator},
+    {"", "", "", Style::Separator},
+    {"", "", "", Style::Separator},
+    {"画面サイズ", "Size", "画面を最大表示する", Style::Button},
+    {"画面縮小", "Size_min", "画面を縮小表示する", Style::Button},
+    {"", "", "", Style::Separator},
+    {"Excel表示", "Excel", "保存全データーをExcelで表示、終了します", Style::Button},
+    {"", "END1", "データーを保存して終了する", Style::Button},
+    {"初期メニュー", "END", "データーを保存して終了する", Style::Button},
+    {"", "sousa", "家系図画面上での操作について", Style::Button},
+    {"ヘルプ", "Help", "ヘルプを表示する", Style::Button},
+    {"", "ViewLarge", "大きいｱｲｺﾝ表示", Style::ViewStyle},
+    {"", "ViewSmall", "小さいｱｲｺﾝ表示", Style::ViewStyle},
+    {"", "ViewList", "一覧表示", Style::ViewStyle},
+    {"", "ViewDetails", "詳細表示", Style::ViewStyle},
+};
+
+const char* const kHelpDescription = "ヘルプ";
+
+} // namespace
+
+MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
+    setObjectName(QStringLiteral("tbToolBar"));
+    setMovable(false);
+    setFloatable(false);
+    setFont(gothicFont());
+    setIconSize(QSize(24, 24));
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+
+    auto* viewStyles = new QActionGroup(this);
+    viewStyles->setExclusive(true);
+
+    for (const Entry& entry : kEntries) {
+        if (entry.style == Style::Separator) {
+            addSeparator();
+            continue;
+        }
+        const QString key = QString::fromUtf8(entry.key);
+        QAction* action = addAction(toolbarIcon(key), QString::fromUtf8(entry.caption));
+        action->setObjectName(key);
+        action->setToolTip(QString::fromUtf8(entry.tooltip));
+        if (key == QLatin1String("Help")) {
+            action->setStatusTip(QString::fromUtf8(kHelpDescription));
+            action->setWhatsThis(QString::fromUtf8(kHelpDescription));
+        }
+        if (entry.style == Style::ViewStyle) {
+            action->setCheckable(true);
+            viewStyles->addAction(action);
+        }
+        connect(action, &QAction::triggered, this, [this, key] { Q_EMIT buttonClicked(key); });
+        actions_.insert(key, action);
+
+        if (entry.caption[0] == '\0') {
+            // No caption: the button is its picture alone.
+            if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action))) {
+                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            }
+        }
+    }
+    // The list view starts in its first style, large icons.
+    actions_.value(QStringLiteral("ViewLarge"))->setChecked(true);
+}
+
+QAction* MainToolBar::action(const QString& key) const {
+    return actions_.value(key, nullptr);
+}

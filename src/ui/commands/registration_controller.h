@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/shared/ui_services.h"
+
+#include <QObject>
+
+struct AppState;
+class EntryPanel;
+class FamilyTrees;
+class PersonGridModel;
+class RegistrationScreen;
+class Selection;
+class WorkspaceSurface;
+
+// New persons and edits through the data entry panel: the registration screen opened by
+// "新規", the panel in registration mode (a column of the registration table) and in
+// modification mode (a column of a details table), and "登　録", which writes the new
+// person and spouses into the family file.
+class RegistrationController : public QObject {
+    Q_OBJECT
+public:
+    RegistrationController(AppState& state, UiServices services, FamilyTrees& trees,
+                           Selection& selection, WorkspaceSurface& surface,
+                           RegistrationScreen& screen, EntryPanel& panel,
+                           QObject* parent = nullptr);
+
+    PersonGridModel& entryTable() { return *entryTable_; }
+
+    // Header texts and colours of the registration table; once per main window.
+    void setUpEntryTable();
+
+    // Opens the registration screen for a child of the selected node; refuses (after telling
+    // the user) when the node has no room for another child.
+    void openScreen();
+
+    // Opens the panel on column `column` of details table state.currentTable, focused on the
+    // box of `row`.
+    void openForModification(int column, int row);
+
+    // Empties the registration table.
+    void clearEntryTable();
+
+private:
+    void entryTableDoubleClicked(int row, int column);
+    void panelButtonClicked(int index);
+    void fieldDoubleClicked(int index);
+    void clearPanel();
+    void closePanel();
+    void registerColumn();
+    void modifyColumn();
+    bool registerSpouseAtOnce(PersonGridModel& table, int column);
+    void registerAll();
+    void leaveScreen();
+    void markChanged();
+    void copyPanelToColumn(PersonGridModel& table, int column);
+    void loadPanelPhoto(const QString& name);
+    void focusField(int row);
+    bool screenVisible() const;
+
+    AppState& state_;
+    UiServices services_;
+    FamilyTrees& trees_;
+    Selection& selection_;
+    WorkspaceSurface& surface_;
+    RegistrationScreen& screen_;
+    EntryPanel& panel_;
+    PersonGridModel* entryTable_;
+    QString parentCode_;
+    QString newCode_;
+};

@@ -1,0 +1,145 @@
+#include "ui/commands/registration_screen.h"
+
+#include "tree/person_grid_model.h"
+#include "ui/shared/fonts.h"
+#include "ui/shared/person_grid_view.h"
+#include "ui/shared/twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <array>
+
+namespace {
+
+// Start-up sizes of the registration table in twips; the toolbar's size commands never
+// change them, but the caller may apply others.
+std::array<int, 30> defaultRowHeights() {
+    std::array<int, 30> heights{};
+    heights.fill(300);
+    heights[5] = 600;
+    heights[7] = 2000;
+    heights[8] = 600;
+    heights[10] = 400;
+    return heights;
+}
+
+std::array<int, 11> defaultColumnWidths() {
+    std::array<int, 11> widths{};
+    widths.fill(2000);
+    return widths;
+}
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const QRect& where) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setGeometry(where);
+    return label;
+}
+
+} // namespace
+
+RegistrationScreen::RegistrationScreen(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("Frame_New"));
+    setFont(gothicFont());
+    // A raised, filled panel reads as floating over the main window and hides what lies
+    // beneath it.
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
+    setAutoFillBackground(true);
+
+    // Positions are the layout's twip numbers, converted once here.
+    titleImage_ = new QLabel(QStringLiteral("新規登録"), this);
+    titleImage_->setObjectName(QStringLiteral("Image_New_Title"));
+    titleImage_->setFont(gothicFont(12, true));
+    titleImage_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titleImage_->setStyleSheet(
+        QStringLiteral("background-color: rgb(0,0,128); color: white; padding-left: 8px;"));
+    titleImage_->setGeometry(twipRect(60, 60, 8550, 420));
+    // The caller drags the screen by this strip; the cursor tells the user so.
+    titleImage_->setCursor(Qt::SizeAllCursor);
+
+    auto* help = new QToolButton(this);
+    help->setObjectName(QStringLiteral("Image_New_Help"));
+    help->setText(QStringLiteral("?"));
+    help->setFont(gothicFont(11, true));
+    help->setToolTip(QStringLiteral("ヘルプ"));
+    help->setGeometry(twipRect(8700, 60, 420, 420));
+    connect(help, &QToolButton::clicked, this, &RegistrationScreen::helpRequested);
+
+    QLabel* caption = addLabel(this, "Label_New_Caption",
+                               QStringLiteral("新規登録者のデーターを入力してください"),
+                               twipRect(330, 600, 8370, 360));
+    caption->setFont(gothicFont(11, true));
+
+    addLabel(this, "Label_New_Target", QStringLiteral("登録先:"), twipRect(330, 1020, 780, 330));
+    addLabel(this, "Label_New_Open", QStringLiteral("［"), twipRect(1110, 1020, 240, 330));
+    parentBox_ = new QLineEdit(this);
+    parentBox_->setObjectName(QStringLiteral("Text_Parent"));
+    parentBox_->setReadOnly(true);
+    parentBox_->setFocusPolicy(Qt::NoFocus);
+    parentBox_->setGeometry(twipRect(1350, 1005, 3600, 360));
+    addLabel(this, "Label_New_Close", QStringLiteral("］"), twipRect(4980, 1020, 240, 330));
+    addLabel(this, "Label_New_Below", QStringLiteral("の下に登録します"),
+             twipRect(5250, 1020, 3000, 330));
+
+    QLabel* hint =
+        addLabel(this, "Label_New_Hint",
+                 QStringLiteral("該当者の氏名欄をダブルクリックすると入力画面が表示されます"),
+                 twipRect(330, 1400, 8370, 270));
+    hint->setFont(gothicFont(9));
+    hint->setStyleSheet(QStringLiteral("color: rgb(0,0,160);"));
+
+    table_ = new PersonGridView(this);
+    table_->setObjectName(QStringLiteral("MSFlexGrid4"));
+    table_->setGeometry(twipRect(330, 1695, 8370, 5750));
+    connect(table_, &PersonGridView::doubleClicked, this, [this](const QModelIndex& index) {
+        Q_EMIT cellDoubleClicked(PersonGridModel::gridRow(index),
+                                 PersonGridModel::gridColumn(index));
+    });
+
+    registerButton_ = new QPushButton(QStringLiteral("登　録"), this);
+    registerButton_->setObjectName(QStringLiteral("Command_New_0"));
+    registerButton_->setGeometry(twipRect(4800, 7700, 1800, 500));
+    connect(registerButton_, &QPushButton::clicked, this, &RegistrationScreen::registerClicked);
+
+    backButton_ = new QPushButton(QStringLiteral("戻　る"), this);
+    backButton_->setObjectName(QStringLiteral("Command_New_1"));
+    backButton_->setGeometry(twipRect(6900, 7700, 1800, 500));
+    connect(backButton_, &QPushButton::clicked, this, &RegistrationScreen::backClicked);
+
+    setFixedSize(toPixels(9200), toPixels(8600));
+}
+
+void RegistrationScreen::setGridModel(PersonGridModel* model) {
+    table_->setGridModel(model);
+    // Section sizes only stick once the view has a model.
+    table_->applySizes(defaultRowHeights(), defaultColumnWidths());
+}
+
+PersonGridView* RegistrationScreen::table() const {
+    return table_;
+}
+
+void RegistrationScreen::setParentName(const QString& name) {
+    parentBox_->setText(name);
+    parentBox_->setCursorPosition(0); // a long name shows its beginning
+}
+
+QString RegistrationScreen::parentName() const {
+    return parentBox_->text();
+}
+
+QPushButton* RegistrationScreen::registerButton() const {
+    return registerButton_;
+}
+
+QPushButton* RegistrationScreen::backButton() const {
+    return backButton_;
+}
+
+QWidget* RegistrationScreen::titleImage() const {
+    return titleImage_;
+}

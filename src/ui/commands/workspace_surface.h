@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// What the commands may do to the main window around them, without knowing its class.
+class WorkspaceSurface {
+public:
+    virtual ~WorkspaceSurface() = default;
+
+    virtual QWidget* dialogParent() = 0;
+    virtual void setToolbarVisible(bool visible) = 0;
+    // Both trees and both details tables accept input or not.
+    virtual void setTreesAndTablesEnabled(bool enabled) = 0;
+    // Only the details table `table` accepts clicks; the other one is disabled.
+    virtual void enableOnlyTable(int table) = 0;
+    // The "上書登録" buttons (and the table print buttons beside them).
+    virtual void setSaveButtonsVisible(bool visible) = 0;
+    // Turns the "上書登録" button of `table` red: the table holds unsaved edits.
+    virtual void markTableChanged(int table) = 0;
+    virtual void markTableSaved(int table) = 0;
+    virtual bool tableMarkedChanged(int table) const = 0;
+    // The selected-node box of tree 0.
+    virtual void setSelectedNodeText(const QString& text) = 0;
+    // Highlights node `key` in tree view `tree` and brings it into view.
+    virtual void showTreeNode(int tree, const QString& key) = 0;
+    // Opens the help window at page `page`.
+    virtual void openHelp(int page) = 0;
+    // Lays the details tables out again for state.viewScale; `fullSize` is the layout of
+    // "画面サイズ", otherwise that of "画面縮小".
+    virtual void applyViewScale(bool fullSize) = 0;
+    // Display style of the window's list view: 0 large icons, 1 small, 2 list, 3 details.
+    virtual void setListViewStyle(int style) = 0;
+    // Closes the family file and shows the menu screen.
+    virtual void returnToMenu() = 0;
+};

@@ -1,0 +1,88 @@
+#include "ui/details/details_editor.h"
+
+#include "store/app_state.h"
+#include "store/records.h"
+#include "store/store_error.h"
+#include "tree/family_trees.h"
+#include "tree/overwrite_save.h"
+#include "tree/selection.h"
+#include "ui/commands/registration_controller.h"
+#include "ui/commands/workspace_surface.h"
+#include "ui/shared/prompter.h"
+
+const QString DetailsEditor::kOtherTableRefusal = QStringLiteral(
+    "データーが変更されてます。\r\n上書きを実行しないと別のテーブルには移れません。");
+const QString DetailsEditor::kNoSubTreeRefusal =
+    QStringLiteral("配偶者系図表示で従系統のツリーを表示されていないと登録、変更はできません。\r\n"
+                   "従系統のツリーを表示してください。");
+const QString DetailsEditor::kSaveFirstRefusal =
+    QStringLiteral(" データーが変更されています。一旦上書き保存をしてから次の作業をしてください。");
+
+namespace {
+constexpr int kFamilyCellRow = 10;
+constexpr int kCodeRow = 11;
+} // namespace
+
+DetailsEditor::DetailsEditor(AppState& state, UiServices services, FamilyTrees& trees,
+                             Selection& selection, WorkspaceSurface& surface,
+                             RegistrationController& registration, QObject* parent)
+    : QObject(parent), state_(state), services_(services), trees_(trees), selection_(selection),
+      surface_(surface), registration_(registration) {}
+
+void DetailsEditor::cellDoubleClicked(int table, int row, int column) {
+    state_.clickedRow = row;
+    state_.clickedColumn = column;
+    if (surface_.tableMarkedChanged(0) || surface_.tableMarkedChanged(1)) {
+        services_.prompter.inform(surface_.dialogParent(), kOtherTableRefusal);
+        return;
+    }
+    if (table == 1 && trees_.tree(1).nodeCount() == 0) {
+        services_.prompter.inform(surface_.dialogParent(), kNoSubTreeRefusal);
+        return;
+    }
+    state_.currentTable = table;
+    if (row >= 1 && row < kFamilyCellRow) {
+        registration_.openForModification(column, row);
+    } else if (row == kFamilyCellRow && table == 0) {
+        if (state_.dataChanged == 1) {
+            services_.prompter.inform(surface_.dialogParent(), kSaveFirstRefusal);
+            return;
+        }
+        openSpouseFamily(column);
+    }
+}
+
+void DetailsEditor::openSpouseFamily(int column) {
+    const QString spouse = trees_.details(0).text(kCodeRow, column);
+    if (column < 2 || spouse.isEmpty()) {
+        return;
+    }
+    state_.spouseFamilyCode = spouse;
+    state_.subTreeColumn = column;
+    state_.currentTree = 1;
+    trees_.buildSubTree(spouse);
+    selection_.refreshSelection();
+    surface_.showTreeNode(1, spouse);
+    surface_.enableOnlyTable(1);
+}
+
+void DetailsEditor::overwriteSave(int table) {
+    if (state_.dataChanged == 0 || trees_.records() == nullptr) {
+        return;
+    }
+    const int rememberedTree = state_.currentTree;
+    state_.currentTree = table;
+    try {
+        ::overwriteSave(trees_.details(table), *trees_.records());
+        surface_.markTableSaved(table);
+        // Edits of the other table, if its button is red too, are still waiting.
+        state_.dataChanged = surface_.tableMarkedChanged(1 - table) ? 1 : 0;
+    } catch (const StoreError& error) {
+        services_.prompter.inform(
+            surface_.dialogParent(),
+            error.message() +
+                QStringLiteral("\r\n入力した内容は表に残っています。"
+                               "原因を取り除いてから、もう一度上書登録してください。"));
+    }
+    state_.currentTree = rememberedTree;
+}

@@ -1,0 +1,220 @@
+#include "support/screenshot.h"
+#include "ui/commands/entry_panel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class EntryPanelTest : public ::testing::Test {
+protected:
+    template <typename T> T* control(const QString& name) {
+        T* widget = panel.findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget;
+    }
+
+    QLineEdit* box(int index) { return control<QLineEdit>(QStringLiteral("Text1_%1").arg(index)); }
+
+    // A face on a landscape (2:1) picture, so scaling shows whether the aspect is kept.
+    static QImage samplePhoto() {
+        QImage image(160, 80, QImage::Format_RGB32);
+        image.fill(QColor(180, 210, 240));
+        QPainter painter(&image);
+        painter.setBrush(QColor(250, 220, 180));
+        painter.drawEllipse(QPoint(80, 38), 24, 28);
+        painter.setBrush(QColor(40, 40, 40));
+        painter.drawEllipse(QPoint(71, 34), 3, 3);
+        painter.drawEllipse(QPoint(89, 34), 3, 3);
+        painter.drawArc(QRect(70, 42, 20, 12), 200 * 16, 140 * 16);
+        return image;
+    }
+
+    EntryPanel panel;
+};
+
+TEST_F(EntryPanelTest, EachButtonReportsItsIndexInTheModeThatShowsIt) {
+    struct Case {
+        const char* name;
+        const char* text;
+        EntryPanel::Mode mode;
+    };
+    const Case cases[] = {
+        {"Command_Input_0", "クリアー", EntryPanel::Mode::Registration},
+        {"Command_Input_1", "戻　る", EntryPanel::Mode::Modification},
+        {"Command_Input_2", "新規登録", EntryPanel::Mode::Registration},
+        {"Command_Input_3", "修正登録", EntryPanel::Mode::Modification},
+        {"Command_Input_4", "データー削除", EntryPanel::Mode::Modification},
+    };
+    panel.show();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        panel.setMode(cases[i].mode);
+        auto* button = control<QPushButton>(QString::fromLatin1(cases[i].name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button, panel.button(static_cast<EntryPanel::Button>(i)));
+        EXPECT_EQ(button->text(), QString::fromUtf8(cases[i].text));
+        ASSERT_TRUE(button->isVisible());
+
+        QSignalSpy clicked(&panel, &EntryPanel::buttonClicked);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(clicked.size(), 1);
+        EXPECT_EQ(clicked.first().first().toInt(), i);
+    }
+}
+
+TEST_F(EntryPanelTest, FieldBoxesSitRightOfTheirLabelsAndReportDoubleClicks) {
+    const std::pair<int, const char*> labels[] = {
+        {3, "氏　名（姓）"}, {4, "（名）"}, {5, "旧　姓"},  {6, "生年月日"},  {7, "現住所"},
+        {8, "連絡先(Tel)"},  {9, "画像名"}, {10, "備　考"}, {11, "没年月日"}, {12, "整理番号"},
+    };
+    panel.show();
+    QSignalSpy doubleClicked(&panel, &EntryPanel::fieldDoubleClicked);
+    for (const auto& [index, text] : labels) {
+        SCOPED_TRACE(index);
+        QLineEdit* field = box(index);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field, panel.fieldBox(index));
+        auto* label = control<QLabel>(QStringLiteral("Label_Input_%1").arg(index));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromUtf8(text));
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_LE(label->geometry().right(), field->geometry().left());
+        EXPECT_NEAR(label->geometry().center().y(), field->geometry().center().y(), 2);
+        EXPECT_TRUE(panel.rect().contains(field->geometry()));
+
+        doubleClicked.clear();
+        QTest::mouseDClick(field, Qt::LeftButton);
+        ASSERT_EQ(doubleClicked.size(), 1);
+        EXPECT_EQ(doubleClicked.first().first().toInt(), index);
+    }
+}
+
+TEST_F(EntryPanelTest, TextWrittenOnDoubleClickIsNotLeftSelected) {
+    // A handler that fills a date must not leave a selection that the next key replaces.
+    panel.show();
+    QLineEdit* birth = box(6);
+    ASSERT_NE(birth, nullptr);
+    panel.setField(6, QStringLiteral("昭和 元年"));
+    QObject::connect(&panel, &EntryPanel::fieldDoubleClicked, &panel, [this](int index) {
+        if (index == 6) {
+            panel.setField(6, QStringLiteral("2024/05/01"));
+        }
+    });
+    QTest::mouseDClick(birth, Qt::LeftButton, {}, QPoint(8, birth->height() / 2));
+    EXPECT_EQ(birth->selectedText(), QString());
+    QTest::keyClicks(birth, QStringLiteral("x"));
+    EXPECT_EQ(panel.field(6), QStringLiteral("2024/05/01x"));
+}
+
+TEST_F(EntryPanelTest, ModeShowsItsButtonsWhetherOrNotThePanelIsShown) {
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        panel.setVisible(shown);
+        panel.setMode(EntryPanel::Mode::Modification);
+        EXPECT_FALSE(panel.inRegistrationMode());
+        EXPECT_TRUE(panel.button(EntryPanel::Register)->isHidden());
+        EXPECT_FALSE(panel.button(EntryPanel::Modify)->isHidden());
+        EXPECT_FALSE(panel.button(EntryPanel::DeleteData)->isHidden());
+
+        panel.setMode(EntryPanel::Mode::Registration);
+        EXPECT_TRUE(panel.inRegistrationMode());
+        EXPECT_FALSE(panel.button(EntryPanel::Register)->isHidden());
+        EXPECT_TRUE(panel.button(EntryPanel::Modify)->isHidden());
+        EXPECT_TRUE(panel.button(EntryPanel::DeleteData)->isHidden());
+        EXPECT_FALSE(panel.button(EntryPanel::Clear)->isHidden());
+        EXPECT_FALSE(panel.button(EntryPanel::Back)->isHidden());
+    }
+    // Showing the panel afterwards keeps the mode's buttons.
+    panel.hide();
+    panel.setMode(EntryPanel::Mode::Modification);
+    panel.show();
+    EXPECT_FALSE(panel.button(EntryPanel::Register)->isVisible());
+    EXPECT_TRUE(panel.button(EntryPanel::Modify)->isVisible());
+    EXPECT_TRUE(panel.button(EntryPanel::DeleteData)->isVisible());
+}
+
+TEST_F(EntryPanelTest, FieldsAreAddressedByBoxIndexAndClearedByRange) {
+    for (int index = EntryPanel::kFirstField; index <= EntryPanel::kLastField; ++index) {
+        panel.setField(index, QStringLiteral("値%1").arg(index));
+    }
+    EXPECT_EQ(box(3)->text(), QStringLiteral("値3"));
+    EXPECT_EQ(panel.field(12), QStringLiteral("値12"));
+    EXPECT_TRUE(box(12)->isReadOnly()) << "the code is written by the program, not typed";
+
+    // Indexes outside 3..12 belong to no box.
+    for (const int outside : {0, 2, 13}) {
+        EXPECT_EQ(panel.fieldBox(outside), nullptr);
+        panel.setField(outside, QStringLiteral("x"));
+        EXPECT_EQ(panel.field(outside), QString());
+    }
+
+    panel.clearFields(3, 11);
+    for (int index = 3; index <= 11; ++index) {
+        EXPECT_EQ(panel.field(index), QString()) << index;
+    }
+    EXPECT_EQ(panel.field(12), QStringLiteral("値12"));
+    panel.clearFields(3, 12);
+    EXPECT_EQ(panel.field(12), QString());
+
+    panel.setCaption(QStringLiteral("　　配偶者1"));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("Label_Caption"))->text(),
+              QStringLiteral("　　配偶者1"));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("Label_Input_Title"))->text(),
+              QStringLiteral("データー入力"));
+}
+
+TEST_F(EntryPanelTest, PhotoFrameShowsThePictureScaledAndReportsDoubleClicks) {
+    panel.show();
+    auto* frame = control<QLabel>(QStringLiteral("Picture_Photo"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NEAR(frame->width(), 120, 10);
+    EXPECT_NEAR(frame->height(), 120, 10);
+    EXPECT_TRUE(frame->pixmap().isNull());
+
+    const QImage picture = samplePhoto();
+    panel.setPhoto(picture);
+    EXPECT_EQ(panel.photo(), picture);
+    const QPixmap shown = frame->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_LE(shown.width(), frame->contentsRect().width());
+    EXPECT_GE(shown.width(), frame->contentsRect().width() - 1) << "fills the frame's width";
+    EXPECT_NEAR(shown.height() * 2, shown.width(), 2) << "keeps the 2:1 aspect";
+
+    QSignalSpy doubleClicked(&panel, &EntryPanel::photoDoubleClicked);
+    QTest::mouseDClick(frame, Qt::LeftButton);
+    EXPECT_EQ(doubleClicked.size(), 1);
+
+    panel.setPhoto(QImage());
+    EXPECT_TRUE(panel.photo().isNull());
+    EXPECT_TRUE(frame->pixmap().isNull());
+}
+
+TEST_F(EntryPanelTest, Screenshot) {
+    const std::pair<int, const char*> sample[] = {
+        {3, "山田"},
+        {4, "花子"},
+        {5, "佐藤"},
+        {6, "S45.3.21"},
+        {7, "東京都千代田区丸の内一丁目"},
+        {8, "03-1234-5678"},
+        {9, "hanako.jpg"},
+        {10, "長女　茶道師範"},
+        {11, ""},
+        {12, "A0102"},
+    };
+    for (const auto& [index, text] : sample) {
+        panel.setField(index, QString::fromUtf8(text));
+    }
+    panel.setCaption(QStringLiteral("　　当事者"));
+    panel.setPhoto(samplePhoto());
+    panel.show();
+    saveScreenshot(&panel, QStringLiteral("entry_panel"));
+}
+
+} // namespace

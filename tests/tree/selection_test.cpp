@@ -1,0 +1,184 @@
+#include "store/app_state.h"
+#include "store/family_file.h"
+#include "store/records.h"
+#include "support/qt_printers.h"
+#include "support/temp_family.h"
+#include "tree/family_trees.h"
+#include "tree/overwrite_save.h"
+#include "tree/selection.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// A principal with spouses in slots 1, 2 (no row) and 3, and a photo stored in another case.
+class SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = family.write(q("SATO.mdb"), {});
+        {
+            FamilyFile file = FamilyFile::open(path);
+            const auto insert = [&](const QVariantList& values) {
+                file.execute(q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", \"旧姓\", "
+                               "\"生年月日\", \"没年月日\", \"ファイル名\", \"連帯者(1)\", "
+                               "\"連帯者(2)\", \"連帯者(3)\", \"連帯者(1)名\", \"連帯者(2)名\", "
+                               "\"連帯者(3)名\") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                             values);
+            };
+            const QVariant null;
+            insert({q("A0101"), q("佐藤"), q("一郎"), null, q("S45/3/12"), q("1999/7"),
+                    q("Ichiro.JPG"), q("BA0101_010101"), q("CA0101_010101"), q("DA0101_010101"),
+                    q("花子"), q("消えた"), q("秋子")});
+            insert({q("BA0101_010101"), q("佐藤"), q("花子"), q("鈴木"), q("不明"), q("1980-01-02"),
+                    q("missing.jpg"), q("A0101"), null, null, q("一郎"), null, null});
+            insert({q("DA0101_010101"), q("佐藤"), q("秋子"), q("田中"), null, null, null,
+                    q("A0101"), null, null, q("一郎"), null, null});
+            insert({q("A0102"), q("佐藤"), q("二郎"), null, null, null, null, null, null, null,
+                    null, null, null});
+        }
+        QDir(family.folder()).mkdir(q("SATO写真"));
+        QImage photo(12, 16, QImage::Format_RGB32);
+        photo.fill(Qt::blue);
+        photo.save(family.folder() + q("SATO写真/ichiro.jpg"), "JPEG");
+
+        file = std::make_unique<FamilyFile>(FamilyFile::open(path));
+        records = std::make_unique<Records>(*file);
+        records->openRecords(Records::kTableSource);
+        state.familyName = q("SATO");
+        state.photoFolder = family.folder() + q("SATO写真/");
+        trees.setRecords(records.get());
+        trees.setUpDetailsTables();
+        trees.buildMainTree();
+        selection.setRecords(records.get());
+        state.lastTreeButton = 1;
+    }
+
+    TempFamily family;
+    QString path;
+    std::unique_ptr<FamilyFile> file;
+    std::unique_ptr<Records> records;
+    AppState state;
+    FamilyTrees trees{state};
+    Selection selection{state, trees};
+};
+
+TEST_F(SelectionTest, ClickShowsPrincipalAndSpousesAndMarksTheNode) {
+    ASSERT_EQ(selection.nodeClicked(0, q("A0101")), Selection::ClickOutcome::Selected);
+    const PersonGridModel& table = trees.details(0);
+    EXPECT_EQ(table.text(1, 1), q("佐藤"));
+    EXPECT_EQ(table.text(4, 1), q("1970/03/12")); // era letters read as a date
+    EXPECT_EQ(table.text(9, 1), q("1999/07"));    // year and month only
+    EXPECT_EQ(table.text(11, 1), q("A0101"));
+    EXPECT_EQ(table.text(14, 1), q("DA0101_010101"));
+    EXPECT_EQ(table.text(23, 1), q("秋子"));
+    // Spouse 1 fills column 2; spouse 2 has no row, its column stays empty; spouse 3 still fills.
+    EXPECT_EQ(table.text(2, 2), q("花子"));
+    EXPECT_EQ(table.text(3, 2), q("鈴木"));
+    EXPECT_EQ(table.text(4, 2), q("不明")); // not a date: as typed
+    EXPECT_EQ(table.text(9, 2), QString()); // "-" separated date: not shown
+    EXPECT_TRUE(table.text(2, 3).isEmpty());
+    EXPECT_EQ(table.text(2, 4), q("秋子"));
+
+    // Photo found ignoring case, drawn centre-bottom; a missing file leaves the name right-bottom.
+    EXPECT_FALSE(table.picture(7, 1).isNull());
+    EXPECT_EQ(table.alignment(7, 1), Qt::AlignHCenter | Qt::AlignBottom);
+    EXPECT_EQ(table.text(7, 2), q("missing.jpg"));
+    EXPECT_TRUE(table.picture(7, 2).isNull());
+    EXPECT_EQ(table.alignment(7, 2), Qt::AlignRight | Qt::AlignBottom);
+
+    EXPECT_EQ(state.currentCode, q("A0101"));
+    EXPECT_EQ(trees.tree(0).icon(q("A0101")), 4);
+    EXPECT_EQ(trees.tree(0).icon(q("A0102")), 1);
+    EXPECT_EQ(trees.selectionLine(), FamilyTrees::kMainLinePrefix + q("佐藤 一郎/花子/消えた"));
+    EXPECT_EQ(trees.tree(0).text(q("A0101")), q("佐藤 一郎/花子/"));
+    EXPECT_EQ(state.lastSurname, q("佐藤"));
+}
+
+TEST_F(SelectionTest, PersonWithoutSpousesReadsWithTwoSlashes) {
+    selection.nodeClicked(0, q("A0102"));
+    EXPECT_EQ(trees.tree(0).text(q("A0102")), q("佐藤 二郎//"));
+    // The next selection clears the columns of the previous one.
+    EXPECT_TRUE(trees.details(0).text(2, 2).isEmpty());
+    EXPECT_EQ(trees.tree(0).icon(q("A0101")), 1);
+}
+
+TEST_F(SelectionTest, PendingEditsRefuseTheClickAndChangeNothing) {
+    selection.nodeClicked(0, q("A0101"));
+    const QString line = trees.selectionLine();
+    state.dataChanged = 1;
+    EXPECT_EQ(selection.nodeClicked(0, q("A0102")), Selection::ClickOutcome::Refused);
+    EXPECT_EQ(state.currentCode, q("A0101"));
+    EXPECT_EQ(trees.details(0).text(2, 1), q("一郎"));
+    EXPECT_EQ(trees.tree(0).icon(q("A0101")), 4);
+    EXPECT_EQ(trees.selectionLine(), line);
+}
+
+TEST_F(SelectionTest, RightClickHandsOverToReorderingWithoutFillingTheTable) {
+    state.lastTreeButton = 2;
+    EXPECT_EQ(selection.nodeClicked(0, q("A0101")), Selection::ClickOutcome::Reorder);
+    EXPECT_EQ(state.currentCode, q("A0101"));
+    EXPECT_TRUE(trees.details(0).text(1, 1).isEmpty());
+}
+
+TEST_F(SelectionTest, RootClickEmptiesTheTableAndKeepsTheSelectingLine) {
+    selection.nodeClicked(0, q("A0101"));
+    selection.nodeClicked(0, q("G_0"));
+    EXPECT_TRUE(trees.details(0).text(1, 1).isEmpty());
+    EXPECT_EQ(trees.selectionLine(), FamilyTrees::kSelectingPrefix + q("SATO"));
+    EXPECT_EQ(trees.tree(0).icon(q("A0101")), 4); // icons stay as they were
+}
+
+TEST_F(SelectionTest, OverwriteSaveRebuildsLinksAndStoresEmptyCellsAsNull) {
+    selection.nodeClicked(0, q("A0101"));
+    PersonGridModel& table = trees.details(0);
+    table.setText(5, 1, q("東京都"));
+    table.setText(3, 2, QString()); // the user emptied the former surname
+    overwriteSave(table, *records);
+    records.reset();
+    file.reset();
+    const QStringList codes = TempFamily::column(path, q("当事者"));
+    const auto value = [&](const char* code, const char* column) {
+        return TempFamily::column(path, q(column))[codes.indexOf(q(code))];
+    };
+    EXPECT_EQ(value("A0101", "現住所"), q("東京都"));
+    EXPECT_EQ(value("BA0101_010101", "旧姓"), q("<null>"));
+    // The principal's links now name exactly the spouses shown: slot 2 had no person.
+    EXPECT_EQ(value("A0101", "連帯者(1)"), q("BA0101_010101"));
+    EXPECT_EQ(value("A0101", "連帯者(2)"), q("<null>"));
+    EXPECT_EQ(value("A0101", "連帯者(2)名"), q("<null>"));
+    EXPECT_EQ(value("A0101", "連帯者(3)"), q("DA0101_010101"));
+    EXPECT_EQ(value("A0101", "連帯者(9)"), q("<null>"));
+    EXPECT_EQ(value("A0101", "生年月日"), q("1970/03/12")); // stored as shown
+}
+
+TEST_F(SelectionTest, FailedOverwriteSaveLeavesTheFileAsItWas) {
+    selection.nodeClicked(0, q("A0101"));
+    PersonGridModel& table = trees.details(0);
+    table.setText(5, 1, q("東京都"));
+    table.setText(5, 4, q("大阪府"));
+    // Make the second write fail: the file refuses any change of the spouse's row.
+    file->execute(q("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON \"登録\" "
+                    "WHEN old.\"当事者\" = 'DA0101_010101' BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    EXPECT_ANY_THROW(overwriteSave(table, *records));
+    records->locateCode(q("A0101"));
+    EXPECT_TRUE(records->field(Column::Address).isNull());
+    records.reset();
+    file.reset();
+    EXPECT_FALSE(TempFamily::column(path, q("現住所")).contains(q("東京都")));
+}
+
+TEST_F(SelectionTest, RenumberingIdsFollowsTableOrder) {
+    records->locateCode(q("A0101"));
+    records->deleteCurrent();
+    renumberIds(*records);
+    records.reset();
+    file.reset();
+    EXPECT_EQ(TempFamily::column(path, q("ID")), QStringList({"1", "2", "3", "4"}));
+}
+
+} // namespace
