@@ -6,7 +6,9 @@
 #include <algorithm>
 
 namespace {
-QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
 
 // Text equality as the file compares it: null differs from every text, "" included.
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -17,12 +19,15 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 }
 } // namespace
 
-Records::Records(FamilyFile& file) : file_(file) { loadRows(); }
+Records::Records(FamilyFile& file) : file_(file) {
+    loadRows();
+}
 
 void Records::loadRows() {
     rows_.clear();
-    FamilyFile::Statement select(file_, QStringLiteral("SELECT rowid, %1 FROM \"登録\" ORDER BY rowid")
-                                            .arg(quotedColumnList()));
+    FamilyFile::Statement select(
+        file_,
+        QStringLiteral("SELECT rowid, %1 FROM \"登録\" ORDER BY rowid").arg(quotedColumnList()));
     while (select.step()) {
         Row row;
         row.rowId = select.columnInt(0);
@@ -102,7 +107,9 @@ void Records::moveNext() {
     skipDeleted();
 }
 
-bool Records::atEnd() const { return position_ >= static_cast<qsizetype>(order_.size()); }
+bool Records::atEnd() const {
+    return position_ >= static_cast<qsizetype>(order_.size());
+}
 
 const Records::Row* Records::currentRow() const {
     if (!open_ || atEnd()) {
@@ -170,9 +177,9 @@ void Records::update() {
         for (int c = 0; c < kColumnCount; ++c) {
             marks.append(QStringLiteral("?"));
         }
-        FamilyFile::Statement insert(
-            file_, QStringLiteral("INSERT INTO \"登録\" (%1) VALUES (%2)")
-                       .arg(quotedColumnList(), marks.join(QLatin1Char(','))));
+        FamilyFile::Statement insert(file_,
+                                     QStringLiteral("INSERT INTO \"登録\" (%1) VALUES (%2)")
+                                         .arg(quotedColumnList(), marks.join(QLatin1Char(','))));
         for (int c = 0; c < kColumnCount; ++c) {
             insert.bind(c + 1, values[c]);
         }
@@ -181,7 +188,11 @@ void Records::update() {
         // A dynamic cursor shows a new row at the end of its source and stands on it.
         order_.push_back(static_cast<qsizetype>(rows_.size()) - 1);
         position_ = static_cast<qsizetype>(order_.size()) - 1;
-        codeIndexValid_ = false;
+        // The new row comes last, so it is found only when its code is not taken already.
+        const QVariant& code = values[static_cast<int>(Column::Code)];
+        if (codeIndexValid_ && !code.isNull() && !codeIndex_.contains(code.toString())) {
+            codeIndex_.insert(code.toString(), position_);
+        }
     } else {
         Row& row = rows_[order_[position_]];
         QStringList assignments;

@@ -147,12 +147,12 @@ void LineageTreeModel::setIcon(const QString& key, int icon) {
 }
 
 void LineageTreeModel::setAllIcons(int icon) {
+    // Usually only the previously selected node and an open root differ: signal just those.
     for (Node* node : std::as_const(nodes_)) {
-        node->icon = icon;
-    }
-    if (!bulk_ && !nodes_.isEmpty()) {
-        // One signal per level would be exact; views repaint what they show either way.
-        Q_EMIT layoutChanged();
+        if (node->icon != icon) {
+            node->icon = icon;
+            notifyChanged(node, Qt::DecorationRole);
+        }
     }
 }
 

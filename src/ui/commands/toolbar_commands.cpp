@@ -52,7 +52,10 @@ void ToolbarCommands::dispatch(const QString& key) {
 }
 
 void ToolbarCommands::startRegistration() {
-    if (state_.currentNodeText.isEmpty()) {
+    // A code left over from a family opened earlier, or none yet, names no node here.
+    const bool nodeChosen = !state_.currentCode.isEmpty() &&
+                            trees_.tree(state_.currentTree).contains(state_.currentCode);
+    if (state_.currentNodeText.isEmpty() || !nodeChosen) {
         services_.prompter.inform(
             surface_.dialogParent(),
             QStringLiteral(" 新規登録は、ノード位置を指定してからにしてください。"));
