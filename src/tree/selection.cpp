@@ -92,6 +92,11 @@ void Selection::refreshSelection() {
                                          table.text(2, 3));
 }
 
+void Selection::showSubTree(const QString& spouseCode) {
+    trees_.buildSubTree(spouseCode);
+    refreshSelection();
+}
+
 void Selection::fillColumn(int column) {
     PersonGridModel& table = trees_.details(state_.currentTree);
     const Records& records = *records_;

@@ -26,6 +26,10 @@ public:
     // Fills the details table of the current tree for state.currentCode and marks its node.
     void refreshSelection();
 
+    // Builds the sub lineage tree of the family of main-lineage spouse `spouseCode` and
+    // selects the spouse in it (state.subTreeColumn and currentTree 1 set by the caller).
+    void showSubTree(const QString& spouseCode);
+
     // Copies the cursor's current row into column `column` of the current details table.
     void fillColumn(int column);
 

@@ -75,8 +75,6 @@ RegistrationController::RegistrationController(AppState& state, UiServices servi
     connect(&panel_, &EntryPanel::buttonClicked, this, &RegistrationController::panelButtonClicked);
     connect(&panel_, &EntryPanel::fieldDoubleClicked, this,
             &RegistrationController::fieldDoubleClicked);
-    // Deleting a person from the panel arrives with the deletion commands.
-    panel_.button(EntryPanel::DeleteData)->setEnabled(false);
 }
 
 void RegistrationController::setUpEntryTable() {
@@ -236,6 +234,9 @@ void RegistrationController::panelButtonClicked(int index) {
         break;
     case EntryPanel::Modify:
         modifyColumn();
+        break;
+    case EntryPanel::DeleteData:
+        Q_EMIT deleteRequested();
         break;
     default:
         break;

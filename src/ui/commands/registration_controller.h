@@ -40,18 +40,25 @@ public:
     // Empties the registration table.
     void clearEntryTable();
 
+    // Empties the panel's boxes and hides it, putting the buttons around it back.
+    void closePanel();
+    // Turns the "上書登録" button of the table being edited red: edits are pending.
+    void markChanged();
+
+Q_SIGNALS:
+    // "データー削除" was pressed on the panel (modification mode).
+    void deleteRequested();
+
 private:
     void entryTableDoubleClicked(int row, int column);
     void panelButtonClicked(int index);
     void fieldDoubleClicked(int index);
     void clearPanel();
-    void closePanel();
     void registerColumn();
     void modifyColumn();
     bool registerSpouseAtOnce(PersonGridModel& table, int column);
     void registerAll();
     void leaveScreen();
-    void markChanged();
     void copyPanelToColumn(PersonGridModel& table, int column);
     void loadPanelPhoto(const QString& name);
     void focusField(int row);

@@ -47,8 +47,14 @@ void ToolbarCommands::dispatch(const QString& key) {
         surface_.setListViewStyle(2);
     } else if (key == QStringLiteral("ViewDetails")) {
         surface_.setListViewStyle(3);
+    } else if (const auto handoff = handoffs_.constFind(key); handoff != handoffs_.constEnd()) {
+        handoff.value()();
     }
-    // "Dele", "Search", "print" and "Excel" belong to commands of their own; "END1" has none.
+    // "END1", and keys whose command is not installed, do nothing.
+}
+
+void ToolbarCommands::setHandoff(const QString& key, std::function<void()> command) {
+    handoffs_.insert(key, std::move(command));
 }
 
 void ToolbarCommands::startRegistration() {

@@ -2,7 +2,9 @@
 
 #include "ui/shared/ui_services.h"
 
+#include <QHash>
 #include <QObject>
+#include <functional>
 
 struct AppState;
 class FamilyTrees;
@@ -19,6 +21,9 @@ public:
 
     void dispatch(const QString& key);
 
+    // The command of a key whose work lives elsewhere ("Dele", "Search", …).
+    void setHandoff(const QString& key, std::function<void()> command);
+
     static const QString kPendingEditsRefusal;
 
 private:
@@ -31,4 +36,5 @@ private:
     FamilyTrees& trees_;
     WorkspaceSurface& surface_;
     RegistrationController& registration_;
+    QHash<QString, std::function<void()>> handoffs_;
 };

@@ -60,8 +60,7 @@ void DetailsEditor::openSpouseFamily(int column) {
     state_.spouseFamilyCode = spouse;
     state_.subTreeColumn = column;
     state_.currentTree = 1;
-    trees_.buildSubTree(spouse);
-    selection_.refreshSelection();
+    selection_.showSubTree(spouse);
     surface_.showTreeNode(1, spouse);
     surface_.enableOnlyTable(1);
 }

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 
+class QLabel;
 class QTableWidget;
 
 // The sibling reorder panel: a title image to drag it by, the two labels, the reorder list
@@ -33,4 +34,8 @@ Q_SIGNALS:
     void cellDoubleClicked(int row, int column); // row from 1
     void buttonClicked(int index);
     void helpRequested();
+
+private:
+    QTableWidget* list_ = nullptr;
+    QLabel* titleImage_ = nullptr;
 };

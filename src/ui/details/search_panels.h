@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QStringList>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 
@@ -37,4 +38,9 @@ Q_SIGNALS:
     void buttonClicked(int index);
     void resultClicked(const QString& line);
     void helpRequested();
+
+private:
+    QLineEdit* queryBox_ = nullptr;
+    QListWidget* resultList_ = nullptr;
+    QLabel* titleImage_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "store/app_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,10 +41,38 @@ MainLayout computeMainLayout(const MainLayoutInput& in) {
     const int tree1Top = in.table0Top + in.table0.height() + kTreeBelowTable + kGap;
     out.tree1 = QRect(in.treeLeft, tree1Top, width, tree1Height);
 
+    // The tables stand at x + 40 for this step, before their final place below.
+    const QSize table = in.currentTree == 1 ? in.table1 : in.table0;
+    out.nodeBoxLeft = width + 40 + table.width() + 400;
+    out.nodeBox0Top = out.saveButton0.top() + in.saveButton.height() + 50;
+    out.nodeBox1Top = out.saveButton1.top() + in.saveButton.height() + 50;
+
     const int captionLeft = out.tree0.left() + out.tree0.width() - in.captionWidth;
     out.caption0 = QRect(captionLeft, out.tree0.top(), in.captionWidth, in.captionHeight);
     out.caption1 = QRect(captionLeft, out.tree1.top(), in.captionWidth, in.captionHeight);
     return out;
+}
+
+int splitterBarLeft(int splitterLeft, int mouseX, int windowWidth) {
+    return std::clamp(splitterLeft + mouseX, 0, windowWidth);
+}
+
+QPoint draggedPanelPosition(QPoint panel, QPoint pressedAt, QPoint mouseAt, QSize window) {
+    int left = panel.x() - (pressedAt.x() - mouseAt.x());
+    int top = panel.y() - (pressedAt.y() - mouseAt.y());
+    if (top < 300) {
+        top = 300;
+    }
+    if (top > window.height() - 2000) {
+        top = window.height() - 2000;
+    }
+    if (left < 300) {
+        left = 300;
+    }
+    if (left > window.width() - 1000) {
+        left = window.width() - 1000;
+    }
+    return {left, top};
 }
 
 std::array<int, 30> scaledRowHeights(const AppState& state) {

@@ -18,6 +18,7 @@ struct MainLayoutInput {
     QSize saveButton;     // "上書登録"
     int captionWidth = 0; // "　主系統" / "　従系統" boxes
     int captionHeight = 0;
+    int currentTree = 0; // whose table the selected-node boxes line up with
 };
 
 struct MainLayout {
@@ -26,9 +27,21 @@ struct MainLayout {
     QRect table0, table1;
     QRect saveButton0, saveButton1;
     QRect caption0, caption1;
+    int nodeBoxLeft = 0; // the selected-node boxes, and the search panel, start here
+    int nodeBox0Top = 0;
+    int nodeBox1Top = 0;
 };
 
 MainLayout computeMainLayout(const MainLayoutInput& in);
+
+// The splitter bar's left while it is dragged: the splitter's left plus the mouse offset,
+// kept between the window's edges (the layout limits apply only on release).
+int splitterBarLeft(int splitterLeft, int mouseX, int windowWidth);
+
+// A floating panel dragged by its title image: moved by how far the mouse went since the
+// press, then kept 300 from the top and left, 2000 above the bottom and 1000 before the
+// right edge, in that order.
+QPoint draggedPanelPosition(QPoint panel, QPoint pressedAt, QPoint mouseAt, QSize window);
 
 struct AppState;
 

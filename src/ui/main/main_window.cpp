@@ -6,14 +6,20 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/store_error.h"
+#include "tree/code_rewriting.h"
 #include "tree/family_trees.h"
 #include "tree/selection.h"
+#include "ui/commands/deletion_controller.h"
 #include "ui/commands/entry_panel.h"
 #include "ui/commands/main_toolbar.h"
 #include "ui/commands/registration_controller.h"
 #include "ui/commands/registration_screen.h"
 #include "ui/commands/toolbar_commands.h"
 #include "ui/details/details_editor.h"
+#include "ui/details/reorder_controller.h"
+#include "ui/details/reorder_panel.h"
+#include "ui/details/search_controller.h"
+#include "ui/details/search_panels.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_layout.h"
 #include "ui/shared/double_click_box.h"
@@ -86,9 +92,30 @@ void MainWindow::createControls() {
     connect(trees_, &FamilyTrees::selectionLineChanged, selectedNodeBoxes_[0], &QLineEdit::setText);
 
     registrationScreen_ = new RegistrationScreen(this);
-    registrationScreen_->hide();
     entryPanel_ = new EntryPanel(this);
-    entryPanel_->hide();
+    reorderPanel_ = new ReorderPanel(this);
+    searchChooser_ = new SearchChooser(this);
+    searchPanel_ = new SearchPanel(this);
+    for (QWidget* panel : std::initializer_list<QWidget*>{
+             registrationScreen_, entryPanel_, reorderPanel_, searchChooser_, searchPanel_}) {
+        panel->hide();
+    }
+    draggable_ = {
+        {registrationScreen_->titleImage(), registrationScreen_},
+        {entryPanel_->findChild<QWidget*>(QStringLiteral("Label_Input_Title")), entryPanel_},
+        {reorderPanel_->titleImage(), reorderPanel_},
+        {searchPanel_->titleImage(), searchPanel_}};
+    for (const auto& [title, panel] : std::as_const(draggable_)) {
+        if (title != nullptr) {
+            title->installEventFilter(this);
+        }
+    }
+
+    splitterBar_ = new QWidget(this);
+    splitterBar_->setObjectName(QStringLiteral("imgSplitterBar"));
+    splitterBar_->setStyleSheet(QStringLiteral("background-color: rgb(90,90,90);"));
+    splitterBar_->hide();
+    splitter_->installEventFilter(this);
 }
 
 void MainWindow::createTreeAndTable(int i) {
@@ -180,6 +207,7 @@ void MainWindow::layoutControls() {
     in.saveButton = QSize(kSaveButtonWidth, kSaveButtonHeight);
     in.captionWidth = kCaptionWidth;
     in.captionHeight = kCaptionHeight;
+    in.currentTree = state_.currentTree;
     const MainLayout layout = computeMainLayout(in);
     splitterX_ = layout.x;
 
@@ -192,15 +220,17 @@ void MainWindow::layoutControls() {
     place(tables_[0], layout.table0);
     place(tables_[1], layout.table1);
     const std::array<QRect, 2> saves = {layout.saveButton0, layout.saveButton1};
-    const std::array<QRect, 2> tables = {layout.table0, layout.table1};
+    const std::array<int, 2> boxTops = {layout.nodeBox0Top, layout.nodeBox1Top};
+    const int boxWidth = std::max(3000, toTwips(width()) - layout.nodeBoxLeft - 100);
     for (size_t k = 0; k < 2; ++k) {
         place(saveButtons_[k], saves[k]);
-        const int left = tables[0].left() + tables[0].width() + 400;
-        const int top = saves[k].top() + saves[k].height() + 50;
-        const int boxWidth = std::max(3000, toTwips(width()) - left - 100);
-        place(selectedNodeBoxes_[k], QRect(left, top, boxWidth, kNodeBoxHeight));
-        place(codeBoxes_[k], QRect(left, top + kNodeBoxHeight + 50, kCodeBoxWidth, kNodeBoxHeight));
+        place(selectedNodeBoxes_[k],
+              QRect(layout.nodeBoxLeft, boxTops[k], boxWidth, kNodeBoxHeight));
+        place(codeBoxes_[k], QRect(layout.nodeBoxLeft, boxTops[k] + kNodeBoxHeight + 50,
+                                   kCodeBoxWidth, kNodeBoxHeight));
     }
+    searchPanel_->move(toPixels(std::min(layout.nodeBoxLeft, toTwips(width()) - 9000)),
+                       searchPanel_->y() > 0 ? searchPanel_->y() : toPixels(layout.table0.top()));
     place(treeCaptions_[0], layout.caption0);
     place(treeCaptions_[1], layout.caption1);
     for (QLabel* caption : treeCaptions_) {
@@ -231,7 +261,33 @@ bool MainWindow::openFamilyFile() {
     }
     trees_->setRecords(records_.get());
     selection_->setRecords(records_.get());
+    repairInterruptedReorders();
     return true;
+}
+
+void MainWindow::repairInterruptedReorders() {
+    code_rewriting::MarkerRepair repair;
+    try {
+        Records::Transaction transaction(*records_);
+        repair = code_rewriting::repairReorderMarkers(*records_);
+        transaction.commit();
+    } catch (const StoreError& error) {
+        services_.prompter.inform(this, error.message());
+        return;
+    }
+    records_->openRecords(Records::kTableSource);
+    if (repair.rowsRepaired == 0 && repair.unresolved.isEmpty()) {
+        return;
+    }
+    QString message = QStringLiteral("以前の並び換えが途中で止まっていたため、%1 人分の整理番号を"
+                                     "元の形に直しました。")
+                          .arg(repair.rowsRepaired);
+    if (!repair.unresolved.isEmpty()) {
+        message += QStringLiteral("\r\n次の整理番号は他の人と重なるため、そのままにしてあります。"
+                                  "確認してください。\r\n") +
+                   repair.unresolved.join(QStringLiteral("、"));
+    }
+    services_.prompter.inform(this, message);
 }
 
 bool MainWindow::start() {
@@ -312,6 +368,14 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == splitter_ && splitterEvent(event)) {
+        return true;
+    }
+    for (const auto& [title, panel] : std::as_const(draggable_)) {
+        if (watched == title && panelDragEvent(panel, event)) {
+            return true;
+        }
+    }
     for (int i = 0; i < 2; ++i) {
         if (watched != treeViews_[static_cast<size_t>(i)]->viewport()) {
             continue;
@@ -324,6 +388,64 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool MainWindow::splitterEvent(QEvent* event) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        splitterBar_->setGeometry(splitter_->x(), splitter_->y(), splitter_->width() / 2,
+                                  std::max(1, splitter_->height() - toPixels(20)));
+        splitterBar_->show();
+        splitterBar_->raise();
+        dragging_ = true;
+        return true;
+    case QEvent::MouseMove:
+        if (dragging_) {
+            const int left =
+                splitterBarLeft(toTwips(splitter_->x()), toTwips(mouse->position().toPoint().x()),
+                                toTwips(width()));
+            splitterBar_->move(toPixels(left), splitterBar_->y());
+        }
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (dragging_) {
+            splitterX_ = toTwips(splitterBar_->x());
+            layoutControls();
+            splitterBar_->hide();
+            dragging_ = false;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MainWindow::panelDragEvent(QWidget* panel, QEvent* event) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const auto twips = [mouse] {
+        const QPoint at = mouse->position().toPoint();
+        return QPoint(toTwips(at.x()), toTwips(at.y()));
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        dragStart_ = twips();
+        dragging_ = true;
+        return true;
+    case QEvent::MouseMove:
+        if (dragging_) {
+            const QPoint moved =
+                draggedPanelPosition(QPoint(toTwips(panel->x()), toTwips(panel->y())), dragStart_,
+                                     twips(), QSize(toTwips(width()), toTwips(height())));
+            panel->move(toPixels(moved.x()), toPixels(moved.y()));
+        }
+        return true;
+    case QEvent::MouseButtonRelease:
+        dragging_ = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void MainWindow::treeNodeReleased(int tree, const QPoint& position) {
@@ -342,6 +464,7 @@ void MainWindow::treeNodeReleased(int tree, const QPoint& position) {
         return;
     case Selection::ClickOutcome::Reorder:
         codeBoxes_[static_cast<size_t>(tree)]->setText(state_.currentCode);
+        reorder_->open(tree, key);
         return;
     case Selection::ClickOutcome::Selected:
         codeBoxes_[static_cast<size_t>(tree)]->setText(state_.currentCode);

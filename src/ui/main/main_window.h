@@ -9,6 +9,7 @@
 #include <memory>
 
 struct AppState;
+class DeletionController;
 class DetailsEditor;
 class DoubleClickBox;
 class EntryPanel;
@@ -25,6 +26,11 @@ class QTreeView;
 class Records;
 class RegistrationController;
 class RegistrationScreen;
+class ReorderController;
+class ReorderPanel;
+class SearchChooser;
+class SearchController;
+class SearchPanel;
 class Selection;
 class ToolbarCommands;
 
@@ -87,6 +93,9 @@ private:
     bool openFamilyFile();
     void treeNodeReleased(int tree, const QPoint& position);
     void toggleCodeBoxes();
+    void repairInterruptedReorders();
+    bool splitterEvent(QEvent* event);
+    bool panelDragEvent(QWidget* panel, QEvent* event);
 
     AppState& state_;
     UiServices services_;
@@ -96,12 +105,16 @@ private:
     std::unique_ptr<FamilyFile> file_;
     std::unique_ptr<Records> records_;
     double splitterX_ = 3500;
+    // One drag at a time: the splitter or a panel's title image, as in the mouse's grip.
+    bool dragging_ = false;
+    QPoint dragStart_; // twips, inside the title image
     std::array<QSize, 2> tableSizes_{};
     bool returning_ = false;
 
     QLabel* titleStrip_ = nullptr;
     MainToolBar* toolbar_ = nullptr;
     QLabel* splitter_ = nullptr;
+    QWidget* splitterBar_ = nullptr;
     QListView* listView_ = nullptr;
     std::array<QTreeView*, 2> treeViews_{};
     std::array<QLabel*, 2> treeCaptions_{};
@@ -111,7 +124,14 @@ private:
     std::array<QLineEdit*, 2> codeBoxes_{};              // Text3
     RegistrationScreen* registrationScreen_ = nullptr;
     EntryPanel* entryPanel_ = nullptr;
+    ReorderPanel* reorderPanel_ = nullptr;
+    SearchChooser* searchChooser_ = nullptr;
+    SearchPanel* searchPanel_ = nullptr;
+    QList<QPair<QWidget*, QWidget*>> draggable_; // title image, panel
     RegistrationController* registration_ = nullptr;
     DetailsEditor* detailsEditor_ = nullptr;
     ToolbarCommands* toolbarCommands_ = nullptr;
+    DeletionController* deletion_ = nullptr;
+    ReorderController* reorder_ = nullptr;
+    SearchController* search_ = nullptr;
 };

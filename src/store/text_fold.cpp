@@ -1,0 +1,166 @@
+#include "store/text_fold.h"
+
+#include <QtGlobal>
+#include <memory>
+
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+namespace text_fold {
+
+namespace {
+
+struct Transliterators {
+    std::unique_ptr<icu::Transliterator> width;
+    std::unique_ptr<icu::Transliterator> kana;
+};
+
+// ICU's Katakana-Hiragana spells a long vowel mark after kana out as a vowel, even after
+// hiragana ("ラーメン" and "らーめん" both → "らあめん"), while "ー" typed alone or after kanji
+// stays; a query "ラー" would then miss "ラーメン". So "ー" is taken out of that step's filter and
+// always stays. The step's own filter must be kept: its rules would otherwise also turn the
+// full-width Latin the width step made back into half-width ("ａ" → "a").
+void keepLongVowelMark(icu::Transliterator& kana, UErrorCode& status) {
+    const auto* own = dynamic_cast<const icu::UnicodeSet*>(kana.getFilter());
+    auto* filter = own != nullptr ? own->clone() : new icu::UnicodeSet(0, 0x10FFFF);
+    filter->remove(u'ー');
+    filter->freeze(); // a frozen set is quicker to test and safe to read from any thread
+    kana.adoptFilter(filter);
+    if (filter->isBogus()) {
+        status = U_MEMORY_ALLOCATION_ERROR;
+    }
+}
+
+// Made once per thread: creating them parses rule sets and costs far more than a fold, and a
+// thread's own copy never shares state with another thread.
+const Transliterators* transliterators() {
+    thread_local const std::unique_ptr<Transliterators> instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError;
+        auto created = std::make_unique<Transliterators>();
+        // Also joins a half-width kana with the voiced mark after it: "ｶﾞ" → "ガ".
+        created->width.reset(icu::Transliterator::createInstance(
+            u"Halfwidth-Fullwidth", UTRANS_FORWARD, parseError, status));
+        created->kana.reset(icu::Transliterator::createInstance(
+            u"Katakana-Hiragana", UTRANS_FORWARD, parseError, status));
+        if (U_SUCCESS(status)) {
+            keepLongVowelMark(*created->kana, status);
+        }
+        if (U_FAILURE(status)) {
+            // Without ICU's data the search still ignores case; widths and kana then count.
+            qWarning("text_fold: no ICU transliterator (%s)", u_errorName(status));
+            created.reset();
+        }
+        return created;
+    }();
+    return instance.get();
+}
+
+const char16_t* units(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.constData());
+}
+
+// Upper case one code point at a time. Full case mapping would turn "ß" into a half-width
+// "SS" and "ﬁ" into "FI" after the width step, so a folded value could hold half-width
+// letters that no folded query can.
+QString upperCase(const char16_t* text, qsizetype size) {
+    QString result;
+    result.reserve(size);
+    qsizetype i = 0;
+    while (i < size) {
+        UChar32 c;
+        U16_NEXT(text, i, size, c);
+        const UChar32 upper = u_toupper(c);
+        if (U_IS_BMP(upper)) {
+            result.append(QChar(char16_t(upper)));
+        } else {
+            result.append(QChar(char16_t(U16_LEAD(upper))));
+            result.append(QChar(char16_t(U16_TRAIL(upper))));
+        }
+    }
+    return result;
+}
+
+constexpr char16_t kSlow = 0;
+
+// The folded form of one UTF-16 unit whose fold does not depend on its neighbours, or kSlow
+// for a unit ICU has to see (half-width katakana and its voiced marks, ヵ ヶ ヷ-ヿ, iteration
+// marks, surrogates, Latin-1 and every other script). The units covered are the bulk of names,
+// addresses and remarks: kanji, kana, ASCII and full-width ASCII. The tests compare each of them
+// with ICU by folding it next to "ヵ", which must stay with ICU for that.
+char16_t foldUnit(char16_t c) {
+    if (c < 0x20 || c == 0x7F) {
+        return c; // control characters such as the line breaks in remarks
+    }
+    if (c == u' ') {
+        return u'\u3000';
+    }
+    if (c >= u'a' && c <= u'z') {
+        return c - u'a' + u'Ａ';
+    }
+    if (c < 0x7F) {
+        return c + (u'！' - u'!');
+    }
+    if ((c >= 0x3000 && c <= 0x3096) || c == u'ー' || (c >= 0x3400 && c <= 0x4DBF) ||
+        (c >= 0x4E00 && c <= 0x9FFF) || (c >= u'！' && c <= u'｀') || (c >= u'｛' && c <= u'～')) {
+        return c; // punctuation, hiragana, kanji, full-width ASCII other than small letters
+    }
+    if (c >= u'ァ' && c <= u'ヴ') {
+        return c - (u'ァ' - u'ぁ');
+    }
+    if (c >= u'ａ' && c <= u'ｚ') {
+        return c - (u'ａ' - u'Ａ');
+    }
+    return kSlow;
+}
+
+// Folds the text one unit at a time into `folded`, which shares the text when nothing changes;
+// false, with `folded` undefined, when a unit needs ICU.
+bool foldByUnit(const QString& text, QString& folded) {
+    folded = text;
+    QChar* out = nullptr;
+    const qsizetype size = text.size();
+    const char16_t* in = units(text);
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = foldUnit(in[i]);
+        if (unit == kSlow) {
+            return false;
+        }
+        if (unit != in[i] && out == nullptr) {
+            out = folded.data(); // detaches: the copy is made once, at the first change
+        }
+        if (out != nullptr) {
+            out[i] = QChar(unit);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString fold(const QString& text) {
+    // Most values are kanji, kana and ASCII and never reach ICU. Otherwise each ICU step runs
+    // on the whole text, as the width step joins voiced marks to the kana before them; after
+    // it the text usually needs no ICU any more, which spares the costlier kana step.
+    QString folded;
+    if (foldByUnit(text, folded)) {
+        return folded;
+    }
+    const Transliterators* converters = transliterators();
+    if (converters == nullptr) {
+        return upperCase(units(text), text.size());
+    }
+    icu::UnicodeString buffer(units(text), static_cast<int32_t>(text.size()));
+    converters->width->transliterate(buffer);
+    const QString wide(reinterpret_cast<const QChar*>(buffer.getBuffer()), buffer.length());
+    if (foldByUnit(wide, folded)) {
+        return folded;
+    }
+    converters->kana->transliterate(buffer);
+    return upperCase(buffer.getBuffer(), buffer.length());
+}
+
+} // namespace text_fold

@@ -1,0 +1,148 @@
+#include "ui/details/reorder_controller.h"
+
+#include "store/app_state.h"
+#include "store/lineage_codes.h"
+#include "store/records.h"
+#include "store/store_error.h"
+#include "tree/code_rewriting.h"
+#include "tree/family_trees.h"
+#include "tree/selection.h"
+#include "ui/commands/workspace_surface.h"
+#include "ui/details/reorder_panel.h"
+#include "ui/shared/prompter.h"
+
+const QString ReorderController::kIncompleteOrder = QStringLiteral("並べ替え指示が未完了です。");
+
+namespace {
+enum ListColumn { CurrentName = 0, NewName = 1, CurrentCode = 2, NewCode = 3 };
+} // namespace
+
+ReorderController::ReorderController(AppState& state, UiServices services, FamilyTrees& trees,
+                                     Selection& selection, WorkspaceSurface& surface,
+                                     ReorderPanel& panel, QObject* parent)
+    : QObject(parent), state_(state), services_(services), trees_(trees), selection_(selection),
+      surface_(surface), panel_(panel) {
+    connect(&panel_, &ReorderPanel::cellDoubleClicked, this, &ReorderController::place);
+    connect(&panel_, &ReorderPanel::helpRequested, this, [this] { surface_.openHelp(3); });
+    connect(&panel_, &ReorderPanel::buttonClicked, this, [this](int index) {
+        switch (index) {
+        case ReorderPanel::Clear:
+            clearNewOrder();
+            break;
+        case ReorderPanel::Cancel:
+            close();
+            break;
+        case ReorderPanel::Execute:
+            execute();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void ReorderController::open(int tree, const QString& key) {
+    panel_.show();
+    panel_.raise();
+    panel_.titleImage()->show();
+    surface_.setTreesAndTablesEnabled(false);
+    for (int row = 1; row <= panel_.rowCount(); ++row) {
+        for (int column = CurrentName; column <= NewCode; ++column) {
+            panel_.setCell(row, column, QString());
+        }
+    }
+    panel_.setCountText(QString());
+    parent_.clear();
+    siblings_ = 0;
+    if (key.endsWith(lineage::kSubRootKey)) {
+        close();
+        return;
+    }
+    const QString parent = key.left(key.size() - 2);
+    LineageTreeModel& model = trees_.tree(tree);
+    Records* records = trees_.records();
+    if (!model.contains(parent) || records == nullptr) {
+        return; // the main root or a node right under a root: an empty panel to cancel
+    }
+    parent_ = parent;
+    siblings_ = static_cast<int>(model.childKeys(parent).size());
+    panel_.setCountText(QString::number(siblings_));
+    panel_.ensureRows(siblings_);
+    for (int m = 1; m <= siblings_; ++m) {
+        const QString code = *lineage::childCode(parent, m);
+        if (!records->locateCode(code)) {
+            continue;
+        }
+        if (!records->field(Column::Surname).isNull()) {
+            panel_.setCell(m, CurrentName,
+                           records->text(Column::Surname) + records->text(Column::GivenName));
+        }
+        panel_.setCell(m, CurrentCode, code);
+    }
+}
+
+void ReorderController::place(int row, int column) {
+    if (column != CurrentName || row > siblings_) {
+        return;
+    }
+    const QString name = panel_.cell(row, CurrentName);
+    for (int i = 1; i <= siblings_; ++i) {
+        if (panel_.cell(i, NewName) == name) {
+            clearNewOrder(); // placed twice (or an empty name): the new order starts again
+            return;
+        }
+        if (panel_.cell(i, NewName).isEmpty()) {
+            panel_.setCell(i, NewName, name);
+            panel_.setCell(i, NewCode, panel_.cell(row, CurrentCode));
+            return;
+        }
+    }
+}
+
+void ReorderController::clearNewOrder() {
+    for (int row = 1; row <= panel_.rowCount(); ++row) {
+        panel_.setCell(row, NewName, QString());
+        panel_.setCell(row, NewCode, QString());
+    }
+}
+
+void ReorderController::execute() {
+    Records* records = trees_.records();
+    if (records == nullptr) {
+        return;
+    }
+    if (!panel_.cell(1, NewName).isEmpty()) {
+        std::vector<code_rewriting::Turn> turns;
+        for (int j = 1; j <= siblings_; ++j) {
+            if (panel_.cell(j, NewName).isEmpty()) {
+                services_.prompter.inform(surface_.dialogParent(), kIncompleteOrder);
+                return;
+            }
+            turns.emplace_back(panel_.cell(j, NewCode), panel_.cell(j, CurrentCode));
+        }
+        try {
+            Records::Transaction transaction(*records);
+            code_rewriting::applySiblingOrder(*records, parent_, turns);
+            transaction.commit();
+        } catch (const StoreError& error) {
+            services_.prompter.inform(surface_.dialogParent(),
+                                      error.message() +
+                                          QStringLiteral("\r\n並び順は元のままです。"));
+            return;
+        }
+        // The spouse whose family is shown may have been one of the siblings.
+        state_.spouseFamilyCode = code_rewriting::reordered(state_.spouseFamilyCode, turns);
+    }
+    if (state_.currentTree == 0) {
+        trees_.buildMainTree();
+    } else if (!state_.spouseFamilyCode.isEmpty()) {
+        selection_.showSubTree(state_.spouseFamilyCode);
+    }
+    close();
+}
+
+void ReorderController::close() {
+    panel_.hide();
+    panel_.titleImage()->hide();
+    surface_.setTreesAndTablesEnabled(true);
+}

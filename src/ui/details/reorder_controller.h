@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/shared/ui_services.h"
+
+#include <QObject>
+
+struct AppState;
+class FamilyTrees;
+class ReorderPanel;
+class Selection;
+class WorkspaceSurface;
+
+// Giving the children of one person a new order: the reorder panel opened by a right click
+// on one of them, names placed by double-click, and "実　行", which renumbers the siblings
+// with everything built from their codes.
+class ReorderController : public QObject {
+    Q_OBJECT
+public:
+    ReorderController(AppState& state, UiServices services, FamilyTrees& trees,
+                      Selection& selection, WorkspaceSurface& surface, ReorderPanel& panel,
+                      QObject* parent = nullptr);
+
+    // Opens the panel for the siblings of node `key` of tree `tree`.
+    void open(int tree, const QString& key);
+
+    static const QString kIncompleteOrder;
+
+private:
+    void place(int row, int column);
+    void clearNewOrder();
+    void execute();
+    void close();
+
+    AppState& state_;
+    UiServices services_;
+    FamilyTrees& trees_;
+    Selection& selection_;
+    WorkspaceSurface& surface_;
+    ReorderPanel& panel_;
+    QString parent_;
+    int siblings_ = 0;
+};

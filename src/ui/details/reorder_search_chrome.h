@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QRect;
+class QToolButton;
+
+// The look the floating panels over the main window share (the reorder panel, the search
+// chooser and the search panel), so the three stay alike.
+namespace panel_chrome {
+
+// A raised panel with a filled background, in the program's gothic face.
+void makeFloating(QFrame* panel, const char* objectName);
+
+// The navy title strip by which the caller drags the panel.
+QLabel* addTitleStrip(QFrame* panel, const char* objectName, const QString& text,
+                      const QRect& where);
+
+// The "?" icon that asks for the panel's help page.
+QToolButton* addHelpIcon(QFrame* panel, const char* objectName, const QRect& where);
+
+} // namespace panel_chrome

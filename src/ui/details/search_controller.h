@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/shared/ui_services.h"
+
+#include <QObject>
+
+struct AppState;
+class FamilyTrees;
+class SearchChooser;
+class SearchPanel;
+class Selection;
+class WorkspaceSurface;
+
+// The toolbar's "検索": the chooser of the search method and the text search panel, whose
+// result lines show the found person in the details tables and trees.
+class SearchController : public QObject {
+    Q_OBJECT
+public:
+    SearchController(AppState& state, UiServices services, FamilyTrees& trees, Selection& selection,
+                     WorkspaceSurface& surface, SearchChooser& chooser, SearchPanel& panel,
+                     QObject* parent = nullptr);
+
+    void showChooser();
+    // Shows the person of a result line.
+    void showResult(const QString& line);
+
+private:
+    void chooserClicked(int index);
+    void panelClicked(int index);
+
+    AppState& state_;
+    UiServices services_;
+    FamilyTrees& trees_;
+    Selection& selection_;
+    WorkspaceSurface& surface_;
+    SearchChooser& chooser_;
+    SearchPanel& panel_;
+};
