@@ -17,6 +17,7 @@
 #include "ui/main/main_window.h"
 #include "ui/shared/person_grid_view.h"
 #include "ui/shared/twips.h"
+#include "window_harness.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,18 +31,20 @@
 
 namespace {
 
-QString q(const char* text) {
-    return QString::fromUtf8(text);
-}
 const QVariant null;
 
-// The main window on a small family, driven through its widgets as a user would.
-class MainWindowFlow : public ::testing::Test {
+// A principal with two spouses (one with her family) and photos.
+class MainWindowFlow : public WindowHarness {
 protected:
     void SetUp() override {
-        path = family.write(q("sato.mdb"), {});
-        {
-            FamilyFile file = FamilyFile::open(path);
+        QDir(family.folder()).mkdir(q("SATO写真"));
+        for (const auto& [name, colour] :
+             {std::pair{"ichiro.jpg", Qt::darkBlue}, std::pair{"hanako.jpg", Qt::darkRed}}) {
+            QImage photo(90, 120, QImage::Format_RGB32);
+            photo.fill(colour);
+            photo.save(family.folder() + q("SATO写真/") + q(name), "JPEG");
+        }
+        openFamily([](FamilyFile& file) {
             const auto insert = [&](const QVariantList& values) {
                 file.execute(q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", \"旧姓\", "
                                "\"生年月日\", \"ファイル名\", \"連帯者(1)\", \"連帯者(1)名\", "
@@ -56,82 +59,8 @@ protected:
                     q("HANAKO.JPG"), q("A0101"), q("一郎"), null, null});
             insert({q("CA0101_010101"), q("佐藤"), q("秋子"), q("田中"), null, null, q("A0101"),
                     q("一郎"), null, null});
-        }
-        QDir(family.folder()).mkdir(q("SATO写真"));
-        for (const auto& [name, colour] :
-             {std::pair{"ichiro.jpg", Qt::darkBlue}, std::pair{"hanako.jpg", Qt::darkRed}}) {
-            QImage photo(90, 120, QImage::Format_RGB32);
-            photo.fill(colour);
-            photo.save(family.folder() + q("SATO写真/") + q(name), "JPEG");
-        }
-        state.dataFolder = family.folder();
-        state.familyFileName = q("SATO.MDB");
-        state.photoFolderName = q("SATO写真");
-        window = std::make_unique<MainWindow>(state, services, help);
-        ASSERT_TRUE(window->start());
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        });
     }
-
-    void TearDown() override { window.reset(); }
-
-    template <typename T = QWidget> T* find(const QString& name) {
-        T* widget = window->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name.toStdString();
-        return widget;
-    }
-    QTreeView* treeView(int tree) {
-        return find<QTreeView>(QStringLiteral("tvTreeView_%1").arg(tree));
-    }
-    PersonGridView* table(int t) {
-        return find<PersonGridView>(QStringLiteral("MSFlexGrid1_%1").arg(t));
-    }
-    EntryPanel* panel() { return find<EntryPanel>(q("Frame_Input")); }
-    RegistrationScreen* screen() { return find<RegistrationScreen>(q("Frame_New")); }
-    PersonGridModel& details(int t) { return window->trees().details(t); }
-
-    void clickNode(int tree, const char* key, bool right = false) {
-        gui::clickItem(treeView(tree), window->trees().tree(tree).indexOf(q(key)), right);
-    }
-    void doubleClickCell(int t, int row, int column) {
-        gui::doubleClickItem(table(t), details(t).indexAt(row, column));
-    }
-    void doubleClickEntryCell(int row, int column) {
-        PersonGridView* grid = find<PersonGridView>(q("MSFlexGrid4"));
-        gui::doubleClickItem(grid, grid->gridModel()->indexAt(row, column));
-    }
-    void pressToolbar(const char* key) {
-        auto* toolbar = find<MainToolBar>(q("tbToolBar"));
-        QTest::mouseClick(toolbar->widgetForAction(toolbar->action(q(key))), Qt::LeftButton);
-    }
-    void typeField(int index, const char* text) {
-        panel()->fieldBox(index)->clear();
-        gui::type(panel()->fieldBox(index), q(text));
-    }
-    bool saveButtonRed(int t) {
-        return find<QPushButton>(QStringLiteral("Command4_%1").arg(t))
-                   ->palette()
-                   .color(QPalette::Button) == QColor(255, 0, 0);
-    }
-
-    // The stored value of a column in the row with a code; "<absent>" when there is no row.
-    QString stored(const char* code, const char* column) {
-        Records& records = *window->records();
-        if (!records.locateCode(q(code))) {
-            return q("<absent>");
-        }
-        const QVariant value = records.field(q(column));
-        return value.isNull() ? q("<null>") : value.toString();
-    }
-
-    TempFamily family;
-    QString path;
-    AppState state;
-    FakePrompter prompter;
-    FakeDesktop desktop;
-    UiServices services{prompter, desktop};
-    HelpWindow help{state, services};
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(MainWindowFlow, ClickingAPersonShowsSpousesAndPhotos) {

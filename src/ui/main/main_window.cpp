@@ -169,6 +169,15 @@ void MainWindow::connectCommands() {
     detailsEditor_ =
         new DetailsEditor(state_, services_, *trees_, *selection_, *this, *registration_, this);
     toolbarCommands_ = new ToolbarCommands(state_, services_, *trees_, *this, *registration_, this);
+    deletion_ = new DeletionController(state_, services_, *trees_, *this, *registration_,
+                                       *entryPanel_, this);
+    reorder_ =
+        new ReorderController(state_, services_, *trees_, *selection_, *this, *reorderPanel_, this);
+    search_ = new SearchController(state_, services_, *trees_, *selection_, *this, *searchChooser_,
+                                   *searchPanel_, this);
+    toolbarCommands_->setHandoff(QStringLiteral("Dele"),
+                                 [this] { deletion_->deleteSelectedSubtree(); });
+    toolbarCommands_->setHandoff(QStringLiteral("Search"), [this] { search_->showChooser(); });
     connect(toolbar_, &MainToolBar::buttonClicked, toolbarCommands_, &ToolbarCommands::dispatch);
     for (int i = 0; i < 2; ++i) {
         const size_t k = static_cast<size_t>(i);
@@ -221,7 +230,7 @@ void MainWindow::layoutControls() {
     place(tables_[1], layout.table1);
     const std::array<QRect, 2> saves = {layout.saveButton0, layout.saveButton1};
     const std::array<int, 2> boxTops = {layout.nodeBox0Top, layout.nodeBox1Top};
-    const int boxWidth = std::max(3000, toTwips(width()) - layout.nodeBoxLeft - 100);
+    const int boxWidth = std::max(1500, toTwips(width()) - layout.nodeBoxLeft - 100);
     for (size_t k = 0; k < 2; ++k) {
         place(saveButtons_[k], saves[k]);
         place(selectedNodeBoxes_[k],
@@ -236,13 +245,20 @@ void MainWindow::layoutControls() {
     for (QLabel* caption : treeCaptions_) {
         caption->raise();
     }
-    registrationScreen_->move(toPixels(layout.table0.left()), toPixels(layout.table0.top()));
-    registrationScreen_->raise();
-    if (!entryPanel_->isVisible()) {
-        entryPanel_->move(toPixels(layout.table0.left() + 1000),
-                          toPixels(layout.table0.top() + 600));
+    // Panels keep where the user dragged them; until then they stand over the tables.
+    const auto placeHidden = [&](QWidget* panel, int dx, int dy) {
+        if (!panel->isVisible()) {
+            panel->move(toPixels(layout.table0.left() + dx), toPixels(layout.table0.top() + dy));
+        }
+    };
+    placeHidden(registrationScreen_, 0, 0);
+    placeHidden(entryPanel_, 1000, 600);
+    placeHidden(reorderPanel_, 600, 300);
+    placeHidden(searchChooser_, 2000, 1500);
+    for (QWidget* panel : std::initializer_list<QWidget*>{
+             registrationScreen_, entryPanel_, reorderPanel_, searchPanel_, searchChooser_}) {
+        panel->raise();
     }
-    entryPanel_->raise();
 }
 
 bool MainWindow::openFamilyFile() {

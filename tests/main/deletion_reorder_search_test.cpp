@@ -1,0 +1,280 @@
+#include "support/qt_printers.h"
+#include "support/screenshot.h"
+#include "tree/selection.h"
+#include "ui/details/reorder_controller.h"
+#include "ui/details/reorder_panel.h"
+#include "ui/details/search_panels.h"
+#include "ui/shared/twips.h"
+#include "window_harness.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTableWidget>
+
+namespace {
+
+const QVariant null;
+
+// Four children of A01; the first with two spouses (the first with a sister who has a
+// husband), the third with a wife and a child.
+class FamilyEditing : public WindowHarness {
+protected:
+    void SetUp() override {
+        openFamily([](FamilyFile& file) {
+            const auto insert = [&](const char* code, const char* surname, const char* given,
+                                    const QVariant& link1 = {}, const QVariant& name1 = {},
+                                    const QVariant& link2 = {}, const QVariant& name2 = {},
+                                    const QVariant& former = {}) {
+                file.execute(q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", "
+                               "\"連帯者(1)\", \"連帯者(1)名\", \"連帯者(2)\", \"連帯者(2)名\", "
+                               "\"旧姓\") VALUES (?,?,?,?,?,?,?,?)"),
+                             {q(code), q(surname), given ? QVariant(q(given)) : QVariant(), link1,
+                              name1, link2, name2, former});
+            };
+            insert("A0101", "佐藤", "一郎", q("BA0101_010101"), q("花子"), q("CA0101_010101"),
+                   q("秋子"));
+            insert("A0102", "佐藤", "二郎");
+            insert("A0103", "佐藤", "三郎", q("BA0103_010101"), q("桜"));
+            insert("A010301", "佐藤", "孫");
+            insert("A0104", "佐藤", "四郎");
+            insert("BA0101_01", "先々代", nullptr);
+            insert("BA0101_0101", "先代", nullptr);
+            insert("BA0101_010101", "佐藤", "花子", q("A0101"), q("一郎"), {}, {}, q("鈴木"));
+            insert("BA0101_010102", "鈴木", "妹", q("KBA0101_010102"), q("義弟"));
+            insert("KBA0101_010102", "鈴木", "義弟", q("BA0101_010102"), q("妹"));
+            insert("CA0101_01", "先々代", nullptr);
+            insert("CA0101_0101", "先代", nullptr);
+            insert("CA0101_010101", "佐藤", "秋子", q("A0101"), q("一郎"), {}, {}, q("田中"));
+            insert("BA0103_01", "先々代", nullptr);
+            insert("BA0103_0101", "先代", nullptr);
+            insert("BA0103_010101", "佐藤", "桜", q("A0103"), q("三郎"), {}, {}, q("山田"));
+        });
+    }
+
+    ReorderPanel* reorderPanel() { return find<ReorderPanel>(q("Frame_Narabi")); }
+    void openSpouseFamily(const char* principal, int column) {
+        clickNode(0, principal);
+        doubleClickCell(0, 10, column);
+    }
+    void pressPanelDelete() { gui::clickButton(window.get(), q("Command_Input_4")); }
+};
+
+TEST_F(FamilyEditing, DeletingAPersonTakesEverythingBelowAndRenumbersYoungerSiblings) {
+    clickNode(0, "A0102");
+    prompter.queueAnswer(true);
+    pressToolbar("Dele");
+    EXPECT_EQ(prompter.messages.last(), q("本当に [佐藤 二郎//] を 削除していいですか。"));
+    EXPECT_EQ(prompter.captions.last(), q("削除"));
+    EXPECT_EQ(stored("A0102", "名"), q("三郎"));
+    EXPECT_EQ(stored("A010201", "名"), q("孫"));
+    EXPECT_EQ(stored("BA0102_010101", "名"), q("桜"));
+    EXPECT_EQ(stored("BA0102_010101", "連帯者(1)"), q("A0102"));
+    EXPECT_EQ(stored("A0102", "連帯者(1)"), q("BA0102_010101"));
+    EXPECT_EQ(stored("BA0102_01", "氏名(姓)"), q("先々代"));
+    EXPECT_EQ(stored("A0103", "名"), q("四郎"));
+    EXPECT_EQ(stored("A0104", "名"), q("<absent>"));
+    EXPECT_EQ(window->trees().tree(0).childKeys(q("A01")),
+              QStringList({"A0101", "A0102", "A0103"}));
+    EXPECT_EQ(window->trees().tree(0).text(q("A0102")), q("佐藤 三郎/桜"));
+    // Nobody is selected after a deletion: another deletion needs a new click first.
+    pressToolbar("Dele");
+    EXPECT_EQ(prompter.messages.last(), q(" 削除する人のノードを選択してください。"));
+}
+
+TEST_F(FamilyEditing, SubTreeRefusesTheShownSpouseAndHerAncestorsButDeletesHerSister) {
+    openSpouseFamily("A0101", 2);
+    for (const char* key : {"BA0101_010101", "BA0101_01"}) {
+        clickNode(1, key);
+        pressToolbar("Dele");
+        EXPECT_TRUE(prompter.messages.last().endsWith(q(
+            "の削除は ここではできません。\r\n上部のテーブル配偶者欄で削除を再実行してください。")))
+            << key;
+    }
+    clickNode(1, "BA0101_010102");
+    prompter.queueAnswer(true);
+    pressToolbar("Dele");
+    EXPECT_EQ(stored("BA0101_010102", "名"), q("<absent>"));
+    EXPECT_EQ(stored("KBA0101_010102", "名"), q("<absent>"));
+    EXPECT_EQ(stored("BA0101_010101", "名"), q("花子"));
+    EXPECT_FALSE(window->trees().tree(1).contains(q("BA0101_010102")));
+    EXPECT_TRUE(window->trees().tree(1).contains(q("BA0101_010101")));
+}
+
+TEST_F(FamilyEditing, SpouseDeletionRefusesPersonsShownAsNodes) {
+    const QString principal =
+        q("選択した人 [ 佐藤 一郎 ] は左の主系統ツリー上に表示されている主当事者です。");
+    struct Case {
+        int table;
+        const char* subNode; // selected in the sub tree first, when set
+        int column;
+        QString messageStart;
+    };
+    const Case cases[] = {
+        {0, nullptr, 1, principal},
+        {1, nullptr, 2, principal},
+        {1, nullptr, 1,
+         q("選択した人 [ 佐藤 花子 ] は左の主系統ツリー上に表示されている主当事者の配偶者です。")},
+        {1, "BA0101_010102", 1,
+         q("選択した人 [ 鈴木 妹 ] は左の従系統ツリー上に表示されている従当事者です。")},
+    };
+    for (const Case& c : cases) {
+        prompter.messages.clear();
+        if (c.table == 0) {
+            clickNode(0, "A0101");
+        } else {
+            openSpouseFamily("A0101", 2);
+        }
+        if (c.subNode != nullptr) {
+            clickNode(1, c.subNode);
+        }
+        doubleClickCell(c.table, 1, c.column);
+        pressPanelDelete();
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_TRUE(prompter.messages.last().startsWith(c.messageStart))
+            << prompter.messages.last().toStdString();
+        EXPECT_FALSE(panel()->isVisible());
+        EXPECT_EQ(state.dataChanged, 0);
+    }
+    EXPECT_EQ(window->records()->rowCount(), 17);
+
+    // The husband of the sister is a spouse of a sub-lineage person: he can go.
+    clickNode(1, "BA0101_010102");
+    doubleClickCell(1, 1, 2);
+    prompter.queueAnswer(true);
+    pressPanelDelete();
+    EXPECT_EQ(stored("KBA0101_010102", "名"), q("<absent>"));
+    EXPECT_TRUE(details(1).text(11, 2).isEmpty());
+    EXPECT_TRUE(saveButtonRed(1));
+}
+
+TEST_F(FamilyEditing, DeletingTheFirstSpouseMovesTheSecondIntoHerPlace) {
+    clickNode(0, "A0101");
+    doubleClickCell(0, 1, 2);
+    prompter.queueAnswer(true);
+    pressPanelDelete();
+    EXPECT_EQ(prompter.messages.last(), q(" 本当に [ 佐藤 花子 ] を削除していいですか。"));
+    EXPECT_EQ(details(0).text(2, 2), q("秋子"));
+    EXPECT_EQ(details(0).text(11, 2), q("BA0101_010101"));
+    EXPECT_TRUE(details(0).text(11, 3).isEmpty());
+    EXPECT_EQ(stored("BA0101_010101", "名"), q("秋子"));
+    EXPECT_EQ(stored("BA0101_0101", "氏名(姓)"), q("先代"));
+    EXPECT_EQ(stored("BA0101_010102", "名"), q("<absent>"));
+    EXPECT_EQ(stored("CA0101_010101", "名"), q("<absent>"));
+    EXPECT_TRUE(saveButtonRed(0));
+    gui::clickButton(window.get(), q("Command4_0"));
+    EXPECT_EQ(stored("A0101", "連帯者(1)"), q("BA0101_010101"));
+    EXPECT_EQ(stored("A0101", "連帯者(1)名"), q("秋子"));
+    EXPECT_EQ(stored("A0101", "連帯者(2)"), q("<null>"));
+}
+
+TEST_F(FamilyEditing, ReorderingSiblingsByTheirNames) {
+    clickNode(0, "A0102", true);
+    ReorderPanel* panel = reorderPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_FALSE(treeView(0)->isEnabled());
+    EXPECT_EQ(panel->countText(), q("4"));
+    EXPECT_EQ(panel->cell(1, 0), q("佐藤一郎"));
+    EXPECT_EQ(panel->cell(4, 2), q("A0104"));
+    const auto placeRow = [&](int row) {
+        gui::doubleClickItem(panel->list(), panel->list()->model()->index(row - 1, 0));
+    };
+    placeRow(2);
+    gui::clickButton(window.get(), q("Command_Narabi_2"));
+    EXPECT_EQ(prompter.messages.last(), ReorderController::kIncompleteOrder);
+    placeRow(2); // placed twice: the new order starts again
+    EXPECT_TRUE(panel->cell(1, 1).isEmpty());
+    for (int row : {3, 1, 2, 4}) {
+        placeRow(row);
+    }
+    EXPECT_EQ(panel->cell(1, 3), q("A0103"));
+    QApplication::processEvents();
+    saveScreenshot(window.get(), q("reorder_panel_in_window"));
+    gui::clickButton(window.get(), q("Command_Narabi_2"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(treeView(0)->isEnabled());
+    const std::pair<const char*, const char*> expected[] = {
+        {"A0101", "三郎"},         {"A010101", "孫"},         {"A0102", "一郎"},
+        {"A0103", "二郎"},         {"A0104", "四郎"},         {"BA0101_010101", "桜"},
+        {"BA0102_010101", "花子"}, {"CA0102_010101", "秋子"}, {"KBA0102_010102", "義弟"}};
+    for (const auto& [code, given] : expected) {
+        EXPECT_EQ(stored(code, "名"), q(given)) << code;
+    }
+    EXPECT_EQ(stored("BA0101_010101", "連帯者(1)"), q("A0101"));
+    EXPECT_EQ(stored("A0102", "連帯者(2)"), q("CA0102_010101"));
+    EXPECT_EQ(window->trees().tree(0).text(q("A0101")), q("佐藤 三郎/桜"));
+}
+
+TEST_F(FamilyEditing, ReorderingInTheSubTreeFollowsTheShownSpouse) {
+    openSpouseFamily("A0101", 2);
+    clickNode(1, "BA0101_010101", true);
+    ReorderPanel* panel = reorderPanel();
+    for (int row : {2, 1}) {
+        gui::doubleClickItem(panel->list(), panel->list()->model()->index(row - 1, 0));
+    }
+    gui::clickButton(window.get(), q("Command_Narabi_2"));
+    EXPECT_EQ(state.spouseFamilyCode, q("BA0101_010102"));
+    EXPECT_EQ(stored("BA0101_010102", "名"), q("花子"));
+    EXPECT_EQ(stored("A0101", "連帯者(1)"), q("BA0101_010102"));
+    EXPECT_EQ(stored("KBA0101_010101", "連帯者(1)"), q("BA0101_010101"));
+    EXPECT_EQ(window->trees().tree(1).icon(q("BA0101_010102")), 4);
+}
+
+TEST_F(FamilyEditing, TextSearchFindsAndShowsASpouseFamilyMember) {
+    pressToolbar("Search");
+    gui::clickButton(window.get(), q("Command_Sentaku_0"));
+    auto* searchPanel = find<SearchPanel>(q("Frame_Kensaku"));
+    ASSERT_TRUE(searchPanel->isVisible());
+    EXPECT_FALSE(find<MainToolBar>(q("tbToolBar"))->isVisible());
+    gui::type(searchPanel->queryBox(), q("秋子"));
+    gui::clickButton(window.get(), q("Command_Kensaku_0"));
+    ASSERT_EQ(searchPanel->results().size(), 1);
+    EXPECT_TRUE(searchPanel->results()[0].endsWith(q("佐藤秋子             $CA0101_010101")));
+    QApplication::processEvents();
+    saveScreenshot(window.get(), q("search_panel_in_window"));
+    gui::clickItem(searchPanel->resultList(), searchPanel->resultList()->model()->index(0, 0));
+    EXPECT_EQ(details(0).text(2, 1), q("一郎"));
+    EXPECT_EQ(state.subTreeColumn, 3);
+    EXPECT_EQ(window->trees().tree(1).text(q("G_1")), q("田中[佐藤秋子]の家系"));
+    EXPECT_EQ(details(1).text(2, 1), q("秋子"));
+    EXPECT_EQ(state.currentCode, q("CA0101_010101"));
+    EXPECT_EQ(state.currentTree, 1);
+
+    // A sub-lineage spouse leads to the family member he married.
+    searchPanel->setQuery(q("義弟"));
+    gui::clickButton(window.get(), q("Command_Kensaku_0"));
+    gui::clickItem(searchPanel->resultList(), searchPanel->resultList()->model()->index(0, 0));
+    EXPECT_EQ(state.currentCode, q("BA0101_010102"));
+    EXPECT_EQ(details(1).text(2, 2), q("義弟"));
+    gui::clickButton(window.get(), q("Command_Kensaku_1"));
+    EXPECT_FALSE(searchPanel->isVisible());
+    EXPECT_TRUE(treeView(0)->isEnabled());
+}
+
+TEST_F(FamilyEditing, DraggingTheSplitterAndAPanel) {
+    auto* splitter = find<QLabel>(q("imgSplitter"));
+    const int before = treeView(0)->width();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(1, 10));
+    QTest::mouseMove(splitter, QPoint(120, 10));
+    EXPECT_TRUE(find<QWidget>(q("imgSplitterBar"))->isVisible());
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(120, 10));
+    EXPECT_FALSE(find<QWidget>(q("imgSplitterBar"))->isVisible());
+    EXPECT_NEAR(treeView(0)->width(), before + 119, 2);
+    EXPECT_NEAR(table(0)->x(), treeView(0)->x() + treeView(0)->width() + toPixels(50), 1);
+    QApplication::processEvents();
+    saveScreenshot(window.get(), q("main_window_after_splitter_drag"));
+
+    // Far past the right edge: on release the tree column stops 1500 twips before it.
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(1, 10));
+    QTest::mouseMove(splitter, QPoint(5000, 10));
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(5000, 10));
+    EXPECT_NEAR(treeView(0)->width(), window->width() - toPixels(1500), 1);
+
+    clickNode(0, "A0102", true);
+    QWidget* title = reorderPanel()->titleImage();
+    QTest::mousePress(title, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(title, QPoint(-3000, -3000));
+    QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(-3000, -3000));
+    EXPECT_EQ(reorderPanel()->pos(), QPoint(toPixels(300), toPixels(300)));
+}
+
+} // namespace
