@@ -154,3 +154,33 @@ TEST_F(MainWindowTest, FileThatCannotBeOpenedIsNamedAndLeftUntouched) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, OpeningRepairsCodesLeftMarkedByAnInterruptedReorder) {
+    {
+        FamilyFile file = FamilyFile::open(family.folder() + q("sato.mdb"));
+        file.execute(q("UPDATE \"登録\" SET \"当事者\" = 'chekA0102' WHERE \"当事者\" = 'A0102'"));
+    }
+    MainWindow window(state, services, help);
+    ASSERT_TRUE(window.start());
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].contains(q("1 人分")));
+    EXPECT_TRUE(window.trees().tree(0).contains(q("A0102")));
+}
+
+TEST_F(MainWindowTest, ClosingWithPendingEditsAsksFirst) {
+    MainWindow window(state, services, help);
+    ASSERT_TRUE(window.start());
+    QSignalSpy returned(&window, &MainWindow::returnedToMenu);
+    state.dataChanged = 1;
+    prompter.queueAnswer(false);
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(returned.count(), 0);
+    prompter.queueAnswer(true);
+    window.close();
+    EXPECT_EQ(returned.count(), 1);
+}
+
+} // namespace
