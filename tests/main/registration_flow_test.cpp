@@ -174,6 +174,27 @@ TEST_F(MainWindowFlow, RegisteringAChildWithASpouseAndThenASpouseInTheSubLineage
     EXPECT_EQ(stored("BA0102_010101", "連帯者(2)名"), q("健"));
 }
 
+TEST_F(MainWindowFlow, ANewSpouseTypedIntoTheMainTableIsRegisteredAtOnce) {
+    clickNode(0, "A0101");
+    doubleClickCell(0, 1, 4); // spouse 3's empty column
+    typeField(3, "佐藤");
+    typeField(4, "冬子");
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    EXPECT_EQ(stored("DA0101_010101", "名"), q("冬子"));
+    EXPECT_EQ(stored("DA0101_010101", "連帯者(1)"), q("A0101"));
+    EXPECT_EQ(stored("DA0101_010101", "連帯者(1)名"), q("一郎"));
+    EXPECT_EQ(stored("DA0101_01", "氏名(姓)"), q("先々代"));
+    EXPECT_EQ(stored("DA0101_0101", "氏名(姓)"), q("先代"));
+    EXPECT_EQ(details(0).text(11, 4), q("DA0101_010101"));
+    EXPECT_EQ(details(0).text(14, 1), q("DA0101_010101"));
+    EXPECT_EQ(details(0).text(23, 1), q("冬子"));
+    EXPECT_TRUE(saveButtonRed(0));
+    EXPECT_TRUE(find<QPushButton>(q("Command4_0"))->isVisible());
+    gui::clickButton(window.get(), q("Command4_0"));
+    EXPECT_EQ(stored("A0101", "連帯者(3)"), q("DA0101_010101"));
+    EXPECT_EQ(stored("A0101", "連帯者(3)名"), q("冬子"));
+}
+
 TEST_F(MainWindowFlow, EditingRefusesEverythingElseUntilTheOverwriteSave) {
     clickNode(0, "A0101");
     doubleClickCell(0, 5, 1);

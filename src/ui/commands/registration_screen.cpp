@@ -1,7 +1,9 @@
 #include "ui/commands/registration_screen.h"
 
+#include "store/app_state.h"
 #include "tree/person_grid_model.h"
 #include "ui/shared/fonts.h"
+#include "ui/shared/panel_chrome.h"
 #include "ui/shared/person_grid_view.h"
 #include "ui/shared/twips.h"
 
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -16,18 +19,16 @@ namespace {
 // Start-up sizes of the registration table in twips; the toolbar's size commands never
 // change them, but the caller may apply others.
 std::array<int, 30> defaultRowHeights() {
+    const auto initial = AppState::initialRowHeights();
     std::array<int, 30> heights{};
-    heights.fill(300);
-    heights[5] = 600;
-    heights[7] = 2000;
-    heights[8] = 600;
-    heights[10] = 400;
+    std::copy_n(initial.begin(), heights.size(), heights.begin());
     return heights;
 }
 
 std::array<int, 11> defaultColumnWidths() {
+    const auto initial = AppState::initialColumnWidths();
     std::array<int, 11> widths{};
-    widths.fill(2000);
+    std::copy_n(initial.begin(), widths.size(), widths.begin());
     return widths;
 }
 
@@ -42,31 +43,12 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const Q
 } // namespace
 
 RegistrationScreen::RegistrationScreen(QWidget* parent) : QFrame(parent) {
-    setObjectName(QStringLiteral("Frame_New"));
-    setFont(gothicFont());
-    // A raised, filled panel reads as floating over the main window and hides what lies
-    // beneath it.
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(2);
-    setAutoFillBackground(true);
-
+    panel_chrome::makeFloating(this, "Frame_New");
     // Positions are the layout's twip numbers, converted once here.
-    titleImage_ = new QLabel(QStringLiteral("新規登録"), this);
-    titleImage_->setObjectName(QStringLiteral("Image_New_Title"));
-    titleImage_->setFont(gothicFont(12, true));
-    titleImage_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    titleImage_->setStyleSheet(
-        QStringLiteral("background-color: rgb(0,0,128); color: white; padding-left: 8px;"));
-    titleImage_->setGeometry(twipRect(60, 60, 8550, 420));
-    // The caller drags the screen by this strip; the cursor tells the user so.
-    titleImage_->setCursor(Qt::SizeAllCursor);
-
-    auto* help = new QToolButton(this);
-    help->setObjectName(QStringLiteral("Image_New_Help"));
-    help->setText(QStringLiteral("?"));
-    help->setFont(gothicFont(11, true));
-    help->setToolTip(QStringLiteral("ヘルプ"));
-    help->setGeometry(twipRect(8700, 60, 420, 420));
+    titleImage_ = panel_chrome::addTitleStrip(this, "Image_New_Title", QStringLiteral("新規登録"),
+                                              twipRect(60, 60, 8550, 420));
+    QToolButton* help =
+        panel_chrome::addHelpIcon(this, "Image_New_Help", twipRect(8700, 60, 420, 420));
     connect(help, &QToolButton::clicked, this, &RegistrationScreen::helpRequested);
 
     QLabel* caption = addLabel(this, "Label_New_Caption",

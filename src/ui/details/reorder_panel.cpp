@@ -1,7 +1,7 @@
 #include "ui/details/reorder_panel.h"
 
-#include "ui/details/reorder_search_chrome.h"
 #include "ui/shared/fonts.h"
+#include "ui/shared/panel_chrome.h"
 #include "ui/shared/twips.h"
 
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "ui/details/reorder_search_chrome.h"
+#include "ui/shared/panel_chrome.h"
 
 #include "ui/shared/fonts.h"
 

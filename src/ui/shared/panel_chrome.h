@@ -7,8 +7,8 @@ class QLabel;
 class QRect;
 class QToolButton;
 
-// The look the floating panels over the main window share (the reorder panel, the search
-// chooser and the search panel), so the three stay alike.
+// The look the floating panels over the main window share (registration screen, reorder
+// panel, search chooser and search panel), so they stay alike.
 namespace panel_chrome {
 
 // A raised panel with a filled background, in the program's gothic face.
