@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -106,6 +107,12 @@ TEST_F(AppFlow, FamilyFileThatCannotBeOpenedLeadsBackToTheMenu) {
     EXPECT_TRUE(app.menu().isVisible());
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages[0].contains(q("kowareta.mdb")));
+}
+
+TEST_F(AppFlow, ClosingTheMenuScreenEndsTheProgram) {
+    QSignalSpy quit(&app, &AppController::quitRequested);
+    app.menu().close();
+    EXPECT_EQ(quit.count(), 1);
 }
 
 } // namespace

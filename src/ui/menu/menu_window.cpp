@@ -13,6 +13,7 @@
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
@@ -312,4 +313,9 @@ void MenuWindow::setCoveredEnabled(bool enabled) {
     for (QWidget* widget : controls_->coveredByBackup) {
         widget->setEnabled(enabled);
     }
+}
+
+void MenuWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Q_EMIT quitRequested();
 }

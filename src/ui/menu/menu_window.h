@@ -23,6 +23,11 @@ public:
     // Re-reads the family files of the data folder.
     void refreshFileList();
 
+protected:
+    // Closing the menu screen by its frame ends the program, as "終　了" does; otherwise only
+    // the backdrop would be left, with no way on.
+    void closeEvent(QCloseEvent* event) override;
+
 Q_SIGNALS:
     // The user chose to open state.familyFileName (a created or an existing family);
     // state.photoFolderName is set and the menu is already hidden.
