@@ -32,14 +32,6 @@ std::array<int, 11> defaultColumnWidths() {
     return widths;
 }
 
-QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const QRect& where) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setGeometry(where);
-    return label;
-}
-
 } // namespace
 
 RegistrationScreen::RegistrationScreen(QWidget* parent) : QFrame(parent) {
@@ -51,26 +43,29 @@ RegistrationScreen::RegistrationScreen(QWidget* parent) : QFrame(parent) {
         panel_chrome::addHelpIcon(this, "Image_New_Help", twipRect(8700, 60, 420, 420));
     connect(help, &QToolButton::clicked, this, &RegistrationScreen::helpRequested);
 
-    QLabel* caption = addLabel(this, "Label_New_Caption",
-                               QStringLiteral("新規登録者のデーターを入力してください"),
-                               twipRect(330, 600, 8370, 360));
+    QLabel* caption = panel_chrome::addLabel(
+        this, "Label_New_Caption", QStringLiteral("新規登録者のデーターを入力してください"),
+        twipRect(330, 600, 8370, 360));
     caption->setFont(gothicFont(11, true));
 
-    addLabel(this, "Label_New_Target", QStringLiteral("登録先:"), twipRect(330, 1020, 780, 330));
-    addLabel(this, "Label_New_Open", QStringLiteral("［"), twipRect(1110, 1020, 240, 330));
+    panel_chrome::addLabel(this, "Label_New_Target", QStringLiteral("登録先:"),
+                           twipRect(330, 1020, 780, 330));
+    panel_chrome::addLabel(this, "Label_New_Open", QStringLiteral("［"),
+                           twipRect(1110, 1020, 240, 330));
     parentBox_ = new QLineEdit(this);
     parentBox_->setObjectName(QStringLiteral("Text_Parent"));
     parentBox_->setReadOnly(true);
     parentBox_->setFocusPolicy(Qt::NoFocus);
     parentBox_->setGeometry(twipRect(1350, 1005, 3600, 360));
-    addLabel(this, "Label_New_Close", QStringLiteral("］"), twipRect(4980, 1020, 240, 330));
-    addLabel(this, "Label_New_Below", QStringLiteral("の下に登録します"),
-             twipRect(5250, 1020, 3000, 330));
+    panel_chrome::addLabel(this, "Label_New_Close", QStringLiteral("］"),
+                           twipRect(4980, 1020, 240, 330));
+    panel_chrome::addLabel(this, "Label_New_Below", QStringLiteral("の下に登録します"),
+                           twipRect(5250, 1020, 3000, 330));
 
-    QLabel* hint =
-        addLabel(this, "Label_New_Hint",
-                 QStringLiteral("該当者の氏名欄をダブルクリックすると入力画面が表示されます"),
-                 twipRect(330, 1400, 8370, 270));
+    QLabel* hint = panel_chrome::addLabel(
+        this, "Label_New_Hint",
+        QStringLiteral("該当者の氏名欄をダブルクリックすると入力画面が表示されます"),
+        twipRect(330, 1400, 8370, 270));
     hint->setFont(gothicFont(9));
     hint->setStyleSheet(QStringLiteral("color: rgb(0,0,160);"));
 

@@ -29,14 +29,6 @@ constexpr std::array<const char*, 4> kHeaderTexts = {"現在の氏名順", "新�
                                                      "新整理番号"};
 constexpr std::array<const char*, 3> kButtonTexts = {"クリアー", "キャンセル", "実　行"};
 
-QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const QRect& where) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setGeometry(where);
-    return label;
-}
-
 // The reorder list: header plus rows of fixed size, read only, one cell selected at a time.
 QTableWidget* makeList(QWidget* parent) {
     auto* list = new QTableWidget(ReorderPanel::kDefaultRows, kColumns, parent);
@@ -107,12 +99,13 @@ ReorderPanel::ReorderPanel(QWidget* parent) : QFrame(parent) {
                                                   twipRect(widthTwips - 480, 60, 420, 420));
     connect(help, &QToolButton::clicked, this, &ReorderPanel::helpRequested);
 
-    QLabel* heading = addLabel(this, "Label_Narabi_0", QStringLiteral("ツリーノードの並び換え"),
+    QLabel* heading =
+        panel_chrome::addLabel(this, "Label_Narabi_0", QStringLiteral("ツリーノードの並び換え"),
                                twipRect(kMargin, 600, widthTwips - 2 * kMargin, 360));
     heading->setFont(gothicFont(11, true));
-    QLabel* hint =
-        addLabel(this, "Label_Narabi_1", QStringLiteral("現在の氏名を順にダブルクリックする"),
-                 twipRect(kMargin, 1000, widthTwips - 2 * kMargin, 330));
+    QLabel* hint = panel_chrome::addLabel(this, "Label_Narabi_1",
+                                          QStringLiteral("現在の氏名を順にダブルクリックする"),
+                                          twipRect(kMargin, 1000, widthTwips - 2 * kMargin, 330));
     hint->setStyleSheet(QStringLiteral("color: rgb(0,0,160);"));
 
     // "クリアー" belongs to the list and stands at its left; the two that close the panel

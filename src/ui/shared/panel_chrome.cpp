@@ -32,6 +32,14 @@ QLabel* addTitleStrip(QFrame* panel, const char* objectName, const QString& text
     return title;
 }
 
+QLabel* addLabel(QWidget* parent, const char* objectName, const QString& text, const QRect& where) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setGeometry(where);
+    return label;
+}
+
 QToolButton* addHelpIcon(QFrame* panel, const char* objectName, const QRect& where) {
     auto* help = new QToolButton(panel);
     help->setObjectName(QString::fromLatin1(objectName));
