@@ -285,7 +285,13 @@ Records::Transaction::~Transaction() {
     // The file is back as it was; so must be the rows the cursor shows.
     const QString source = records_.sourceName_;
     const bool wasOpen = records_.open_;
-    records_.loadRows();
+    try {
+        records_.loadRows();
+    } catch (const StoreError&) {
+        // Unreadable right after a failed write: show nothing rather than rows that may
+        // not be in the file; the next command reports the failure.
+        records_.rows_.clear();
+    }
     if (wasOpen) {
         records_.openRecords(source);
     }
