@@ -106,17 +106,6 @@ MarkerRepair repairReorderMarkers(Records& records) {
             plainCodes.insert(code);
         }
     }
-    if (unmarkedCount.isEmpty()) {
-        bool anyMarkedLink = false;
-        for (records.moveFirst(); !records.atEnd() && !anyMarkedLink; records.moveNext()) {
-            for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-                anyMarkedLink |= records.text(spouseCodeColumn(slot)).startsWith(kReorderMarker);
-            }
-        }
-        if (!anyMarkedLink) {
-            return repair;
-        }
-    }
     const auto safe = [&](const QString& unmarked) {
         return !plainCodes.contains(unmarked) && unmarkedCount.value(unmarked, 0) <= 1;
     };

@@ -13,9 +13,9 @@ namespace deletion {
 
 namespace {
 
-constexpr int kFamilyCellRow = 10;
-constexpr int kCodeRow = 11;
-constexpr int kPhotoRow = 7;
+constexpr int kFamilyCellRow = PersonGridModel::kFamilyCellRow;
+constexpr int kCodeRow = PersonGridModel::kCodeRow;
+constexpr int kPhotoRow = PersonGridModel::kPhotoRow;
 
 int deleteRowsContaining(Records& records, const QString& part) {
     int deleted = 0;
@@ -53,15 +53,6 @@ void renameSpouse(Records& records, const QString& from, const QString& to) {
             records.update();
         }
     }
-}
-
-void clearPersonColumn(PersonGridModel& details, int column) {
-    for (int row = 1; row < PersonGridModel::kRows; ++row) {
-        if (row != kFamilyCellRow) {
-            details.setText(row, column, QString());
-        }
-    }
-    details.setPicture(kPhotoRow, column, QImage());
 }
 
 char slotLetter(int table, int column) {
@@ -110,7 +101,7 @@ void deleteSpouse(PersonGridModel& details, int table, int column, const QString
         transaction.commit();
     }
 
-    clearPersonColumn(details, column);
+    details.clearPersonColumn(column, true);
     details.setText(column + 10, 1, QString());
     details.setText(column + 19, 1, QString());
     for (int j = column; j <= 9; ++j) {
@@ -133,9 +124,9 @@ void deleteSpouse(PersonGridModel& details, int table, int column, const QString
         }
         details.setPicture(kPhotoRow, j, loadPhoto(photoFolder, details.text(kPhotoRow, j)));
         details.setAlignment(kPhotoRow, j, details.alignment(kPhotoRow, from));
-        clearPersonColumn(details, from);
+        details.clearPersonColumn(from, true);
     }
-    clearPersonColumn(details, 10);
+    details.clearPersonColumn(10, true);
 }
 
 } // namespace deletion

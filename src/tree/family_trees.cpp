@@ -14,7 +14,7 @@ namespace {
 constexpr int kPersonIcon = 1;
 constexpr int kOpenRootIcon = 2;
 constexpr int kSelectedIcon = 4;
-constexpr int kFamilyCellRow = 10;
+constexpr int kFamilyCellRow = PersonGridModel::kFamilyCellRow;
 
 QString nameOrEmpty(const QVariant& value) {
     return value.isNull() ? QString() : value.toString();
@@ -113,14 +113,12 @@ void FamilyTrees::setUpDetailsTables() {
 }
 
 void FamilyTrees::clearDetails() {
-    PersonGridModel& grid = details(state_.currentTree);
+    clearDetails(state_.currentTree);
+}
+
+void FamilyTrees::clearDetails(int table) {
     for (int column = 1; column < PersonGridModel::kColumns; ++column) {
-        for (int row = 1; row < PersonGridModel::kRows; ++row) {
-            if (row != kFamilyCellRow) {
-                grid.setText(row, column, QString());
-            }
-        }
-        grid.setPicture(7, column, QImage());
+        details(table).clearPersonColumn(column, true);
     }
 }
 

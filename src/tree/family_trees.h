@@ -33,6 +33,7 @@ public:
     // Empties the person cells of the details table of the current tree (row 10 keeps its
     // family-tree cells) and removes its photos.
     void clearDetails();
+    void clearDetails(int table);
 
     // Rebuilds the main lineage tree from every row; main-lineage rows without names get "-".
     void buildMainTree();

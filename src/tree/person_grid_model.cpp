@@ -80,6 +80,15 @@ void PersonGridModel::setRaised(int row, int column, bool raised) {
     }
 }
 
+void PersonGridModel::clearPersonColumn(int column, bool keepFamilyCell) {
+    for (int row = 1; row < kRows; ++row) {
+        if (!(keepFamilyCell && row == kFamilyCellRow)) {
+            setText(row, column, QString());
+        }
+    }
+    setPicture(kPhotoRow, column, QImage());
+}
+
 int PersonGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kRows - 1;
 }

@@ -15,6 +15,10 @@ public:
     static constexpr int RaisedRole = Qt::UserRole + 10; // text drawn as raised
     static constexpr int kRows = 30;
     static constexpr int kColumns = 11;
+    // Rows with a meaning of their own: the photo, the family-tree cell, the lineage code.
+    static constexpr int kPhotoRow = 7;
+    static constexpr int kFamilyCellRow = 10;
+    static constexpr int kCodeRow = 11;
 
     explicit PersonGridModel(QObject* parent = nullptr);
 
@@ -30,6 +34,10 @@ public:
     void setForeground(int row, int column, const QColor& colour);
     bool raised(int row, int column) const;
     void setRaised(int row, int column, bool raised);
+
+    // Empties rows 1 to 29 of a person column and removes its photo; the family-tree cell of
+    // row 10 stays when `keepFamilyCell` is set (the details tables never clear it).
+    void clearPersonColumn(int column, bool keepFamilyCell);
 
     // Grid position of a model index and back.
     static int gridRow(const QModelIndex& index) { return index.row() + 1; }

@@ -15,7 +15,7 @@ const QString Selection::kPendingEditsRefusal =
 
 namespace {
 
-constexpr int kPhotoRow = 7;
+constexpr int kPhotoRow = PersonGridModel::kPhotoRow;
 constexpr int kPersonIcon = 1;
 constexpr int kSelectedIcon = 4;
 

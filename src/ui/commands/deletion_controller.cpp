@@ -12,7 +12,7 @@
 #include "ui/shared/prompter.h"
 
 namespace {
-constexpr int kCodeRow = 11;
+constexpr int kCodeRow = PersonGridModel::kCodeRow;
 const QString kCaption = QStringLiteral("削除");
 } // namespace
 
@@ -161,10 +161,7 @@ void DeletionController::forgetSubTree() {
     if (state_.subTreeBuilt == 1) {
         trees_.tree(1).removeNode(lineage::kSubRootKey);
         state_.subTreeBuilt = 0;
-        const int remembered = state_.currentTree;
-        state_.currentTree = 1;
-        trees_.clearDetails();
-        state_.currentTree = remembered;
+        trees_.clearDetails(1);
     }
     state_.spouseFamilyCode.clear();
 }

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr int kPhotoRow = 7;
-constexpr int kFamilyCellRow = 10;
-constexpr int kCodeRow = 11;
+constexpr int kPhotoRow = PersonGridModel::kPhotoRow;
+constexpr int kFamilyCellRow = PersonGridModel::kFamilyCellRow;
+constexpr int kCodeRow = PersonGridModel::kCodeRow;
 constexpr int kPhotoField = 9; // field box of row 7
 constexpr int kNewNodeIcon = 4;
 
@@ -101,10 +101,7 @@ void RegistrationController::setUpEntryTable() {
 
 void RegistrationController::clearEntryTable() {
     for (int column = 1; column < PersonGridModel::kColumns; ++column) {
-        for (int row = 1; row < PersonGridModel::kRows; ++row) {
-            entryTable_->setText(row, column, QString());
-        }
-        entryTable_->setPicture(kPhotoRow, column, QImage());
+        entryTable_->clearPersonColumn(column, false);
     }
 }
 

@@ -19,8 +19,8 @@ const QString DetailsEditor::kSaveFirstRefusal =
     QStringLiteral(" データーが変更されています。一旦上書き保存をしてから次の作業をしてください。");
 
 namespace {
-constexpr int kFamilyCellRow = 10;
-constexpr int kCodeRow = 11;
+constexpr int kFamilyCellRow = PersonGridModel::kFamilyCellRow;
+constexpr int kCodeRow = PersonGridModel::kCodeRow;
 } // namespace
 
 DetailsEditor::DetailsEditor(AppState& state, UiServices services, FamilyTrees& trees,

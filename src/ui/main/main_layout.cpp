@@ -9,6 +9,11 @@ namespace {
 constexpr int kMinTreeWidth = 1500;
 constexpr int kTreeBelowTable = 625; // a tree is this much taller than its table
 constexpr int kGap = 50;
+
+// Halves to the even neighbour, as the original layout code rounded.
+int roundHalfEven(float value) {
+    return static_cast<int>(std::nearbyint(value));
+}
 } // namespace
 
 MainLayout computeMainLayout(const MainLayoutInput& in) {
@@ -80,7 +85,7 @@ std::array<int, 30> scaledRowHeights(const AppState& state) {
     for (size_t row = 0; row < heights.size(); ++row) {
         // Single precision on purpose: the scale is a float and so was the product.
         const float scaled = static_cast<float>(state.rowHeights[row]) * state.viewScale;
-        heights[row] = static_cast<int>(std::nearbyint(scaled));
+        heights[row] = roundHalfEven(scaled);
     }
     return heights;
 }
@@ -102,12 +107,6 @@ QSize detailsTableSize(const AppState& state, int table) {
     const int width = 3 * state.columnWidths[1] + state.columnWidths[0] + 370;
     return {width, height};
 }
-
-namespace {
-int roundHalfEven(float value) {
-    return static_cast<int>(std::nearbyint(value));
-}
-} // namespace
 
 std::array<int, 11> scaledColumnWidths(const AppState& state) {
     std::array<int, 11> widths{};
