@@ -11,9 +11,13 @@ void FakePrompter::inform(QWidget*, const QString& text, const QString& caption)
     captions.append(caption);
 }
 
-bool FakePrompter::ask(QWidget*, const QString& text, const QString& caption) {
+bool FakePrompter::ask(QWidget*, const QString& text, const QString& caption,
+                       Default defaultAnswer) {
     messages.append(text);
     captions.append(caption);
+    if (defaultAnswer == Default::No) {
+        questionsDefaultingToNo.append(text);
+    }
     if (answers_.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return false;

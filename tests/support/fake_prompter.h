@@ -14,12 +14,15 @@ public:
     ~FakePrompter() override;
 
     void inform(QWidget* parent, const QString& text, const QString& caption = {}) override;
-    bool ask(QWidget* parent, const QString& text, const QString& caption = {}) override;
+    bool ask(QWidget* parent, const QString& text, const QString& caption = {},
+             Default defaultAnswer = Default::Yes) override;
 
     void queueAnswer(bool yes) { answers_.push_back(yes); }
 
     QStringList messages; // every text, informs and questions, in order
     QStringList captions;
+    // For every question, in order: the text of those that default to No.
+    QStringList questionsDefaultingToNo;
 
 private:
     std::deque<bool> answers_;

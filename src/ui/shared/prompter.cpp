@@ -16,10 +16,13 @@ void MessageBoxPrompter::inform(QWidget* parent, const QString& text, const QStr
     box.exec();
 }
 
-bool MessageBoxPrompter::ask(QWidget* parent, const QString& text, const QString& caption) {
+bool MessageBoxPrompter::ask(QWidget* parent, const QString& text, const QString& caption,
+                             Default defaultAnswer) {
     QMessageBox box(QMessageBox::Question, captionOrTitle(caption), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
+    box.setDefaultButton(defaultAnswer == Default::No ? QMessageBox::No : QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

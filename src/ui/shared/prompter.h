@@ -13,13 +13,19 @@ public:
     // An OK box for information and refusals.
     virtual void inform(QWidget* parent, const QString& text, const QString& caption = {}) = 0;
 
-    // A Yes/No box; returns true only for Yes.
-    virtual bool ask(QWidget* parent, const QString& text, const QString& caption = {}) = 0;
+    // Which button Enter (and, for No, Escape) answers.
+    enum class Default { Yes, No };
+
+    // A Yes/No box; returns true only for Yes. A question whose Yes destroys data defaults
+    // to No, so that a hurried Enter keeps the data.
+    virtual bool ask(QWidget* parent, const QString& text, const QString& caption = {},
+                     Default defaultAnswer = Default::Yes) = 0;
 };
 
 // The real boxes, with Japanese button texts.
 class MessageBoxPrompter final : public Prompter {
 public:
     void inform(QWidget* parent, const QString& text, const QString& caption = {}) override;
-    bool ask(QWidget* parent, const QString& text, const QString& caption = {}) override;
+    bool ask(QWidget* parent, const QString& text, const QString& caption = {},
+             Default defaultAnswer = Default::Yes) override;
 };
