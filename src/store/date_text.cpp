@@ -93,13 +93,16 @@ std::optional<QDate> westernDateOf(int year, int month, int day) {
     return date;
 }
 
-int slashCount(const QString& text) {
-    return static_cast<int>(fold(text).count(QLatin1Char('/')));
-}
+// What a text spells out besides its date: which parts it names, and how.
+struct Reading {
+    QDate date;
+    bool withYear = false;  // a year (western or era) is written, not taken from today
+    bool withDay = false;   // a day is written, not the first of the month
+    bool shortYear = false; // a western year of one or two digits, put into a century
+    bool slashes = false;   // the parts are separated by "/"
+};
 
-} // namespace
-
-std::optional<QDate> parseDate(const QString& text, const QDate& today) {
+std::optional<Reading> read(const QString& text, const QDate& today) {
     static const QRegularExpression pattern(
         QStringLiteral(R"(^(?<era>[MTSHR]|明治|大正|昭和|平成|令和)?(?:)"
                        R"((?<y>\d{1,4})(?<sep>[/.\-])(?<m>\d{1,2})(?:\k<sep>(?<d>\d{1,2}))?)"
@@ -133,27 +136,53 @@ std::optional<QDate> parseDate(const QString& text, const QDate& today) {
         monthText = yearText;
         yearText.clear();
     }
+
+    Reading reading;
+    reading.slashes = numeric && match.captured(u"sep") == QLatin1String("/");
+    reading.withDay = !dayText.isEmpty();
     if (yearText.isEmpty()) {
         if (era != nullptr) {
             return std::nullopt;
         }
-        return westernDateOf(today.year(), monthText.toInt(), dayText.toInt());
+        const std::optional<QDate> date =
+            westernDateOf(today.year(), monthText.toInt(), dayText.toInt());
+        if (!date) {
+            return std::nullopt;
+        }
+        reading.date = *date;
+        return reading;
     }
 
+    reading.withYear = true;
     const bool wholeMonth = dayText.isEmpty();
     const int month = monthText.toInt();
     const int day = wholeMonth ? 1 : dayText.toInt();
     const bool firstYear = yearText == QStringLiteral("元");
+    std::optional<QDate> date;
     if (era != nullptr) {
         if (yearText.size() > 2) {
             return std::nullopt;
         }
-        return eraDateOf(*era, firstYear ? 1 : yearText.toInt(), month, day, wholeMonth);
+        date = eraDateOf(*era, firstYear ? 1 : yearText.toInt(), month, day, wholeMonth);
+    } else if (!firstYear) {
+        reading.shortYear = yearText.size() <= 2;
+        date = westernDateOf(westernYear(yearText), month, day);
     }
-    if (firstYear) {
+    if (!date) {
         return std::nullopt;
     }
-    return westernDateOf(westernYear(yearText), month, day);
+    reading.date = *date;
+    return reading;
+}
+
+} // namespace
+
+std::optional<QDate> parseDate(const QString& text, const QDate& today) {
+    const std::optional<Reading> reading = read(text, today);
+    if (!reading) {
+        return std::nullopt;
+    }
+    return reading->date;
 }
 
 QString displayText(const QVariant& value, const QDate& today) {
@@ -166,18 +195,14 @@ QString displayText(const QVariant& value, const QDate& today) {
         return date.isValid() ? date.toString(kShortDate) : QString();
     }
     const QString text = value.toString();
-    const std::optional<QDate> date = parseDate(text, today);
-    if (!date) {
+    const std::optional<Reading> reading = read(text, today);
+    // The short form can only say what the text says: a year of its own (not this year, not
+    // a guessed century) and "/" between the parts. Anything else the short form would hide
+    // or turn into another date, so the text is shown as it was stored.
+    if (!reading || !reading->slashes || !reading->withYear || reading->shortYear) {
         return text;
     }
-    switch (slashCount(text)) {
-    case 1:
-        return date->toString(QStringLiteral("yyyy/MM"));
-    case 2:
-        return date->toString(kShortDate);
-    default:
-        return {};
-    }
+    return reading->date.toString(reading->withDay ? kShortDate : QStringLiteral("yyyy/MM"));
 }
 
 QString todayShortDate(const QDate& today) {

@@ -25,11 +25,13 @@ namespace date_text {
 // to the end of the era's last calendar year ("S64/1/8" and "H31/5/1" but not "S65/1/1").
 std::optional<QDate> parseDate(const QString& text, const QDate& today = QDate::currentDate());
 
-// The text of a birth or death date in the details table: empty for null; for a value that is
-// a date, its short date cut to what the text spells out — "yyyy/MM" when it holds one "/"
-// (so "3/12" shows this year and "/03"), "yyyy/MM/dd" when it holds two, nothing at all otherwise
-// ("1970-03-12"); a full-width "／" counts as "/". Any other text shows as it is. A date value
-// reads as its short date, so it shows year, month and day.
+// The text of a birth or death date in the details table: empty for null; a date value as
+// its short date "yyyy/MM/dd". A text that names its own year and separates year, month (and
+// day) with "/" shows as "yyyy/MM/dd", or "yyyy/MM" without a day: "1970/3/12", "S45/3/12"
+// and "１９７０／３／１２" read "1970/03/12", "1970/3" reads "1970/03". Every other text
+// shows exactly as stored, dates included: the short form would hide "1970-03-12" or
+// "昭和45年3月12日", turn the month and day "3/12" into this year's month, and put the
+// two-digit year of "29/3/12" into a century the text does not name.
 QString displayText(const QVariant& value, const QDate& today = QDate::currentDate());
 
 // "yyyy/MM/dd", the text a double-click puts into a date field.

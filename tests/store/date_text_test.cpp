@@ -104,22 +104,36 @@ TEST(DateText, ParseRefusesWhatIsNoDate) {
     }
 }
 
-TEST(DateText, DisplayTextCutsTheDateToWhatTheTextSpellsOut) {
+TEST(DateText, DisplayTextFormatsOnlyWhereTheMeaningStays) {
     const std::vector<std::pair<QVariant, QString>> cases = {
         {QVariant(), QString()},
         {QVariant(QMetaType::fromType<QString>()), QString()}, // a null column
+        // year, month and day, or year and month, spelt with "/": the short date
         {QStringLiteral("1970/3/12"), QStringLiteral("1970/03/12")},
+        {QStringLiteral("1970/03/12"), QStringLiteral("1970/03/12")},
+        {QStringLiteral(" 1970 / 3 / 12 "), QStringLiteral("1970/03/12")},
         {QStringLiteral("S45/3/12"), QStringLiteral("1970/03/12")},
+        {QStringLiteral("h1/1/8"), QStringLiteral("1989/01/08")},
         {QStringLiteral("1970/3"), QStringLiteral("1970/03")},
         {QStringLiteral("S45/3"), QStringLiteral("1970/03")},
-        {QStringLiteral("3/12"), QStringLiteral("2026/03")}, // one "/": year and month
+        {QStringLiteral("１９７０／３／１２"), QStringLiteral("1970/03/12")},
         {QStringLiteral("１９７０／３"), QStringLiteral("1970/03")},
+        // a date value: its short date
         {QDate(1970, 3, 12), QStringLiteral("1970/03/12")},
         {QDateTime(QDate(1970, 3, 12), QTime(8, 0)), QStringLiteral("1970/03/12")},
-        // a date without any "/" is not shown
-        {QStringLiteral("1970-03-12"), QString()},
-        {QStringLiteral("1970.3.12"), QString()},
-        {QStringLiteral("昭和45年3月12日"), QString()},
+        // valid dates the short form would hide: as stored
+        {QStringLiteral("1970-03-12"), QStringLiteral("1970-03-12")},
+        {QStringLiteral("1970.3.12"), QStringLiteral("1970.3.12")},
+        {QStringLiteral("1970-3"), QStringLiteral("1970-3")},
+        {QStringLiteral("1970年3月12日"), QStringLiteral("1970年3月12日")},
+        {QStringLiteral("昭和45年3月12日"), QStringLiteral("昭和45年3月12日")},
+        {QStringLiteral("3月12日"), QStringLiteral("3月12日")},
+        // month and day would become this year's year and month: as stored
+        {QStringLiteral("3/12"), QStringLiteral("3/12")},
+        {QStringLiteral("１２／１"), QStringLiteral("１２／１")},
+        // a two-digit year would gain a century the text does not name: as stored
+        {QStringLiteral("29/3/12"), QStringLiteral("29/3/12")},
+        {QStringLiteral("70/3/12"), QStringLiteral("70/3/12")},
         // text that is no date stays as typed
         {QStringLiteral("不明"), QStringLiteral("不明")},
         {QStringLiteral("明治の頃"), QStringLiteral("明治の頃")},
