@@ -14,6 +14,9 @@ struct AppState {
     QString photoFolderName; // familyName + "写真"
     QString photoFolder;     // dataFolder + photoFolderName + "/"
     QString photoBrowseFolder;
+    // The chosen family file's real name as listed (familyFileName is upper-cased), so that of
+    // sato.mdb and SATO.mdb the one selected is opened and deleted. Empty when not known.
+    QString familyFileOnDisk;
 
     // Selection and view.
     int currentTree = 0; // 0 = main lineage, 1 = sub lineage

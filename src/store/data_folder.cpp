@@ -6,9 +6,45 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace data_folder {
+
+namespace {
+
+// The longest name a file-system entry may have, in the bytes the file system stores.
+constexpr qsizetype kMaxNameBytes = 255;
+
+// Upper-casing can change the length (ß becomes SS): compare both ways.
+bool sameIgnoringCase(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0 || a.toUpper() == b.toUpper();
+}
+
+QString stemOf(const QString& familyFile) {
+    return familyFile.left(familyFile.size() - kFamilyExtension.size());
+}
+
+// The photo folder a family file would have, named exactly after it.
+QString ownPhotoFolder(const QString& familyFile) {
+    return stemOf(familyFile) + kPhotoFolderSuffix;
+}
+
+// Whether a family file other than `familyFile` has the photo folder `photoFolder` by its
+// exact name: that folder is the other family's, whatever letter case `familyFile` uses.
+bool belongsToAnotherFamily(const QString& folder, const QString& photoFolder,
+                            const QString& familyFile) {
+    const QStringList families = familyFiles(folder);
+    return std::any_of(families.begin(), families.end(), [&](const QString& other) {
+        return other != familyFile && ownPhotoFolder(other) == photoFolder;
+    });
+}
+
+bool isDirectory(const QString& folder, const QString& name) {
+    return QFileInfo(withSeparator(folder) + name).isDir();
+}
+
+} // namespace
 
 QString withSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -25,8 +61,7 @@ std::optional<QString> resolveIgnoringCase(const QString& folder, const QString&
     const QStringList entries =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
-        // Upper-casing can change the length (ß becomes SS): compare both ways.
-        if (entry.compare(name, Qt::CaseInsensitive) == 0 || entry.toUpper() == name.toUpper()) {
+        if (sameIgnoringCase(entry, name)) {
             return entry;
         }
     }
@@ -43,6 +78,104 @@ QStringList familyFiles(const QString& folder) {
         }
     }
     return names;
+}
+
+QString realFamilyFileName(const QString& dataFolder, const QString& familyFileName,
+                           const QString& familyFileOnDisk) {
+    if (!familyFileOnDisk.isEmpty() && sameIgnoringCase(familyFileOnDisk, familyFileName)) {
+        return familyFileOnDisk;
+    }
+    return resolveIgnoringCase(dataFolder, familyFileName).value_or(familyFileName);
+}
+
+std::optional<QString> photoFolderOf(const QString& dataFolder, const QString& familyFile) {
+    const QString own = ownPhotoFolder(familyFile);
+    if (isDirectory(dataFolder, own)) {
+        return own;
+    }
+    const QStringList folders = QDir(dataFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : folders) {
+        if (sameIgnoringCase(entry, own) &&
+            !belongsToAnotherFamily(dataFolder, entry, familyFile)) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+QString photoFolderPath(const QString& dataFolder, const QString& photoFolderName,
+                        const QString& familyFileOnDisk) {
+    const QString folder = withSeparator(dataFolder);
+    QString name = photoFolderName;
+    if (familyFileOnDisk.isEmpty()) {
+        if (const auto found = resolveIgnoringCase(folder, photoFolderName);
+            found && isDirectory(folder, *found)) {
+            name = *found;
+        }
+    } else if (const auto found = photoFolderOf(folder, familyFileOnDisk)) {
+        name = *found;
+    } else if (belongsToAnotherFamily(folder, photoFolderName, familyFileOnDisk)) {
+        // sato.mdb beside SATO.mdb: SATO写真 is the other family's, so photos go to sato写真.
+        name = ownPhotoFolder(familyFileOnDisk);
+    }
+    return folder + name + QLatin1Char('/');
+}
+
+std::optional<QString> templateProblem(const QString& dataFolder) {
+    const QString folder = withSeparator(dataFolder);
+    const auto name = resolveIgnoringCase(folder, kTemplateFileName);
+    if (!name) {
+        return QStringLiteral("雛形ファイル [ %1 ] が見つかりません。").arg(kTemplateFileName);
+    }
+    // Opened as a private copy under the same name: opening takes locks on the file and
+    // refuses a read-only one, yet a read-only template is a perfectly good source to copy.
+    const QTemporaryDir scratch;
+    const QString copy = scratch.path() + QLatin1Char('/') + *name;
+    if (!scratch.isValid() || !QFile::copy(folder + *name, copy) ||
+        !QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        return QStringLiteral("雛形ファイル [ %1 ] を読み込めません。").arg(*name);
+    }
+    try {
+        const FamilyFile file = FamilyFile::open(copy);
+    } catch (const StoreError& error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+QString templateAsideName(const QString& dataFolder) {
+    const QString folder = withSeparator(dataFolder);
+    const QString base =
+        resolveIgnoringCase(folder, kTemplateFileName).value_or(kTemplateFileName) +
+        QStringLiteral(".unusable");
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(folder + name); ++n) {
+        name = base + QStringLiteral("-%1").arg(n);
+    }
+    return name;
+}
+
+QString replaceTemplate(const QString& dataFolder) {
+    const QString folder = withSeparator(dataFolder);
+    const auto present = resolveIgnoringCase(folder, kTemplateFileName);
+    QString aside;
+    if (present) {
+        aside = templateAsideName(folder);
+        if (!QDir(folder).rename(*present, aside)) {
+            throw StoreError(QStringLiteral("雛形ファイル [ %1 ] の名前を [ %2 ] に変えられません"
+                                            "でした。")
+                                 .arg(*present, aside));
+        }
+    }
+    try {
+        FamilyFile::writeTemplate(folder + kTemplateFileName);
+    } catch (const StoreError&) {
+        if (present) {
+            QDir(folder).rename(aside, *present);
+        }
+        throw;
+    }
+    return aside;
 }
 
 void ensureTemplate(const QString& dataFolder) {
@@ -62,6 +195,18 @@ std::optional<QString> newFamilyNameProblem(const QString& name) {
     if (name.size() > kMaxFamilyNameLength) {
         return QStringLiteral("ファイル名が長すぎます。%1文字以内で入力してください。")
             .arg(kMaxFamilyNameLength);
+    }
+    // The file system counts bytes, not characters: kanji and kana take three each, and the
+    // photo folder adds "写真" (six) to the name, the family file ".mdb" (four).
+    const qsizetype nameLimit =
+        kMaxNameBytes - std::max(QFile::encodeName(kPhotoFolderSuffix).size(),
+                                 QFile::encodeName(kFamilyExtension).size());
+    if (const qsizetype bytes = QFile::encodeName(name).size(); bytes > nameLimit) {
+        return QStringLiteral("ファイル名が長すぎます（%1 バイト）。%2 バイト（漢字やかなでは "
+                              "%3 文字）以内で入力し直してください。")
+            .arg(bytes)
+            .arg(nameLimit)
+            .arg(nameLimit / 3);
     }
     if (name.startsWith(QLatin1Char('.'))) {
         return QStringLiteral("ファイル名の先頭に「.」は使えません。入力し直してください。");
@@ -93,6 +238,10 @@ void createFamily(const QString& dataFolder, const QString& name) {
     if (resolveIgnoringCase(folder, fileName)) {
         throw StoreError(QStringLiteral("同名のファイルが存在します。入力し直してください。"));
     }
+    // An unusable template would only give an unusable family: refuse before creating anything.
+    if (const auto problem = templateProblem(folder)) {
+        throw StoreError(*problem);
+    }
     const auto templateName = resolveIgnoringCase(folder, kTemplateFileName);
     if (!templateName) {
         throw StoreError(
@@ -107,9 +256,10 @@ void createFamily(const QString& dataFolder, const QString& name) {
             QStringLiteral("写真フォルダ [ %1 ] を作成できませんでした。").arg(photoFolder));
     }
 
-    // Copy beside the target and rename, so a full disk never leaves half a family file.
+    // Copy beside the target and rename, so a full disk never leaves half a family file. The
+    // scratch name is short: the family's own name may already use up the length a name may have.
     const QString target = folder + fileName;
-    const QString scratch = target + QStringLiteral(".tmp");
+    const QString scratch = folder + QStringLiteral(".new-family.tmp");
     QFile::remove(scratch);
     const bool copied = QFile::copy(folder + *templateName, scratch) &&
                         QFile(scratch).setPermissions(QFile::ReadOwner | QFile::WriteOwner |
@@ -125,23 +275,24 @@ void createFamily(const QString& dataFolder, const QString& name) {
     }
 }
 
-void deleteFamily(const QString& dataFolder, const QString& familyFileName) {
+void deleteFamily(const QString& dataFolder, const QString& familyFile) {
     const QString folder = withSeparator(dataFolder);
-    const auto fileName = resolveIgnoringCase(folder, familyFileName);
-    if (!fileName) {
-        throw StoreError(QStringLiteral("ファイル [ %1 ] が見つかりません。").arg(familyFileName));
+    // Exactly this file: of sato.mdb and SATO.mdb, the other one is another family.
+    if (familyFile.isEmpty() || !QFileInfo(folder + familyFile).isFile()) {
+        throw StoreError(QStringLiteral("ファイル [ %1 ] が見つかりません。").arg(familyFile));
     }
-    if (!QFileInfo(folder + *fileName).isWritable()) {
-        throw StoreError(QStringLiteral("ファイル [ %1 ] は読み取り専用のため削除できません。")
-                             .arg(familyFileName));
-    }
-    if (!QFile::remove(folder + *fileName)) {
+    if (!QFileInfo(folder + familyFile).isWritable()) {
         throw StoreError(
-            QStringLiteral("ファイル [ %1 ] を削除できませんでした。").arg(familyFileName));
+            QStringLiteral("ファイル [ %1 ] は読み取り専用のため削除できません。").arg(familyFile));
     }
-    const QString photoFolder =
-        familyFileName.left(familyFileName.size() - kFamilyExtension.size()) + kPhotoFolderSuffix;
-    if (const auto photoName = resolveIgnoringCase(folder, photoFolder)) {
+    // Looked up while the file is still there, so that its letter case can be told apart from
+    // another family's.
+    const auto photoName = photoFolderOf(folder, familyFile);
+    if (!QFile::remove(folder + familyFile)) {
+        throw StoreError(
+            QStringLiteral("ファイル [ %1 ] を削除できませんでした。").arg(familyFile));
+    }
+    if (photoName) {
         QDir photos(folder + *photoName);
         // Read-only photos go too: make every file writable before removing the tree.
         const QStringList files = photos.entryList(QDir::Files | QDir::Hidden);
