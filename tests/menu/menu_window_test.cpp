@@ -1,6 +1,8 @@
 #include "store/app_state.h"
 #include "store/data_folder.h"
+#include "store/family_file.h"
 #include "support/fake_prompter.h"
+#include "support/qt_printers.h"
 #include "support/screenshot.h"
 #include "ui/help/help_window.h"
 #include "ui/menu/menu_window.h"
@@ -157,6 +159,7 @@ TEST_F(MenuScreen, SelectedFileIsHeldInUpperCaseAndOpened) {
     start();
     selectFile(QStringLiteral("sato.mdb"));
     EXPECT_EQ(state.familyFileName, QStringLiteral("SATO.MDB"));
+    EXPECT_EQ(state.familyFileOnDisk, QStringLiteral("sato.mdb"));
     EXPECT_EQ(control<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("SATO.MDB"));
     EXPECT_TRUE(visible(QStringLiteral("Label1_1")));
     EXPECT_TRUE(visible(QStringLiteral("Text1")));
@@ -227,6 +230,7 @@ TEST_F(MenuScreen, NewFamilyIsCreatedListedAndOpened) {
     EXPECT_EQ(opened.count(), 1);
     EXPECT_FALSE(menu.isVisible());
     EXPECT_EQ(state.familyFileName, QStringLiteral("佐藤家.mdb"));
+    EXPECT_EQ(state.familyFileOnDisk, QStringLiteral("佐藤家.mdb"));
     EXPECT_EQ(state.familyName, QStringLiteral("佐藤家"));
     EXPECT_EQ(state.photoFolderName, QStringLiteral("佐藤家写真"));
 
@@ -278,6 +282,7 @@ TEST_F(MenuScreen, UnusableNewNamesAreRefusedBeforeAnyQuestion) {
         {QStringLiteral(".hidden"), {}},
         {QStringLiteral("a") + QChar(0x01) + QStringLiteral("b"), {}},
         {QString(101, QLatin1Char('x')), {}},
+        {QString(84, QChar(0x6F22)), {}}, // 84 characters, but 258 bytes with "写真"
     };
     openNewFilePanel();
     for (const Case& c : cases) {
@@ -286,8 +291,10 @@ TEST_F(MenuScreen, UnusableNewNamesAreRefusedBeforeAnyQuestion) {
         control<QLineEdit>(QStringLiteral("Text3"))->setText(c.name);
         click(QStringLiteral("Command3_0")); // a question here would fail: none is queued
         ASSERT_EQ(prompter.messages.size(), 1);
-        EXPECT_EQ(prompter.messages.first(),
-                  c.message.isEmpty() ? *data_folder::newFamilyNameProblem(c.name) : c.message);
+        const auto expected =
+            c.message.isEmpty() ? data_folder::newFamilyNameProblem(c.name) : c.message;
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(prompter.messages.first(), *expected);
         EXPECT_TRUE(visible(QStringLiteral("NewFilePanel")));
     }
     EXPECT_EQ(everything(), before);
@@ -329,6 +336,8 @@ TEST_F(MenuScreen, DeleteRemovesTheFamilyAndItsPhotosAfterConfirmation) {
     prompter.queueAnswer(true);
     click(QStringLiteral("Command1_2"));
     EXPECT_EQ(prompter.messages, (QStringList{question, question}));
+    // Enter or Escape on this question keeps the file.
+    EXPECT_EQ(prompter.questionsDefaultingToNo, (QStringList{question, question}));
     EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("suzuki.mdb")));
     EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("suzuki写真")));
     EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("tanaka.mdb")));
@@ -353,9 +362,115 @@ TEST_F(MenuScreen, FailedDeleteIsReported) {
     prompter.queueAnswer(true);
     click(QStringLiteral("Command1_2"));
     ASSERT_EQ(prompter.messages.size(), 2);
-    EXPECT_TRUE(prompter.messages.last().contains(QStringLiteral("SATO.MDB")));
+    EXPECT_TRUE(prompter.messages.last().contains(QStringLiteral("sato.mdb")));
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("kato.mdb"), kTemplate}));
     EXPECT_TRUE(state.familyFileName.isEmpty()); // nothing left to open
+}
+
+// sato.mdb and SATO.mdb, copied in by a user: both are listed once under their real names, and
+// opening and deleting act on the one selected although both show as SATO.MDB.
+TEST_F(MenuScreen, FilesDifferingOnlyInCaseAreOpenedAndDeletedExactly) {
+    data_folder::ensureTemplate(dataFolder());
+    for (const QString& name : {QStringLiteral("sato"), QStringLiteral("SATO")}) {
+        QFile file(dataFolder() + name + QStringLiteral(".mdb"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+        ASSERT_TRUE(QDir(dataFolder()).mkdir(name + QStringLiteral("写真")));
+    }
+    start();
+    EXPECT_EQ(listed().count(QStringLiteral("sato.mdb")), 1);
+    EXPECT_EQ(listed().count(QStringLiteral("SATO.mdb")), 1);
+    EXPECT_EQ(listed().size(), 3);
+    selectFile(QStringLiteral("SATO.mdb"));
+    saveScreenshot(&menu, QStringLiteral("menu_case_twins"));
+
+    for (const QString& name : {QStringLiteral("sato.mdb"), QStringLiteral("SATO.mdb")}) {
+        SCOPED_TRACE(name.toStdString());
+        menu.show();
+        selectFile(name);
+        EXPECT_EQ(state.familyFileName, QStringLiteral("SATO.MDB"));
+        click(QStringLiteral("Command1_0"));
+        EXPECT_EQ(state.familyFileOnDisk, name);
+        EXPECT_EQ(data_folder::realFamilyFileName(state.dataFolder, state.familyFileName,
+                                                  state.familyFileOnDisk),
+                  name);
+    }
+    EXPECT_EQ(opened.count(), 2);
+
+    menu.show();
+    selectFile(QStringLiteral("sato.mdb"));
+    prompter.queueAnswer(true);
+    click(QStringLiteral("Command1_2"));
+    EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("sato.mdb")));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("sato写真")));
+    QFile other(dataFolder() + QStringLiteral("SATO.mdb"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "SATO");
+    EXPECT_TRUE(QFileInfo(dataFolder() + QStringLiteral("SATO写真")).isDir());
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("SATO.mdb"), kTemplate}));
+    // The deleted file is no longer selected, although its twin resolves ignoring case.
+    EXPECT_TRUE(state.familyFileName.isEmpty());
+    EXPECT_TRUE(state.familyFileOnDisk.isEmpty());
+    EXPECT_TRUE(control<QLineEdit>(QStringLiteral("Text1"))->text().isEmpty());
+}
+
+// A template that cannot be opened (an Access file, a damaged one) is never copied into a new
+// family. The user is told why and may have a fresh template written; the old one is kept.
+TEST_F(MenuScreen, UnusableTemplateIsReportedAndMayBeWrittenAfresh) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString reason;
+        QString family;
+        QString keptAs;
+    };
+    const Case cases[] = {
+        {"Access file", QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(200, '\0'),
+         QStringLiteral("Microsoft Access"), QStringLiteral("佐藤家"),
+         kTemplate + QStringLiteral(".unusable")},
+        {"damaged database", QByteArray("SQLite format 3\0", 16) + QByteArray(500, '\x7f'),
+         QStringLiteral("壊れています"), QStringLiteral("田中家"),
+         kTemplate + QStringLiteral(".unusable-2")},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile bad(dataFolder() + kTemplate);
+            ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+            bad.write(c.bytes);
+        }
+        menu.show();
+        const QStringList before = everything();
+        openNewFilePanel();
+        control<QLineEdit>(QStringLiteral("Text3"))->setText(c.family);
+        prompter.messages.clear();
+        prompter.queueAnswer(true);  // the name
+        prompter.queueAnswer(false); // no fresh template
+        click(QStringLiteral("Command3_0"));
+        ASSERT_EQ(prompter.messages.size(), 2);
+        const QString offer = prompter.messages.last();
+        EXPECT_TRUE(offer.contains(QStringLiteral("[ 新規ファイル.MDB ]"))) << offer.toStdString();
+        EXPECT_TRUE(offer.contains(c.reason)) << offer.toStdString();
+        EXPECT_TRUE(offer.contains(QStringLiteral("[ %1 ]").arg(c.keptAs))) << offer.toStdString();
+        EXPECT_EQ(everything(), before);
+        EXPECT_EQ(opened.count(), 0);
+        EXPECT_TRUE(visible(QStringLiteral("NewFilePanel")));
+
+        prompter.queueAnswer(true);
+        prompter.queueAnswer(true);
+        click(QStringLiteral("Command3_0"));
+        EXPECT_EQ(prompter.messages.size(), 4);
+        EXPECT_EQ(prompter.messages.last(), offer);
+        QFile kept(dataFolder() + c.keptAs);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+        EXPECT_FALSE(data_folder::templateProblem(dataFolder()).has_value());
+        EXPECT_NO_THROW(FamilyFile::open(dataFolder() + c.family + QStringLiteral(".mdb")));
+        EXPECT_TRUE(QFileInfo(dataFolder() + c.family + QStringLiteral("写真")).isDir());
+        EXPECT_EQ(opened.count(), 1);
+        opened.clear();
+    }
 }
 
 TEST_F(MenuScreen, TemplateCannotBeDeleted) {

@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,7 +194,10 @@ void MenuWindow::onFileSelected() {
     if (selected.isEmpty()) {
         return;
     }
-    state_.familyFileName = selected.first()->text().toUpper();
+    // Shown upper-cased; the listed name is kept beside it, so that of sato.mdb and SATO.mdb
+    // the one selected is the one opened or deleted.
+    state_.familyFileOnDisk = selected.first()->text();
+    state_.familyFileName = state_.familyFileOnDisk.toUpper();
     controls_->selectedFile->setText(state_.familyFileName);
     controls_->selectedCaption->show();
     controls_->selectedFile->show();
@@ -235,6 +239,9 @@ void MenuWindow::createNewFamily() {
             this, QStringLiteral("同名のファイルが存在します。入力し直してください。"));
         return;
     }
+    if (!ensureUsableTemplate()) {
+        return;
+    }
     try {
         data_folder::createFamily(state_.dataFolder, name);
     } catch (const StoreError& error) {
@@ -244,10 +251,39 @@ void MenuWindow::createNewFamily() {
     state_.photoFolderName = name + data_folder::kPhotoFolderSuffix;
     state_.familyName = name;
     state_.familyFileName = fileName;
+    state_.familyFileOnDisk = fileName;
     controls_->selectedFile->setText(fileName);
     closeNewFilePanel();
     refreshFileList();
     leaveForFamily();
+}
+
+bool MenuWindow::ensureUsableTemplate() {
+    const auto problem = data_folder::templateProblem(state_.dataFolder);
+    if (!problem) {
+        return true;
+    }
+    const auto present =
+        data_folder::resolveIgnoringCase(state_.dataFolder, data_folder::kTemplateFileName);
+    QString question =
+        QStringLiteral("雛形ファイル [ %1 ] から新しい家系図ファイルを作成できません。"
+                       "\r\n%2\r\n\r\n新しい雛形ファイルを作成して続けますか。")
+            .arg(present.value_or(data_folder::kTemplateFileName), *problem);
+    if (present) {
+        question += QStringLiteral("\r\n（今の雛形ファイルは [ %1 ] という名前で残します。）")
+                        .arg(data_folder::templateAsideName(state_.dataFolder));
+    }
+    if (!services_.prompter.ask(this, question)) {
+        return false;
+    }
+    try {
+        data_folder::replaceTemplate(state_.dataFolder);
+    } catch (const StoreError& error) {
+        services_.prompter.inform(this, error.message());
+        return false;
+    }
+    refreshFileList();
+    return true;
 }
 
 void MenuWindow::closeNewFilePanel() {
@@ -265,20 +301,24 @@ void MenuWindow::deleteSelected() {
         return;
     }
     if (!services_.prompter.ask(
-            this,
-            QStringLiteral("本当にファイル [ %1 ] を、削除してもいいですか。").arg(fileName))) {
+            this, QStringLiteral("本当にファイル [ %1 ] を、削除してもいいですか。").arg(fileName),
+            {}, Prompter::Default::No)) {
         return;
     }
+    // The file listed and selected, not whichever matches its upper-cased name.
+    const QString onDisk =
+        data_folder::realFamilyFileName(state_.dataFolder, fileName, state_.familyFileOnDisk);
     try {
-        data_folder::deleteFamily(state_.dataFolder, fileName);
+        data_folder::deleteFamily(state_.dataFolder, onDisk);
     } catch (const StoreError& error) {
         services_.prompter.inform(this, error.message());
     }
     refreshFileList();
     // The selection is dropped once the file is gone, even when its photos could not all go.
-    if (!data_folder::resolveIgnoringCase(state_.dataFolder, fileName)) {
+    if (!QFileInfo(data_folder::withSeparator(state_.dataFolder) + onDisk).isFile()) {
         controls_->selectedFile->clear();
         state_.familyFileName.clear();
+        state_.familyFileOnDisk.clear();
     }
 }
 

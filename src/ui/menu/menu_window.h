@@ -29,8 +29,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 Q_SIGNALS:
-    // The user chose to open state.familyFileName (a created or an existing family);
-    // state.photoFolderName is set and the menu is already hidden.
+    // The user chose to open state.familyFileName (a created or an existing family; its real
+    // name is state.familyFileOnDisk); state.photoFolderName is set and the menu is hidden.
     void openFamilyRequested();
     // "終　了" was pressed.
     void quitRequested();
@@ -39,6 +39,10 @@ private:
     void onFileSelected();
     void openSelected();
     void createNewFamily();
+    // Before a family is copied from the template: when the template cannot be opened, says
+    // why and offers to write a fresh one, keeping the old one under another name. False when
+    // no usable template is there to copy.
+    bool ensureUsableTemplate();
     void closeNewFilePanel();
     void deleteSelected();
     void openBackupPanel();
