@@ -263,8 +263,8 @@ void MainWindow::layoutControls() {
 
 bool MainWindow::openFamilyFile() {
     const QString folder = data_folder::withSeparator(state_.dataFolder);
-    const QString fileName = data_folder::resolveIgnoringCase(folder, state_.familyFileName)
-                                 .value_or(state_.familyFileName);
+    const QString fileName =
+        data_folder::realFamilyFileName(folder, state_.familyFileName, state_.familyFileOnDisk);
     try {
         file_ = std::make_unique<FamilyFile>(FamilyFile::open(folder + fileName));
         records_ = std::make_unique<Records>(*file_);
@@ -307,8 +307,8 @@ void MainWindow::repairInterruptedReorders() {
 }
 
 bool MainWindow::start() {
-    state_.photoFolder =
-        data_folder::withSeparator(state_.dataFolder) + state_.photoFolderName + QLatin1Char('/');
+    state_.photoFolder = data_folder::photoFolderPath(state_.dataFolder, state_.photoFolderName,
+                                                      state_.familyFileOnDisk);
     state_.photoBrowseFolder = state_.photoFolder;
     state_.currentTree = 0;
     state_.mainTreeBuilt = 0;
