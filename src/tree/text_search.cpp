@@ -36,10 +36,10 @@ int letterIndex(QChar letter) {
 
 } // namespace
 
-QStringList search(Records& records, const QString& query) {
-    QStringList lines;
+QList<Hit> search(Records& records, const QString& query) {
+    QList<Hit> hits;
     if (query.isEmpty()) {
-        return lines;
+        return hits;
     }
     const QString needle = text_fold::fold(query);
     records.openRecords(Records::kTableSource);
@@ -47,39 +47,48 @@ QStringList search(Records& records, const QString& query) {
         for (Column column : kSearched) {
             const QVariant value = records.field(column);
             if (!value.isNull() && text_fold::fold(value.toString()).contains(needle)) {
-                lines.append(resultLine(records));
+                hits.append({resultLine(records), records.text(Column::Code)});
                 break;
             }
         }
     }
-    return lines;
+    return hits;
 }
 
-std::optional<Target> targetOf(const QString& line) {
-    const qsizetype dollar = line.indexOf(QLatin1Char('$'));
-    if (dollar < 0) {
-        return std::nullopt;
-    }
-    const QString code = line.mid(dollar + 1);
+std::optional<Target> targetOf(Records& records, const QString& code) {
     if (code.isEmpty()) {
         return std::nullopt;
     }
-    Target target;
     if (!code.contains(QLatin1Char('_'))) {
-        target.mainPerson = code;
-        return target;
+        if (!lineage::isMainLineage(code)) {
+            return std::nullopt;
+        }
+        return Target{code, {}, {}, 0};
     }
     // A spouse of a family member carries one sub-lineage letter in front of the member.
     const QString member = letterIndex(code.front()) > 10 ? code.mid(1) : code;
-    const int familyLetter = letterIndex(member.front());
-    if (familyLetter < 2 || familyLetter > 10) {
+    if (member.isEmpty() || letterIndex(member.front()) < 2 || letterIndex(member.front()) > 10) {
         return std::nullopt;
     }
     const QString family = lineage::familyPrefix(member);
-    target.mainPerson = family.mid(1);
-    target.familySpouse = family + QStringLiteral("_010101");
-    target.person = member;
-    target.spouseColumn = familyLetter;
+    Target target{family.mid(1), {}, {}, 0};
+    if (!lineage::isMainLineage(target.mainPerson)) {
+        return std::nullopt;
+    }
+    // The spouse whose family it is need not stand first among her siblings any more (a
+    // reorder moves her): the main person's link names her where she is now.
+    if (!records.locateCode(target.mainPerson)) {
+        return target;
+    }
+    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+        const QString link = records.text(spouseCodeColumn(slot));
+        if (link.contains(QLatin1Char('_')) && lineage::familyPrefix(link) == family) {
+            target.familySpouse = link;
+            target.person = member;
+            target.spouseColumn = slot + 1;
+            break;
+        }
+    }
     return target;
 }
 

@@ -19,11 +19,22 @@ template <typename T> T* control(QWidget* root, const char* name) {
     return widget;
 }
 
-// Result lines as the search builds them: ID, five blanks, name, thirteen blanks, "$" code.
-const QStringList kLines = {
-    QStringLiteral("12     佐藤一郎             $A0101"),
-    QStringLiteral("7     佐藤花子             $BA0101_01"),
+// Hits as the search builds them: ID, five blanks, name, thirteen blanks, "$" and the code;
+// the code itself beside the line. The third name holds a "$" of its own.
+const QList<text_search::Hit> kHits = {
+    {QStringLiteral("12     佐藤一郎             $A0101"), QStringLiteral("A0101")},
+    {QStringLiteral("7     佐藤花子             $BA0101_01"), QStringLiteral("BA0101_01")},
+    {QStringLiteral("9     $田$郎             $A0102"), QStringLiteral("A0102")},
+    {QStringLiteral("3     番号なし"), QString()},
 };
+
+QStringList linesOf(const QList<text_search::Hit>& hits) {
+    QStringList lines;
+    for (const text_search::Hit& hit : hits) {
+        lines.append(hit.line);
+    }
+    return lines;
+}
 
 void expectInsideWithoutOverlap(QFrame* panel) {
     const QList<QWidget*> children = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -40,7 +51,8 @@ void expectInsideWithoutOverlap(QFrame* panel) {
     }
 }
 
-TEST(SearchChooserTest, ButtonsReportTheirIndexes) {
+// Each button of the chooser has its own signal; a click raises it and no other.
+TEST(SearchChooserTest, EachButtonRaisesItsOwnSignal) {
     SearchChooser chooser;
     chooser.show();
     EXPECT_EQ(chooser.objectName(), QStringLiteral("Frame_Kensaku_Sentaku"));
@@ -48,29 +60,33 @@ TEST(SearchChooserTest, ButtonsReportTheirIndexes) {
               QStringLiteral("検索方法の選択"));
     expectInsideWithoutOverlap(&chooser);
 
-    QSignalSpy buttons(&chooser, &SearchChooser::buttonClicked);
+    QSignalSpy byText(&chooser, &SearchChooser::byTextClicked);
+    QSignalSpy byPhoto(&chooser, &SearchChooser::byPhotoClicked);
+    QSignalSpy cancel(&chooser, &SearchChooser::cancelClicked);
     QSignalSpy help(&chooser, &SearchChooser::helpRequested);
     struct Case {
         const char* name;
         const char* text;
-        int index;
+        QSignalSpy* spy;
     };
-    const Case cases[] = {{"Command_Sentaku_0", "文字列から検索", SearchChooser::ByText},
-                          {"Command_Sentaku_1", "画像から検索", SearchChooser::ByPhoto},
-                          {"Command_Sentaku_2", "キャンセル", SearchChooser::Cancel}};
+    const Case cases[] = {{"Command_Sentaku_0", "文字列から検索", &byText},
+                          {"Command_Sentaku_1", "画像から検索", &byPhoto},
+                          {"Command_Sentaku_2", "キャンセル", &cancel},
+                          {"Image_Sentaku_Help", "", &help}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(control<QAbstractButton>(&chooser, c.name)->text(), QString::fromUtf8(c.text));
-        buttons.clear();
+        if (c.text[0] != '\0') {
+            EXPECT_EQ(control<QAbstractButton>(&chooser, c.name)->text(),
+                      QString::fromUtf8(c.text));
+        }
+        for (QSignalSpy* spy : {&byText, &byPhoto, &cancel, &help}) {
+            spy->clear();
+        }
         gui::clickButton(&chooser, QString::fromLatin1(c.name));
-        ASSERT_EQ(buttons.size(), 1);
-        EXPECT_EQ(buttons.first().at(0).toInt(), c.index);
+        for (QSignalSpy* spy : {&byText, &byPhoto, &cancel, &help}) {
+            EXPECT_EQ(spy->size(), spy == c.spy ? 1 : 0);
+        }
     }
-    EXPECT_EQ(help.size(), 0);
-    buttons.clear();
-    gui::clickButton(&chooser, QStringLiteral("Image_Sentaku_Help"));
-    EXPECT_EQ(help.size(), 1);
-    EXPECT_EQ(buttons.size(), 0);
 
     saveScreenshot(&chooser, QStringLiteral("search_chooser"));
 }
@@ -86,8 +102,8 @@ TEST_F(SearchPanelTest, ControlsAndTheirSignals) {
     EXPECT_EQ(panel.titleImage(), control<QWidget>(&panel, "Image_Kensaku_Title"));
     EXPECT_EQ(panel.titleImage()->cursor().shape(), Qt::SizeAllCursor);
     auto* box = control<QLineEdit>(&panel, "Text_Kensaku");
-    ASSERT_EQ(panel.queryBox(), box);
-    ASSERT_EQ(panel.resultList(), control<QListWidget>(&panel, "List_Kensaku"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(control<QListWidget>(&panel, "List_Kensaku"), nullptr);
     EXPECT_EQ(control<QAbstractButton>(&panel, "Command_Kensaku_0")->text(),
               QStringLiteral("検索"));
     EXPECT_EQ(control<QAbstractButton>(&panel, "Command_Kensaku_1")->text(),
@@ -100,56 +116,54 @@ TEST_F(SearchPanelTest, ControlsAndTheirSignals) {
     panel.setQuery(QStringLiteral("佐藤"));
     EXPECT_EQ(box->text(), QStringLiteral("佐藤"));
 
-    QSignalSpy buttons(&panel, &SearchPanel::buttonClicked);
+    QSignalSpy search(&panel, &SearchPanel::searchClicked);
+    QSignalSpy back(&panel, &SearchPanel::backClicked);
     QSignalSpy help(&panel, &SearchPanel::helpRequested);
     struct Case {
         const char* what;
         std::function<void()> act;
-        int index;
+        QSignalSpy* spy;
     };
     const Case cases[] = {
-        {"Enter in the query box", [box] { QTest::keyClick(box, Qt::Key_Return); },
-         SearchPanel::Search},
+        {"Enter in the query box", [box] { QTest::keyClick(box, Qt::Key_Return); }, &search},
         {"検索", [this] { gui::clickButton(&panel, QStringLiteral("Command_Kensaku_0")); },
-         SearchPanel::Search},
-        {"戻る", [this] { gui::clickButton(&panel, QStringLiteral("Command_Kensaku_1")); },
-         SearchPanel::Back},
+         &search},
+        {"戻る", [this] { gui::clickButton(&panel, QStringLiteral("Command_Kensaku_1")); }, &back},
+        {"help", [this] { gui::clickButton(&panel, QStringLiteral("Image_Kensaku_Help")); }, &help},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        buttons.clear();
+        for (QSignalSpy* spy : {&search, &back, &help}) {
+            spy->clear();
+        }
         c.act();
-        ASSERT_EQ(buttons.size(), 1);
-        EXPECT_EQ(buttons.first().at(0).toInt(), c.index);
+        for (QSignalSpy* spy : {&search, &back, &help}) {
+            EXPECT_EQ(spy->size(), spy == c.spy ? 1 : 0);
+        }
     }
-    EXPECT_EQ(help.size(), 0);
-    buttons.clear();
-    gui::clickButton(&panel, QStringLiteral("Image_Kensaku_Help"));
-    EXPECT_EQ(help.size(), 1);
-    EXPECT_EQ(buttons.size(), 0);
 }
 
-TEST_F(SearchPanelTest, ResultLinesKeepTheirExactTextAndReportAClick) {
-    panel.setResults({QStringLiteral("old line")});
-    panel.setResults(kLines);
-    EXPECT_EQ(panel.results(), kLines); // replaced, in order, every blank kept
-    QListWidget* list = panel.resultList();
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("12     佐藤一郎             $A0101"));
+TEST_F(SearchPanelTest, AClickedLineReportsTheCodeItCarriesNotItsText) {
+    panel.setResults({{QStringLiteral("old line"), QStringLiteral("A01")}});
+    panel.setResults(kHits);
+    EXPECT_EQ(panel.results(), linesOf(kHits)); // replaced, in order, every blank kept
+    auto* list = control<QListWidget>(&panel, "List_Kensaku");
+    ASSERT_EQ(list->count(), kHits.size());
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("9     $田$郎             $A0102"));
 
     // The "$" tail is not elided: the whole line fits, or the list scrolls sideways to it.
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
     const QRect line = list->visualRect(list->model()->index(0, 0));
-    const int textWidth = list->fontMetrics().horizontalAdvance(kLines[0]);
+    const int textWidth = list->fontMetrics().horizontalAdvance(kHits[0].line);
     EXPECT_GE(line.width(), textWidth);
 
     QSignalSpy clicked(&panel, &SearchPanel::resultClicked);
-    for (int row : {1, 0}) {
+    for (int row : {2, 1, 0, 3}) {
         SCOPED_TRACE(row);
         clicked.clear();
         gui::clickItem(list, list->model()->index(row, 0));
         ASSERT_EQ(clicked.size(), 1);
-        EXPECT_EQ(clicked.first().at(0).toString(), kLines[row]);
+        EXPECT_EQ(clicked.first().at(0).toString(), kHits[row].code);
     }
 
     panel.setResults({});
@@ -159,8 +173,8 @@ TEST_F(SearchPanelTest, ResultLinesKeepTheirExactTextAndReportAClick) {
 TEST_F(SearchPanelTest, ALongLineScrollsSidewaysToItsCode) {
     const QString longLine = QStringLiteral("123     ") + QString(40, QChar(0x5C71)) +
                              QStringLiteral("             $KBA0101_0101");
-    panel.setResults({longLine});
-    QListWidget* list = panel.resultList();
+    panel.setResults({{longLine, QStringLiteral("KBA0101_0101")}});
+    auto* list = control<QListWidget>(&panel, "List_Kensaku");
     QCoreApplication::processEvents();
     ASSERT_TRUE(list->horizontalScrollBar()->isVisible());
     list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
@@ -172,7 +186,7 @@ TEST_F(SearchPanelTest, ALongLineScrollsSidewaysToItsCode) {
 
 TEST_F(SearchPanelTest, Screenshot) {
     panel.setQuery(QStringLiteral("佐藤"));
-    panel.setResults(kLines);
+    panel.setResults(kHits);
     saveScreenshot(&panel, QStringLiteral("search_panel"));
 }
 

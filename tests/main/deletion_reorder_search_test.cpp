@@ -225,13 +225,14 @@ TEST_F(FamilyEditing, TextSearchFindsAndShowsASpouseFamilyMember) {
     auto* searchPanel = find<SearchPanel>(q("Frame_Kensaku"));
     ASSERT_TRUE(searchPanel->isVisible());
     EXPECT_FALSE(find<MainToolBar>(q("tbToolBar"))->isVisible());
-    gui::type(searchPanel->queryBox(), q("秋子"));
+    auto* results = find<QListWidget>(q("List_Kensaku"));
+    gui::type(find<QLineEdit>(q("Text_Kensaku")), q("秋子"));
     gui::clickButton(window.get(), q("Command_Kensaku_0"));
     ASSERT_EQ(searchPanel->results().size(), 1);
     EXPECT_TRUE(searchPanel->results()[0].endsWith(q("佐藤秋子             $CA0101_010101")));
     QApplication::processEvents();
     saveScreenshot(window.get(), q("search_panel_in_window"));
-    gui::clickItem(searchPanel->resultList(), searchPanel->resultList()->model()->index(0, 0));
+    gui::clickItem(results, results->model()->index(0, 0));
     EXPECT_EQ(details(0).text(2, 1), q("一郎"));
     EXPECT_EQ(state.subTreeColumn, 3);
     EXPECT_EQ(window->trees().tree(1).text(q("G_1")), q("田中[佐藤秋子]の家系"));
@@ -242,7 +243,7 @@ TEST_F(FamilyEditing, TextSearchFindsAndShowsASpouseFamilyMember) {
     // A sub-lineage spouse leads to the family member he married.
     searchPanel->setQuery(q("義弟"));
     gui::clickButton(window.get(), q("Command_Kensaku_0"));
-    gui::clickItem(searchPanel->resultList(), searchPanel->resultList()->model()->index(0, 0));
+    gui::clickItem(results, results->model()->index(0, 0));
     EXPECT_EQ(state.currentCode, q("BA0101_010102"));
     EXPECT_EQ(details(1).text(2, 2), q("義弟"));
     gui::clickButton(window.get(), q("Command_Kensaku_1"));

@@ -17,7 +17,8 @@ TEST(TextSearch, FindsWhateverWidthKanaOrCaseIsTyped) {
     using P = TempFamily::Person;
     const QString path = family.write(
         q("s.mdb"), {P{q("A0101"), q("ながの"), q("がく")}, P{q("A0102"), q("SMITH"), q("John")},
-                     P{q("A0103"), q("佐藤"), q("花子")}, P{{}, q("番号なし"), q("ながの")}});
+                     P{q("A0103"), q("佐藤"), q("花子")}, P{{}, q("番号なし"), q("ながの")},
+                     P{q("A0104"), q("$田"), q("$a")}});
     {
         FamilyFile file = FamilyFile::open(path);
         file.execute(q("UPDATE \"登録\" SET \"ID\" = rowid"));
@@ -25,28 +26,76 @@ TEST(TextSearch, FindsWhateverWidthKanaOrCaseIsTyped) {
     }
     FamilyFile file = FamilyFile::open(path);
     Records records(file);
-    const std::vector<std::pair<const char*, QStringList>> cases = {
+    using Hits = std::vector<std::pair<const char*, const char*>>; // line, code
+    const std::vector<std::pair<const char*, Hits>> cases = {
         {"ｶﾞ",
-         {"2     ながのがく             $A0101", "4     佐藤花子             $A0103",
-          "5     番号なしながの"}}, // row 2 matches in two columns: listed once
-        {"smi", {"3     SMITHJohn             $A0102"}},
-        {"花子", {"4     佐藤花子             $A0103"}}, // the given name
+         {{"2     ながのがく             $A0101", "A0101"},
+          {"4     佐藤花子             $A0103", "A0103"},
+          {"5     番号なしながの", ""}}}, // row 2 matches in two columns: listed once
+        {"smi", {{"3     SMITHJohn             $A0102", "A0102"}}},
+        {"花子", {{"4     佐藤花子             $A0103", "A0103"}}}, // the given name
         {"ﾅｶﾞﾉ",
-         {"2     ながのがく             $A0101", "4     佐藤花子             $A0103",
-          "5     番号なしながの"}},
+         {{"2     ながのがく             $A0101", "A0101"},
+          {"4     佐藤花子             $A0103", "A0103"},
+          {"5     番号なしながの", ""}}},
+        // A "$" of the name stays in the line and has no say in the code.
+        {"$A", {{"6     $田$a             $A0104", "A0104"}}},
         {"", {}},
         {"いない人", {}},
     };
     for (const auto& [query, expected] : cases) {
-        EXPECT_EQ(text_search::search(records, q(query)), expected) << query;
+        SCOPED_TRACE(query);
+        const QList<text_search::Hit> hits = text_search::search(records, q(query));
+        ASSERT_EQ(hits.size(), static_cast<qsizetype>(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto at = static_cast<qsizetype>(i);
+            EXPECT_EQ(hits[at].line, q(expected[i].first));
+            EXPECT_EQ(hits[at].code, q(expected[i].second));
+        }
     }
 }
 
-TEST(TextSearch, ResultLineLeadsToThePersonForEverySpouseLetter) {
+// A0102 has two wives. In the family of the second the sister was put first, so the wife
+// stands at CA0102_010102, named by A0102's 連帯者(2). A0103's only wife sits in slot 1 under
+// the letter "C" (her family was opened for slot 2 and moved up). A0104's family DA0104 is
+// named by no link of his.
+class TextSearchTarget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = family.write(q("t.mdb"), {});
+        {
+            FamilyFile file = FamilyFile::open(path);
+            const auto insert = [&](const char* code, const QVariant& link1 = {},
+                                    const QVariant& link2 = {}) {
+                file.execute(q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"連帯者(1)\", "
+                               "\"連帯者(2)\") VALUES (?,?,?,?)"),
+                             {q(code), q("姓"), link1, link2});
+            };
+            insert("A0102", q("BA0102_010101"), q("CA0102_010102"));
+            insert("A0103", q("CA0103_010101"));
+            insert("A0104");
+            for (const char* member : {"BA0102_01", "BA0102_0101", "BA0102_010101", "CA0102_01",
+                                       "CA0102_0101", "CA0102_010101", "CA0102_010102",
+                                       "KCA0102_010101", "CA0103_010101", "DA0104_010101"}) {
+                insert(member);
+            }
+        }
+        file = std::make_unique<FamilyFile>(FamilyFile::open(path));
+        records = std::make_unique<Records>(*file);
+        records->openRecords(Records::kTableSource);
+    }
+
+    TempFamily family;
+    QString path;
+    std::unique_ptr<FamilyFile> file;
+    std::unique_ptr<Records> records;
+};
+
+TEST_F(TextSearchTarget, TheFamilysSpouseIsTheOneThePrincipalLinks) {
     struct Case {
-        const char* code;
+        const char* found;
         const char* mainPerson;
-        const char* familySpouse;
+        const char* familySpouse; // empty: no sub tree
         const char* person;
         int column;
     };
@@ -54,22 +103,33 @@ TEST(TextSearch, ResultLineLeadsToThePersonForEverySpouseLetter) {
         {"A0102", "A0102", "", "", 0},
         {"BA0102_010101", "A0102", "BA0102_010101", "BA0102_010101", 2},
         {"BA0102_01", "A0102", "BA0102_010101", "BA0102_01", 2},
-        {"CA0102_010102", "A0102", "CA0102_010101", "CA0102_010102", 3},
-        {"JA0102_01010201", "A0102", "JA0102_010101", "JA0102_01010201", 10},
-        {"KBA0102_010101", "A0102", "BA0102_010101", "BA0102_010101", 2},
-        {"LDA0102_010102", "A0102", "DA0102_010101", "DA0102_010102", 4},
-        {"TEA01_010101", "A01", "EA01_010101", "EA01_010101", 5},
+        // the reordered family: the wife at 02, her sister at 01
+        {"CA0102_010102", "A0102", "CA0102_010102", "CA0102_010102", 3},
+        {"CA0102_010101", "A0102", "CA0102_010102", "CA0102_010101", 3},
+        {"CA0102_0101", "A0102", "CA0102_010102", "CA0102_0101", 3},
+        // the sister's husband leads to the sister
+        {"KCA0102_010101", "A0102", "CA0102_010102", "CA0102_010101", 3},
+        // the column is the link's, whatever the letter
+        {"CA0103_010101", "A0103", "CA0103_010101", "CA0103_010101", 2},
+        // no link names the family, or the principal has no row: the main person alone
+        {"DA0104_010101", "A0104", "", "", 0},
+        {"EA0199_010101", "A0199", "", "", 0},
     };
     for (const Case& c : cases) {
-        const auto target = text_search::targetOf(q("7     名前             $") + q(c.code));
-        ASSERT_TRUE(target.has_value()) << c.code;
-        EXPECT_EQ(target->mainPerson, q(c.mainPerson)) << c.code;
-        EXPECT_EQ(target->familySpouse, q(c.familySpouse)) << c.code;
-        EXPECT_EQ(target->person, q(c.person)) << c.code;
-        EXPECT_EQ(target->spouseColumn, c.column) << c.code;
+        SCOPED_TRACE(c.found);
+        const auto target = text_search::targetOf(*records, q(c.found));
+        ASSERT_TRUE(target.has_value());
+        EXPECT_EQ(target->mainPerson, q(c.mainPerson));
+        EXPECT_EQ(target->familySpouse, q(c.familySpouse));
+        EXPECT_EQ(target->person, q(c.person));
+        EXPECT_EQ(target->spouseColumn, c.column);
     }
-    EXPECT_FALSE(text_search::targetOf(q("5     番号なし")).has_value());
-    EXPECT_FALSE(text_search::targetOf(q("5     x $")).has_value());
+}
+
+TEST_F(TextSearchTarget, CodesOutsideTheGrammarLeadNowhere) {
+    for (const char* code : {"", "X01_0101", "A01_01", "ZA0102_010101", "K", "0102"}) {
+        EXPECT_FALSE(text_search::targetOf(*records, q(code)).has_value()) << code;
+    }
 }
 
 } // namespace

@@ -7,16 +7,18 @@
 #include "ui/commands/workspace_surface.h"
 #include "ui/details/search_panels.h"
 
-#include <QLineEdit>
-
 SearchController::SearchController(AppState& state, UiServices services, FamilyTrees& trees,
                                    Selection& selection, WorkspaceSurface& surface,
                                    SearchChooser& chooser, SearchPanel& panel, QObject* parent)
     : QObject(parent), state_(state), services_(services), trees_(trees), selection_(selection),
       surface_(surface), chooser_(chooser), panel_(panel) {
-    connect(&chooser_, &SearchChooser::buttonClicked, this, &SearchController::chooserClicked);
+    connect(&chooser_, &SearchChooser::byTextClicked, this, &SearchController::openTextSearch);
+    // The search by photo belongs to the album window, which this program does not have yet.
+    connect(&chooser_, &SearchChooser::byPhotoClicked, &chooser_, &QWidget::hide);
+    connect(&chooser_, &SearchChooser::cancelClicked, &chooser_, &QWidget::hide);
     connect(&chooser_, &SearchChooser::helpRequested, this, [this] { surface_.openHelp(9); });
-    connect(&panel_, &SearchPanel::buttonClicked, this, &SearchController::panelClicked);
+    connect(&panel_, &SearchPanel::searchClicked, this, &SearchController::search);
+    connect(&panel_, &SearchPanel::backClicked, this, &SearchController::closeTextSearch);
     connect(&panel_, &SearchPanel::helpRequested, this, [this] { surface_.openHelp(9); });
     connect(&panel_, &SearchPanel::resultClicked, this, &SearchController::showResult);
 }
@@ -26,35 +28,35 @@ void SearchController::showChooser() {
     chooser_.raise();
 }
 
-void SearchController::chooserClicked(int index) {
-    if (index == SearchChooser::ByText) {
-        panel_.setResults({});
-        panel_.setQuery(QString());
-        surface_.setToolbarVisible(false);
-        surface_.setTreesAndTablesEnabled(false);
-        panel_.show();
-        panel_.raise();
-        panel_.queryBox()->setFocus();
-    }
-    // The search by photo belongs to the album window, which this program does not have yet.
+void SearchController::openTextSearch() {
+    panel_.setResults({});
+    panel_.setQuery(QString());
+    surface_.setToolbarVisible(false);
+    surface_.setTreesAndTablesEnabled(false);
+    panel_.show();
+    panel_.raise();
+    panel_.focusQuery();
     chooser_.hide();
 }
 
-void SearchController::panelClicked(int index) {
-    if (index == SearchPanel::Search) {
-        panel_.setResults({});
-        if (trees_.records() != nullptr) {
-            panel_.setResults(text_search::search(*trees_.records(), panel_.query()));
-        }
-    } else if (index == SearchPanel::Back) {
-        surface_.setToolbarVisible(true);
-        panel_.hide();
-        surface_.setTreesAndTablesEnabled(true);
+void SearchController::search() {
+    panel_.setResults({});
+    if (trees_.records() != nullptr) {
+        panel_.setResults(text_search::search(*trees_.records(), panel_.query()));
     }
 }
 
-void SearchController::showResult(const QString& line) {
-    const auto target = text_search::targetOf(line);
+void SearchController::closeTextSearch() {
+    surface_.setToolbarVisible(true);
+    panel_.hide();
+    surface_.setTreesAndTablesEnabled(true);
+}
+
+void SearchController::showResult(const QString& code) {
+    if (trees_.records() == nullptr) {
+        return;
+    }
+    const auto target = text_search::targetOf(*trees_.records(), code);
     if (!target) {
         return;
     }

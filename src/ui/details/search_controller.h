@@ -21,12 +21,13 @@ public:
                      QObject* parent = nullptr);
 
     void showChooser();
-    // Shows the person of a result line.
-    void showResult(const QString& line);
+    // Shows the found person with this lineage code.
+    void showResult(const QString& code);
 
 private:
-    void chooserClicked(int index);
-    void panelClicked(int index);
+    void openTextSearch();
+    void search();
+    void closeTextSearch();
 
     AppState& state_;
     UiServices services_;

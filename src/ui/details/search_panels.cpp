@@ -9,19 +9,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
-#include <array>
 
 namespace {
 
-// One button of a panel's button group; it reports its index in the group.
-template <typename Panel>
-QPushButton* addButton(Panel* panel, const QString& name, int index, const QString& text,
-                       const QRect& where) {
+QPushButton* addButton(QWidget* panel, const char* name, const QString& text, const QRect& where) {
     auto* button = new QPushButton(text, panel);
-    button->setObjectName(name);
+    button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(where);
-    QObject::connect(button, &QPushButton::clicked, panel,
-                     [panel, index] { Q_EMIT panel->buttonClicked(index); });
     return button;
 }
 
@@ -38,13 +32,15 @@ SearchChooser::SearchChooser(QWidget* parent) : QFrame(parent) {
     connect(help, &QToolButton::clicked, this, &SearchChooser::helpRequested);
 
     // The two ways to search stand together; "キャンセル" a little apart below them.
-    const std::array<const char*, 3> texts = {"文字列から検索", "画像から検索", "キャンセル"};
-    const std::array<int, 3> tops = {720, 1260, 1920};
-    for (int index = 0; index < 3; ++index) {
-        const auto at = static_cast<std::size_t>(index);
-        addButton(this, QStringLiteral("Command_Sentaku_%1").arg(index), index,
-                  QString::fromUtf8(texts[at]), twipRect(600, tops[at], 3000, 450));
-    }
+    connect(addButton(this, "Command_Sentaku_0", QStringLiteral("文字列から検索"),
+                      twipRect(600, 720, 3000, 450)),
+            &QPushButton::clicked, this, &SearchChooser::byTextClicked);
+    connect(addButton(this, "Command_Sentaku_1", QStringLiteral("画像から検索"),
+                      twipRect(600, 1260, 3000, 450)),
+            &QPushButton::clicked, this, &SearchChooser::byPhotoClicked);
+    connect(addButton(this, "Command_Sentaku_2", QStringLiteral("キャンセル"),
+                      twipRect(600, 1920, 3000, 450)),
+            &QPushButton::clicked, this, &SearchChooser::cancelClicked);
     setFixedSize(toPixels(4200), toPixels(2640));
 }
 
@@ -60,12 +56,14 @@ SearchPanel::SearchPanel(QWidget* parent) : QFrame(parent) {
     queryBox_->setObjectName(QStringLiteral("Text_Kensaku"));
     queryBox_->setGeometry(twipRect(330, 660, 4950, 420));
     // Enter in the box searches, as the "検索" button does.
-    connect(queryBox_, &QLineEdit::returnPressed, this, [this] { Q_EMIT buttonClicked(Search); });
+    connect(queryBox_, &QLineEdit::returnPressed, this, &SearchPanel::searchClicked);
 
-    addButton(this, QStringLiteral("Command_Kensaku_0"), Search, QStringLiteral("検索"),
-              twipRect(5460, 630, 1500, 480));
-    addButton(this, QStringLiteral("Command_Kensaku_1"), Back, QStringLiteral("戻る"),
-              twipRect(7140, 630, 1500, 480));
+    connect(addButton(this, "Command_Kensaku_0", QStringLiteral("検索"),
+                      twipRect(5460, 630, 1500, 480)),
+            &QPushButton::clicked, this, &SearchPanel::searchClicked);
+    connect(addButton(this, "Command_Kensaku_1", QStringLiteral("戻る"),
+                      twipRect(7140, 630, 1500, 480)),
+            &QPushButton::clicked, this, &SearchPanel::backClicked);
 
     resultList_ = new QListWidget(this);
     resultList_->setObjectName(QStringLiteral("List_Kensaku"));
@@ -77,8 +75,9 @@ SearchPanel::SearchPanel(QWidget* parent) : QFrame(parent) {
     resultList_->setWordWrap(false);
     resultList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     resultList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(resultList_, &QListWidget::itemClicked, this,
-            [this](const QListWidgetItem* item) { Q_EMIT resultClicked(item->text()); });
+    connect(resultList_, &QListWidget::itemClicked, this, [this](const QListWidgetItem* item) {
+        Q_EMIT resultClicked(item->data(Qt::UserRole).toString());
+    });
 
     setFixedSize(toPixels(8970), toPixels(6960));
 }
@@ -100,17 +99,16 @@ QStringList SearchPanel::results() const {
     return lines;
 }
 
-void SearchPanel::setResults(const QStringList& lines) {
+void SearchPanel::focusQuery() {
+    queryBox_->setFocus();
+}
+
+void SearchPanel::setResults(const QList<text_search::Hit>& hits) {
     resultList_->clear();
-    resultList_->addItems(lines);
-}
-
-QLineEdit* SearchPanel::queryBox() const {
-    return queryBox_;
-}
-
-QListWidget* SearchPanel::resultList() const {
-    return resultList_;
+    for (const text_search::Hit& hit : hits) {
+        auto* item = new QListWidgetItem(hit.line, resultList_);
+        item->setData(Qt::UserRole, hit.code);
+    }
 }
 
 QWidget* SearchPanel::titleImage() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tree/text_search.h"
+
 #include <QFrame>
 #include <QStringList>
 
@@ -11,11 +13,12 @@ class QListWidget;
 class SearchChooser : public QFrame {
     Q_OBJECT
 public:
-    enum Button { ByText = 0, ByPhoto = 1, Cancel = 2 };
     explicit SearchChooser(QWidget* parent = nullptr);
 
 Q_SIGNALS:
-    void buttonClicked(int index);
+    void byTextClicked();
+    void byPhotoClicked();
+    void cancelClicked();
     void helpRequested();
 };
 
@@ -23,20 +26,24 @@ Q_SIGNALS:
 class SearchPanel : public QFrame {
     Q_OBJECT
 public:
-    enum Button { Search = 0, Back = 1 };
     explicit SearchPanel(QWidget* parent = nullptr);
 
     QString query() const;
     void setQuery(const QString& text);
+    // Puts the cursor into the query box.
+    void focusQuery();
+    // The lines of the result list, top to bottom.
     QStringList results() const;
-    void setResults(const QStringList& lines);
-    QLineEdit* queryBox() const;
-    QListWidget* resultList() const;
+    // Each hit shows its line and keeps its code for the click.
+    void setResults(const QList<text_search::Hit>& hits);
+    // The strip by which the panel is dragged.
     QWidget* titleImage() const;
 
 Q_SIGNALS:
-    void buttonClicked(int index);
-    void resultClicked(const QString& line);
+    void searchClicked(); // "検索", or Enter in the query box
+    void backClicked();   // "戻る"
+    // A result line was clicked; its person's lineage code (empty for a row without one).
+    void resultClicked(const QString& code);
     void helpRequested();
 
 private:
