@@ -324,7 +324,7 @@ TEST(MainWindowChildren, ANodeWithNinetyNineChildrenTakesNoMore) {
     gui::clickItem(view, window.trees().tree(0).indexOf(q("A01")));
     prompter.queueAnswer(true);
     auto* toolbar = window.findChild<MainToolBar*>(q("tbToolBar"));
-    QTest::mouseClick(toolbar->widgetForAction(toolbar->action(q("New"))), Qt::LeftButton);
+    QTest::mouseClick(toolbar->widgetForAction(toolbar->findChild<QAction*>(q("New"))), Qt::LeftButton);
     EXPECT_TRUE(prompter.messages.last().contains(q("これ以上登録できません")));
     EXPECT_FALSE(window.findChild<RegistrationScreen*>()->isVisible());
 }

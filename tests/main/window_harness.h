@@ -75,7 +75,9 @@ protected:
     }
     void pressToolbar(const char* key) {
         auto* toolbar = find<MainToolBar>(q("tbToolBar"));
-        QTest::mouseClick(toolbar->widgetForAction(toolbar->action(q(key))), Qt::LeftButton);
+        auto* action = toolbar->findChild<QAction*>(q(key));
+        ASSERT_NE(action, nullptr) << key;
+        QTest::mouseClick(toolbar->widgetForAction(action), Qt::LeftButton);
     }
     void typeField(int index, const char* text) {
         panel()->fieldBox(index)->clear();

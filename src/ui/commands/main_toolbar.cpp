@@ -11,37 +11,44 @@ namespace {
 
 enum class Style { Button, Separator, ViewStyle };
 
+using Signal = void (MainToolBar::*)();
+
 struct Entry {
     const char* caption;
     const char* key;
     const char* tooltip;
     Style style;
+    Signal signal = nullptr; // a button's own signal
+    int viewStyle = -1;      // a view-style button's list view style
 };
 
 // The buttons from left to right. The eighth entry once carried the print caption and tooltip
 // but is styled as a separator, so it is shown as a plain separator.
-constexpr Entry kEntries[] = {
-    {"新規", "New", "新規登録する", Style::Button},
-    {"削除", "Dele", "データーを削除する", Style::Button},
-    {"系図印刷", "print", "印刷する", Style::Button},
+const Entry kEntries[] = {
+    {"新規", "New", "新規登録する", Style::Button, &MainToolBar::newRequested},
+    {"削除", "Dele", "データーを削除する", Style::Button, &MainToolBar::deleteRequested},
+    {"系図印刷", "print", "印刷する", Style::Button, &MainToolBar::printRequested},
     {"", "", "", Style::Separator},
     {"", "", "", Style::Separator},
-    {"検索", "Search", "登録データーを検索する", Style::Button},
+    {"検索", "Search", "登録データーを検索する", Style::Button, &MainToolBar::searchRequested},
     {"", "", "", Style::Separator},
     {"", "", "", Style::Separator},
     {"", "", "", Style::Separator},
-    {"画面サイズ", "Size", "画面を最大表示する", Style::Button},
-    {"画面縮小", "Size_min", "画面を縮小表示する", Style::Button},
+    {"画面サイズ", "Size", "画面を最大表示する", Style::Button, &MainToolBar::fullSizeRequested},
+    {"画面縮小", "Size_min", "画面を縮小表示する", Style::Button, &MainToolBar::shrinkRequested},
     {"", "", "", Style::Separator},
-    {"Excel表示", "Excel", "保存全データーをExcelで表示、終了します", Style::Button},
-    {"", "END1", "データーを保存して終了する", Style::Button},
-    {"初期メニュー", "END", "データーを保存して終了する", Style::Button},
-    {"", "sousa", "家系図画面上での操作について", Style::Button},
-    {"ヘルプ", "Help", "ヘルプを表示する", Style::Button},
-    {"", "ViewLarge", "大きいｱｲｺﾝ表示", Style::ViewStyle},
-    {"", "ViewSmall", "小さいｱｲｺﾝ表示", Style::ViewStyle},
-    {"", "ViewList", "一覧表示", Style::ViewStyle},
-    {"", "ViewDetails", "詳細表示", Style::ViewStyle},
+    {"Excel表示", "Excel", "保存全データーをExcelで表示、終了します", Style::Button,
+     &MainToolBar::excelRequested},
+    {"", "END1", "データーを保存して終了する", Style::Button, &MainToolBar::idleButtonClicked},
+    {"初期メニュー", "END", "データーを保存して終了する", Style::Button,
+     &MainToolBar::menuRequested},
+    {"", "sousa", "家系図画面上での操作について", Style::Button,
+     &MainToolBar::operationHelpRequested},
+    {"ヘルプ", "Help", "ヘルプを表示する", Style::Button, &MainToolBar::helpRequested},
+    {"", "ViewLarge", "大きいｱｲｺﾝ表示", Style::ViewStyle, nullptr, 0},
+    {"", "ViewSmall", "小さいｱｲｺﾝ表示", Style::ViewStyle, nullptr, 1},
+    {"", "ViewList", "一覧表示", Style::ViewStyle, nullptr, 2},
+    {"", "ViewDetails", "詳細表示", Style::ViewStyle, nullptr, 3},
 };
 
 const char* const kHelpDescription = "ヘルプ";
@@ -68,16 +75,21 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
         QAction* action = addAction(toolbarIcon(key), QString::fromUtf8(entry.caption));
         action->setObjectName(key);
         action->setToolTip(QString::fromUtf8(entry.tooltip));
-        if (key == QLatin1String("Help")) {
+        if (entry.signal == &MainToolBar::helpRequested) {
             action->setStatusTip(QString::fromUtf8(kHelpDescription));
             action->setWhatsThis(QString::fromUtf8(kHelpDescription));
         }
         if (entry.style == Style::ViewStyle) {
             action->setCheckable(true);
             viewStyles->addAction(action);
+            // The list view starts in its first style, large icons.
+            action->setChecked(entry.viewStyle == 0);
+            const int style = entry.viewStyle;
+            connect(action, &QAction::triggered, this,
+                    [this, style] { Q_EMIT listViewStyleRequested(style); });
+        } else {
+            connect(action, &QAction::triggered, this, entry.signal);
         }
-        connect(action, &QAction::triggered, this, [this, key] { Q_EMIT buttonClicked(key); });
-        actions_.insert(key, action);
 
         if (entry.caption[0] == '\0') {
             // No caption: the button is its picture alone.
@@ -86,10 +98,4 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
             }
         }
     }
-    // The list view starts in its first style, large icons.
-    actions_.value(QStringLiteral("ViewLarge"))->setChecked(true);
-}
-
-QAction* MainToolBar::action(const QString& key) const {
-    return actions_.value(key, nullptr);
 }

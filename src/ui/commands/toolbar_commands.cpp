@@ -2,10 +2,8 @@
 
 #include "store/app_state.h"
 #include "store/lineage_codes.h"
-#include "store/store_error.h"
 #include "tree/family_trees.h"
-#include "tree/overwrite_save.h"
-#include "ui/commands/registration_controller.h"
+#include "ui/commands/main_toolbar.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
 
@@ -17,44 +15,50 @@ constexpr float kShrinkFactor = 0.9F;
 } // namespace
 
 ToolbarCommands::ToolbarCommands(AppState& state, UiServices services, FamilyTrees& trees,
-                                 WorkspaceSurface& surface, RegistrationController& registration,
-                                 QObject* parent)
-    : QObject(parent), state_(state), services_(services), trees_(trees), surface_(surface),
-      registration_(registration) {}
+                                 WorkspaceSurface& surface, QObject* parent)
+    : QObject(parent), state_(state), services_(services), trees_(trees), surface_(surface) {}
 
-void ToolbarCommands::dispatch(const QString& key) {
-    if (state_.dataChanged == 1) {
-        services_.prompter.inform(surface_.dialogParent(), kPendingEditsRefusal);
-        return;
-    }
-    if (key == QStringLiteral("New")) {
-        startRegistration();
-    } else if (key == QStringLiteral("Size")) {
-        resize(true);
-    } else if (key == QStringLiteral("Size_min")) {
-        resize(false);
-    } else if (key == QStringLiteral("END")) {
-        returnToMenu();
-    } else if (key == QStringLiteral("Help")) {
-        surface_.openHelp(2);
-    } else if (key == QStringLiteral("sousa")) {
-        surface_.openHelp(10);
-    } else if (key == QStringLiteral("ViewLarge")) {
-        surface_.setListViewStyle(0);
-    } else if (key == QStringLiteral("ViewSmall")) {
-        surface_.setListViewStyle(1);
-    } else if (key == QStringLiteral("ViewList")) {
-        surface_.setListViewStyle(2);
-    } else if (key == QStringLiteral("ViewDetails")) {
-        surface_.setListViewStyle(3);
-    } else if (const auto handoff = handoffs_.constFind(key); handoff != handoffs_.constEnd()) {
-        handoff.value()();
-    }
-    // "END1", and keys whose command is not installed, do nothing.
+template <typename Command> auto ToolbarCommands::guarded(Command command) {
+    return [this, command] {
+        if (!refusedWhileEditing()) {
+            command();
+        }
+    };
 }
 
-void ToolbarCommands::setHandoff(const QString& key, std::function<void()> command) {
-    handoffs_.insert(key, std::move(command));
+void ToolbarCommands::attach(MainToolBar& toolbar) {
+    connect(&toolbar, &MainToolBar::newRequested, this, guarded([this] { startRegistration(); }));
+    connect(&toolbar, &MainToolBar::deleteRequested, this,
+            guarded([this] { Q_EMIT deletionRequested(); }));
+    connect(&toolbar, &MainToolBar::printRequested, this,
+            guarded([this] { Q_EMIT printRequested(); }));
+    connect(&toolbar, &MainToolBar::searchRequested, this,
+            guarded([this] { Q_EMIT searchRequested(); }));
+    connect(&toolbar, &MainToolBar::fullSizeRequested, this, guarded([this] { resize(true); }));
+    connect(&toolbar, &MainToolBar::shrinkRequested, this, guarded([this] { resize(false); }));
+    connect(&toolbar, &MainToolBar::excelRequested, this,
+            guarded([this] { Q_EMIT exportRequested(); }));
+    // "END1" has no command, but is refused like every other button while edits wait.
+    connect(&toolbar, &MainToolBar::idleButtonClicked, this, guarded([] {}));
+    // The window renumbers the IDs itself as it closes the file.
+    connect(&toolbar, &MainToolBar::menuRequested, this,
+            guarded([this] { surface_.returnToMenu(); }));
+    connect(&toolbar, &MainToolBar::operationHelpRequested, this,
+            guarded([this] { surface_.openHelp(10); }));
+    connect(&toolbar, &MainToolBar::helpRequested, this, guarded([this] { surface_.openHelp(2); }));
+    connect(&toolbar, &MainToolBar::listViewStyleRequested, this, [this](int style) {
+        if (!refusedWhileEditing()) {
+            surface_.setListViewStyle(style);
+        }
+    });
+}
+
+bool ToolbarCommands::refusedWhileEditing() {
+    if (state_.dataChanged != 1) {
+        return false;
+    }
+    services_.prompter.inform(surface_.dialogParent(), kPendingEditsRefusal);
+    return true;
 }
 
 void ToolbarCommands::startRegistration() {
@@ -76,27 +80,13 @@ void ToolbarCommands::startRegistration() {
     if (!services_.prompter.ask(
             surface_.dialogParent(),
             QStringLiteral("[%1] の下に登録しますか。").arg(state_.currentNodeText),
-            QStringLiteral("新規登録"))) {
+            QStringLiteral("新規登録"), Prompter::Default::No)) {
         return;
     }
-    registration_.openScreen();
+    Q_EMIT registrationRequested();
 }
 
 void ToolbarCommands::resize(bool fullSize) {
     state_.viewScale = fullSize ? 1.0F : state_.viewScale * kShrinkFactor;
     surface_.applyViewScale(fullSize);
-}
-
-void ToolbarCommands::returnToMenu() {
-    if (trees_.records() != nullptr) {
-        try {
-            renumberIds(*trees_.records());
-        } catch (const StoreError& error) {
-            // The numbers only order the rows for other tools; the family itself is intact.
-            services_.prompter.inform(surface_.dialogParent(),
-                                      error.message() +
-                                          QStringLiteral("\r\n整理用の番号(ID)は前のままです。"));
-        }
-    }
-    surface_.returnToMenu();
 }

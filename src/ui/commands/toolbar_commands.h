@@ -2,39 +2,45 @@
 
 #include "ui/shared/ui_services.h"
 
-#include <QHash>
 #include <QObject>
-#include <functional>
 
 struct AppState;
 class FamilyTrees;
-class RegistrationController;
+class MainToolBar;
 class WorkspaceSurface;
 
-// What the toolbar's buttons do, by key.
+// What the toolbar's buttons do. Every button is refused while the tables hold unsaved
+// edits; the commands whose work lives elsewhere are handed on as signals.
 class ToolbarCommands : public QObject {
     Q_OBJECT
 public:
     ToolbarCommands(AppState& state, UiServices services, FamilyTrees& trees,
-                    WorkspaceSurface& surface, RegistrationController& registration,
-                    QObject* parent = nullptr);
+                    WorkspaceSurface& surface, QObject* parent = nullptr);
 
-    void dispatch(const QString& key);
-
-    // The command of a key whose work lives elsewhere ("Dele", "Search", …).
-    void setHandoff(const QString& key, std::function<void()> command);
+    // Connects each button of the toolbar to its command.
+    void attach(MainToolBar& toolbar);
 
     static const QString kPendingEditsRefusal;
 
+Q_SIGNALS:
+    // "新規" on a node that can take a child, confirmed by the user.
+    void registrationRequested();
+    void deletionRequested();
+    void printRequested();
+    void searchRequested();
+    void exportRequested();
+
 private:
+    // Tells the user and returns true while edits wait to be saved.
+    bool refusedWhileEditing();
+    // A handler for a button that runs `command` only when no edits are pending.
+    template <typename Command> auto guarded(Command command);
+
     void startRegistration();
     void resize(bool fullSize);
-    void returnToMenu();
 
     AppState& state_;
     UiServices services_;
     FamilyTrees& trees_;
     WorkspaceSurface& surface_;
-    RegistrationController& registration_;
-    QHash<QString, std::function<void()>> handoffs_;
 };

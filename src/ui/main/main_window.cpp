@@ -168,17 +168,20 @@ void MainWindow::connectCommands() {
                                                *registrationScreen_, *entryPanel_, this);
     detailsEditor_ =
         new DetailsEditor(state_, services_, *trees_, *selection_, *this, *registration_, this);
-    toolbarCommands_ = new ToolbarCommands(state_, services_, *trees_, *this, *registration_, this);
+    toolbarCommands_ = new ToolbarCommands(state_, services_, *trees_, *this, this);
     deletion_ = new DeletionController(state_, services_, *trees_, *this, *registration_,
                                        *entryPanel_, this);
     reorder_ =
         new ReorderController(state_, services_, *trees_, *selection_, *this, *reorderPanel_, this);
     search_ = new SearchController(state_, services_, *trees_, *selection_, *this, *searchChooser_,
                                    *searchPanel_, this);
-    toolbarCommands_->setHandoff(QStringLiteral("Dele"),
-                                 [this] { deletion_->deleteSelectedSubtree(); });
-    toolbarCommands_->setHandoff(QStringLiteral("Search"), [this] { search_->showChooser(); });
-    connect(toolbar_, &MainToolBar::buttonClicked, toolbarCommands_, &ToolbarCommands::dispatch);
+    toolbarCommands_->attach(*toolbar_);
+    connect(toolbarCommands_, &ToolbarCommands::registrationRequested, registration_,
+            &RegistrationController::openScreen);
+    connect(toolbarCommands_, &ToolbarCommands::deletionRequested, deletion_,
+            &DeletionController::deleteSelectedSubtree);
+    connect(toolbarCommands_, &ToolbarCommands::searchRequested, search_,
+            &SearchController::showChooser);
     for (int i = 0; i < 2; ++i) {
         const size_t k = static_cast<size_t>(i);
         connect(tables_[k], &QAbstractItemView::doubleClicked, this,
