@@ -79,8 +79,8 @@ TEST_F(SelectionTest, ClickShowsPrincipalAndSpousesAndMarksTheNode) {
     // Spouse 1 fills column 2; spouse 2 has no row, its column stays empty; spouse 3 still fills.
     EXPECT_EQ(table.text(2, 2), q("花子"));
     EXPECT_EQ(table.text(3, 2), q("鈴木"));
-    EXPECT_EQ(table.text(4, 2), q("不明")); // not a date: as typed
-    EXPECT_EQ(table.text(9, 2), QString()); // "-" separated date: not shown
+    EXPECT_EQ(table.text(4, 2), q("不明"));       // not a date: as typed
+    EXPECT_EQ(table.text(9, 2), q("1980-01-02")); // hidden by the short form: as stored
     EXPECT_TRUE(table.text(2, 3).isEmpty());
     EXPECT_EQ(table.text(2, 4), q("秋子"));
 
