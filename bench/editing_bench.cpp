@@ -5,8 +5,8 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "synthetic_family.h"
-#include "tree/code_rewriting.h"
 #include "tree/deletion.h"
+#include "tree/sibling_reorder.h"
 #include "tree/text_search.h"
 
 #include <QElapsedTimer>
@@ -78,21 +78,21 @@ int main(int argc, char** argv) {
     {
         QElapsedTimer timer;
         timer.start();
-        std::vector<code_rewriting::Turn> turns;
-        for (int j = 11; j <= 20; ++j) { // reverse the ten branches
-            turns.emplace_back(*lineage::childCode(parent, 31 - j), *lineage::childCode(parent, j));
+        QStringList order; // reverse the ten branches
+        for (int j = 1; j <= 20; ++j) {
+            order.append(*lineage::childCode(parent, j <= 10 ? j : 31 - j));
         }
-        Records::Transaction transaction(records);
-        const int changed = code_rewriting::applySiblingOrder(records, parent, turns);
-        transaction.commit();
-        std::printf("reorder 10 siblings: %d rows rewritten  %7.1f ms\n", changed, millis(timer));
+        const CodeChanges changes = sibling_reorder::reorder(records, parent, order);
+        std::printf("reorder 10 siblings: %d persons moved  %7.1f ms\n",
+                    static_cast<int>(changes.moves().size()), millis(timer));
     }
     {
         QElapsedTimer timer;
         timer.start();
-        const int deleted = deletion::deleteSubtree(records, *lineage::childCode(parent, 11), 20);
+        const CodeChanges changes =
+            deletion::deleteSubtree(records, *lineage::childCode(parent, 11));
         std::printf("delete a subtree: %d rows deleted, 9 younger siblings renumbered  %7.1f ms\n",
-                    deleted, millis(timer));
+                    static_cast<int>(changes.removals().size()), millis(timer));
     }
     return 0;
 }

@@ -7,8 +7,9 @@
 #include "store/records.h"
 #include "synthetic_family.h"
 #include "tree/family_trees.h"
+#include "tree/grid_rows.h"
 #include "tree/overwrite_save.h"
-#include "tree/row_writing.h"
+#include "tree/registration.h"
 #include "tree/selection.h"
 
 #include <QDir>
@@ -78,25 +79,19 @@ int main(int argc, char** argv) {
         selection.nodeClicked(0, principal);
         const double click = millis(timer);
         timer.restart();
-        trees.details(0).setText(8, 1, QStringLiteral("備考 %1").arg(round));
-        overwriteSave(trees.details(0), records);
+        trees.details(0).setEditedText(grid_row::kRemarks, 1, QStringLiteral("備考 %1").arg(round));
+        saveEdits(records, editsOf(trees.details(0)));
         const double save = millis(timer);
         timer.restart();
         {
             const QString child = principal + QStringLiteral("%1").arg(90 + round);
             const QString spouse = *lineage::spouseCode(child, 1, false);
-            const QString family = lineage::familyPrefix(spouse);
-            PersonGridModel column;
-            Records::Transaction transaction(records);
-            for (const QString& code : {child, spouse, family + QStringLiteral("_01"),
-                                        family + QStringLiteral("_0101")}) {
-                records.locateCode(code); // the check that no code is taken
-                column.setText(1, 1, QStringLiteral("佐藤"));
-                column.setText(11, 1, code);
-                records.addNew();
-                writeColumnToRow(column, 1, records);
-            }
-            transaction.commit();
+            RowValues person;
+            person[static_cast<size_t>(Column::Code)] = child;
+            person[static_cast<size_t>(Column::Surname)] = QStringLiteral("佐藤");
+            RowValues wife = person;
+            wife[static_cast<size_t>(Column::Code)] = spouse;
+            registration::registerPersons(records, person, {wife});
         }
         const double registration = millis(timer);
         std::printf("round %d: node click with 9 spouses %.2f ms, overwrite save %.2f ms, "

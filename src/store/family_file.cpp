@@ -11,9 +11,13 @@
 
 namespace {
 
-QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
 
-QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
+QString nameOf(const QString& path) {
+    return QFileInfo(path).fileName();
+}
 
 QString refusal(const QString& path, const QString& reason) {
     return QStringLiteral("家系図ファイル [ %1 ] を開けません。\r\n%2").arg(nameOf(path), reason);
@@ -45,8 +49,9 @@ StoreError readOnlyRefusal(const QString& path) {
 }
 
 StoreError inUseRefusal(const QString& path) {
-    return StoreError(refusal(path, QStringLiteral("他のプログラムが使用中です。"
-                                                   "そのプログラムを終了してから開いてください。")));
+    return StoreError(
+        refusal(path, QStringLiteral("他のプログラムが使用中です。"
+                                     "そのプログラムを終了してから開いてください。")));
 }
 
 void checkWritable(const QString& path) {
@@ -60,7 +65,8 @@ QString schemaSql() {
     QStringList columns;
     for (const QString& name : columnNames()) {
         const bool isId = name == columnName(Column::Id);
-        columns.append(quoted(name) + (isId ? QStringLiteral(" INTEGER") : QStringLiteral(" TEXT")));
+        columns.append(quoted(name) +
+                       (isId ? QStringLiteral(" INTEGER") : QStringLiteral(" TEXT")));
     }
     return QStringLiteral("CREATE TABLE \"登録\" (%1);"
                           "CREATE VIEW \"当事者クエリー\" AS SELECT * FROM \"登録\" "
@@ -152,9 +158,10 @@ void FamilyFile::writeTemplate(const QString& path) {
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     bool ok = rc == SQLITE_OK;
     if (ok) {
-        const QString sql = QStringLiteral("BEGIN;") + schemaSql() +
-                            QStringLiteral("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", "
-                                           "\"ID\") VALUES ('A01', '-', '-', 1);COMMIT;");
+        const QString sql =
+            QStringLiteral("BEGIN;") + schemaSql() +
+            QStringLiteral("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", "
+                           "\"ID\") VALUES ('A01', '-', '-', 1);COMMIT;");
         ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     sqlite3_close(db);
@@ -177,7 +184,9 @@ FamilyFile& FamilyFile::operator=(FamilyFile&& other) noexcept {
     return *this;
 }
 
-FamilyFile::~FamilyFile() { sqlite3_close(db_); }
+FamilyFile::~FamilyFile() {
+    sqlite3_close(db_);
+}
 
 void FamilyFile::fail(const QString& what) const {
     throw StoreError(QStringLiteral("家系図ファイル [ %1 ] の%2に失敗しました。\r\n(%3)")
@@ -193,7 +202,13 @@ void FamilyFile::execute(const QString& sql, const QVariantList& parameters) {
     }
 }
 
-qint64 FamilyFile::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+qint64 FamilyFile::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
+
+bool FamilyFile::inTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
 
 FamilyFile::Statement::Statement(FamilyFile& file, const QString& sql) : file_(file) {
     const QByteArray utf8 = sql.toUtf8();
@@ -203,7 +218,9 @@ FamilyFile::Statement::Statement(FamilyFile& file, const QString& sql) : file_(f
     }
 }
 
-FamilyFile::Statement::~Statement() { sqlite3_finalize(statement_); }
+FamilyFile::Statement::~Statement() {
+    sqlite3_finalize(statement_);
+}
 
 void FamilyFile::Statement::bind(int index, const QVariant& value) {
     int rc = SQLITE_OK;

@@ -49,6 +49,8 @@ public:
     };
 
     qint64 lastInsertRowId() const;
+    // Whether a transaction is open (BEGIN without its COMMIT or ROLLBACK yet).
+    bool inTransaction() const;
     [[noreturn]] void fail(const QString& what) const;
 
 private:

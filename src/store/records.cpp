@@ -264,13 +264,64 @@ int Records::rowCount() const {
         std::count_if(rows_.begin(), rows_.end(), [](const Row& row) { return !row.deleted; }));
 }
 
+bool Records::reloadAfterFailure() {
+    const QString source = sourceName_;
+    const bool wasOpen = open_;
+    rowsLost_ = false;
+    try {
+        loadRows();
+    } catch (const StoreError&) {
+        // Unreadable right after a failed write: show nothing rather than rows that may
+        // not be in the file, and say so to whoever asks.
+        rows_.clear();
+        rowsLost_ = true;
+    }
+    if (wasOpen) {
+        openRecords(source);
+    }
+    return !rowsLost_;
+}
+
 Records::Transaction::Transaction(Records& records) : records_(records) {
     records_.file_.execute(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void Records::Transaction::commit() {
-    records_.file_.execute(QStringLiteral("COMMIT"));
-    done_ = true;
+    try {
+        records_.file_.execute(QStringLiteral("COMMIT"));
+        done_ = true;
+        return;
+    } catch (const StoreError& error) {
+        done_ = true;
+        // The disk failed at the very end: the change may or may not be in the file.
+        // Ask the file rather than guess.
+        if (records_.file_.inTransaction()) {
+            try {
+                records_.file_.execute(QStringLiteral("ROLLBACK"));
+            } catch (const StoreError&) {
+                // Read back below; whatever the file holds is what counts.
+            }
+        }
+        std::vector<std::pair<qint64, Values>> intended;
+        for (const Row& row : records_.rows_) {
+            if (!row.deleted) {
+                intended.emplace_back(row.rowId, row.values);
+            }
+        }
+        if (!records_.reloadAfterFailure()) {
+            throw StoreError(error.message(), StoreError::Effect::Unknown);
+        }
+        bool applied = intended.size() == records_.rows_.size();
+        for (size_t i = 0; applied && i < intended.size(); ++i) {
+            const Row& row = records_.rows_[i];
+            applied = row.rowId == intended[i].first;
+            for (int c = 0; applied && c < kColumnCount; ++c) {
+                applied = sameValue(row.values[c], intended[i].second[c]);
+            }
+        }
+        throw StoreError(error.message(),
+                         applied ? StoreError::Effect::Applied : StoreError::Effect::NotApplied);
+    }
 }
 
 Records::Transaction::~Transaction() {
@@ -283,16 +334,5 @@ Records::Transaction::~Transaction() {
         // SQLite rolls back by itself when a statement fails badly; nothing left to undo.
     }
     // The file is back as it was; so must be the rows the cursor shows.
-    const QString source = records_.sourceName_;
-    const bool wasOpen = records_.open_;
-    try {
-        records_.loadRows();
-    } catch (const StoreError&) {
-        // Unreadable right after a failed write: show nothing rather than rows that may
-        // not be in the file; the next command reports the failure.
-        records_.rows_.clear();
-    }
-    if (wasOpen) {
-        records_.openRecords(source);
-    }
+    records_.reloadAfterFailure();
 }

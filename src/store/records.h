@@ -52,7 +52,8 @@ public:
     bool locateCode(const QString& code);
 
     // Groups every write until commit(); anything not committed is rolled back, in the file
-    // and in the cursor, when the guard goes away.
+    // and in the cursor, when the guard goes away. A commit that fails reads the rows back
+    // from the file and throws StoreError telling whether the change is in the file.
     class Transaction {
     public:
         explicit Transaction(Records& records);
@@ -69,6 +70,10 @@ public:
     // Number of rows (not deleted) in the file.
     int rowCount() const;
 
+    // True after a failed write left the rows unreadable: the cursor then shows no rows,
+    // which says nothing about the file; the family must be opened again.
+    bool rowsLost() const { return rowsLost_; }
+
 private:
     using Values = std::array<QVariant, kColumnCount>;
     struct Row {
@@ -78,6 +83,8 @@ private:
     };
 
     void loadRows();
+    // Reads the rows again after a failed write; false (and no rows) when that fails too.
+    bool reloadAfterFailure();
     void orderRows();
     void skipDeleted();
     const Row* currentRow() const;
@@ -95,4 +102,5 @@ private:
     bool addingNew_ = false;
     QHash<QString, qsizetype> codeIndex_; // code -> first position in order_
     bool codeIndexValid_ = false;
+    bool rowsLost_ = false;
 };

@@ -2,132 +2,193 @@
 
 #include "store/lineage_codes.h"
 #include "store/records.h"
+#include "store/store_error.h"
 
-#include <QHash>
-#include <QSet>
+#include <algorithm>
+#include <vector>
 
 namespace code_rewriting {
 
 namespace {
 
-// The columns that hold lineage codes: the row's own and its nine spouse links.
-std::vector<Column> codeColumns() {
-    std::vector<Column> columns = {Column::Code};
-    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-        columns.push_back(spouseCodeColumn(slot));
-    }
-    return columns;
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// Applies `rewrite` (text, column) to the code and the nine link columns of every row whose
-// value contains `scope`, storing only rows that change.
-template <typename Rewrite>
-int rewriteRows(Records& records, const QString& scope, Rewrite rewrite) {
-    static const std::vector<Column> columns = codeColumns();
-    int changed = 0;
-    records.openRecords(Records::kTableSource);
-    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
-        bool rowChanged = false;
-        for (Column column : columns) {
-            const QVariant value = records.field(column);
-            if (value.isNull()) {
-                continue;
-            }
-            const QString text = value.toString();
-            if (!text.contains(scope)) {
-                continue;
-            }
-            const QString rewritten = rewrite(text, column);
-            if (rewritten != text) {
-                records.setField(column, rewritten);
-                rowChanged = true;
-            }
-        }
-        if (rowChanged) {
-            records.update();
-            ++changed;
-        }
-    }
-    return changed;
+struct PlannedRow {
+    int position; // in the cursor's table order
+    QString oldCode;
+    std::vector<std::pair<Column, QVariant>> values;
+};
+
+QString duplicateRefusal(const QString& code) {
+    return QStringLiteral("整理番号 [ %1 ] が二人に重なるため、変更できません。\r\n"
+                          "何も変更していません。")
+        .arg(code);
 }
 
 } // namespace
 
-QString renumbered(const QString& value, const std::vector<Turn>& turns) {
-    QString result = value;
-    for (const auto& [from, to] : turns) {
-        if (result.contains(from)) {
-            result.replace(from, to);
+CodeChanges apply(Records& records, const Rewrite& rewrite) {
+    CodeChanges changes;
+    records.openRecords(Records::kTableSource);
+
+    // First decide everything from the values as they are, then write.
+    std::vector<int> removedRows;
+    int position = 0;
+    for (records.moveFirst(); !records.atEnd(); records.moveNext(), ++position) {
+        const QVariant code = records.field(Column::Code);
+        if (!code.isNull() && rewrite.removes(code.toString())) {
+            changes.recordRemoval(code.toString());
+            removedRows.push_back(position);
         }
     }
-    return result;
-}
 
-QString reordered(const QString& value, const std::vector<Turn>& turns) {
-    for (const auto& [from, to] : turns) {
-        if (value.contains(from)) {
-            return QString(value).replace(from, to);
+    std::vector<PlannedRow> planned;
+    QHash<QString, int> finalCodes; // code -> rows holding it afterwards
+    position = 0;
+    auto removed = removedRows.begin();
+    for (records.moveFirst(); !records.atEnd(); records.moveNext(), ++position) {
+        if (removed != removedRows.end() && *removed == position) {
+            ++removed;
+            continue;
+        }
+        PlannedRow row{position, records.text(Column::Code), {}};
+        const QVariant code = records.field(Column::Code);
+        QString finalCode = row.oldCode;
+        if (!code.isNull()) {
+            const QString renamed = rewrite.renames(row.oldCode);
+            if (renamed != row.oldCode) {
+                row.values.emplace_back(Column::Code, renamed);
+                changes.recordMove(row.oldCode, renamed);
+                finalCode = renamed;
+            }
+            ++finalCodes[finalCode];
+        }
+        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+            const QVariant link = records.field(spouseCodeColumn(slot));
+            if (link.isNull()) {
+                continue;
+            }
+            const QString linked = link.toString();
+            if (changes.removals().contains(linked)) {
+                row.values.emplace_back(spouseCodeColumn(slot), QVariant());
+                row.values.emplace_back(spouseNameColumn(slot), QVariant());
+            } else if (const QString renamed = rewrite.renames(linked); renamed != linked) {
+                row.values.emplace_back(spouseCodeColumn(slot), renamed);
+            }
+        }
+        if (!row.values.empty()) {
+            planned.push_back(std::move(row));
         }
     }
-    return value;
+    for (auto it = changes.moves().cbegin(); it != changes.moves().cend(); ++it) {
+        if (finalCodes.value(it.value()) > 1) {
+            throw StoreError(duplicateRefusal(it.value()));
+        }
+    }
+
+    // Write: deletions and updates in table order, one walk.
+    position = 0;
+    removed = removedRows.begin();
+    auto next = planned.begin();
+    for (records.moveFirst(); !records.atEnd(); records.moveNext(), ++position) {
+        if (removed != removedRows.end() && *removed == position) {
+            ++removed;
+            records.deleteCurrent();
+            continue;
+        }
+        if (next != planned.end() && next->position == position) {
+            for (const auto& [column, value] : next->values) {
+                records.setField(column, value);
+            }
+            records.update();
+            ++next;
+        }
+    }
+    records.openRecords(Records::kTableSource);
+    return changes;
 }
 
-int closeSiblingGap(Records& records, const QString& parent, int own, int children) {
-    std::vector<Turn> turns;
-    for (int i = own; i < children; ++i) {
-        turns.emplace_back(*lineage::childCode(parent, i + 1), *lineage::childCode(parent, i));
-    }
-    if (turns.empty()) {
-        return 0;
-    }
-    return rewriteRows(records, parent,
-                       [&turns](const QString& value, Column) { return renumbered(value, turns); });
+std::function<QString(const QString&)> renameSiblings(const QString& parent,
+                                                      QHash<QString, QString> siblings) {
+    return [parent, siblings = std::move(siblings)](const QString& value) {
+        // The sibling's code stands right after the value's spouse letters.
+        for (qsizetype at = 0; at < value.size() && value[at].isLetter(); ++at) {
+            if (!QStringView(value).mid(at).startsWith(parent)) {
+                continue;
+            }
+            const qsizetype end = at + parent.size() + 2;
+            if (end > value.size() || !isAsciiDigit(value[end - 2]) ||
+                !isAsciiDigit(value[end - 1])) {
+                continue;
+            }
+            const QString sibling = value.mid(at, parent.size() + 2);
+            if (!lineage::isInSubtree(value, sibling)) {
+                continue;
+            }
+            const auto found = siblings.constFind(sibling);
+            if (found == siblings.constEnd()) {
+                return value;
+            }
+            return value.left(at) + found.value() + value.mid(end);
+        }
+        return value;
+    };
 }
 
-int applySiblingOrder(Records& records, const QString& parent, const std::vector<Turn>& turns) {
-    return rewriteRows(records, parent,
-                       [&turns](const QString& value, Column) { return reordered(value, turns); });
+QList<std::pair<int, QString>> childrenInFile(Records& records, const QString& parent) {
+    QList<std::pair<int, QString>> children;
+    records.openRecords(Records::kTableSource);
+    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+        const QString code = records.text(Column::Code);
+        if (code.size() != parent.size() + 2 || !code.startsWith(parent)) {
+            continue;
+        }
+        const QStringView digits = QStringView(code).right(2);
+        if (isAsciiDigit(digits[0]) && isAsciiDigit(digits[1])) {
+            children.append({digits.toInt(), code});
+        }
+    }
+    std::sort(children.begin(), children.end());
+    return children;
 }
 
 MarkerRepair repairReorderMarkers(Records& records) {
     MarkerRepair repair;
-    // Which unmarked codes exist, and which marked codes would unmark to the same thing.
-    QSet<QString> plainCodes;
-    QHash<QString, int> unmarkedCount;
+    const auto unmarked = [](const QString& value) {
+        return value.startsWith(kReorderMarker) ? value.mid(kReorderMarker.size()) : value;
+    };
+    // The codes every row would hold with all markers stripped.
+    QHash<QString, int> holders;
+    QStringList marked;
     records.openRecords(Records::kTableSource);
     for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
         const QString code = records.text(Column::Code);
         if (code.isEmpty()) {
             continue;
         }
+        ++holders[unmarked(code)];
         if (code.startsWith(kReorderMarker)) {
-            ++unmarkedCount[code.mid(kReorderMarker.size())];
-        } else {
-            plainCodes.insert(code);
+            marked.append(code);
         }
     }
-    const auto safe = [&](const QString& unmarked) {
-        return !plainCodes.contains(unmarked) && unmarkedCount.value(unmarked, 0) <= 1;
-    };
-    for (auto it = unmarkedCount.cbegin(); it != unmarkedCount.cend(); ++it) {
-        if (!safe(it.key())) {
-            repair.unresolved.append(kReorderMarker + it.key());
+    if (marked.isEmpty()) {
+        return repair;
+    }
+    for (const QString& code : std::as_const(marked)) {
+        if (holders.value(unmarked(code)) > 1) {
+            repair.unresolved.append(code);
         }
     }
-    repair.unresolved.sort();
-    repair.rowsRepaired =
-        rewriteRows(records, kReorderMarker, [&](const QString& value, Column column) {
-            if (!value.startsWith(kReorderMarker)) {
-                return value;
-            }
-            const QString unmarked = value.mid(kReorderMarker.size());
-            if (column == Column::Code) {
-                return safe(unmarked) ? unmarked : value;
-            }
-            // A link keeps its marker only while the row it names keeps one.
-            const bool namesUnresolvedRow = unmarkedCount.contains(unmarked) && !safe(unmarked);
-            return namesUnresolvedRow ? value : unmarked;
-        });
+    if (!repair.unresolved.isEmpty()) {
+        repair.unresolved.sort();
+        return repair;
+    }
+    Rewrite strip;
+    strip.renames = unmarked;
+    const CodeChanges changes = apply(records, strip);
+    repair.rowsRepaired = static_cast<int>(changes.moves().size());
     return repair;
 }
 

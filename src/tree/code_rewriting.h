@@ -1,40 +1,47 @@
 #pragma once
 
+#include "tree/code_changes.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <utility>
-#include <vector>
+#include <functional>
 
 class Records;
 
-// Rewriting lineage codes in place: the code column and the nine spouse-link columns of
-// every row that holds a code built from a rewritten one.
+// Rewriting lineage codes in place: removing the rows of some persons and renaming others,
+// in the code column and in the nine spouse-link columns of every row, in one pass.
 namespace code_rewriting {
 
-using Turn = std::pair<QString, QString>; // old code part, new code part
+// How a rewrite treats a code value: whether its row goes, and the new text of a value
+// that stays (the value itself when it does not move).
+struct Rewrite {
+    std::function<bool(const QString& code)> removes = [](const QString&) { return false; };
+    std::function<QString(const QString& value)> renames = [](const QString& value) {
+        return value;
+    };
+};
 
-// Sibling renumbering: the turns run one after another, each replacing every occurrence
-// of its old part in what the previous turns left.
-QString renumbered(const QString& value, const std::vector<Turn>& turns);
+// Applies `rewrite` to every row: removed rows are deleted; the code and links of the others
+// are renamed; a link that names a removed person is emptied together with its given name.
+// Refuses (StoreError, nothing written by this call's caller's transaction) when a renamed
+// code would be held by another row. Stores only rows that change. The caller runs it
+// inside a transaction.
+CodeChanges apply(Records& records, const Rewrite& rewrite);
 
-// Reordering: a value is rewritten by the first turn whose old part it contains, and by no
-// later one (so siblings can swap places and rotate).
-QString reordered(const QString& value, const std::vector<Turn>& turns);
+// Renaming that moves whole branches: in every value below one of the children of `parent`
+// named in `siblings` (old child code -> new child code), the child's code is replaced by
+// its new one. Values below other persons are unchanged.
+std::function<QString(const QString&)> renameSiblings(const QString& parent,
+                                                      QHash<QString, QString> siblings);
 
-// The functions below store only rows that change and return how many did; the caller runs
-// them inside a transaction.
+// The child codes of `parent` that rows hold, with their numbers (01 to 99), in number order.
+QList<std::pair<int, QString>> childrenInFile(Records& records, const QString& parent);
 
-// Closes the gap left by deleting child number `own` of `parent`, which had `children`
-// children: the younger siblings move up one number each, with everything built from them.
-int closeSiblingGap(Records& records, const QString& parent, int own, int children);
-
-// Gives the children of `parent` their new order: turn j moves the sibling at code old to
-// code new. Everything built from a sibling moves with it. Returns the rows changed.
-int applySiblingOrder(Records& records, const QString& parent, const std::vector<Turn>& turns);
-
-// Codes that an interrupted reorder of an older program version left marked with "chek":
-// each is unmarked unless the unmarked code is held by another row; those are listed in
-// `unresolved` and left alone (with the links to them).
+// Codes that an interrupted reorder of an older program version left marked with "chek" in
+// front. Decided for the whole file: every marker is stripped when no two rows end up with
+// one code; otherwise nothing changes and `unresolved` lists the marked codes that would
+// collide. The caller runs it inside a transaction.
 struct MarkerRepair {
     int rowsRepaired = 0;
     QStringList unresolved;

@@ -2,131 +2,146 @@
 
 #include "store/lineage_codes.h"
 #include "store/records.h"
+#include "store/store_error.h"
 #include "tree/code_rewriting.h"
-#include "tree/person_grid_model.h"
-#include "tree/selection.h"
 
-#include <algorithm>
-#include <vector>
+#include <array>
 
 namespace deletion {
 
 namespace {
 
-constexpr int kFamilyCellRow = PersonGridModel::kFamilyCellRow;
-constexpr int kCodeRow = PersonGridModel::kCodeRow;
-constexpr int kPhotoRow = PersonGridModel::kPhotoRow;
-
-int deleteRowsContaining(Records& records, const QString& part) {
-    int deleted = 0;
-    records.openRecords(Records::kTableSource);
-    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
-        const QVariant code = records.field(Column::Code);
-        if (!code.isNull() && code.toString().contains(part)) {
-            records.deleteCurrent();
-            ++deleted;
-        }
-    }
-    return deleted;
+QString malformed(const QString& code) {
+    return QStringLiteral("整理番号 [ %1 ] が正しい形ではないため、削除できません。\r\n"
+                          "何も削除していません。")
+        .arg(code);
 }
 
-// Renames a moved spouse in the file: codes containing `from` get it replaced (in capitals,
-// as codes are written), and so do the links that name any of them.
-void renameSpouse(Records& records, const QString& from, const QString& to) {
-    std::vector<Column> columns = {Column::Code};
-    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-        columns.push_back(spouseCodeColumn(slot));
-    }
-    const QString upperFrom = from.toUpper();
-    const QString upperTo = to.toUpper();
-    records.openRecords(Records::kTableSource);
-    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
-        bool changed = false;
-        for (Column column : columns) {
-            const QVariant value = records.field(column);
-            if (!value.isNull() && value.toString().contains(from)) {
-                records.setField(column, value.toString().toUpper().replace(upperFrom, upperTo));
-                changed = true;
-            }
-        }
-        if (changed) {
-            records.update();
-        }
-    }
+bool isNodeCode(const QString& code) {
+    return lineage::isWellFormed(code) &&
+           (lineage::isMainLineage(code) || lineage::familyPrefix(code) != code) &&
+           code.front() < QLatin1Char('K');
 }
 
-char slotLetter(int table, int column) {
-    return lineage::spouseLetters[static_cast<size_t>(table == 0 ? column : 9 + column)];
+// Spouse slot letter of a principal: "B".."J" in the main lineage, "K".."T" in a sub lineage.
+QChar slotLetter(int slot, bool subLineage) {
+    return QLatin1Char(
+        lineage::spouseLetters[static_cast<size_t>(subLineage ? slot + 10 : slot + 1)]);
+}
+
+// The part of a spouse's code that names everything that goes or moves with the spouse:
+// in the main lineage the family key (letter, principal, "_"), in a sub lineage the code.
+QString spouseScope(const QString& spouse, bool subLineage) {
+    return subLineage ? spouse : lineage::familyPrefix(spouse) + QLatin1Char('_');
+}
+
+bool inScope(const QString& code, const QString& scope, bool subLineage) {
+    return subLineage ? code == scope : lineage::isInFamily(code, scope);
+}
+
+// Checks that the spouse in a link of `principal` belongs to it, so that deleting or
+// renaming its family cannot reach anyone else's.
+void checkSpouse(const QString& principal, const QString& spouse, bool subLineage) {
+    const bool belongs =
+        lineage::isWellFormed(spouse) && spouse.contains(QLatin1Char('_')) &&
+        (subLineage ? spouse.mid(1) == principal && spouse.front() >= QLatin1Char('K')
+                    : lineage::familyPrefix(spouse).mid(1) == principal &&
+                          spouse.front() < QLatin1Char('K'));
+    if (!belongs) {
+        throw StoreError(malformed(spouse));
+    }
 }
 
 } // namespace
 
-int deleteSubtree(Records& records, const QString& code, int children) {
+CodeChanges deleteSubtree(Records& records, const QString& code) {
+    if (!isNodeCode(code) || !lineage::parentCode(code)) {
+        throw StoreError(malformed(code));
+    }
     const QString parent = code.left(code.size() - 2);
-    const int own = code.right(2).toInt();
+    const int own = QStringView(code).right(2).toInt();
     Records::Transaction transaction(records);
-    const int deleted = deleteRowsContaining(records, code);
-    code_rewriting::closeSiblingGap(records, parent, own, children);
+    // Every younger sibling moves up one number; numbers left out stay left out.
+    QHash<QString, QString> moves;
+    for (const auto& [number, sibling] : code_rewriting::childrenInFile(records, parent)) {
+        if (number > own) {
+            moves.insert(sibling, *lineage::childCode(parent, number - 1));
+        }
+    }
+    code_rewriting::Rewrite rewrite;
+    rewrite.removes = [&code](const QString& value) { return lineage::isInSubtree(value, code); };
+    rewrite.renames = code_rewriting::renameSiblings(parent, std::move(moves));
+    CodeChanges changes = code_rewriting::apply(records, rewrite);
     transaction.commit();
-    return deleted;
+    return changes;
 }
 
-void deleteSpouse(PersonGridModel& details, int table, int column, const QString& spouseCode,
-                  Records& records, const QString& photoFolder) {
-    // The file first, in one transaction; the table follows only when it succeeded.
-    struct Move {
-        int to;
-        QString newCode;
-    };
-    std::vector<Move> moves;
-    {
-        Records::Transaction transaction(records);
-        if (!spouseCode.isEmpty()) {
-            const QString key =
-                table == 0 ? spouseCode.left(spouseCode.indexOf(QLatin1Char('_')) + 1) : spouseCode;
-            deleteRowsContaining(records, key);
-        }
-        for (int j = column; j <= 9; ++j) {
-            const QString moving = details.text(kCodeRow, j + 1);
-            if (moving.isEmpty()) {
-                continue;
-            }
-            const QString newCode = QLatin1Char(slotLetter(table, j)) + moving.mid(1);
-            const QString from =
-                table == 0 ? moving.left(moving.indexOf(QLatin1Char('_')) + 1) : moving;
-            const QString to = QLatin1Char(slotLetter(table, j)) + from.mid(1);
-            renameSpouse(records, from, to);
-            moves.push_back({j, newCode});
-        }
-        transaction.commit();
+CodeChanges deleteSpouse(Records& records, const QString& principal, int slot) {
+    if (!isNodeCode(principal) || slot < 1 || slot > lineage::kSpouseSlots) {
+        throw StoreError(malformed(principal));
     }
-
-    details.clearPersonColumn(column, true);
-    details.setText(column + 10, 1, QString());
-    details.setText(column + 19, 1, QString());
-    for (int j = column; j <= 9; ++j) {
-        const int from = j + 1;
-        const auto move =
-            std::find_if(moves.begin(), moves.end(), [j](const Move& m) { return m.to == j; });
-        if (move == moves.end()) {
+    const bool subLineage = !lineage::isMainLineage(principal);
+    Records::Transaction transaction(records);
+    records.openRecords(Records::kTableSource);
+    if (!records.locateCode(principal)) {
+        throw StoreError(QStringLiteral("整理番号 [ %1 ] の人が見つかりません。\r\n"
+                                        "何も削除していません。")
+                             .arg(principal));
+    }
+    std::array<QString, lineage::kSpouseSlots + 1> links;
+    for (int s = 1; s <= lineage::kSpouseSlots; ++s) {
+        links[static_cast<size_t>(s)] = records.text(spouseCodeColumn(s));
+    }
+    const QString deleted = links[static_cast<size_t>(slot)];
+    if (!deleted.isEmpty()) {
+        checkSpouse(principal, deleted, subLineage);
+    }
+    // Old scope -> new scope of every spouse that moves one slot down.
+    QHash<QString, QString> moves;
+    for (int s = slot + 1; s <= lineage::kSpouseSlots; ++s) {
+        const QString spouse = links[static_cast<size_t>(s)];
+        if (spouse.isEmpty()) {
             continue;
         }
-        details.setText(kCodeRow, j, move->newCode);
-        details.setText(12, j, details.text(12, from));
-        details.setText(j + 10, 1, move->newCode);
-        details.setText(j + 11, 1, QString());
-        details.setText(j + 19, 1, details.text(2, from));
-        details.setText(j + 20, 1, QString());
-        for (int row = 1; row < PersonGridModel::kRows; ++row) {
-            if (row != kFamilyCellRow && row != kCodeRow && row != 12) {
-                details.setText(row, j, details.text(row, from));
-            }
-        }
-        details.setPicture(kPhotoRow, j, loadPhoto(photoFolder, details.text(kPhotoRow, j)));
-        details.setAlignment(kPhotoRow, j, details.alignment(kPhotoRow, from));
-        details.clearPersonColumn(from, true);
+        checkSpouse(principal, spouse, subLineage);
+        const QString scope = spouseScope(spouse, subLineage);
+        moves.insert(scope, slotLetter(s - 1, subLineage) + scope.mid(1));
     }
-    details.clearPersonColumn(10, true);
+
+    code_rewriting::Rewrite rewrite;
+    const QString deletedScope = deleted.isEmpty() ? QString() : spouseScope(deleted, subLineage);
+    rewrite.removes = [&](const QString& code) {
+        return !deletedScope.isEmpty() && inScope(code, deletedScope, subLineage);
+    };
+    rewrite.renames = [&](const QString& value) {
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+            if (!inScope(value, it.key(), subLineage)) {
+                continue;
+            }
+            const qsizetype at = value.indexOf(it.key());
+            return value.left(at) + it.value() + value.mid(at + it.key().size());
+        }
+        return value;
+    };
+    CodeChanges changes = code_rewriting::apply(records, rewrite);
+
+    // The principal's links close the gap: every later link moves one slot down.
+    if (!records.locateCode(principal)) {
+        throw StoreError(malformed(principal));
+    }
+    std::array<QVariant, lineage::kSpouseSlots + 2> codes;
+    std::array<QVariant, lineage::kSpouseSlots + 2> names;
+    for (int s = 1; s <= lineage::kSpouseSlots; ++s) {
+        codes[static_cast<size_t>(s)] = records.field(spouseCodeColumn(s));
+        names[static_cast<size_t>(s)] = records.field(spouseNameColumn(s));
+    }
+    for (int s = slot; s <= lineage::kSpouseSlots; ++s) {
+        records.setField(spouseCodeColumn(s), codes[static_cast<size_t>(s + 1)]);
+        records.setField(spouseNameColumn(s), names[static_cast<size_t>(s + 1)]);
+    }
+    records.update();
+    transaction.commit();
+    return changes;
 }
 
 } // namespace deletion

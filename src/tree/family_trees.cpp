@@ -4,6 +4,7 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/store_error.h"
+#include "tree/grid_rows.h"
 
 const QString FamilyTrees::kMainLinePrefix = QStringLiteral("主系統のノード　　　               ");
 const QString FamilyTrees::kSubLinePrefix = QStringLiteral("従系統のノード　　                 ");
@@ -189,15 +190,36 @@ void FamilyTrees::buildMainTree() {
 QString FamilyTrees::subRootText() const {
     const PersonGridModel& main = *details_[0];
     const int column = state_.subTreeColumn;
-    return main.text(3, column) + QLatin1Char('[') + main.text(1, column) + main.text(2, column) +
+    return main.text(grid_row::kFormerName, column) + QLatin1Char('[') +
+           main.text(grid_row::kSurname, column) + main.text(grid_row::kGivenName, column) +
            QStringLiteral("]の家系");
 }
 
-void FamilyTrees::addSubLineage(LineageTreeModel& target, const QString& familyPrefix) {
+void FamilyTrees::removeSubTree() {
+    trees_[1]->removeNode(lineage::kSubRootKey);
+    state_.subTreeBuilt = 0;
+    state_.spouseFamilyCode.clear();
+    clearDetails(1);
+}
+
+void FamilyTrees::refreshNodeText(const QString& code) {
+    if (records_ == nullptr || code.isEmpty() || !records_->locateCode(code)) {
+        return;
+    }
+    if (trees_[0]->contains(code)) {
+        trees_[0]->setText(code, mainNodeText(*records_));
+    }
+    if (trees_[1]->contains(code)) {
+        trees_[1]->setText(code, subNodeText(*records_));
+    }
+}
+
+void FamilyTrees::addSubLineage(LineageTreeModel& target, const QString& familyPrefix,
+                                const QString& rootText) {
     Records& records = *records_;
     const QString memberPrefix = familyPrefix + QLatin1Char('_');
     target.beginBulkAdd();
-    target.addNode(QString(), lineage::kSubRootKey, subRootText(), 0);
+    target.addNode(QString(), lineage::kSubRootKey, rootText, 0);
     QString pendingParent = lineage::kSubRootKey;
     records.openRecords(Records::kCodeOrderSource);
     for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
@@ -228,7 +250,7 @@ void FamilyTrees::buildSubTree(const QString& spouseCode) {
         tree.removeNode(lineage::kSubRootKey);
     }
     state_.subTreeBuilt = 1;
-    addSubLineage(tree, lineage::familyPrefix(spouseCode));
+    addSubLineage(tree, lineage::familyPrefix(spouseCode), subRootText());
     tree.setIcon(spouseCode, kSelectedIcon);
     setSelectionLine((state_.currentTree == 1 ? kSubLinePrefix : kMainLinePrefix) +
                      state_.currentNodeText);
@@ -247,7 +269,8 @@ void FamilyTrees::buildPrintCopy() {
     // The family shown below: the key of the first member under the sub root.
     const QStringList members = trees_[1]->childKeys(lineage::kSubRootKey);
     if (!members.isEmpty()) {
-        addSubLineage(printTree_, lineage::familyPrefix(members.front()));
+        addSubLineage(printTree_, lineage::familyPrefix(members.front()),
+                      trees_[1]->text(lineage::kSubRootKey));
     }
 }
 

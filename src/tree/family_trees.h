@@ -42,6 +42,10 @@ public:
     void buildSubTree(const QString& spouseCode);
     // Copies the current tree (state.currentTree) into the print tree.
     void buildPrintCopy();
+    // Empties the sub lineage tree and its details table: the family it showed is gone.
+    void removeSubTree();
+    // Writes the node text of `code` in both trees again from its row, as a build does.
+    void refreshNodeText(const QString& code);
 
     // Tree view events of view `index`.
     void treeClicked(int index);
@@ -59,7 +63,8 @@ Q_SIGNALS:
 
 private:
     void addMainLineage(LineageTreeModel& target);
-    void addSubLineage(LineageTreeModel& target, const QString& familyPrefix);
+    void addSubLineage(LineageTreeModel& target, const QString& familyPrefix,
+                       const QString& rootText);
     QString subRootText() const;
 
     AppState& state_;

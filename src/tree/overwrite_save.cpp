@@ -1,22 +1,78 @@
 #include "tree/overwrite_save.h"
 
+#include "store/lineage_codes.h"
 #include "store/records.h"
+#include "store/store_error.h"
+#include "tree/grid_rows.h"
 #include "tree/person_grid_model.h"
-#include "tree/row_writing.h"
 
-void overwriteSave(PersonGridModel& table, Records& records) {
-    for (int slot = 1; slot <= 9; ++slot) {
-        table.setText(11 + slot, 1, table.text(11, slot + 1));
-        table.setText(20 + slot, 1, table.text(2, slot + 1));
-    }
-    Records::Transaction transaction(records);
+#include <QHash>
+
+std::vector<PersonEdit> editsOf(const PersonGridModel& table) {
+    std::vector<PersonEdit> edits;
     for (int column = 1; column < PersonGridModel::kColumns; ++column) {
-        const QString code = table.text(11, column);
-        if (!code.isEmpty() && records.locateCode(code)) {
-            writeColumnToRow(table, column, records);
+        const QString code = table.text(grid_row::kCode, column);
+        if (code.isEmpty()) {
+            continue;
+        }
+        PersonEdit edit{code, {}};
+        for (int row = grid_row::kFirstField; row <= grid_row::kLastField; ++row) {
+            if (table.isEdited(row, column)) {
+                edit.fields.emplace_back(*grid_row::columnOfRow(row), table.text(row, column));
+            }
+        }
+        if (!edit.fields.empty()) {
+            edits.push_back(std::move(edit));
+        }
+    }
+    return edits;
+}
+
+QStringList saveEdits(Records& records, const std::vector<PersonEdit>& edits) {
+    QStringList changed;
+    if (edits.empty()) {
+        return changed;
+    }
+    const auto stored = [](const QString& text) {
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    };
+    QHash<QString, QVariant> newGivenNames;
+    Records::Transaction transaction(records);
+    records.openRecords(Records::kTableSource);
+    for (const PersonEdit& edit : edits) {
+        if (!records.locateCode(edit.code)) {
+            throw StoreError(QStringLiteral("整理番号 [ %1 ] の人が見つからないため、"
+                                            "上書登録できません。")
+                                 .arg(edit.code));
+        }
+        for (const auto& [column, text] : edit.fields) {
+            records.setField(column, stored(text));
+            if (column == Column::GivenName) {
+                newGivenNames.insert(edit.code, stored(text));
+            }
+        }
+        records.update();
+        changed.append(edit.code);
+    }
+    if (!newGivenNames.isEmpty()) {
+        // Spouse links carry the given name of the spouse they name.
+        for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+            bool rowChanged = false;
+            for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+                const auto name = newGivenNames.constFind(records.text(spouseCodeColumn(slot)));
+                if (name != newGivenNames.constEnd()) {
+                    records.setField(spouseNameColumn(slot), name.value());
+                    rowChanged = true;
+                }
+            }
+            if (rowChanged) {
+                records.update();
+                changed.append(records.text(Column::Code));
+            }
         }
     }
     transaction.commit();
+    return changed;
 }
 
 void renumberIds(Records& records) {

@@ -19,10 +19,25 @@ void PersonGridModel::changed(int row, int column, int role) {
 }
 
 void PersonGridModel::setText(int row, int column, const QString& text) {
+    if (!inGrid(row, column)) {
+        return;
+    }
+    cell(row, column).shown = text;
+    if (cell(row, column).text != text) {
+        cell(row, column).text = text;
+        changed(row, column, Qt::DisplayRole);
+    }
+}
+
+void PersonGridModel::setEditedText(int row, int column, const QString& text) {
     if (inGrid(row, column) && cell(row, column).text != text) {
         cell(row, column).text = text;
         changed(row, column, Qt::DisplayRole);
     }
+}
+
+bool PersonGridModel::isEdited(int row, int column) const {
+    return inGrid(row, column) && cell(row, column).text != cell(row, column).shown;
 }
 
 QImage PersonGridModel::picture(int row, int column) const {

@@ -23,7 +23,12 @@ public:
     explicit PersonGridModel(QObject* parent = nullptr);
 
     QString text(int row, int column) const;
+    // Shows a text that came from the family file (or a header): the cell is not edited.
     void setText(int row, int column, const QString& text);
+    // The user's text for a cell: the cell counts as edited while it differs from what was
+    // shown before, so a save can write exactly what the user changed.
+    void setEditedText(int row, int column, const QString& text);
+    bool isEdited(int row, int column) const;
     QImage picture(int row, int column) const;
     void setPicture(int row, int column, const QImage& picture);
     Qt::Alignment alignment(int row, int column) const;
@@ -52,6 +57,7 @@ public:
 private:
     struct Cell {
         QString text;
+        QString shown; // the text last set by setText
         QImage picture;
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
         QColor background;

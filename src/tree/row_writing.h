@@ -1,10 +1,16 @@
 #pragma once
 
-class PersonGridModel;
-class Records;
+#include "store/person_columns.h"
 
-// Writes column `column` of a details or registration table into the person row on which
-// the cursor stands (or the row being added), then stores it: rows 1 to 9 and 11 to their
-// fields, rows 12 to 20 and 21 to 29 to the nine spouse links. Empty cells are stored as
-// null; row 10 is never written. Throws StoreError when the row cannot be stored.
-void writeColumnToRow(const PersonGridModel& table, int column, Records& records);
+#include <QVariant>
+#include <array>
+
+class PersonGridModel;
+
+// All columns of a person row, in table order.
+using RowValues = std::array<QVariant, kColumnCount>;
+
+// The person row that column `column` of a details or registration table describes: rows
+// 1 to 9 and 11 give the fields and the code, rows 12 to 29 the nine spouse links. Empty
+// cells become null; the family-tree cell and "ID" are never taken.
+RowValues rowValuesOf(const PersonGridModel& table, int column);

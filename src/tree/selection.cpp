@@ -4,7 +4,9 @@
 #include "store/data_folder.h"
 #include "store/date_text.h"
 #include "store/records.h"
+#include "tree/code_changes.h"
 #include "tree/family_trees.h"
+#include "tree/grid_rows.h"
 
 #include <QImageReader>
 #include <array>
@@ -20,13 +22,13 @@ constexpr int kPersonIcon = 1;
 constexpr int kSelectedIcon = 4;
 
 constexpr std::array<std::pair<int, Column>, 7> kTextRows = {{
-    {1, Column::Surname},
-    {2, Column::GivenName},
-    {3, Column::FormerName},
-    {5, Column::Address},
-    {6, Column::Phone},
-    {8, Column::Remarks},
-    {11, Column::Code},
+    {grid_row::kSurname, Column::Surname},
+    {grid_row::kGivenName, Column::GivenName},
+    {grid_row::kFormerName, Column::FormerName},
+    {grid_row::kAddress, Column::Address},
+    {grid_row::kPhone, Column::Phone},
+    {grid_row::kRemarks, Column::Remarks},
+    {grid_row::kCode, Column::Code},
 }};
 
 } // namespace
@@ -69,17 +71,15 @@ void Selection::refreshSelection() {
     if (!records_->locateCode(state_.currentCode)) {
         return;
     }
-    fillColumn(1);
+    fillTable(state_.currentTree, state_.currentCode);
     PersonGridModel& table = trees_.details(state_.currentTree);
-    for (int slot = 1; slot <= 9; ++slot) {
-        const QString spouse = table.text(11 + slot, 1);
-        if (!spouse.isEmpty() && records_->locateCode(spouse)) {
-            fillColumn(slot + 1);
-        }
-    }
-
     for (int t = 0; t < 2; ++t) {
-        trees_.tree(t).setAllIcons(kPersonIcon);
+        // A root's icon tells whether it is open, not who is selected.
+        LineageTreeModel& model = trees_.tree(t);
+        const QString root = model.firstKey();
+        const int rootIcon = model.icon(root);
+        model.setAllIcons(kPersonIcon);
+        model.setIcon(root, rootIcon);
     }
     LineageTreeModel& tree = trees_.tree(state_.currentTree);
     tree.setIcon(state_.currentCode, kSelectedIcon);
@@ -87,9 +87,91 @@ void Selection::refreshSelection() {
         (state_.currentTree == 1 ? FamilyTrees::kSubLinePrefix : FamilyTrees::kMainLinePrefix) +
         state_.currentNodeText);
     // Separators are written also for missing spouses: "姓 名//" for a single person.
-    tree.setText(state_.currentCode, table.text(1, 1) + QLatin1Char(' ') + table.text(2, 1) +
-                                         QLatin1Char('/') + table.text(2, 2) + QLatin1Char('/') +
-                                         table.text(2, 3));
+    tree.setText(
+        state_.currentCode,
+        table.text(grid_row::kSurname, 1) + QLatin1Char(' ') + table.text(grid_row::kGivenName, 1) +
+            QLatin1Char('/') + table.text(grid_row::kGivenName, grid_row::spouseColumn(1)) +
+            QLatin1Char('/') + table.text(grid_row::kGivenName, grid_row::spouseColumn(2)));
+}
+
+void Selection::fillTable(int table, const QString& code) {
+    trees_.clearDetails(table);
+    if (records_ == nullptr || code.isEmpty() || !records_->locateCode(code)) {
+        return;
+    }
+    fillColumn(table, 1);
+    const PersonGridModel& grid = trees_.details(table);
+    for (int slot = 1; slot <= 9; ++slot) {
+        const QString spouse = grid.text(grid_row::linkCode(slot), 1);
+        if (!spouse.isEmpty() && records_->locateCode(spouse)) {
+            fillColumn(table, grid_row::spouseColumn(slot));
+        }
+    }
+}
+
+void Selection::followChanges(const CodeChanges& changes) {
+    if (records_ == nullptr) {
+        return;
+    }
+    const auto now = [&changes](const QString& code) {
+        return code.isEmpty() ? QString() : changes.current(code).value_or(QString());
+    };
+    const QString mainShown = now(trees_.details(0).text(grid_row::kCode, 1));
+    const QString subShown = now(trees_.details(1).text(grid_row::kCode, 1));
+    const QString spouse = now(state_.spouseFamilyCode);
+    const int tree = state_.currentTree;
+    const QString selected = now(state_.currentCode);
+
+    state_.currentTree = 0;
+    trees_.buildMainTree();
+    fillTable(0, mainShown);
+    if (state_.subTreeBuilt == 1) {
+        if (!spouse.isEmpty() && records_->locateCode(spouse)) {
+            // The sub tree's title comes from the spouse's column, which may have moved.
+            const PersonGridModel& main = trees_.details(0);
+            for (int slot = 1; slot <= 9; ++slot) {
+                if (main.text(grid_row::kCode, grid_row::spouseColumn(slot)) == spouse) {
+                    state_.subTreeColumn = grid_row::spouseColumn(slot);
+                }
+            }
+            state_.currentTree = 1;
+            state_.spouseFamilyCode = spouse;
+            trees_.buildSubTree(spouse);
+        } else {
+            trees_.removeSubTree();
+        }
+    }
+    fillTable(1, subShown);
+
+    state_.currentTree = tree;
+    LineageTreeModel& model = trees_.tree(tree);
+    if (!selected.isEmpty() && model.contains(selected)) {
+        state_.currentCode = selected;
+        state_.currentNodeText = model.text(selected);
+        refreshSelection();
+    } else {
+        state_.currentCode.clear();
+        state_.currentNodeText.clear();
+        trees_.clearDetails(tree);
+    }
+}
+
+void Selection::refreshTables() {
+    for (int t = 0; t < 2; ++t) {
+        const PersonGridModel& grid = trees_.details(t);
+        QStringList shown;
+        for (int column = 1; column < PersonGridModel::kColumns; ++column) {
+            shown.append(grid.text(grid_row::kCode, column));
+        }
+        fillTable(t, shown.front());
+        for (const QString& code : std::as_const(shown)) {
+            trees_.refreshNodeText(code);
+        }
+    }
+    if (trees_.tree(state_.currentTree).contains(state_.currentCode) &&
+        trees_.details(state_.currentTree).text(grid_row::kCode, 1) == state_.currentCode) {
+        refreshSelection();
+    }
 }
 
 void Selection::showSubTree(const QString& spouseCode) {
@@ -98,7 +180,11 @@ void Selection::showSubTree(const QString& spouseCode) {
 }
 
 void Selection::fillColumn(int column) {
-    PersonGridModel& table = trees_.details(state_.currentTree);
+    fillColumn(state_.currentTree, column);
+}
+
+void Selection::fillColumn(int tableIndex, int column) {
+    PersonGridModel& table = trees_.details(tableIndex);
     const Records& records = *records_;
     for (const auto& [row, field] : kTextRows) {
         const QVariant value = records.field(field);
@@ -106,7 +192,8 @@ void Selection::fillColumn(int column) {
             table.setText(row, column, value.toString());
         }
     }
-    for (const auto& [row, field] : {std::pair{4, Column::Birth}, std::pair{9, Column::Death}}) {
+    for (const auto& [row, field] :
+         {std::pair{grid_row::kBirth, Column::Birth}, std::pair{grid_row::kDeath, Column::Death}}) {
         const QVariant value = records.field(field);
         if (!value.isNull()) {
             table.setText(row, column, date_text::displayText(value));
@@ -120,14 +207,14 @@ void Selection::fillColumn(int column) {
     for (int slot = 1; slot <= 9; ++slot) {
         const QVariant code = records.field(spouseCodeColumn(slot));
         if (!code.isNull()) {
-            table.setText(11 + slot, column, code.toString());
+            table.setText(grid_row::linkCode(slot), column, code.toString());
         }
         const QVariant name = records.field(spouseNameColumn(slot));
         if (!name.isNull()) {
-            table.setText(20 + slot, column, name.toString());
+            table.setText(grid_row::linkName(slot), column, name.toString());
         }
     }
-    state_.lastSurname = table.text(1, column);
+    state_.lastSurname = table.text(grid_row::kSurname, column);
     table.setPicture(kPhotoRow, column, QImage());
 
     const QString photoName = table.text(kPhotoRow, column);

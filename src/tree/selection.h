@@ -4,6 +4,7 @@
 #include <QString>
 
 struct AppState;
+class CodeChanges;
 class FamilyTrees;
 class Records;
 
@@ -26,12 +27,27 @@ public:
     // Fills the details table of the current tree for state.currentCode and marks its node.
     void refreshSelection();
 
+    // Fills details table `table` with the person `code` and the spouses (empty for an empty
+    // code or a code no row holds); the selection, icons and node texts are not touched.
+    void fillTable(int table, const QString& code);
+
+    // After a command that moved or removed persons: both trees are built again (the sub tree
+    // for the shown spouse's family where it still exists, otherwise emptied), both tables
+    // show again the persons they showed, under their new codes, and the selection follows
+    // its person; when that person is gone nobody is selected.
+    void followChanges(const CodeChanges& changes);
+
+    // After a save: both tables are filled again from the file for the persons they show,
+    // so that no table holds a value the file does not, and the node texts follow.
+    void refreshTables();
+
     // Builds the sub lineage tree of the family of main-lineage spouse `spouseCode` and
     // selects the spouse in it (state.subTreeColumn and currentTree 1 set by the caller).
     void showSubTree(const QString& spouseCode);
 
     // Copies the cursor's current row into column `column` of the current details table.
     void fillColumn(int column);
+    void fillColumn(int table, int column);
 
     static const QString kPendingEditsRefusal;
 

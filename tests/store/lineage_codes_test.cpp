@@ -70,6 +70,75 @@ TEST(LineageCodes, KindsOfRows) {
     EXPECT_TRUE(isMainLineage(QStringLiteral("A0102")));
     EXPECT_FALSE(isMainLineage(QStringLiteral("BA0102_010101")));
     EXPECT_FALSE(isMainLineage(QStringLiteral("A01_01")));
-    EXPECT_TRUE(liesBelow(QStringLiteral("BA0102_010101"), QStringLiteral("A0102")));
-    EXPECT_FALSE(liesBelow(QStringLiteral("A0103"), QStringLiteral("A0102")));
+}
+
+TEST(LineageCodes, WellFormedCodes) {
+    const struct {
+        const char* code;
+        bool wellFormed;
+    } cases[] = {
+        {"A01", true},
+        {"A1", true},
+        {"A0102", true},
+        {"A010", false},
+        {"BA0102_010101", true},
+        {"BA0102_01", true},
+        {"KBA0102_010101", true},
+        {"LBA01_0101", true},
+        {"BA0102", false},
+        {"B_01", false},
+        {"BA0102_0101x", false},
+        {"KA0102", false},
+        {"OBA01_01", false},
+        {"chekA0102", false},
+        {"", false},
+        {"BA0102_", false},
+        {"ZA01_01", false},
+        {"a0102", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isWellFormed(QString::fromLatin1(c.code)), c.wellFormed) << c.code;
+    }
+}
+
+TEST(LineageCodes, WhatLiesBelowAPersonStopsAtTheCodeBoundary) {
+    const struct {
+        const char* code;
+        const char* person;
+        bool below;
+    } cases[] = {
+        {"A0102", "A0102", true},
+        {"A010201", "A0102", true},
+        {"BA0102_010101", "A0102", true},   // spouse
+        {"BA0102_01", "A0102", true},       // the spouse's family
+        {"KBA0102_010102", "A0102", true},  // a spouse of a member of that family
+        {"CA010201_010101", "A0102", true}, // spouse of a grandchild
+        {"A0103", "A0102", false},
+        {"A01", "A0102", false},
+        {"BA0101_010201", "A0102", false}, // "A0102" stands after the "_" here
+        {"BA01_01010201", "BA01_010102", true},
+        {"KBA01_010102", "BA01_010102", true},
+        {"KBA01_010102", "BA01_0101", true}, // spouse of a child of the placeholder
+        // A spouse of a sub-lineage person has nothing below it: the same text with two
+        // more digits is the spouse of someone else.
+        {"KBA0101_0101", "KBA0101_0101", true},
+        {"KBA0101_010102", "KBA0101_0101", false},
+        {"LBA0101_010101", "LBA0101_0101", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isInSubtree(QString::fromLatin1(c.code), QString::fromLatin1(c.person)), c.below)
+            << c.code << " below " << c.person;
+    }
+}
+
+TEST(LineageCodes, FamilyMembership) {
+    const QString key = QStringLiteral("BA0102_");
+    EXPECT_TRUE(isInFamily(QStringLiteral("BA0102_010101"), key));
+    EXPECT_TRUE(isInFamily(QStringLiteral("BA0102_01"), key));
+    EXPECT_TRUE(isInFamily(QStringLiteral("KBA0102_010102"), key));
+    EXPECT_FALSE(isInFamily(QStringLiteral("BA010201_010101"), key));
+    EXPECT_FALSE(isInFamily(QStringLiteral("CA0102_010101"), key));
+    EXPECT_FALSE(isInFamily(QStringLiteral("A0102"), key));
+    // Without its "_" a key would name every family of the person's descendants too.
+    EXPECT_FALSE(isInFamily(QStringLiteral("BA0102_010101"), QStringLiteral("BA0102")));
 }

@@ -33,3 +33,57 @@ QStringList TempFamily::column(const QString& path, const QString& columnName) {
     }
     return values;
 }
+
+QString TempFamily::writeRows(const QString& fileName, const std::vector<Row>& rows) {
+    const QString path = folder() + fileName;
+    FamilyFile::writeTemplate(path);
+    FamilyFile file = FamilyFile::open(path);
+    file.execute(QStringLiteral("DELETE FROM \"登録\""));
+    for (const Row& row : rows) {
+        const auto text = [](const QString& value) {
+            return value.isEmpty() ? QVariant() : QVariant(value);
+        };
+        QVariantList values = {text(row.code), text(row.surname), text(row.givenName), row.birth};
+        QStringList columns = {columnName(Column::Code), columnName(Column::Surname),
+                               columnName(Column::GivenName), columnName(Column::Birth)};
+        for (size_t i = 0; i < row.links.size(); ++i) {
+            const int slot = static_cast<int>(i) + 1;
+            columns << columnName(spouseCodeColumn(slot)) << columnName(spouseNameColumn(slot));
+            values << text(row.links[i].first) << text(row.links[i].second);
+        }
+        QStringList quotedColumns;
+        QStringList marks;
+        for (const QString& column : columns) {
+            quotedColumns.append(QLatin1Char('"') + column + QLatin1Char('"'));
+            marks.append(QStringLiteral("?"));
+        }
+        file.execute(QStringLiteral("INSERT INTO \"登録\" (%1) VALUES (%2)")
+                         .arg(quotedColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                     values);
+    }
+    return path;
+}
+
+std::map<QString, TempFamily::Stored> TempFamily::rows(const QString& path) {
+    FamilyFile file = FamilyFile::open(path);
+    FamilyFile::Statement select(
+        file, QStringLiteral("SELECT %1 FROM \"登録\" ORDER BY rowid").arg(quotedColumnList()));
+    std::map<QString, Stored> rows;
+    const auto text = [&select](Column column) {
+        return select.column(static_cast<int>(column)).toString();
+    };
+    while (select.step()) {
+        if (select.column(static_cast<int>(Column::Code)).isNull()) {
+            continue;
+        }
+        Stored stored{text(Column::Surname), text(Column::GivenName), {}};
+        for (int slot = 1; slot <= 9; ++slot) {
+            const QString code = text(spouseCodeColumn(slot));
+            const QString name = text(spouseNameColumn(slot));
+            stored.links.append(code.isEmpty() && name.isEmpty() ? QString()
+                                                                 : code + QLatin1Char(':') + name);
+        }
+        rows[text(Column::Code)] = stored;
+    }
+    return rows;
+}

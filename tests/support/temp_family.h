@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <map>
 #include <vector>
 
 // A scratch data folder with family files built from a list of rows.
@@ -19,6 +20,22 @@ public:
         QVariant spouse1Code = {};
     };
 
+    // A row with any number of spouse links (code and given name per slot, from slot 1).
+    struct Row {
+        QString code;
+        QString surname;
+        QString givenName = {};
+        std::vector<std::pair<QString, QString>> links = {};
+        QVariant birth = {};
+    };
+    // One row as the file holds it, for comparing whole families.
+    struct Stored {
+        QString surname;
+        QString givenName;
+        QStringList links; // "code:name" for slots 1..9, "" for an empty slot
+        bool operator==(const Stored&) const = default;
+    };
+
     TempFamily();
 
     QString folder() const { return dir_.path() + QLatin1Char('/'); }
@@ -26,8 +43,12 @@ public:
     // replaceTopPerson is set) and returns its path.
     QString write(const QString& fileName, const std::vector<Person>& people,
                   bool replaceTopPerson = false);
+    // Writes <name>.mdb holding exactly `rows`, in this order, and returns its path.
+    QString writeRows(const QString& fileName, const std::vector<Row>& rows);
     // One column of every row, in table order, as text ("<null>" for null).
     static QStringList column(const QString& path, const QString& columnName);
+    // Every row with a code, by code.
+    static std::map<QString, Stored> rows(const QString& path);
 
 private:
     QTemporaryDir dir_;

@@ -1,11 +1,10 @@
 #include "store/family_file.h"
 #include "store/records.h"
+#include "store/store_error.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
 #include "tree/deletion.h"
-#include "tree/person_grid_model.h"
 
-#include <QHash>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,175 +12,235 @@ namespace {
 QString q(const char* text) {
     return QString::fromUtf8(text);
 }
-using P = TempFamily::Person;
+using R = TempFamily::Row;
 
-// Code -> its first link, for every row: enough to see codes and links move together.
-QHash<QString, QString> codesAndLinks(const QString& path) {
-    const QStringList codes = TempFamily::column(path, q("当事者"));
-    const QStringList links = TempFamily::column(path, q("連帯者(1)"));
-    QHash<QString, QString> rows;
-    for (int i = 0; i < codes.size(); ++i) {
-        rows.insert(codes[i], links[i]);
+QStringList codes(const QString& path) {
+    QStringList all;
+    for (const auto& [code, row] : TempFamily::rows(path)) {
+        all.append(code);
     }
-    return rows;
+    return all;
 }
 
-TEST(SubtreeDeletion, RemovesEverythingBelowAndRenumbersYoungerSiblings) {
+template <typename Command> CodeChanges run(const QString& path, Command command) {
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    return command(records);
+}
+
+TEST(SubtreeDeletion, RemovesEverythingBelowAndMovesYoungerSiblingsUp) {
     TempFamily family;
-    const QString path = family.write(
-        q("del.mdb"),
-        {P{q("A0101"), q("一"), {}}, P{q("A0102"), q("二"), {}, {}, {}, q("BA0102_010101")},
-         P{q("A010201"), q("二の子"), {}},
-         P{q("BA0102_010101"), q("二の妻"), {}, {}, {}, q("A0102")},
-         P{q("BA0102_01"), q("先々代"), {}}, P{q("KBA0102_010101"), q("妻の夫"), {}},
-         P{q("A0103"), q("三"), {}, {}, {}, q("CA0103_010101")},
-         P{q("CA0103_010101"), q("三の妻"), {}, {}, {}, q("A0103")},
-         P{q("CA0103_0101"), q("先代"), {}}, P{q("A0104"), q("四"), {}},
-         P{q("A010401"), q("四の子"), {}, {}, {}, q("BA010401_010101")},
-         P{q("BA010401_010101"), q("四の子の妻"), {}, {}, {}, q("A010401")}});
-    {
-        FamilyFile file = FamilyFile::open(path);
-        Records records(file);
-        EXPECT_EQ(deletion::deleteSubtree(records, q("A0102"), 4), 5);
-    }
-    const QHash<QString, QString> expected = {
-        {"A01", "<null>"},
-        {"A0101", "<null>"},
-        {"A0102", "CA0102_010101"},
-        {"CA0102_010101", "A0102"},
-        {"CA0102_0101", "<null>"},
-        {"A0103", "<null>"},
-        {"A010301", "BA010301_010101"},
-        {"BA010301_010101", "A010301"},
-    };
-    EXPECT_EQ(codesAndLinks(path), expected);
+    const QString path = family.writeRows(
+        q("del.mdb"), {R{q("A01"), q("上")}, R{q("A0101"), q("一")},
+                       R{q("A0102"), q("二"), q("二"), {{q("BA0102_010101"), q("花")}}},
+                       R{q("A010201"), q("二の子")},
+                       R{q("BA0102_010101"), q("花"), q("花"), {{q("A0102"), q("二")}}},
+                       R{q("BA0102_01"), q("先々代")}, R{q("KBA0102_010101"), q("花の夫")},
+                       R{q("A0103"), q("三"), q("三"), {{q("CA0103_010101"), q("桜")}}},
+                       R{q("CA0103_010101"), q("桜"), q("桜"), {{q("A0103"), q("三")}}},
+                       R{q("A0104"), q("四")}, R{q("A010401"), q("四の子")}});
+    const CodeChanges changes =
+        run(path, [](Records& r) { return deletion::deleteSubtree(r, q("A0102")); });
+    EXPECT_EQ(codes(path),
+              QStringList({"A01", "A0101", "A0102", "A0103", "A010301", "CA0102_010101"}));
+    const auto rows = TempFamily::rows(path);
+    EXPECT_EQ(rows.at(q("A0102")).surname, q("三"));
+    EXPECT_EQ(rows.at(q("A0102")).links.front(), q("CA0102_010101:桜"));
+    EXPECT_EQ(rows.at(q("CA0102_010101")).links.front(), q("A0102:三"));
+    EXPECT_EQ(rows.at(q("A010301")).surname, q("四の子"));
+    EXPECT_EQ(changes.removals().size(), 5);
+    EXPECT_EQ(changes.current(q("A0103")), q("A0102"));
+    EXPECT_EQ(changes.current(q("A0102")), std::nullopt);
+    EXPECT_EQ(changes.current(q("A0101")), q("A0101"));
+}
+
+TEST(SubtreeDeletion, GapsInChildNumbersStayAndNobodyIsMergedIntoAnother) {
+    TempFamily family;
+    const QString path =
+        family.writeRows(q("gap.mdb"), {R{q("A01"), q("上")}, R{q("A0101"), q("一")},
+                                        R{q("A0102"), q("二")}, R{q("A0104"), q("四")},
+                                        R{q("A010401"), q("四の子")}, R{q("A0105"), q("五")}});
+    run(path, [](Records& r) { return deletion::deleteSubtree(r, q("A0102")); });
+    const auto rows = TempFamily::rows(path);
+    EXPECT_EQ(codes(path), QStringList({"A01", "A0101", "A0103", "A010301", "A0104"}));
+    EXPECT_EQ(rows.at(q("A0103")).surname, q("四"));
+    EXPECT_EQ(rows.at(q("A0104")).surname, q("五"));
 }
 
 TEST(SubtreeDeletion, YoungestSiblingRenumbersNothing) {
     TempFamily family;
-    const QString path =
-        family.write(q("young.mdb"), {P{q("A0101"), q("一"), {}}, P{q("A0102"), q("二"), {}}});
-    {
-        FamilyFile file = FamilyFile::open(path);
-        Records records(file);
-        deletion::deleteSubtree(records, q("A0102"), 2);
-    }
-    EXPECT_EQ(TempFamily::column(path, q("当事者")), QStringList({"A01", "A0101"}));
+    const QString path = family.writeRows(
+        q("young.mdb"), {R{q("A01"), q("上")}, R{q("A0101"), q("一")}, R{q("A0102"), q("二")}});
+    run(path, [](Records& r) { return deletion::deleteSubtree(r, q("A0102")); });
+    EXPECT_EQ(codes(path), QStringList({"A01", "A0101"}));
 }
 
-// A principal with three spouses in the main table; deleting spouse 1 closes the gap.
-class SpouseDeletion : public ::testing::Test {
+// 先代 of a spouse's family has two spouses of its own; so have the spouse and her sister.
+// Their codes share beginnings: KBA0101_0101 is a prefix of KBA0101_010102, LBA0101_0101 of
+// LBA0101_010101.
+class PrefixFamily : public ::testing::Test {
 protected:
     void SetUp() override {
-        path = family.write(q("sp.mdb"),
-                            {P{q("A0102"), q("佐藤"), q("二")},
-                             P{q("BA0102_010101"), q("一"), q("花"), {}, {}, q("A0102")},
-                             P{q("BA0102_01"), q("先々代"), {}},
-                             P{q("CA0102_010101"), q("二"), q("桜"), {}, {}, q("A0102")},
-                             P{q("CA0102_0101"), q("先代"), {}},
-                             P{q("KCA0102_010101"), q("桜の夫"), {}, {}, {}, q("CA0102_010101")},
-                             P{q("DA0102_010101"), q("三"), q("菊"), {}, {}, q("A0102")}});
-        const char* codes[] = {"A0102", "BA0102_010101", "CA0102_010101", "DA0102_010101"};
-        const char* names[] = {"二", "花", "桜", "菊"};
-        for (int column = 1; column <= 4; ++column) {
-            table.setText(2, column, q(names[column - 1]));
-            table.setText(11, column, q(codes[column - 1]));
-            table.setText(12, column, column == 1 ? QString() : q("A0102"));
-        }
-        for (int slot = 1; slot <= 3; ++slot) {
-            table.setText(11 + slot, 1, table.text(11, slot + 1));
-            table.setText(20 + slot, 1, table.text(2, slot + 1));
-        }
-        table.setText(10, 2, q("　　配偶者1の系図"));
+        path = family.writeRows(
+            q("prefix.mdb"),
+            {R{q("A01"), q("上")}, R{q("A0101"), q("夫"), q("夫"), {{q("BA0101_010101"), q("花")}}},
+             R{q("BA0101_01"), q("先々代")},
+             R{q("BA0101_0101"),
+               q("先代"),
+               q("先代"),
+               {{q("KBA0101_0101"), q("父1")}, {q("LBA0101_0101"), q("父2")}}},
+             R{q("KBA0101_0101"), q("父1"), q("父1"), {{q("BA0101_0101"), q("先代")}}},
+             R{q("LBA0101_0101"), q("父2"), q("父2"), {{q("BA0101_0101"), q("先代")}}},
+             R{q("BA0101_010101"),
+               q("花"),
+               q("花"),
+               {{q("A0101"), q("夫")}, {q("LBA0101_010101"), q("花の夫")}}},
+             R{q("LBA0101_010101"), q("花の夫"), q("花の夫"), {{q("BA0101_010101"), q("花")}}},
+             R{q("BA0101_010102"), q("妹"), q("妹"), {{q("KBA0101_010102"), q("妹の夫")}}},
+             R{q("KBA0101_010102"), q("妹の夫"), q("妹の夫"), {{q("BA0101_010102"), q("妹")}}}});
+        before = TempFamily::rows(path);
     }
     TempFamily family;
     QString path;
-    PersonGridModel table;
+    std::map<QString, TempFamily::Stored> before;
 };
 
-TEST_F(SpouseDeletion, MainTableDropsTheFamilyAndRenamesTheSpousesAfterIt) {
+TEST_F(PrefixFamily, DeletingASpouseOfThePlaceholderTouchesNoOtherSpouse) {
+    run(path, [](Records& r) { return deletion::deleteSpouse(r, q("BA0101_0101"), 1); });
+    auto expected = before;
+    expected.erase(q("KBA0101_0101"));
+    expected[q("KBA0101_0101")] = before.at(q("LBA0101_0101")); // the second moved to slot 1
+    expected.erase(q("LBA0101_0101"));
+    expected[q("BA0101_0101")].links[0] = q("KBA0101_0101:父2");
+    expected[q("BA0101_0101")].links[1] = QString();
+    EXPECT_EQ(TempFamily::rows(path), expected);
+}
+
+TEST_F(PrefixFamily, DeletingTheSistersSubtreeKeepsThePlaceholdersSpouses) {
+    run(path, [](Records& r) { return deletion::deleteSubtree(r, q("BA0101_010102")); });
+    auto expected = before;
+    expected.erase(q("BA0101_010102"));
+    expected.erase(q("KBA0101_010102"));
+    EXPECT_EQ(TempFamily::rows(path), expected);
+}
+
+// A principal with three spouses in the main lineage.
+class SpouseDeletion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = family.writeRows(
+            q("sp.mdb"),
+            {R{q("A01"), q("上")},
+             R{q("A0102"),
+               q("佐藤"),
+               q("二"),
+               {{q("BA0102_010101"), q("花")},
+                {q("CA0102_010101"), q("桜")},
+                {q("DA0102_010101"), q("菊")}}},
+             R{q("BA0102_010101"), q("一"), q("花"), {{q("A0102"), q("二")}}},
+             R{q("BA0102_01"), q("先々代")},
+             R{q("CA0102_010101"),
+               q("二"),
+               q("桜"),
+               {{q("A0102"), q("二")}, {q("LCA0102_010101"), q("桜の夫")}}},
+             R{q("CA0102_0101"), q("先代")},
+             R{q("LCA0102_010101"), q("桜の夫"), q("桜の夫"), {{q("CA0102_010101"), q("桜")}}},
+             R{q("DA0102_010101"), q("三"), q("菊"), {{q("A0102"), q("二")}}}});
+    }
+    TempFamily family;
+    QString path;
+};
+
+TEST_F(SpouseDeletion, DropsTheFamilyRenamesTheLaterOnesAndFixesTheLinksAtOnce) {
+    const CodeChanges changes =
+        run(path, [](Records& r) { return deletion::deleteSpouse(r, q("A0102"), 1); });
+    const auto rows = TempFamily::rows(path);
+    EXPECT_EQ(codes(path), QStringList({"A01", "A0102", "BA0102_0101", "BA0102_010101",
+                                        "CA0102_010101", "LBA0102_010101"}));
+    EXPECT_EQ(rows.at(q("BA0102_010101")).surname, q("二")); // was CA…
+    EXPECT_EQ(rows.at(q("BA0102_010101")).links[1], q("LBA0102_010101:桜の夫"));
+    EXPECT_EQ(rows.at(q("LBA0102_010101")).links[0], q("BA0102_010101:桜"));
+    EXPECT_EQ(rows.at(q("CA0102_010101")).surname, q("三")); // was DA…
+    // The principal's links close the gap in the same transaction.
+    EXPECT_EQ(rows.at(q("A0102")).links,
+              QStringList({"BA0102_010101:桜", "CA0102_010101:菊", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(changes.current(q("CA0102_010101")), q("BA0102_010101"));
+    EXPECT_EQ(changes.current(q("BA0102_010101")), std::nullopt);
+}
+
+TEST_F(SpouseDeletion, TheOnlySpouseLeavesEveryLinkEmpty) {
+    run(path, [](Records& r) { return deletion::deleteSpouse(r, q("A0102"), 3); });
+    run(path, [](Records& r) { return deletion::deleteSpouse(r, q("A0102"), 2); });
+    run(path, [](Records& r) { return deletion::deleteSpouse(r, q("A0102"), 1); });
+    EXPECT_EQ(codes(path), QStringList({"A01", "A0102"}));
+    EXPECT_EQ(TempFamily::rows(path).at(q("A0102")).links, QStringList(9, QString()));
+}
+
+TEST_F(SpouseDeletion, SubLineageDeletesOnlyTheSpouseAndShiftsTheLetter) {
     {
         FamilyFile file = FamilyFile::open(path);
-        Records records(file);
-        deletion::deleteSpouse(table, 0, 2, q("BA0102_010101"), records, QString());
+        file.execute(q("UPDATE \"登録\" SET \"連帯者(3)\" = 'MCA0102_010101', \"連帯者(3)名\" = "
+                       "'三人目' WHERE \"当事者\" = 'CA0102_010101'"));
+        file.execute(q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"連帯者(1)\") VALUES "
+                       "('MCA0102_010101', '三人目', 'CA0102_010101')"));
     }
-    const QHash<QString, QString> expected = {
-        {"A01", "<null>"},
-        {"A0102", "<null>"},
-        {"BA0102_010101", "A0102"}, // was CA…
-        {"BA0102_0101", "<null>"},
-        {"KBA0102_010101", "BA0102_010101"}, // the link follows the renamed spouse
-        {"CA0102_010101", "A0102"},          // was DA…
+    run(path, [](Records& r) { return deletion::deleteSpouse(r, q("CA0102_010101"), 2); });
+    const auto rows = TempFamily::rows(path);
+    EXPECT_FALSE(rows.count(q("MCA0102_010101")));
+    EXPECT_EQ(rows.at(q("LCA0102_010101")).surname, q("三人目"));
+    EXPECT_EQ(rows.at(q("CA0102_010101")).links[1], q("LCA0102_010101:三人目"));
+    EXPECT_EQ(rows.at(q("CA0102_010101")).links[2], QString());
+    EXPECT_TRUE(rows.count(q("CA0102_0101"))); // the family itself stays
+}
+
+TEST_F(SpouseDeletion, MalformedCodesAreRefusedAndNothingIsDeleted) {
+    {
+        // A link without "_" would name no family key at all: every row would match.
+        FamilyFile file = FamilyFile::open(path);
+        file.execute(q("UPDATE \"登録\" SET \"連帯者(1)\" = 'BA0102' WHERE \"当事者\" = 'A0102'"));
+    }
+    const auto before = TempFamily::rows(path);
+    const struct {
+        const char* what;
+        std::function<void(Records&)> command;
+    } cases[] = {
+        {"spouse without _", [](Records& r) { deletion::deleteSpouse(r, q("A0102"), 1); }},
+        {"later spouse moved past it",
+         [](Records& r) { deletion::deleteSpouse(r, q("A0102"), 1); }},
+        {"subtree of a half code", [](Records& r) { deletion::deleteSubtree(r, q("A010")); }},
+        {"subtree of the top person", [](Records& r) { deletion::deleteSubtree(r, q("A01")); }},
+        {"subtree of a sub-lineage spouse",
+         [](Records& r) { deletion::deleteSubtree(r, q("LCA0102_010101")); }},
     };
-    EXPECT_EQ(codesAndLinks(path), expected);
-    EXPECT_EQ(table.text(2, 2), q("桜"));
-    EXPECT_EQ(table.text(11, 2), q("BA0102_010101"));
-    EXPECT_EQ(table.text(12, 2), q("A0102"));
-    EXPECT_EQ(table.text(2, 3), q("菊"));
-    EXPECT_EQ(table.text(11, 3), q("CA0102_010101"));
-    EXPECT_TRUE(table.text(11, 4).isEmpty());
-    EXPECT_EQ(table.text(12, 1), q("BA0102_010101"));
-    EXPECT_EQ(table.text(13, 1), q("CA0102_010101"));
-    EXPECT_TRUE(table.text(14, 1).isEmpty());
-    EXPECT_EQ(table.text(21, 1), q("桜"));
-    EXPECT_TRUE(table.text(23, 1).isEmpty());
-    EXPECT_EQ(table.text(10, 2), q("　　配偶者1の系図")); // family-tree cells stay
-}
-
-TEST_F(SpouseDeletion, OnlySpouseLeavesTheColumnsAndLinkEmpty) {
-    PersonGridModel single;
-    single.setText(11, 1, q("A0102"));
-    single.setText(11, 2, q("BA0102_010101"));
-    single.setText(2, 2, q("花"));
-    single.setText(12, 1, q("BA0102_010101"));
-    single.setText(21, 1, q("花"));
-    {
+    for (const auto& c : cases) {
         FamilyFile file = FamilyFile::open(path);
         Records records(file);
-        deletion::deleteSpouse(single, 0, 2, q("BA0102_010101"), records, QString());
+        try {
+            c.command(records);
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const StoreError& error) {
+            EXPECT_TRUE(error.message().contains(q("正しい形ではない"))) << c.what;
+        }
     }
-    for (int column = 2; column <= 10; ++column) {
-        EXPECT_TRUE(single.text(2, column).isEmpty());
-        EXPECT_TRUE(single.text(11, column).isEmpty());
-    }
-    EXPECT_TRUE(single.text(12, 1).isEmpty());
-    EXPECT_TRUE(single.text(21, 1).isEmpty());
+    EXPECT_EQ(TempFamily::rows(path), before);
 }
 
-TEST_F(SpouseDeletion, SubTableDeletesOnlyTheSpouseAndShiftsLetters) {
-    PersonGridModel sub;
-    sub.setText(11, 1, q("CA0102_010101"));
-    sub.setText(11, 2, q("KCA0102_010101"));
-    sub.setText(11, 3, q("LCA0102_010101"));
-    sub.setText(12, 1, q("KCA0102_010101"));
-    sub.setText(13, 1, q("LCA0102_010101"));
-    {
-        FamilyFile file = FamilyFile::open(path);
-        file.execute(q("INSERT INTO \"登録\" (\"当事者\") VALUES ('LCA0102_010101')"));
-    }
-    {
-        FamilyFile file = FamilyFile::open(path);
-        Records records(file);
-        deletion::deleteSpouse(sub, 1, 2, q("KCA0102_010101"), records, QString());
-    }
-    const QStringList codes = TempFamily::column(path, q("当事者"));
-    EXPECT_TRUE(codes.contains(q("KCA0102_010101"))); // the former spouse 2, renamed
-    EXPECT_FALSE(codes.contains(q("LCA0102_010101")));
-    EXPECT_TRUE(codes.contains(q("CA0102_010101"))); // the family itself stays
-    EXPECT_EQ(codes.size(), 8);
-    EXPECT_EQ(sub.text(11, 2), q("KCA0102_010101"));
-    EXPECT_TRUE(sub.text(11, 3).isEmpty());
-}
-
-TEST_F(SpouseDeletion, FailedWriteChangesNeitherFileNorTable) {
+TEST_F(SpouseDeletion, AFailedWriteLeavesTheFileAsItWas) {
+    const auto before = TempFamily::rows(path);
     FamilyFile file = FamilyFile::open(path);
     Records records(file);
+    // Every update is refused, and the deletion of the last row of the subtree, so that
+    // both commands fail after they have changed other rows.
     file.execute(q("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON \"登録\" "
                    "BEGIN SELECT RAISE(ABORT, 'no'); END"));
-    EXPECT_ANY_THROW(deletion::deleteSpouse(table, 0, 2, q("BA0102_010101"), records, QString()));
-    EXPECT_EQ(table.text(11, 2), q("BA0102_010101"));
+    file.execute(q("CREATE TEMP TRIGGER refuseLast BEFORE DELETE ON \"登録\" "
+                   "WHEN old.\"当事者\" = 'DA0102_010101' BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    EXPECT_THROW(deletion::deleteSpouse(records, q("A0102"), 1), StoreError);
+    EXPECT_THROW(deletion::deleteSubtree(records, q("A0102")), StoreError);
+    // The cursor shows the file as it is.
     EXPECT_TRUE(records.locateCode(q("BA0102_010101")));
     EXPECT_TRUE(records.locateCode(q("DA0102_010101")));
+    EXPECT_EQ(records.rowCount(), static_cast<int>(before.size()));
 }
 
 } // namespace

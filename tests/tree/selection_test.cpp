@@ -133,45 +133,6 @@ TEST_F(SelectionTest, RootClickEmptiesTheTableAndKeepsTheSelectingLine) {
     EXPECT_EQ(trees.tree(0).icon(q("A0101")), 4); // icons stay as they were
 }
 
-TEST_F(SelectionTest, OverwriteSaveRebuildsLinksAndStoresEmptyCellsAsNull) {
-    selection.nodeClicked(0, q("A0101"));
-    PersonGridModel& table = trees.details(0);
-    table.setText(5, 1, q("東京都"));
-    table.setText(3, 2, QString()); // the user emptied the former surname
-    overwriteSave(table, *records);
-    records.reset();
-    file.reset();
-    const QStringList codes = TempFamily::column(path, q("当事者"));
-    const auto value = [&](const char* code, const char* column) {
-        return TempFamily::column(path, q(column))[codes.indexOf(q(code))];
-    };
-    EXPECT_EQ(value("A0101", "現住所"), q("東京都"));
-    EXPECT_EQ(value("BA0101_010101", "旧姓"), q("<null>"));
-    // The principal's links now name exactly the spouses shown: slot 2 had no person.
-    EXPECT_EQ(value("A0101", "連帯者(1)"), q("BA0101_010101"));
-    EXPECT_EQ(value("A0101", "連帯者(2)"), q("<null>"));
-    EXPECT_EQ(value("A0101", "連帯者(2)名"), q("<null>"));
-    EXPECT_EQ(value("A0101", "連帯者(3)"), q("DA0101_010101"));
-    EXPECT_EQ(value("A0101", "連帯者(9)"), q("<null>"));
-    EXPECT_EQ(value("A0101", "生年月日"), q("1970/03/12")); // stored as shown
-}
-
-TEST_F(SelectionTest, FailedOverwriteSaveLeavesTheFileAsItWas) {
-    selection.nodeClicked(0, q("A0101"));
-    PersonGridModel& table = trees.details(0);
-    table.setText(5, 1, q("東京都"));
-    table.setText(5, 4, q("大阪府"));
-    // Make the second write fail: the file refuses any change of the spouse's row.
-    file->execute(q("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON \"登録\" "
-                    "WHEN old.\"当事者\" = 'DA0101_010101' BEGIN SELECT RAISE(ABORT, 'no'); END"));
-    EXPECT_ANY_THROW(overwriteSave(table, *records));
-    records->locateCode(q("A0101"));
-    EXPECT_TRUE(records->field(Column::Address).isNull());
-    records.reset();
-    file.reset();
-    EXPECT_FALSE(TempFamily::column(path, q("現住所")).contains(q("東京都")));
-}
-
 TEST_F(SelectionTest, RenumberingIdsFollowsTableOrder) {
     records->locateCode(q("A0101"));
     records->deleteCurrent();

@@ -1,0 +1,137 @@
+#include "tree/registration.h"
+
+#include "store/lineage_codes.h"
+#include "store/records.h"
+#include "store/store_error.h"
+
+namespace registration {
+
+namespace {
+
+const QString kGrandparents = QStringLiteral("先々代");
+const QString kParents = QStringLiteral("先代");
+
+StoreError taken(const QString& code) {
+    return StoreError(
+        QStringLiteral("整理番号 [ %1 ] はすでに使われているため、登録できません。").arg(code));
+}
+
+StoreError malformed(const QString& code) {
+    return StoreError(
+        QStringLiteral("整理番号 [ %1 ] が正しい形ではないため、登録できません。").arg(code));
+}
+
+QString codeOf(const RowValues& row) {
+    return row[static_cast<size_t>(Column::Code)].toString();
+}
+
+// The placeholders of a main-lineage spouse's family, grandparents first.
+std::vector<std::pair<QString, QString>> placeholdersOf(const QString& spouse) {
+    const QString family = lineage::familyPrefix(spouse);
+    return {{family + QStringLiteral("_01"), kGrandparents},
+            {family + QStringLiteral("_0101"), kParents}};
+}
+
+void addRow(Records& records, const RowValues& values) {
+    records.addNew();
+    for (int c = 0; c < kColumnCount; ++c) {
+        records.setField(static_cast<Column>(c), values[static_cast<size_t>(c)]);
+    }
+    records.update();
+}
+
+void addPlaceholder(Records& records, const QString& code, const QString& surname) {
+    RowValues row;
+    row[static_cast<size_t>(Column::Code)] = code;
+    row[static_cast<size_t>(Column::Surname)] = surname;
+    addRow(records, row);
+}
+
+} // namespace
+
+void registerPersons(Records& records, const RowValues& person,
+                     const std::vector<RowValues>& spouses) {
+    const QString personCode = codeOf(person);
+    const bool withPlaceholders = lineage::isMainLineage(personCode);
+    QStringList codes = {personCode};
+    for (const RowValues& spouse : spouses) {
+        codes.append(codeOf(spouse));
+        if (withPlaceholders) {
+            for (const auto& [placeholder, surname] : placeholdersOf(codeOf(spouse))) {
+                codes.append(placeholder);
+            }
+        }
+    }
+    records.openRecords(Records::kTableSource);
+    for (int i = 0; i < codes.size(); ++i) {
+        if (!lineage::isWellFormed(codes[i])) {
+            throw malformed(codes[i]);
+        }
+        if (records.locateCode(codes[i]) || codes.indexOf(codes[i]) != i) {
+            throw taken(codes[i]);
+        }
+    }
+    Records::Transaction transaction(records);
+    addRow(records, person);
+    for (const RowValues& spouse : spouses) {
+        addRow(records, spouse);
+        if (withPlaceholders) {
+            for (const auto& [placeholder, surname] : placeholdersOf(codeOf(spouse))) {
+                addPlaceholder(records, placeholder, surname);
+            }
+        }
+    }
+    transaction.commit();
+}
+
+QString registerSpouse(Records& records, const QString& principal, int slot,
+                       const RowValues& fields) {
+    const bool subLineage = !lineage::isMainLineage(principal);
+    const auto spouse = lineage::spouseCode(principal, slot, subLineage);
+    if (!spouse || !lineage::isWellFormed(principal) || principal.front() >= QLatin1Char('K')) {
+        throw malformed(principal);
+    }
+    records.openRecords(Records::kTableSource);
+    if (!records.locateCode(principal)) {
+        throw StoreError(QStringLiteral("整理番号 [ %1 ] の人が見つからないため、登録できません。")
+                             .arg(principal));
+    }
+    const QString principalGivenName = records.text(Column::GivenName);
+    if (const QString linked = records.text(spouseCodeColumn(slot));
+        !linked.isEmpty() && records.locateCode(linked)) {
+        throw taken(linked);
+    }
+    if (records.locateCode(*spouse)) {
+        throw taken(*spouse);
+    }
+
+    Records::Transaction transaction(records);
+    if (!subLineage) {
+        // Placeholders left by an earlier registration keep what was written into them.
+        for (const auto& [placeholder, surname] : placeholdersOf(*spouse)) {
+            if (!records.locateCode(placeholder)) {
+                addPlaceholder(records, placeholder, surname);
+            }
+        }
+    }
+    RowValues row = fields;
+    row[static_cast<size_t>(Column::Code)] = *spouse;
+    row[static_cast<size_t>(Column::Id)] = QVariant();
+    for (int s = 1; s <= lineage::kSpouseSlots; ++s) {
+        row[static_cast<size_t>(spouseCodeColumn(s))] = QVariant();
+        row[static_cast<size_t>(spouseNameColumn(s))] = QVariant();
+    }
+    row[static_cast<size_t>(spouseCodeColumn(1))] = principal;
+    row[static_cast<size_t>(spouseNameColumn(1))] =
+        principalGivenName.isEmpty() ? QVariant() : QVariant(principalGivenName);
+    addRow(records, row);
+
+    records.locateCode(principal);
+    records.setField(spouseCodeColumn(slot), *spouse);
+    records.setField(spouseNameColumn(slot), row[static_cast<size_t>(Column::GivenName)]);
+    records.update();
+    transaction.commit();
+    return *spouse;
+}
+
+} // namespace registration

@@ -1,0 +1,43 @@
+#include "tree/sibling_reorder.h"
+
+#include "store/lineage_codes.h"
+#include "store/records.h"
+#include "store/store_error.h"
+#include "tree/code_rewriting.h"
+
+#include <QSet>
+
+namespace sibling_reorder {
+
+CodeChanges reorder(Records& records, const QString& parent, const QStringList& newOrder) {
+    const auto refuse = [](const QString& code) {
+        return StoreError(QStringLiteral("整理番号 [ %1 ] は並び換えできません。\r\n"
+                                         "並び順は元のままです。")
+                              .arg(code));
+    };
+    if (!lineage::isWellFormed(parent) || newOrder.size() > lineage::kMaxChildren) {
+        throw refuse(parent);
+    }
+    QHash<QString, QString> moves;
+    QSet<QString> seen;
+    for (int j = 1; j <= newOrder.size(); ++j) {
+        const QString& child = newOrder[j - 1];
+        if (lineage::parentCode(child) != parent || !lineage::isWellFormed(child) ||
+            seen.contains(child)) {
+            throw refuse(child);
+        }
+        seen.insert(child);
+        const QString target = *lineage::childCode(parent, j);
+        if (target != child) {
+            moves.insert(child, target);
+        }
+    }
+    Records::Transaction transaction(records);
+    code_rewriting::Rewrite rewrite;
+    rewrite.renames = code_rewriting::renameSiblings(parent, std::move(moves));
+    CodeChanges changes = code_rewriting::apply(records, rewrite);
+    transaction.commit();
+    return changes;
+}
+
+} // namespace sibling_reorder
