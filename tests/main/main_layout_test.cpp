@@ -39,7 +39,9 @@ TEST(MainLayout, SplitterPositionIsClampedToTheWindow) {
 TEST(MainLayout, ControlsFollowTheSplitterAndTheTables) {
     const MainLayout out = computeMainLayout(input(4000, 16000));
     EXPECT_EQ(out.tree0, QRect(60, 1380, 4000, 6070 + 625));
-    EXPECT_EQ(out.splitter.left(), 4000);
+    // The strip fills the gap between the tree and the table.
+    EXPECT_EQ(out.splitter, QRect(out.tree0.right() + 1, 1380, 50, out.tree0.height()));
+    EXPECT_EQ(out.splitter.right() + 1, out.table0.left());
     EXPECT_EQ(out.table0.topLeft(), QPoint(60 + 4000 + 50, 1380));
     EXPECT_EQ(out.table1.top(), 1380 + 6695 + 50);
     EXPECT_EQ(out.tree1.top(), 1380 + 6070 + 625 + 50);

@@ -32,7 +32,9 @@ MainLayout computeMainLayout(const MainLayoutInput& in) {
     const int tree0Height = in.table0.height() + kTreeBelowTable;
     const int tree1Height = in.table1.height() + kTreeBelowTable;
     out.tree0 = QRect(in.treeLeft, treeTop, width, tree0Height);
-    out.splitter = QRect(width, treeTop, kGap, tree0Height);
+    // The grab strip fills the gap between the tree column and the tables; standing at x
+    // itself it would lie under the tree, which starts at treeLeft.
+    out.splitter = QRect(in.treeLeft + width, treeTop, kGap, tree0Height);
 
     const int tableLeft = in.treeLeft + width + kGap;
     out.table0 = QRect(QPoint(tableLeft, in.table0Top), in.table0);
