@@ -147,9 +147,11 @@ void LineageTreeModel::setIcon(const QString& key, int icon) {
 }
 
 void LineageTreeModel::setAllIcons(int icon) {
-    // Usually only the previously selected node and an open root differ: signal just those.
+    // Usually only the previously selected node differs: signal just that one. An open root
+    // keeps its icon; it shows that the tree is open, not who is selected.
     for (Node* node : std::as_const(nodes_)) {
-        if (node->icon != icon) {
+        const bool openRoot = node->parent == &root_ && node->icon == kOpenRootIcon;
+        if (node->icon != icon && !openRoot) {
             node->icon = icon;
             notifyChanged(node, Qt::DecorationRole);
         }

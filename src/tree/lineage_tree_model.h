@@ -12,6 +12,7 @@ class LineageTreeModel : public QAbstractItemModel {
 public:
     static constexpr int KeyRole = Qt::UserRole;
     static constexpr int IconNumberRole = Qt::UserRole + 1;
+    static constexpr int kOpenRootIcon = 2;
 
     explicit LineageTreeModel(QObject* parent = nullptr);
     ~LineageTreeModel() override;
@@ -33,6 +34,7 @@ public:
     void setText(const QString& key, const QString& text);
     int icon(const QString& key) const;
     void setIcon(const QString& key, int icon);
+    // Gives every node `icon`, except an open root (icon 2), which keeps its icon.
     void setAllIcons(int icon);
     // From now on keep the children of `key` (or the top level when empty) in text order.
     void sortChildrenByText(const QString& key);

@@ -5,6 +5,7 @@
 #include "support/screenshot.h"
 #include "support/temp_family.h"
 #include "tree/family_trees.h"
+#include "ui/commands/main_toolbar.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/person_grid_view.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -181,6 +183,40 @@ TEST_F(MainWindowTest, ClosingWithPendingEditsAsksFirst) {
     prompter.queueAnswer(true);
     window.close();
     EXPECT_EQ(returned.count(), 1);
+    // Yes discards the edits: Enter must not do that.
+    const QString question = q("上書登録していない変更があります。\r\n"
+                               "変更を捨てて初期メニューに戻りますか。");
+    EXPECT_EQ(prompter.questionsDefaultingToNo, QStringList({question, question}));
+}
+
+TEST_F(MainWindowTest, BothWaysBackToTheMenuRenumberTheIds) {
+    const QString path = family.folder() + q("sato.mdb");
+    const struct {
+        const char* name;
+        std::function<void(MainWindow&)> leave;
+    } ways[] = {
+        {"window frame", [](MainWindow& window) { window.close(); }},
+        {"初期メニュー",
+         [](MainWindow& window) {
+             auto* toolbar = window.findChild<MainToolBar*>(q("tbToolBar"));
+             ASSERT_NE(toolbar, nullptr);
+             QTest::mouseClick(toolbar->widgetForAction(toolbar->findChild<QAction*>(q("END"))), Qt::LeftButton);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        {
+            FamilyFile file = FamilyFile::open(path);
+            file.execute(q("UPDATE \"登録\" SET \"ID\" = 90 - rowid"));
+            file.execute(q("UPDATE \"登録\" SET \"ID\" = NULL WHERE \"当事者\" = 'A0102'"));
+        }
+        MainWindow window(state, services, help);
+        ASSERT_TRUE(window.start());
+        QSignalSpy returned(&window, &MainWindow::returnedToMenu);
+        way.leave(window);
+        EXPECT_EQ(returned.count(), 1);
+        EXPECT_EQ(TempFamily::column(path, q("ID")), QStringList({"1", "2", "3", "4", "5"}));
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "store/store_error.h"
 #include "tree/code_rewriting.h"
 #include "tree/family_trees.h"
+#include "tree/grid_rows.h"
+#include "tree/overwrite_save.h"
 #include "tree/selection.h"
 #include "ui/commands/deletion_controller.h"
 #include "ui/commands/entry_panel.h"
@@ -21,6 +23,7 @@
 #include "ui/details/search_controller.h"
 #include "ui/details/search_panels.h"
 #include "ui/help/help_window.h"
+#include "ui/main/lineage_tree_view.h"
 #include "ui/main/main_layout.h"
 #include "ui/shared/double_click_box.h"
 #include "ui/shared/fonts.h"
@@ -35,7 +38,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTimer>
 
 namespace {
 constexpr int kTitleHeight = 480;
@@ -116,17 +119,36 @@ void MainWindow::createControls() {
     splitterBar_->setStyleSheet(QStringLiteral("background-color: rgb(90,90,90);"));
     splitterBar_->hide();
     splitter_->installEventFilter(this);
+    reorderPanel_->installEventFilter(this);
 }
 
 void MainWindow::createTreeAndTable(int i) {
     const size_t k = static_cast<size_t>(i);
-    auto* view = new QTreeView(this);
+    auto* view = new LineageTreeView(this);
     view->setObjectName(QStringLiteral("tvTreeView_%1").arg(i));
-    view->setHeaderHidden(true);
-    view->setUniformRowHeights(true);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setModel(&trees_->tree(i));
-    view->viewport()->installEventFilter(this);
+    connect(view, &LineageTreeView::buttonPressed, this,
+            [this, i](int button) { trees_->treeMouseDown(i, button); });
+    connect(view, &LineageTreeView::clickReleased, this, [this, i] { trees_->treeClicked(i); });
+    connect(view, &LineageTreeView::nodeClicked, this,
+            [this, i](const QModelIndex& index) { treeNodeChosen(i, index, false); });
+    connect(view, &LineageTreeView::nodeKeyed, this, [this, i](const QModelIndex& index) {
+        // The keyboard chooses as the left button does.
+        trees_->treeMouseDown(i, 1);
+        trees_->treeClicked(i);
+        treeNodeChosen(i, index, true);
+    });
+    connect(&trees_->tree(i), &QAbstractItemModel::modelReset, this, [this, i] { treeRebuilt(i); });
+    // The highlight follows the person the details table shows, whoever filled it.
+    connect(&trees_->details(i), &QAbstractItemModel::dataChanged, this,
+            [this, i](const QModelIndex& from, const QModelIndex& to) {
+                const int row = grid_row::kCode;
+                if (PersonGridModel::gridRow(from) <= row && row <= PersonGridModel::gridRow(to) &&
+                    PersonGridModel::gridColumn(from) <= 1 &&
+                    1 <= PersonGridModel::gridColumn(to)) {
+                    followShownPerson(i);
+                }
+            });
     connect(view, &QTreeView::collapsed, this, [this, i](const QModelIndex& index) {
         trees_->nodeCollapsed(i, trees_->tree(i).keyAt(index));
     });
@@ -203,7 +225,7 @@ void MainWindow::applyTableSizes(const std::array<int, 30>& rowHeights,
     }
 }
 
-void MainWindow::layoutControls() {
+double MainWindow::layoutControls() {
     const bool toolbarShown = !toolbar_->isHidden();
     const int toolbarHeight = toTwips(toolbar_->sizeHint().height());
     MainLayoutInput in;
@@ -221,7 +243,6 @@ void MainWindow::layoutControls() {
     in.captionHeight = kCaptionHeight;
     in.currentTree = state_.currentTree;
     const MainLayout layout = computeMainLayout(in);
-    splitterX_ = layout.x;
 
     titleStrip_->setGeometry(0, 0, width(), toPixels(kTitleHeight));
     toolbar_->setGeometry(0, toPixels(kTitleHeight), width(), toolbar_->sizeHint().height());
@@ -262,6 +283,7 @@ void MainWindow::layoutControls() {
              registrationScreen_, entryPanel_, reorderPanel_, searchPanel_, searchChooser_}) {
         panel->raise();
     }
+    return layout.x;
 }
 
 bool MainWindow::openFamilyFile() {
@@ -344,12 +366,28 @@ bool MainWindow::start() {
 }
 
 void MainWindow::showBuiltMainTree() {
-    QTreeView* view = treeViews_[0];
-    LineageTreeModel& tree = trees_->tree(0);
-    // The build selected every node as it went, which opened every branch.
-    view->expandAll();
-    trees_->nodeExpanded(0, lineage::kMainRootKey);
-    showTreeNode(0, tree.highlightedKey());
+    // The rebuild has opened the tree and highlighted the root (nobody is selected yet);
+    // now that the view has its size, bring the root into view.
+    treeViews_[0]->scrollTo(trees_->tree(0).indexOf(trees_->tree(0).firstKey()));
+}
+
+void MainWindow::treeRebuilt(int tree) {
+    LineageTreeModel& model = trees_->tree(tree);
+    if (model.nodeCount() == 0) {
+        return;
+    }
+    // Every build shows the whole family open, with the open root's icon, whoever built it.
+    treeViews_[static_cast<size_t>(tree)]->expandAll();
+    trees_->nodeExpanded(tree, model.firstKey());
+    followShownPerson(tree);
+    // The reorder panel's command rebuilt the tree: its selection is the new one.
+    beforeReorder_.reset();
+}
+
+void MainWindow::followShownPerson(int tree) {
+    const LineageTreeModel& model = trees_->tree(tree);
+    const QString shown = trees_->details(tree).text(grid_row::kCode, 1);
+    showTreeNode(tree, !shown.isEmpty() && model.contains(shown) ? shown : model.firstKey());
 }
 
 void MainWindow::returnToMenu() {
@@ -357,6 +395,15 @@ void MainWindow::returnToMenu() {
         return;
     }
     returning_ = true;
+    if (records_ != nullptr) {
+        try {
+            renumberIds(*records_);
+        } catch (const StoreError& error) {
+            // The numbers only order the rows for other tools; the family itself is intact.
+            services_.prompter.inform(
+                this, error.message() + QStringLiteral("\r\n整理用の番号(ID)は前のままです。"));
+        }
+    }
     trees_->setRecords(nullptr);
     selection_->setRecords(nullptr);
     records_.reset();
@@ -371,7 +418,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (state_.dataChanged == 1 && !returning_) {
         if (!services_.prompter.ask(this,
                                     QStringLiteral("上書登録していない変更があります。\r\n"
-                                                   "変更を捨てて初期メニューに戻りますか。"))) {
+                                                   "変更を捨てて初期メニューに戻りますか。"),
+                                    QString(), Prompter::Default::No)) {
             event->ignore();
             return;
         }
@@ -395,22 +443,31 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    for (int i = 0; i < 2; ++i) {
-        if (watched != treeViews_[static_cast<size_t>(i)]->viewport()) {
-            continue;
-        }
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress) {
-            trees_->treeMouseDown(i, mouse->button() == Qt::RightButton ? 2 : 1);
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            treeNodeReleased(i, mouse->position().toPoint());
-        }
+    if (watched == reorderPanel_ && event->type() == QEvent::Hide) {
+        restoreSelectionAfterReorder();
     }
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+// The event as a mouse event when it is one; the filters also see paints, hovers and so on.
+const QMouseEvent* asMouseEvent(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        return static_cast<const QMouseEvent*>(event);
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
 bool MainWindow::splitterEvent(QEvent* event) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QMouseEvent* mouse = asMouseEvent(event);
+    if (mouse == nullptr) {
+        return false;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         splitterBar_->setGeometry(splitter_->x(), splitter_->y(), splitter_->width() / 2,
@@ -429,8 +486,9 @@ bool MainWindow::splitterEvent(QEvent* event) {
         return true;
     case QEvent::MouseButtonRelease:
         if (dragging_) {
-            splitterX_ = toTwips(splitterBar_->x());
-            layoutControls();
+            // The strip stands right of the tree column, which starts at the tree's left.
+            splitterX_ = toTwips(splitterBar_->x()) - kTreeLeft;
+            splitterX_ = layoutControls(); // from now on the position as released
             splitterBar_->hide();
             dragging_ = false;
         }
@@ -441,7 +499,10 @@ bool MainWindow::splitterEvent(QEvent* event) {
 }
 
 bool MainWindow::panelDragEvent(QWidget* panel, QEvent* event) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QMouseEvent* mouse = asMouseEvent(event);
+    if (mouse == nullptr) {
+        return false;
+    }
     const auto twips = [mouse] {
         const QPoint at = mouse->position().toPoint();
         return QPoint(toTwips(at.x()), toTwips(at.y()));
@@ -467,29 +528,47 @@ bool MainWindow::panelDragEvent(QWidget* panel, QEvent* event) {
     }
 }
 
-void MainWindow::treeNodeReleased(int tree, const QPoint& position) {
-    trees_->treeClicked(tree);
-    QTreeView* view = treeViews_[static_cast<size_t>(tree)];
-    const QModelIndex index = view->indexAt(position);
-    if (!index.isValid()) {
-        return;
-    }
+void MainWindow::treeNodeChosen(int tree, const QModelIndex& index, bool byKeyboard) {
+    LineageTreeView* view = treeViews_[static_cast<size_t>(tree)];
+    QLineEdit* codeBox = codeBoxes_[static_cast<size_t>(tree)];
     const QString key = trees_->tree(tree).keyAt(index);
+    const Chosen before{state_.currentTree, state_.currentCode, state_.currentNodeText, tree,
+                        codeBox->text()};
     switch (selection_->nodeClicked(tree, key)) {
     case Selection::ClickOutcome::Refused:
-        services_.prompter.inform(this, Selection::kPendingEditsRefusal);
-        // The view moved its highlight on the press; put it back on the selected person.
-        showTreeNode(state_.currentTree, state_.currentCode);
+        // Back on the selected person, and the box after the key press has finished.
+        view->revertUserMove();
+        if (byKeyboard) {
+            QTimer::singleShot(0, this, [this] {
+                services_.prompter.inform(this, Selection::kPendingEditsRefusal);
+            });
+        } else {
+            services_.prompter.inform(this, Selection::kPendingEditsRefusal);
+        }
         return;
     case Selection::ClickOutcome::Reorder:
-        codeBoxes_[static_cast<size_t>(tree)]->setText(state_.currentCode);
+        codeBox->setText(state_.currentCode);
+        beforeReorder_ = before;
         reorder_->open(tree, key);
         return;
     case Selection::ClickOutcome::Selected:
-        codeBoxes_[static_cast<size_t>(tree)]->setText(state_.currentCode);
+        codeBox->setText(state_.currentCode);
         enableOnlyTable(tree);
         return;
     }
+}
+
+void MainWindow::restoreSelectionAfterReorder() {
+    if (!beforeReorder_) {
+        return;
+    }
+    // Cancelled: the right-clicked node was never shown, so the selection stays the person
+    // the details table and the highlight show.
+    const Chosen before = *std::exchange(beforeReorder_, std::nullopt);
+    state_.currentTree = before.tree;
+    state_.currentCode = before.code;
+    state_.currentNodeText = before.nodeText;
+    codeBoxes_[static_cast<size_t>(before.clickedTree)]->setText(before.codeBox);
 }
 
 void MainWindow::toggleCodeBoxes() {
@@ -544,7 +623,9 @@ void MainWindow::setSelectedNodeText(const QString& text) {
 }
 
 void MainWindow::showTreeNode(int tree, const QString& key) {
-    QTreeView* view = treeViews_[static_cast<size_t>(tree)];
+    // A move by the program: the view reports only the user's moves, so nothing is selected
+    // again here.
+    LineageTreeView* view = treeViews_[static_cast<size_t>(tree)];
     const QModelIndex index = trees_->tree(tree).indexOf(key);
     if (index.isValid()) {
         view->setCurrentIndex(index);

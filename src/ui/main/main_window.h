@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 struct AppState;
 class DeletionController;
@@ -16,13 +17,14 @@ class EntryPanel;
 class FamilyFile;
 class FamilyTrees;
 class HelpWindow;
+class LineageTreeView;
 class MainToolBar;
 class PersonGridView;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QModelIndex;
 class QPushButton;
-class QTreeView;
 class Records;
 class RegistrationController;
 class RegistrationScreen;
@@ -48,7 +50,8 @@ public:
     // opened; the file is then left exactly as it was.
     bool start();
 
-    // Closes the family file and hands control back to the menu screen.
+    // Renumbers the rows' IDs, closes the family file and hands control back to the menu
+    // screen: the one way back, from the toolbar's 初期メニュー and from the window frame.
     void returnToMenu() override;
 
     FamilyTrees& trees() { return *trees_; }
@@ -88,10 +91,14 @@ private:
     void connectCommands();
     void applyTableSizes(const std::array<int, 30>& rowHeights,
                          const std::array<int, 11>& columnWidths);
-    void layoutControls();
+    // Places the controls for the chosen splitter position; returns the position used.
+    double layoutControls();
     void showBuiltMainTree();
     bool openFamilyFile();
-    void treeNodeReleased(int tree, const QPoint& position);
+    void treeNodeChosen(int tree, const QModelIndex& index, bool byKeyboard);
+    void treeRebuilt(int tree);
+    void followShownPerson(int tree);
+    void restoreSelectionAfterReorder();
     void toggleCodeBoxes();
     void repairInterruptedReorders();
     bool splitterEvent(QEvent* event);
@@ -104,19 +111,30 @@ private:
     std::unique_ptr<Selection> selection_;
     std::unique_ptr<FamilyFile> file_;
     std::unique_ptr<Records> records_;
+    // The splitter position the user chose; a narrow window clamps only what is shown.
     double splitterX_ = 3500;
     // One drag at a time: the splitter or a panel's title image, as in the mouse's grip.
     bool dragging_ = false;
     QPoint dragStart_; // twips, inside the title image
     std::array<QSize, 2> tableSizes_{};
     bool returning_ = false;
+    // The selection a right click replaced for the reorder panel; it comes back when the
+    // panel closes without rebuilding the trees.
+    struct Chosen {
+        int tree = 0;
+        QString code;
+        QString nodeText;
+        int clickedTree = 0; // whose code box the right click wrote
+        QString codeBox;
+    };
+    std::optional<Chosen> beforeReorder_;
 
     QLabel* titleStrip_ = nullptr;
     MainToolBar* toolbar_ = nullptr;
     QLabel* splitter_ = nullptr;
     QWidget* splitterBar_ = nullptr;
     QListView* listView_ = nullptr;
-    std::array<QTreeView*, 2> treeViews_{};
+    std::array<LineageTreeView*, 2> treeViews_{};
     std::array<QLabel*, 2> treeCaptions_{};
     std::array<PersonGridView*, 2> tables_{};
     std::array<QPushButton*, 2> saveButtons_{};

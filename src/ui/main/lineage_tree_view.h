@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QTreeView>
+
+// A lineage tree view that tells the user's choices of a node apart from the program's
+// moves of the highlight: a click on a node's row (not on its expand arrow) and a keyboard
+// move (arrows, Home/End, PageUp/Down, type-ahead) are reported, setCurrentIndex is not.
+// A right press does not move the highlight: the right button opens a panel about the node
+// and leaves the selected person highlighted.
+class LineageTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit LineageTreeView(QWidget* parent = nullptr);
+
+    // Puts the highlight back where it stood before the user's latest choice (a refused one).
+    void revertUserMove();
+
+    void keyboardSearch(const QString& search) override;
+
+Q_SIGNALS:
+    // Any mouse press in the view: 1 left button, 2 right button.
+    void buttonPressed(int button);
+    // Any click released in the view, on a node or not.
+    void clickReleased();
+    // A click released on the row of `index` (the press was on a row too).
+    void nodeClicked(const QModelIndex& index, Qt::MouseButton button);
+    // The keyboard moved the highlight to `index`.
+    void nodeKeyed(const QModelIndex& index);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool onExpandArrow(const QPoint& position) const;
+    void notePress(const QPoint& position);
+    template <typename Move> void keyboardMove(Move move);
+
+    bool leftPressed_ = false;
+    QPersistentModelIndex pressedNode_; // the press was on this node's row, not its arrow
+    QPersistentModelIndex beforeUserMove_;
+    bool inKeyboardMove_ = false;
+};
