@@ -38,33 +38,34 @@ protected:
     EntryPanel panel;
 };
 
-TEST_F(EntryPanelTest, EachButtonReportsItsIndexInTheModeThatShowsIt) {
+TEST_F(EntryPanelTest, EachButtonReportsItsOwnSignalInTheModeThatShowsIt) {
     struct Case {
         const char* name;
         const char* text;
         EntryPanel::Mode mode;
+        void (EntryPanel::*signal)();
     };
     const Case cases[] = {
-        {"Command_Input_0", "クリアー", EntryPanel::Mode::Registration},
-        {"Command_Input_1", "戻　る", EntryPanel::Mode::Modification},
-        {"Command_Input_2", "新規登録", EntryPanel::Mode::Registration},
-        {"Command_Input_3", "修正登録", EntryPanel::Mode::Modification},
-        {"Command_Input_4", "データー削除", EntryPanel::Mode::Modification},
+        {"Command_Input_0", "クリアー", EntryPanel::Mode::Registration, &EntryPanel::clearClicked},
+        {"Command_Input_1", "戻　る", EntryPanel::Mode::Modification, &EntryPanel::backClicked},
+        {"Command_Input_2", "新規登録", EntryPanel::Mode::Registration,
+         &EntryPanel::registerClicked},
+        {"Command_Input_3", "修正登録", EntryPanel::Mode::Modification, &EntryPanel::modifyClicked},
+        {"Command_Input_4", "データー削除", EntryPanel::Mode::Modification,
+         &EntryPanel::deleteClicked},
     };
     panel.show();
-    for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(cases[i].name);
-        panel.setMode(cases[i].mode);
-        auto* button = control<QPushButton>(QString::fromLatin1(cases[i].name));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.setMode(c.mode);
+        auto* button = control<QPushButton>(QString::fromLatin1(c.name));
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button, panel.button(static_cast<EntryPanel::Button>(i)));
-        EXPECT_EQ(button->text(), QString::fromUtf8(cases[i].text));
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
         ASSERT_TRUE(button->isVisible());
 
-        QSignalSpy clicked(&panel, &EntryPanel::buttonClicked);
+        QSignalSpy clicked(&panel, c.signal);
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_EQ(clicked.size(), 1);
-        EXPECT_EQ(clicked.first().first().toInt(), i);
+        EXPECT_EQ(clicked.size(), 1);
     }
 }
 
@@ -79,7 +80,6 @@ TEST_F(EntryPanelTest, FieldBoxesSitRightOfTheirLabelsAndReportDoubleClicks) {
         SCOPED_TRACE(index);
         QLineEdit* field = box(index);
         ASSERT_NE(field, nullptr);
-        EXPECT_EQ(field, panel.fieldBox(index));
         auto* label = control<QLabel>(QStringLiteral("Label_Input_%1").arg(index));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), QString::fromUtf8(text));
@@ -113,30 +113,34 @@ TEST_F(EntryPanelTest, TextWrittenOnDoubleClickIsNotLeftSelected) {
 }
 
 TEST_F(EntryPanelTest, ModeShowsItsButtonsWhetherOrNotThePanelIsShown) {
+    const auto button = [this](int i) {
+        return control<QPushButton>(QStringLiteral("Command_Input_%1").arg(i));
+    };
+    enum { Clear, Back, Register, Modify, DeleteData };
     for (const bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "shown" : "hidden");
         panel.setVisible(shown);
         panel.setMode(EntryPanel::Mode::Modification);
         EXPECT_FALSE(panel.inRegistrationMode());
-        EXPECT_TRUE(panel.button(EntryPanel::Register)->isHidden());
-        EXPECT_FALSE(panel.button(EntryPanel::Modify)->isHidden());
-        EXPECT_FALSE(panel.button(EntryPanel::DeleteData)->isHidden());
+        EXPECT_TRUE(button(Register)->isHidden());
+        EXPECT_FALSE(button(Modify)->isHidden());
+        EXPECT_FALSE(button(DeleteData)->isHidden());
 
         panel.setMode(EntryPanel::Mode::Registration);
         EXPECT_TRUE(panel.inRegistrationMode());
-        EXPECT_FALSE(panel.button(EntryPanel::Register)->isHidden());
-        EXPECT_TRUE(panel.button(EntryPanel::Modify)->isHidden());
-        EXPECT_TRUE(panel.button(EntryPanel::DeleteData)->isHidden());
-        EXPECT_FALSE(panel.button(EntryPanel::Clear)->isHidden());
-        EXPECT_FALSE(panel.button(EntryPanel::Back)->isHidden());
+        EXPECT_FALSE(button(Register)->isHidden());
+        EXPECT_TRUE(button(Modify)->isHidden());
+        EXPECT_TRUE(button(DeleteData)->isHidden());
+        EXPECT_FALSE(button(Clear)->isHidden());
+        EXPECT_FALSE(button(Back)->isHidden());
     }
     // Showing the panel afterwards keeps the mode's buttons.
     panel.hide();
     panel.setMode(EntryPanel::Mode::Modification);
     panel.show();
-    EXPECT_FALSE(panel.button(EntryPanel::Register)->isVisible());
-    EXPECT_TRUE(panel.button(EntryPanel::Modify)->isVisible());
-    EXPECT_TRUE(panel.button(EntryPanel::DeleteData)->isVisible());
+    EXPECT_FALSE(button(Register)->isVisible());
+    EXPECT_TRUE(button(Modify)->isVisible());
+    EXPECT_TRUE(button(DeleteData)->isVisible());
 }
 
 TEST_F(EntryPanelTest, FieldsAreAddressedByBoxIndexAndClearedByRange) {
@@ -149,7 +153,6 @@ TEST_F(EntryPanelTest, FieldsAreAddressedByBoxIndexAndClearedByRange) {
 
     // Indexes outside 3..12 belong to no box.
     for (const int outside : {0, 2, 13}) {
-        EXPECT_EQ(panel.fieldBox(outside), nullptr);
         panel.setField(outside, QStringLiteral("x"));
         EXPECT_EQ(panel.field(outside), QString());
     }

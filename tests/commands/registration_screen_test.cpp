@@ -73,8 +73,10 @@ TEST_F(RegistrationScreenTest, ShowsItsTextsTableAndTitleStrip) {
     EXPECT_EQ(labelText("Label_New_Below"), QStringLiteral("の下に登録します"));
     EXPECT_EQ(labelText("Label_New_Hint"),
               QStringLiteral("該当者の氏名欄をダブルクリックすると入力画面が表示されます"));
-    EXPECT_EQ(screen.registerButton()->text(), QStringLiteral("登　録"));
-    EXPECT_EQ(screen.backButton()->text(), QStringLiteral("戻　る"));
+    EXPECT_EQ(control<QPushButton>(QStringLiteral("Command_New_0"))->text(),
+              QStringLiteral("登　録"));
+    EXPECT_EQ(control<QPushButton>(QStringLiteral("Command_New_1"))->text(),
+              QStringLiteral("戻　る"));
 
     auto* parent = control<QLineEdit>(QStringLiteral("Text_Parent"));
     ASSERT_NE(parent, nullptr);
@@ -152,8 +154,6 @@ TEST_F(RegistrationScreenTest, ButtonsAndHelpIconReport) {
         back.clear();
         help.clear();
     }
-    EXPECT_EQ(screen.registerButton(), control<QPushButton>(QStringLiteral("Command_New_0")));
-    EXPECT_EQ(screen.backButton(), control<QPushButton>(QStringLiteral("Command_New_1")));
 }
 
 TEST_F(RegistrationScreenTest, Screenshot) {

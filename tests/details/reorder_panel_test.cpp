@@ -49,7 +49,6 @@ TEST_F(ReorderPanelTest, ShowsItsTextsAndTheListLayout) {
     EXPECT_EQ(panel.titleImage()->cursor().shape(), Qt::SizeAllCursor);
 
     QTableWidget* table = list();
-    ASSERT_EQ(panel.list(), table);
     EXPECT_EQ(table->columnCount(), 5);
     EXPECT_EQ(table->rowCount(), ReorderPanel::kDefaultRows);
     EXPECT_EQ(panel.rowCount(), ReorderPanel::kDefaultRows);
@@ -142,30 +141,30 @@ TEST_F(ReorderPanelTest, DoubleClickReportsTheGridPosition) {
 }
 
 TEST_F(ReorderPanelTest, ButtonsAndHelpIconReport) {
-    QSignalSpy buttons(&panel, &ReorderPanel::buttonClicked);
+    QSignalSpy clear(&panel, &ReorderPanel::clearClicked);
+    QSignalSpy cancel(&panel, &ReorderPanel::cancelClicked);
+    QSignalSpy execute(&panel, &ReorderPanel::executeClicked);
     QSignalSpy help(&panel, &ReorderPanel::helpRequested);
     struct Case {
         const char* name;
         const char* text;
-        int index;
+        QSignalSpy* spy;
     };
-    const Case cases[] = {{"Command_Narabi_0", "クリアー", ReorderPanel::Clear},
-                          {"Command_Narabi_1", "キャンセル", ReorderPanel::Cancel},
-                          {"Command_Narabi_2", "実　行", ReorderPanel::Execute}};
+    const Case cases[] = {{"Command_Narabi_0", "クリアー", &clear},
+                          {"Command_Narabi_1", "キャンセル", &cancel},
+                          {"Command_Narabi_2", "実　行", &execute}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(control<QAbstractButton>(c.name)->text(), QString::fromUtf8(c.text));
-        buttons.clear();
         gui::clickButton(&panel, QString::fromLatin1(c.name));
-        ASSERT_EQ(buttons.size(), 1);
-        EXPECT_EQ(buttons.first().at(0).toInt(), c.index);
+        EXPECT_EQ(c.spy->size(), 1);
     }
+    EXPECT_EQ(clear.size() + cancel.size() + execute.size(), 3);
     EXPECT_EQ(help.size(), 0);
 
-    buttons.clear();
     gui::clickButton(&panel, QStringLiteral("Image_Narabi_Help"));
     EXPECT_EQ(help.size(), 1);
-    EXPECT_EQ(buttons.size(), 0);
+    EXPECT_EQ(clear.size() + cancel.size() + execute.size(), 3);
 }
 
 TEST_F(ReorderPanelTest, EnsureRowsGrowsForLargeGroupsOnly) {

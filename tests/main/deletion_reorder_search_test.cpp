@@ -144,7 +144,10 @@ TEST_F(FamilyEditing, SpouseDeletionRefusesPersonsShownAsNodes) {
     pressPanelDelete();
     EXPECT_EQ(stored("KBA0101_010102", "名"), q("<absent>"));
     EXPECT_TRUE(details(1).text(11, 2).isEmpty());
-    EXPECT_TRUE(saveButtonRed(1));
+    // The file holds the whole change at once: nothing is left to save.
+    EXPECT_EQ(stored("BA0101_010102", "連帯者(1)"), q("<null>"));
+    EXPECT_FALSE(saveButtonRed(1));
+    EXPECT_EQ(state.dataChanged, 0);
 }
 
 TEST_F(FamilyEditing, DeletingTheFirstSpouseMovesTheSecondIntoHerPlace) {
@@ -160,8 +163,9 @@ TEST_F(FamilyEditing, DeletingTheFirstSpouseMovesTheSecondIntoHerPlace) {
     EXPECT_EQ(stored("BA0101_0101", "氏名(姓)"), q("先代"));
     EXPECT_EQ(stored("BA0101_010102", "名"), q("<absent>"));
     EXPECT_EQ(stored("CA0101_010101", "名"), q("<absent>"));
-    EXPECT_TRUE(saveButtonRed(0));
-    gui::clickButton(window.get(), q("Command4_0"));
+    // The principal's links were fixed in the same transaction; nothing waits for a save.
+    EXPECT_FALSE(saveButtonRed(0));
+    EXPECT_EQ(state.dataChanged, 0);
     EXPECT_EQ(stored("A0101", "連帯者(1)"), q("BA0101_010101"));
     EXPECT_EQ(stored("A0101", "連帯者(1)名"), q("秋子"));
     EXPECT_EQ(stored("A0101", "連帯者(2)"), q("<null>"));
@@ -176,7 +180,8 @@ TEST_F(FamilyEditing, ReorderingSiblingsByTheirNames) {
     EXPECT_EQ(panel->cell(1, 0), q("佐藤一郎"));
     EXPECT_EQ(panel->cell(4, 2), q("A0104"));
     const auto placeRow = [&](int row) {
-        gui::doubleClickItem(panel->list(), panel->list()->model()->index(row - 1, 0));
+        auto* list = panel->findChild<QTableWidget*>(QStringLiteral("MSFlexGrid2"));
+        gui::doubleClickItem(list, list->model()->index(row - 1, 0));
     };
     placeRow(2);
     gui::clickButton(window.get(), q("Command_Narabi_2"));
@@ -209,7 +214,8 @@ TEST_F(FamilyEditing, ReorderingInTheSubTreeFollowsTheShownSpouse) {
     clickNode(1, "BA0101_010101", true);
     ReorderPanel* panel = reorderPanel();
     for (int row : {2, 1}) {
-        gui::doubleClickItem(panel->list(), panel->list()->model()->index(row - 1, 0));
+        auto* list = panel->findChild<QTableWidget*>(QStringLiteral("MSFlexGrid2"));
+        gui::doubleClickItem(list, list->model()->index(row - 1, 0));
     }
     gui::clickButton(window.get(), q("Command_Narabi_2"));
     EXPECT_EQ(state.spouseFamilyCode, q("BA0101_010102"));
@@ -279,3 +285,105 @@ TEST_F(FamilyEditing, DraggingTheSplitterAndAPanel) {
 }
 
 } // namespace
+
+// After a command moves codes, the lower tree and table show the same family and persons
+// under their new codes, and a click there shows and deletes the person it names.
+class StaleViews : public FamilyEditing {
+protected:
+    void expectSubTreeOf(const char* spouse, const char* spouseName) {
+        const LineageTreeModel& tree = window->trees().tree(1);
+        EXPECT_EQ(state.spouseFamilyCode, q(spouse));
+        EXPECT_TRUE(tree.contains(q(spouse)));
+        EXPECT_EQ(details(1).text(11, 1), q(spouse));
+        EXPECT_EQ(details(1).text(2, 1), q(spouseName));
+        for (const QString& key : tree.childKeys(q("G_1"))) {
+            EXPECT_TRUE(key.startsWith(QString(q(spouse)).left(q(spouse).indexOf(u'_'))))
+                << key.toStdString();
+        }
+    }
+};
+
+TEST_F(StaleViews, DeletingAnOlderSiblingInTheMainTreeMovesTheOpenFamilyAlong) {
+    openSpouseFamily("A0103", 2); // 桜's family, BA0103
+    clickNode(0, "A0102");
+    prompter.queueAnswer(true);
+    pressToolbar("Dele");
+    EXPECT_EQ(prompter.questionsDefaultingToNo.size(), 1);
+    expectSubTreeOf("BA0102_010101", "桜");
+    EXPECT_FALSE(window->trees().tree(1).contains(q("BA0103_010101")));
+    clickNode(1, "BA0102_010101");
+    EXPECT_EQ(details(1).text(2, 1), q("桜"));
+    EXPECT_EQ(details(1).text(11, 2), q("A0102"));
+    // The sub tree's placeholders are still refused, under their new codes.
+    clickNode(1, "BA0102_0101");
+    prompter.messages.clear();
+    pressToolbar("Dele");
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages.first().contains(q("ここではできません")));
+}
+
+TEST_F(StaleViews, ReorderingInTheMainTreeMovesTheOpenFamilyAlong) {
+    openSpouseFamily("A0101", 2); // 花子's family, BA0101
+    clickNode(0, "A0102", true);
+    auto* list = reorderPanel()->findChild<QTableWidget*>(QStringLiteral("MSFlexGrid2"));
+    for (int row : {2, 1, 3, 4}) {
+        gui::doubleClickItem(list, list->model()->index(row - 1, 0));
+    }
+    gui::clickButton(window.get(), q("Command_Narabi_2"));
+    EXPECT_EQ(stored("A0102", "名"), q("一郎"));
+    expectSubTreeOf("BA0102_010101", "花子");
+    // The sister's husband is deleted through the refreshed lower table, not someone else.
+    clickNode(1, "BA0102_010102");
+    EXPECT_EQ(details(1).text(2, 2), q("義弟"));
+    doubleClickCell(1, 1, 2);
+    prompter.queueAnswer(true);
+    gui::clickButton(window.get(), q("Command_Input_4"));
+    EXPECT_EQ(stored("KBA0102_010102", "名"), q("<absent>"));
+    EXPECT_EQ(stored("BA0102_010102", "連帯者(1)"), q("<null>"));
+    EXPECT_EQ(window->records()->rowCount(), 16);
+}
+
+TEST_F(StaleViews, ASaveAfterASpouseDeletionKeepsTheRewrittenLinks) {
+    clickNode(0, "A0101");
+    doubleClickCell(0, 1, 2);
+    prompter.queueAnswer(true);
+    gui::clickButton(window.get(), q("Command_Input_4")); // 花子 goes, 秋子 moves to slot 1
+    doubleClickCell(0, 8, 1);
+    typeField(10, "長男");
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    EXPECT_TRUE(saveButtonRed(0));
+    gui::clickButton(window.get(), q("Command4_0"));
+    EXPECT_EQ(stored("A0101", "備考"), q("長男"));
+    EXPECT_EQ(stored("A0101", "連帯者(1)"), q("BA0101_010101"));
+    EXPECT_EQ(stored("A0101", "連帯者(1)名"), q("秋子"));
+    EXPECT_EQ(stored("A0101", "連帯者(2)"), q("<null>"));
+    EXPECT_EQ(stored("BA0101_010101", "連帯者(1)"), q("A0101"));
+    // Every hidden link row of the table says what the file says.
+    for (int slot = 1; slot <= 9; ++slot) {
+        const QString code =
+            stored("A0101", QStringLiteral("連帯者(%1)").arg(slot).toUtf8().constData());
+        EXPECT_EQ(details(0).text(11 + slot, 1), code == q("<null>") ? QString() : code) << slot;
+    }
+}
+
+TEST_F(StaleViews, SavingTheLowerTableKeepsWhatTheUpperTableSaved) {
+    openSpouseFamily("A0101", 2); // 一郎 stands in column 2 of 花子's table
+    clickNode(0, "A0101");
+    doubleClickCell(0, 5, 1);
+    typeField(7, "東京都");
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    gui::clickButton(window.get(), q("Command4_0"));
+    EXPECT_EQ(stored("A0101", "現住所"), q("東京都"));
+
+    clickNode(1, "BA0101_010101");
+    EXPECT_EQ(details(1).text(5, 2), q("東京都"));
+    doubleClickCell(1, 8, 2);
+    typeField(10, "長男");
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    gui::clickButton(window.get(), q("Command4_1"));
+    EXPECT_EQ(stored("A0101", "現住所"), q("東京都"));
+    EXPECT_EQ(stored("A0101", "備考"), q("長男"));
+    // His links still name both wives in their own slots.
+    EXPECT_EQ(stored("A0101", "連帯者(1)"), q("BA0101_010101"));
+    EXPECT_EQ(stored("A0101", "連帯者(2)"), q("CA0101_010101"));
+}

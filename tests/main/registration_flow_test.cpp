@@ -103,7 +103,7 @@ TEST_F(MainWindowFlow, RegisteringAChildWithASpouseAndThenASpouseInTheSubLineage
     EXPECT_FALSE(panel()->isVisible());
     doubleClickEntryCell(1, 2);
     typeField(4, "桜");
-    QTest::mouseDClick(panel()->fieldBox(3), Qt::LeftButton); // copies the principal's surname
+    QTest::mouseDClick(fieldBox(3), Qt::LeftButton); // copies the principal's surname
     EXPECT_EQ(panel()->field(3), q("佐藤"));
     typeField(3, "山田");
     typeField(5, "木村");
@@ -168,8 +168,9 @@ TEST_F(MainWindowFlow, RegisteringAChildWithASpouseAndThenASpouseInTheSubLineage
     EXPECT_EQ(stored("LBA0102_010101_01", "氏名(姓)"), q("<absent>"));
     EXPECT_EQ(window->records()->rowCount(), 11); // no placeholders in a sub lineage
     EXPECT_EQ(details(1).text(13, 1), q("LBA0102_010101"));
-    EXPECT_TRUE(saveButtonRed(1));
-    gui::clickButton(window.get(), q("Command4_1"));
+    // The principal's link is written with the new spouse: nothing waits for a save.
+    EXPECT_FALSE(saveButtonRed(1));
+    EXPECT_EQ(state.dataChanged, 0);
     EXPECT_EQ(stored("BA0102_010101", "連帯者(2)"), q("LBA0102_010101"));
     EXPECT_EQ(stored("BA0102_010101", "連帯者(2)名"), q("健"));
 }
@@ -188,9 +189,8 @@ TEST_F(MainWindowFlow, ANewSpouseTypedIntoTheMainTableIsRegisteredAtOnce) {
     EXPECT_EQ(details(0).text(11, 4), q("DA0101_010101"));
     EXPECT_EQ(details(0).text(14, 1), q("DA0101_010101"));
     EXPECT_EQ(details(0).text(23, 1), q("冬子"));
-    EXPECT_TRUE(saveButtonRed(0));
+    EXPECT_FALSE(saveButtonRed(0));
     EXPECT_TRUE(find<QPushButton>(q("Command4_0"))->isVisible());
-    gui::clickButton(window.get(), q("Command4_0"));
     EXPECT_EQ(stored("A0101", "連帯者(3)"), q("DA0101_010101"));
     EXPECT_EQ(stored("A0101", "連帯者(3)名"), q("冬子"));
 }
@@ -199,7 +199,7 @@ TEST_F(MainWindowFlow, EditingRefusesEverythingElseUntilTheOverwriteSave) {
     clickNode(0, "A0101");
     doubleClickCell(0, 5, 1);
     ASSERT_TRUE(panel()->isVisible());
-    EXPECT_TRUE(panel()->fieldBox(7)->hasFocus());
+    EXPECT_TRUE(fieldBox(7)->hasFocus());
     EXPECT_EQ(panel()->field(12), q("A0101"));
     EXPECT_FALSE(find<QPushButton>(q("Command4_0"))->isVisible());
     saveScreenshot(window.get(), q("entry_panel_modification"));
@@ -282,7 +282,7 @@ TEST_F(MainWindowFlow, HelpButtonsCodeBoxToggleAndFieldHelpers) {
 
     clickNode(0, "A0101");
     doubleClickCell(0, 2, 2);
-    QTest::mouseDClick(panel()->fieldBox(11), Qt::LeftButton);
+    QTest::mouseDClick(fieldBox(11), Qt::LeftButton);
     EXPECT_EQ(panel()->field(11), QDate::currentDate().toString(q("yyyy/MM/dd")));
     gui::clickButton(window.get(), q("Command_Input_0")); // クリアー keeps the code
     EXPECT_TRUE(panel()->field(3).isEmpty());
@@ -324,7 +324,8 @@ TEST(MainWindowChildren, ANodeWithNinetyNineChildrenTakesNoMore) {
     gui::clickItem(view, window.trees().tree(0).indexOf(q("A01")));
     prompter.queueAnswer(true);
     auto* toolbar = window.findChild<MainToolBar*>(q("tbToolBar"));
-    QTest::mouseClick(toolbar->widgetForAction(toolbar->findChild<QAction*>(q("New"))), Qt::LeftButton);
+    QTest::mouseClick(toolbar->widgetForAction(toolbar->findChild<QAction*>(q("New"))),
+                      Qt::LeftButton);
     EXPECT_TRUE(prompter.messages.last().contains(q("これ以上登録できません")));
     EXPECT_FALSE(window.findChild<RegistrationScreen*>()->isVisible());
 }

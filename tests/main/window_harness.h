@@ -79,9 +79,12 @@ protected:
         ASSERT_NE(action, nullptr) << key;
         QTest::mouseClick(toolbar->widgetForAction(action), Qt::LeftButton);
     }
+    QLineEdit* fieldBox(int index) {
+        return find<QLineEdit>(QStringLiteral("Text1_%1").arg(index));
+    }
     void typeField(int index, const char* text) {
-        panel()->fieldBox(index)->clear();
-        gui::type(panel()->fieldBox(index), q(text));
+        fieldBox(index)->clear();
+        gui::type(fieldBox(index), q(text));
     }
     bool saveButtonRed(int t) {
         return find<QPushButton>(QStringLiteral("Command4_%1").arg(t))

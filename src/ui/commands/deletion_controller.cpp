@@ -6,24 +6,41 @@
 #include "store/store_error.h"
 #include "tree/deletion.h"
 #include "tree/family_trees.h"
+#include "tree/grid_rows.h"
+#include "tree/selection.h"
 #include "ui/commands/entry_panel.h"
 #include "ui/commands/registration_controller.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/store_failure.h"
 
 namespace {
-constexpr int kCodeRow = PersonGridModel::kCodeRow;
 const QString kCaption = QStringLiteral("削除");
+const QString kNothingDeleted = QStringLiteral("何も削除していません。");
 } // namespace
 
 DeletionController::DeletionController(AppState& state, UiServices services, FamilyTrees& trees,
-                                       WorkspaceSurface& surface,
+                                       Selection& selection, WorkspaceSurface& surface,
                                        RegistrationController& registration, EntryPanel& panel,
                                        QObject* parent)
-    : QObject(parent), state_(state), services_(services), trees_(trees), surface_(surface),
-      registration_(registration), panel_(panel) {
+    : QObject(parent), state_(state), services_(services), trees_(trees), selection_(selection),
+      surface_(surface), registration_(registration), panel_(panel) {
     connect(&registration_, &RegistrationController::deleteRequested, this,
             &DeletionController::deleteSpouse);
+}
+
+void DeletionController::reportFailure(const StoreError& error, const QString& caption) {
+    reportStoreFailure(services_.prompter, surface_.dialogParent(), error, kNothingDeleted,
+                       caption);
+}
+
+void DeletionController::showSelection() {
+    const int t = state_.currentTree;
+    if (!state_.currentCode.isEmpty() && trees_.tree(t).contains(state_.currentCode)) {
+        surface_.showTreeNode(t, state_.currentCode);
+    } else {
+        surface_.showTreeNode(0, trees_.tree(0).firstKey());
+    }
 }
 
 void DeletionController::deleteSelectedSubtree() {
@@ -42,7 +59,10 @@ void DeletionController::deleteSelectedSubtree() {
                                   kCaption);
         return;
     }
-    if (t == 1 && state_.spouseFamilyCode.contains(code)) {
+    // The shown spouse and her two placeholder ancestors: their codes begin her own.
+    if (t == 1 && (state_.spouseFamilyCode == code ||
+                   (state_.spouseFamilyCode.startsWith(code) &&
+                    lineage::isInSubtree(state_.spouseFamilyCode, code)))) {
         services_.prompter.inform(
             surface_.dialogParent(),
             QStringLiteral(" [%1] の削除は ここではできません。\r\n"
@@ -62,32 +82,28 @@ void DeletionController::deleteSelectedSubtree() {
     }
     if (!services_.prompter.ask(
             surface_.dialogParent(),
-            QStringLiteral("本当に [%1] を 削除していいですか。").arg(tree.text(code)), kCaption)) {
+            QStringLiteral("本当に [%1] を 削除していいですか。").arg(tree.text(code)), kCaption,
+            Prompter::Default::No)) {
         return;
     }
     surface_.setSelectedNodeText(kCaption);
-    const int children = static_cast<int>(tree.childKeys(parent).size());
     try {
-        deletion::deleteSubtree(*records, code, children);
+        selection_.followChanges(deletion::deleteSubtree(*records, code));
     } catch (const StoreError& error) {
-        services_.prompter.inform(surface_.dialogParent(),
-                                  error.message() + QStringLiteral("\r\n何も削除していません。"),
-                                  kCaption);
+        reportFailure(error, kCaption);
+        if (error.effect() == StoreError::Effect::Unknown) {
+            surface_.reopenFamily();
+            return;
+        }
+        // Whatever the file holds now is what the trees show.
+        selection_.followChanges(CodeChanges());
     }
-    if (t == 0) {
-        trees_.buildMainTree();
-        surface_.showTreeNode(0, lineage::kMainRootKey);
-    } else {
-        trees_.buildSubTree(code); // the same family, now without the deleted person
-    }
-    // Nobody is selected now: the next registration or deletion needs a new click.
-    state_.currentCode.clear();
-    state_.currentNodeText.clear();
-    surface_.showTreeNode(0, trees_.tree(0).firstKey());
+    showSelection();
 }
 
 QString DeletionController::spouseRefusal(int table, int column, const QString& code) const {
-    const QString name = panel_.field(3) + QLatin1Char(' ') + panel_.field(4);
+    const QString name = panel_.field(EntryPanel::kSurnameField) + QLatin1Char(' ') +
+                         panel_.field(EntryPanel::kGivenNameField);
     const QString principal =
         QStringLiteral("選択した人 [ %1 ] は左の主系統ツリー上に表示されている主当事者です。\r\n"
                        "この人の削除は、主系統ツリー上でノードを選択、上部の削除ボタンで実行して"
@@ -122,46 +138,44 @@ void DeletionController::deleteSpouse() {
     Records* records = trees_.records();
     const int t = state_.currentTable;
     const int column = state_.clickedColumn;
-    PersonGridModel& details = trees_.details(t);
+    const PersonGridModel& details = trees_.details(t);
     if (records == nullptr) {
         return;
     }
-    const QString refusal = spouseRefusal(t, column, details.text(kCodeRow, column));
+    const QString refusal = spouseRefusal(t, column, details.text(grid_row::kCode, column));
     if (!refusal.isEmpty()) {
         services_.prompter.inform(surface_.dialogParent(), refusal);
         registration_.closePanel();
         return;
     }
-    const QString key = panel_.field(EntryPanel::kCodeField);
-    if (!key.isEmpty()) {
-        const QString name = panel_.field(3) + QLatin1Char(' ') + panel_.field(4);
+    const QString principal = details.text(grid_row::kCode, 1);
+    if (principal.isEmpty()) {
+        registration_.closePanel();
+        return;
+    }
+    if (!panel_.field(EntryPanel::kCodeField).isEmpty()) {
+        const QString name = panel_.field(EntryPanel::kSurnameField) + QLatin1Char(' ') +
+                             panel_.field(EntryPanel::kGivenNameField);
         if (!services_.prompter.ask(
                 surface_.dialogParent(),
-                QStringLiteral(" 本当に [ %1 ] を削除していいですか。").arg(name))) {
+                QStringLiteral(" 本当に [ %1 ] を削除していいですか。").arg(name), QString(),
+                Prompter::Default::No)) {
             return;
         }
     }
+    // The file holds the whole change at once: rows, renamed codes and every link to them.
+    // The tables are shown again from it, so nothing is left to save.
     try {
-        deletion::deleteSpouse(details, t, column, key, *records, state_.photoFolder);
+        selection_.followChanges(deletion::deleteSpouse(*records, principal, column - 1));
     } catch (const StoreError& error) {
-        services_.prompter.inform(surface_.dialogParent(),
-                                  error.message() + QStringLiteral("\r\n何も削除していません。"));
-        return;
+        reportFailure(error);
+        if (error.effect() == StoreError::Effect::Unknown) {
+            registration_.closePanel();
+            surface_.reopenFamily();
+            return;
+        }
+        selection_.followChanges(CodeChanges());
     }
-    if (t == 0) {
-        forgetSubTree();
-    }
-    registration_.markChanged();
     registration_.closePanel();
-}
-
-void DeletionController::forgetSubTree() {
-    // The families behind the main table's spouses were deleted or renamed: a sub lineage
-    // tree built before would show codes that no longer exist.
-    if (state_.subTreeBuilt == 1) {
-        trees_.tree(1).removeNode(lineage::kSubRootKey);
-        state_.subTreeBuilt = 0;
-        trees_.clearDetails(1);
-    }
-    state_.spouseFamilyCode.clear();
+    showSelection();
 }

@@ -8,27 +8,33 @@ struct AppState;
 class EntryPanel;
 class FamilyTrees;
 class RegistrationController;
+class Selection;
+class StoreError;
 class WorkspaceSurface;
 
 // Deleting persons: the toolbar's "削除" (the selected person with everything below) and
-// the panel's "データー削除" (one spouse of the principal of a details table).
+// the panel's "データー削除" (one spouse of the principal of a details table). Both ask,
+// hand the work to the data core, and show the trees and tables again from the file.
 class DeletionController : public QObject {
     Q_OBJECT
 public:
     DeletionController(AppState& state, UiServices services, FamilyTrees& trees,
-                       WorkspaceSurface& surface, RegistrationController& registration,
-                       EntryPanel& panel, QObject* parent = nullptr);
+                       Selection& selection, WorkspaceSurface& surface,
+                       RegistrationController& registration, EntryPanel& panel,
+                       QObject* parent = nullptr);
 
     void deleteSelectedSubtree();
     void deleteSpouse();
 
 private:
     QString spouseRefusal(int table, int column, const QString& code) const;
-    void forgetSubTree();
+    void reportFailure(const StoreError& error, const QString& caption = {});
+    void showSelection();
 
     AppState& state_;
     UiServices services_;
     FamilyTrees& trees_;
+    Selection& selection_;
     WorkspaceSurface& surface_;
     RegistrationController& registration_;
     EntryPanel& panel_;

@@ -76,6 +76,7 @@ EntryPanel::EntryPanel(QWidget* parent) : QFrame(parent) {
     setAutoFillBackground(true);
 
     auto* title = new QLabel(QStringLiteral("データー入力"), this);
+    title_ = title;
     title->setObjectName(QStringLiteral("Label_Input_Title"));
     title->setFont(gothicFont(10, true));
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -131,11 +132,15 @@ EntryPanel::EntryPanel(QWidget* parent) : QFrame(parent) {
         auto* button = new QPushButton(QString::fromUtf8(kButtonTexts[i]), this);
         button->setObjectName(QStringLiteral("Command_Input_%1").arg(i));
         button->setFixedSize(toPixels(1350), toPixels(450));
-        connect(button, &QPushButton::clicked, this, [this, i] { Q_EMIT buttonClicked(i); });
         buttons_[static_cast<size_t>(i)] = button;
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
+    connect(buttons_[Clear], &QPushButton::clicked, this, &EntryPanel::clearClicked);
+    connect(buttons_[Back], &QPushButton::clicked, this, &EntryPanel::backClicked);
+    connect(buttons_[Register], &QPushButton::clicked, this, &EntryPanel::registerClicked);
+    connect(buttons_[Modify], &QPushButton::clicked, this, &EntryPanel::modifyClicked);
+    connect(buttons_[DeleteData], &QPushButton::clicked, this, &EntryPanel::deleteClicked);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 8);
@@ -204,17 +209,22 @@ QString EntryPanel::caption() const {
 }
 
 void EntryPanel::setMode(Mode mode) {
-    const bool registration = mode == Mode::Registration;
-    buttons_[Register]->setHidden(!registration);
-    buttons_[Modify]->setHidden(registration);
-    buttons_[DeleteData]->setHidden(registration);
+    buttons_[Register]->setHidden(mode != Mode::Registration);
+    buttons_[Modify]->setHidden(mode != Mode::Modification);
+    buttons_[DeleteData]->setHidden(mode != Mode::Modification);
+}
+
+void EntryPanel::focusField(int index) {
+    if (QLineEdit* box = fieldBox(index); box != nullptr && box->isVisible()) {
+        box->setFocus();
+    }
+}
+
+QWidget* EntryPanel::titleImage() const {
+    return title_;
 }
 
 bool EntryPanel::inRegistrationMode() const {
     // isHidden, not isVisible: the answer must not depend on whether the panel is shown.
     return !buttons_[Register]->isHidden();
-}
-
-QPushButton* EntryPanel::button(Button which) const {
-    return buttons_[static_cast<size_t>(which)];
 }

@@ -15,17 +15,24 @@ class QPushButton;
 class EntryPanel : public QFrame {
     Q_OBJECT
 public:
-    enum Button { Clear = 0, Back = 1, Register = 2, Modify = 3, DeleteData = 4 };
-    enum class Mode { Registration, Modification };
+    // Registration shows "新規登録", modification "修正登録" and "データー削除"; a closed panel
+    // none of the three.
+    enum class Mode { Registration, Modification, Closed };
     static constexpr int kFirstField = 3;
+    static constexpr int kSurnameField = 3;
+    static constexpr int kGivenNameField = 4;
+    static constexpr int kPhotoField = 9;
     static constexpr int kLastField = 12;
     static constexpr int kCodeField = 12;
+    // Field box of a table row (1 to 9) and back.
+    static constexpr int fieldOfRow(int row) { return row + 2; }
 
     explicit EntryPanel(QWidget* parent = nullptr);
 
     QString field(int index) const;
     void setField(int index, const QString& text);
-    QLineEdit* fieldBox(int index) const; // 3..12, nullptr otherwise
+    // Puts the keyboard focus into box `index` when it can take it.
+    void focusField(int index);
     // Empties boxes from..to (inclusive).
     void clearFields(int from, int to);
 
@@ -34,22 +41,29 @@ public:
     void setCaption(const QString& text);
     QString caption() const;
 
-    // Registration: "新規登録" visible; modification: "修正登録" and "データー削除" visible.
     void setMode(Mode mode);
     bool inRegistrationMode() const;
-    QPushButton* button(Button which) const;
+    // The strip by which the panel is dragged.
+    QWidget* titleImage() const;
 
 Q_SIGNALS:
-    void buttonClicked(int index);
+    void clearClicked();    // "クリアー"
+    void backClicked();     // "戻　る"
+    void registerClicked(); // "新規登録"
+    void modifyClicked();   // "修正登録"
+    void deleteClicked();   // "データー削除"
     void fieldDoubleClicked(int index);
     void photoDoubleClicked();
 
 private:
+    enum Button { Clear = 0, Back = 1, Register = 2, Modify = 3, DeleteData = 4 };
+    QLineEdit* fieldBox(int index) const; // 3..12, nullptr otherwise
     void showPhoto();
 
     std::array<QLineEdit*, kLastField - kFirstField + 1> boxes_{};
     std::array<QPushButton*, 5> buttons_{};
     QLabel* photoFrame_ = nullptr;
     QLabel* caption_ = nullptr;
+    QLabel* title_ = nullptr;
     QImage photo_;
 };

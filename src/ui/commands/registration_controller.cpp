@@ -6,13 +6,16 @@
 #include "store/records.h"
 #include "store/store_error.h"
 #include "tree/family_trees.h"
+#include "tree/grid_rows.h"
 #include "tree/new_codes.h"
+#include "tree/registration.h"
 #include "tree/row_writing.h"
 #include "tree/selection.h"
 #include "ui/commands/entry_panel.h"
 #include "ui/commands/registration_screen.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/store_failure.h"
 #include "ui/shared/twips.h"
 
 #include <QLineEdit>
@@ -20,16 +23,13 @@
 
 namespace {
 
-constexpr int kPhotoRow = PersonGridModel::kPhotoRow;
-constexpr int kFamilyCellRow = PersonGridModel::kFamilyCellRow;
-constexpr int kCodeRow = PersonGridModel::kCodeRow;
-constexpr int kPhotoField = 9; // field box of row 7
+constexpr int kPhotoRow = grid_row::kPhoto;
+constexpr int kCodeRow = grid_row::kCode;
 constexpr int kNewNodeIcon = 4;
-
-// Field box r + 2 holds row r.
 constexpr int fieldOfRow(int row) {
-    return row + 2;
+    return EntryPanel::fieldOfRow(row);
 }
+const QString kNothingRegistered = QStringLiteral("何も登録していません。");
 
 const QStringList& entryRowHeaders() {
     static const QStringList headers = {
@@ -41,15 +41,6 @@ const QStringList& entryRowHeaders() {
         QStringLiteral("　系図表示"),      QStringLiteral("　整理番号"),
     };
     return headers;
-}
-
-// Copies rows 1 to 29 (not the family-tree row) of one column to another table's column.
-void copyColumn(const PersonGridModel& from, int fromColumn, PersonGridModel& to, int toColumn) {
-    for (int row = 1; row < PersonGridModel::kRows; ++row) {
-        if (row != kFamilyCellRow) {
-            to.setText(row, toColumn, from.text(row, fromColumn));
-        }
-    }
 }
 
 } // namespace
@@ -69,10 +60,20 @@ RegistrationController::RegistrationController(AppState& state, UiServices servi
     connect(&screen_, &RegistrationScreen::backClicked, this, [this] {
         panel_.clearFields(EntryPanel::kFirstField, EntryPanel::kLastField);
         clearEntryTable();
+        // What the entry table held is dropped: nothing is left to save.
+        surface_.markTableSaved(state_.currentTree);
+        state_.dataChanged = 0;
         leaveScreen();
     });
     connect(&screen_, &RegistrationScreen::helpRequested, this, [this] { surface_.openHelp(5); });
-    connect(&panel_, &EntryPanel::buttonClicked, this, &RegistrationController::panelButtonClicked);
+    connect(&panel_, &EntryPanel::clearClicked, this, [this] {
+        panel_.clearFields(EntryPanel::kFirstField, EntryPanel::kLastField - 1);
+        panel_.setPhoto(QImage());
+    });
+    connect(&panel_, &EntryPanel::backClicked, this, &RegistrationController::closePanel);
+    connect(&panel_, &EntryPanel::registerClicked, this, &RegistrationController::registerColumn);
+    connect(&panel_, &EntryPanel::modifyClicked, this, &RegistrationController::modifyColumn);
+    connect(&panel_, &EntryPanel::deleteClicked, this, &RegistrationController::deleteRequested);
     connect(&panel_, &EntryPanel::fieldDoubleClicked, this,
             &RegistrationController::fieldDoubleClicked);
 }
@@ -146,8 +147,7 @@ void RegistrationController::entryTableDoubleClicked(int row, int column) {
     if (row <= 9) {
         const QPoint at = screen_.pos() + QPoint(toPixels(2000), toPixels(1000));
         panel_.move(at);
-        screen_.registerButton()->hide();
-        screen_.backButton()->hide();
+        screen_.setButtonsVisible(false);
         panel_.setMode(EntryPanel::Mode::Registration);
         for (int r = 1; r <= 9; ++r) {
             panel_.setField(fieldOfRow(r), entryTable_->text(r, column));
@@ -179,9 +179,7 @@ void RegistrationController::openForModification(int column, int row) {
 }
 
 void RegistrationController::focusField(int row) {
-    if (QLineEdit* box = panel_.fieldBox(fieldOfRow(row)); box != nullptr && box->isVisible()) {
-        box->setFocus();
-    }
+    panel_.focusField(fieldOfRow(row));
 }
 
 void RegistrationController::loadPanelPhoto(const QString& name) {
@@ -217,29 +215,6 @@ void RegistrationController::fieldDoubleClicked(int index) {
     }
 }
 
-void RegistrationController::panelButtonClicked(int index) {
-    switch (index) {
-    case EntryPanel::Clear:
-        panel_.clearFields(EntryPanel::kFirstField, EntryPanel::kLastField - 1);
-        panel_.setPhoto(QImage());
-        break;
-    case EntryPanel::Back:
-        closePanel();
-        break;
-    case EntryPanel::Register:
-        registerColumn();
-        break;
-    case EntryPanel::Modify:
-        modifyColumn();
-        break;
-    case EntryPanel::DeleteData:
-        Q_EMIT deleteRequested();
-        break;
-    default:
-        break;
-    }
-}
-
 void RegistrationController::clearPanel() {
     panel_.clearFields(EntryPanel::kFirstField, EntryPanel::kLastField);
     panel_.setPhoto(QImage());
@@ -251,11 +226,8 @@ void RegistrationController::closePanel() {
     if (!screenVisible()) {
         surface_.setSaveButtonsVisible(true);
     }
-    screen_.registerButton()->show();
-    screen_.backButton()->show();
-    panel_.button(EntryPanel::Register)->hide();
-    panel_.button(EntryPanel::Modify)->hide();
-    panel_.button(EntryPanel::DeleteData)->hide();
+    screen_.setButtonsVisible(true);
+    panel_.setMode(EntryPanel::Mode::Closed);
 }
 
 void RegistrationController::markChanged() {
@@ -264,11 +236,11 @@ void RegistrationController::markChanged() {
 }
 
 void RegistrationController::copyPanelToColumn(PersonGridModel& table, int column) {
-    for (int row = 1; row <= 9; ++row) {
-        table.setText(row, column, panel_.field(fieldOfRow(row)));
+    // Cells count as edited only where the text differs from what the table showed.
+    for (int row = grid_row::kFirstField; row <= grid_row::kLastField; ++row) {
+        table.setEditedText(row, column, panel_.field(fieldOfRow(row)));
     }
-    table.setText(kCodeRow, column, panel_.field(EntryPanel::kCodeField));
-    const QString photo = panel_.field(kPhotoField);
+    const QString photo = panel_.field(EntryPanel::kPhotoField);
     table.setPicture(kPhotoRow, column, loadPhoto(state_.photoFolder, photo));
     table.setText(kPhotoRow, column, photo);
     table.setAlignment(kPhotoRow, column, Qt::AlignHCenter | Qt::AlignBottom);
@@ -282,14 +254,17 @@ void RegistrationController::registerColumn() {
     const int column = state_.clickedColumn;
     PersonGridModel& table = *entryTable_;
     copyPanelToColumn(table, column);
+    table.setText(kCodeRow, column, panel_.field(EntryPanel::kCodeField));
     if (column >= 2) {
+        // The new spouse and the new person name each other in their links.
+        const int slot = column - 1;
         const QString principal = table.text(kCodeRow, 1);
-        const auto code = lineage::spouseCode(principal, column - 1, state_.currentTree == 1);
+        const auto code = lineage::spouseCode(principal, slot, state_.currentTree == 1);
         table.setText(kCodeRow, column, code.value_or(QString()));
-        table.setText(12, column, principal);
-        table.setText(21, column, table.text(2, 1));
-        table.setText(column + 10, 1, table.text(kCodeRow, column));
-        table.setText(column + 19, 1, table.text(2, column));
+        table.setText(grid_row::linkCode(1), column, principal);
+        table.setText(grid_row::linkName(1), column, table.text(grid_row::kGivenName, 1));
+        table.setText(grid_row::linkCode(slot), 1, table.text(kCodeRow, column));
+        table.setText(grid_row::linkName(slot), 1, table.text(grid_row::kGivenName, column));
     }
     panel_.hide();
     markChanged();
@@ -300,7 +275,8 @@ void RegistrationController::modifyColumn() {
     const int t = state_.currentTable;
     const int column = state_.clickedColumn;
     PersonGridModel& table = trees_.details(t);
-    if (panel_.field(3).isEmpty() && panel_.field(4).isEmpty()) {
+    if (panel_.field(EntryPanel::kSurnameField).isEmpty() &&
+        panel_.field(EntryPanel::kGivenNameField).isEmpty()) {
         const bool keep = services_.prompter.ask(
             surface_.dialogParent(),
             QStringLiteral("姓名が入力されていませんが、これでいいですか。\r\n"
@@ -311,18 +287,9 @@ void RegistrationController::modifyColumn() {
         }
     }
     if (!panel_.field(EntryPanel::kCodeField).isEmpty()) {
+        // Only the person's own fields change here; the links that carry a given name are
+        // brought up to date by the save, wherever they stand.
         copyPanelToColumn(table, column);
-        if (column == 1) {
-            for (int spouse = 2; spouse < PersonGridModel::kColumns; ++spouse) {
-                if (!table.text(kCodeRow, spouse).isEmpty()) {
-                    table.setText(21, spouse, table.text(2, 1));
-                }
-            }
-        } else {
-            table.setText(12, column, table.text(kCodeRow, 1));
-            table.setText(21, column, table.text(2, 1));
-            table.setText(column + 19, 1, panel_.field(4));
-        }
         markChanged();
         closePanel();
         return;
@@ -330,12 +297,10 @@ void RegistrationController::modifyColumn() {
     if (!registerSpouseAtOnce(table, column)) {
         return;
     }
-    surface_.setSaveButtonsVisible(true);
-    markChanged();
     closePanel();
 }
 
-bool RegistrationController::registerSpouseAtOnce(PersonGridModel& table, int column) {
+bool RegistrationController::registerSpouseAtOnce(const PersonGridModel& table, int column) {
     const QString principal = table.text(kCodeRow, 1);
     if (column < 2 || principal.isEmpty()) {
         services_.prompter.inform(surface_.dialogParent(),
@@ -347,49 +312,27 @@ bool RegistrationController::registerSpouseAtOnce(PersonGridModel& table, int co
     if (records == nullptr) {
         return false;
     }
-    const bool subLineage = state_.currentTable == 1;
-    const QString spouse = *lineage::spouseCode(principal, column - 1, subLineage);
-
-    // The buffer columns of the registration table: placeholders first (main lineage only),
-    // the spouse last.
-    clearEntryTable();
-    PersonGridModel& buffer = *entryTable_;
-    int spouseColumn = 1;
-    if (!subLineage) {
-        const QString family = lineage::familyPrefix(spouse);
-        buffer.setText(1, 1, QStringLiteral("先々代"));
-        buffer.setText(kCodeRow, 1, family + QStringLiteral("_01"));
-        buffer.setText(1, 2, QStringLiteral("先代"));
-        buffer.setText(kCodeRow, 2, family + QStringLiteral("_0101"));
-        spouseColumn = 3;
+    RowValues fields;
+    for (int row = grid_row::kFirstField; row <= grid_row::kLastField; ++row) {
+        const QString text = panel_.field(fieldOfRow(row));
+        fields[static_cast<size_t>(*grid_row::columnOfRow(row))] =
+            text.isEmpty() ? QVariant() : QVariant(text);
     }
-    for (int row = 1; row <= 9; ++row) {
-        buffer.setText(row, spouseColumn, panel_.field(fieldOfRow(row)));
-    }
-    buffer.setText(kCodeRow, spouseColumn, spouse);
-    buffer.setText(12, spouseColumn, principal);
-    buffer.setText(21, spouseColumn, table.text(2, 1));
-
     try {
-        // A row that already holds one of these codes is reused, never doubled.
-        Records::Transaction transaction(*records);
-        for (int c = 1; c <= spouseColumn; ++c) {
-            if (!records->locateCode(buffer.text(kCodeRow, c))) {
-                records->addNew();
-            }
-            writeColumnToRow(buffer, c, *records);
-        }
-        transaction.commit();
+        // The spouse's rows and the principal's link are written together.
+        registration::registerSpouse(*records, principal, column - 1, fields);
     } catch (const StoreError& error) {
-        services_.prompter.inform(surface_.dialogParent(), error.message());
-        clearEntryTable();
-        return false;
+        reportStoreFailure(services_.prompter, surface_.dialogParent(), error, kNothingRegistered);
+        if (error.effect() == StoreError::Effect::Unknown) {
+            closePanel();
+            surface_.reopenFamily();
+            return false;
+        }
+        if (error.effect() == StoreError::Effect::NotApplied) {
+            return false;
+        }
     }
-    panel_.setField(EntryPanel::kCodeField, spouse);
-    table.setText(column + 10, 1, spouse);
-    table.setText(column + 19, 1, panel_.field(4));
-    copyColumn(buffer, spouseColumn, table, column);
-    clearEntryTable();
+    selection_.refreshTables();
     return true;
 }
 
@@ -399,69 +342,41 @@ void RegistrationController::registerAll() {
         return;
     }
     const int tree = state_.currentTree;
-    PersonGridModel& details = trees_.details(tree);
     const PersonGridModel& entries = *entryTable_;
-
-    // Every code this registration creates, in writing order, with its column (0: a
-    // placeholder row holding only a code and a surname).
-    struct NewRow {
-        int column;
-        QString code;
-        QString surname;
-    };
-    std::vector<NewRow> rows;
-    for (int column = 1; column < PersonGridModel::kColumns; ++column) {
-        const QString code = entries.text(kCodeRow, column);
-        if (code.isEmpty()) {
-            continue;
-        }
-        rows.push_back({column, code, QString()});
-        if (column >= 2 && tree == 0) {
-            const QString family = lineage::familyPrefix(code);
-            rows.push_back({0, family + QStringLiteral("_01"), QStringLiteral("先々代")});
-            rows.push_back({0, family + QStringLiteral("_0101"), QStringLiteral("先代")});
+    std::vector<RowValues> spouses;
+    for (int column = 2; column < PersonGridModel::kColumns; ++column) {
+        if (!entries.text(kCodeRow, column).isEmpty()) {
+            spouses.push_back(rowValuesOf(entries, column));
         }
     }
-    for (const NewRow& row : rows) {
-        if (records->locateCode(row.code)) {
-            services_.prompter.inform(
-                surface_.dialogParent(),
-                QStringLiteral("整理番号 [ %1 ] はすでに使われているため、登録できません。")
-                    .arg(row.code));
+    try {
+        registration::registerPersons(*records, rowValuesOf(entries, 1), spouses);
+    } catch (const StoreError& error) {
+        reportStoreFailure(services_.prompter, surface_.dialogParent(), error, kNothingRegistered);
+        if (error.effect() == StoreError::Effect::Unknown) {
+            leaveScreen();
+            surface_.reopenFamily();
+            return;
+        }
+        if (error.effect() == StoreError::Effect::NotApplied) {
             return;
         }
     }
 
-    trees_.clearDetails();
-    for (int column = 1; column < PersonGridModel::kColumns; ++column) {
-        copyColumn(entries, column, details, column);
-    }
-    try {
-        Records::Transaction transaction(*records);
-        for (const NewRow& row : rows) {
-            records->addNew();
-            if (row.column > 0) {
-                writeColumnToRow(details, row.column, *records);
-            } else {
-                records->setField(Column::Code, row.code);
-                records->setField(Column::Surname, row.surname);
-                records->update();
-            }
-        }
-        transaction.commit();
-    } catch (const StoreError& error) {
-        services_.prompter.inform(surface_.dialogParent(), error.message());
-        trees_.clearDetails();
-        return;
-    }
-
-    const QString text = details.text(1, 1) + QLatin1Char('_') + details.text(2, 1) +
-                         QLatin1Char('/') + details.text(2, 2) + QLatin1Char('/') +
-                         details.text(2, 3);
+    const QString text = entries.text(grid_row::kSurname, 1) + QLatin1Char('_') +
+                         entries.text(grid_row::kGivenName, 1) + QLatin1Char('/') +
+                         entries.text(grid_row::kGivenName, grid_row::spouseColumn(1)) +
+                         QLatin1Char('/') +
+                         entries.text(grid_row::kGivenName, grid_row::spouseColumn(2));
     trees_.tree(tree).addNode(parentCode_, newCode_, text, kNewNodeIcon);
-    surface_.showTreeNode(tree, newCode_);
     state_.currentCode = newCode_;
+    state_.currentNodeText = text;
     selection_.refreshSelection();
+    surface_.showTreeNode(tree, newCode_);
+    // Everything prepared is in the file now: nothing is left to save.
+    surface_.markTableSaved(tree);
+    state_.dataChanged = 0;
+    clearEntryTable();
     leaveScreen();
 }
 

@@ -51,12 +51,11 @@ Q_SIGNALS:
 
 private:
     void entryTableDoubleClicked(int row, int column);
-    void panelButtonClicked(int index);
     void fieldDoubleClicked(int index);
     void clearPanel();
     void registerColumn();
     void modifyColumn();
-    bool registerSpouseAtOnce(PersonGridModel& table, int column);
+    bool registerSpouseAtOnce(const PersonGridModel& table, int column);
     void registerAll();
     void leaveScreen();
     void copyPanelToColumn(PersonGridModel& table, int column);

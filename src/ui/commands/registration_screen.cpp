@@ -109,12 +109,9 @@ QString RegistrationScreen::parentName() const {
     return parentBox_->text();
 }
 
-QPushButton* RegistrationScreen::registerButton() const {
-    return registerButton_;
-}
-
-QPushButton* RegistrationScreen::backButton() const {
-    return backButton_;
+void RegistrationScreen::setButtonsVisible(bool visible) {
+    registerButton_->setVisible(visible);
+    backButton_->setVisible(visible);
 }
 
 QWidget* RegistrationScreen::titleImage() const {

@@ -20,9 +20,9 @@ public:
     PersonGridView* table() const;
     void setParentName(const QString& name);
     QString parentName() const;
-    QPushButton* registerButton() const; // "登　録"
-    QPushButton* backButton() const;     // "戻　る"
-    QWidget* titleImage() const;         // the strip by which the screen is dragged
+    // "登　録" and "戻　る"; hidden while the entry panel works on the table.
+    void setButtonsVisible(bool visible);
+    QWidget* titleImage() const; // the strip by which the screen is dragged
 
 Q_SIGNALS:
     void registerClicked();

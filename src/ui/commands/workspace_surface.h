@@ -34,4 +34,7 @@ public:
     virtual void setListViewStyle(int style) = 0;
     // Closes the family file and shows the menu screen.
     virtual void returnToMenu() = 0;
+    // Closes the family file and opens it again from scratch: after a failed write whose
+    // outcome could not be read back, the rows in memory cannot be trusted.
+    virtual void reopenFamily() = 0;
 };

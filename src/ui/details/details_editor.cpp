@@ -9,6 +9,7 @@
 #include "ui/commands/registration_controller.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/store_failure.h"
 
 const QString DetailsEditor::kOtherTableRefusal = QStringLiteral(
     "データーが変更されてます。\r\n上書きを実行しないと別のテーブルには移れません。");
@@ -69,19 +70,27 @@ void DetailsEditor::overwriteSave(int table) {
     if (state_.dataChanged == 0 || trees_.records() == nullptr) {
         return;
     }
-    const int rememberedTree = state_.currentTree;
-    state_.currentTree = table;
     try {
-        ::overwriteSave(trees_.details(table), *trees_.records());
-        surface_.markTableSaved(table);
-        // Edits of the other table, if its button is red too, are still waiting.
-        state_.dataChanged = surface_.tableMarkedChanged(1 - table) ? 1 : 0;
+        // Only what the user changed is written; every other stored value stays as it is.
+        saveEdits(*trees_.records(), editsOf(trees_.details(table)));
     } catch (const StoreError& error) {
-        services_.prompter.inform(
-            surface_.dialogParent(),
-            error.message() +
-                QStringLiteral("\r\n入力した内容は表に残っています。"
-                               "原因を取り除いてから、もう一度上書登録してください。"));
+        reportStoreFailure(services_.prompter, surface_.dialogParent(), error,
+                           QStringLiteral("入力した内容は表に残っています。"
+                                          "原因を取り除いてから、もう一度上書登録してください。"));
+        switch (error.effect()) {
+        case StoreError::Effect::NotApplied:
+            return;
+        case StoreError::Effect::Applied:
+            break;
+        case StoreError::Effect::Unknown:
+            surface_.markTableSaved(table);
+            state_.dataChanged = 0;
+            surface_.reopenFamily();
+            return;
+        }
     }
-    state_.currentTree = rememberedTree;
+    surface_.markTableSaved(table);
+    state_.dataChanged = 0;
+    // Both tables show the file again, so neither can later write back a stale value.
+    selection_.refreshTables();
 }

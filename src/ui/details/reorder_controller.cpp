@@ -4,12 +4,14 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/store_error.h"
-#include "tree/code_rewriting.h"
+#include "tree/code_changes.h"
 #include "tree/family_trees.h"
 #include "tree/selection.h"
+#include "tree/sibling_reorder.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/details/reorder_panel.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/store_failure.h"
 
 const QString ReorderController::kIncompleteOrder = QStringLiteral("並べ替え指示が未完了です。");
 
@@ -24,21 +26,9 @@ ReorderController::ReorderController(AppState& state, UiServices services, Famil
       surface_(surface), panel_(panel) {
     connect(&panel_, &ReorderPanel::cellDoubleClicked, this, &ReorderController::place);
     connect(&panel_, &ReorderPanel::helpRequested, this, [this] { surface_.openHelp(3); });
-    connect(&panel_, &ReorderPanel::buttonClicked, this, [this](int index) {
-        switch (index) {
-        case ReorderPanel::Clear:
-            clearNewOrder();
-            break;
-        case ReorderPanel::Cancel:
-            close();
-            break;
-        case ReorderPanel::Execute:
-            execute();
-            break;
-        default:
-            break;
-        }
-    });
+    connect(&panel_, &ReorderPanel::clearClicked, this, &ReorderController::clearNewOrder);
+    connect(&panel_, &ReorderPanel::cancelClicked, this, &ReorderController::close);
+    connect(&panel_, &ReorderPanel::executeClicked, this, &ReorderController::execute);
 }
 
 void ReorderController::open(int tree, const QString& key) {
@@ -111,34 +101,35 @@ void ReorderController::execute() {
     if (records == nullptr) {
         return;
     }
+    CodeChanges changes;
     if (!panel_.cell(1, NewName).isEmpty()) {
-        std::vector<code_rewriting::Turn> turns;
+        QStringList newOrder;
         for (int j = 1; j <= siblings_; ++j) {
             if (panel_.cell(j, NewName).isEmpty()) {
                 services_.prompter.inform(surface_.dialogParent(), kIncompleteOrder);
                 return;
             }
-            turns.emplace_back(panel_.cell(j, NewCode), panel_.cell(j, CurrentCode));
+            newOrder.append(panel_.cell(j, NewCode));
         }
         try {
-            Records::Transaction transaction(*records);
-            code_rewriting::applySiblingOrder(*records, parent_, turns);
-            transaction.commit();
+            changes = sibling_reorder::reorder(*records, parent_, newOrder);
         } catch (const StoreError& error) {
-            services_.prompter.inform(surface_.dialogParent(),
-                                      error.message() +
-                                          QStringLiteral("\r\n並び順は元のままです。"));
-            return;
+            reportStoreFailure(services_.prompter, surface_.dialogParent(), error,
+                               QStringLiteral("並び順は元のままです。"));
+            if (error.effect() == StoreError::Effect::Unknown) {
+                close();
+                surface_.reopenFamily();
+                return;
+            }
         }
-        // The spouse whose family is shown may have been one of the siblings.
-        state_.spouseFamilyCode = code_rewriting::reordered(state_.spouseFamilyCode, turns);
     }
-    if (state_.currentTree == 0) {
-        trees_.buildMainTree();
-    } else if (!state_.spouseFamilyCode.isEmpty()) {
-        selection_.showSubTree(state_.spouseFamilyCode);
-    }
+    // Trees and tables follow the moved persons; the shown spouse's family keeps its spouse.
+    selection_.followChanges(changes);
     close();
+    const int t = state_.currentTree;
+    surface_.showTreeNode(t, trees_.tree(t).contains(state_.currentCode)
+                                 ? state_.currentCode
+                                 : trees_.tree(t).firstKey());
 }
 
 void ReorderController::close() {

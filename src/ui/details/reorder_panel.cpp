@@ -113,13 +113,14 @@ ReorderPanel::ReorderPanel(QWidget* parent) : QFrame(parent) {
     const int buttonTop = toTwips(listTop + listHeight) + 400;
     const std::array<int, 3> buttonLefts = {kMargin, widthTwips - kMargin - 3900,
                                             widthTwips - kMargin - 1800};
+    const std::array<void (ReorderPanel::*)(), 3> reports = {
+        &ReorderPanel::clearClicked, &ReorderPanel::cancelClicked, &ReorderPanel::executeClicked};
     for (int index = 0; index < static_cast<int>(kButtonTexts.size()); ++index) {
         const auto at = static_cast<std::size_t>(index);
         auto* button = new QPushButton(QString::fromUtf8(kButtonTexts[at]), this);
         button->setObjectName(QStringLiteral("Command_Narabi_%1").arg(index));
         button->setGeometry(twipRect(buttonLefts[at], buttonTop, 1800, 500));
-        connect(button, &QPushButton::clicked, this,
-                [this, index] { Q_EMIT buttonClicked(index); });
+        connect(button, &QPushButton::clicked, this, reports[at]);
     }
 
     setFixedSize(toPixels(widthTwips), toPixels(buttonTop + 500 + 400));
@@ -175,10 +176,6 @@ void ReorderPanel::setCountText(const QString& text) {
 
 QString ReorderPanel::countText() const {
     return cell(0, 4);
-}
-
-QTableWidget* ReorderPanel::list() const {
-    return list_;
 }
 
 QWidget* ReorderPanel::titleImage() const {

@@ -12,7 +12,6 @@ class QTableWidget;
 class ReorderPanel : public QFrame {
     Q_OBJECT
 public:
-    enum Button { Clear = 0, Cancel = 1, Execute = 2 };
     static constexpr int kDefaultRows = 24; // rows 1..24 below the header
 
     explicit ReorderPanel(QWidget* parent = nullptr);
@@ -27,12 +26,13 @@ public:
     void setCountText(const QString& text);
     QString countText() const;
 
-    QTableWidget* list() const;
     QWidget* titleImage() const;
 
 Q_SIGNALS:
     void cellDoubleClicked(int row, int column); // row from 1
-    void buttonClicked(int index);
+    void clearClicked();                         // "クリアー"
+    void cancelClicked();                        // "キャンセル"
+    void executeClicked();                       // "実　行"
     void helpRequested();
 
 private:

@@ -103,11 +103,10 @@ void MainWindow::createControls() {
              registrationScreen_, entryPanel_, reorderPanel_, searchChooser_, searchPanel_}) {
         panel->hide();
     }
-    draggable_ = {
-        {registrationScreen_->titleImage(), registrationScreen_},
-        {entryPanel_->findChild<QWidget*>(QStringLiteral("Label_Input_Title")), entryPanel_},
-        {reorderPanel_->titleImage(), reorderPanel_},
-        {searchPanel_->titleImage(), searchPanel_}};
+    draggable_ = {{registrationScreen_->titleImage(), registrationScreen_},
+                  {entryPanel_->titleImage(), entryPanel_},
+                  {reorderPanel_->titleImage(), reorderPanel_},
+                  {searchPanel_->titleImage(), searchPanel_}};
     for (const auto& [title, panel] : std::as_const(draggable_)) {
         if (title != nullptr) {
             title->installEventFilter(this);
@@ -191,8 +190,8 @@ void MainWindow::connectCommands() {
     detailsEditor_ =
         new DetailsEditor(state_, services_, *trees_, *selection_, *this, *registration_, this);
     toolbarCommands_ = new ToolbarCommands(state_, services_, *trees_, *this, this);
-    deletion_ = new DeletionController(state_, services_, *trees_, *this, *registration_,
-                                       *entryPanel_, this);
+    deletion_ = new DeletionController(state_, services_, *trees_, *selection_, *this,
+                                       *registration_, *entryPanel_, this);
     reorder_ =
         new ReorderController(state_, services_, *trees_, *selection_, *this, *reorderPanel_, this);
     search_ = new SearchController(state_, services_, *trees_, *selection_, *this, *searchChooser_,
@@ -320,15 +319,18 @@ void MainWindow::repairInterruptedReorders() {
     if (repair.rowsRepaired == 0 && repair.unresolved.isEmpty()) {
         return;
     }
-    QString message = QStringLiteral("以前の並び換えが途中で止まっていたため、%1 人分の整理番号を"
-                                     "元の形に直しました。")
-                          .arg(repair.rowsRepaired);
     if (!repair.unresolved.isEmpty()) {
-        message += QStringLiteral("\r\n次の整理番号は他の人と重なるため、そのままにしてあります。"
-                                  "確認してください。\r\n") +
-                   repair.unresolved.join(QStringLiteral("、"));
+        // Repairing some codes and not others could move a person into another family.
+        services_.prompter.inform(
+            this, QStringLiteral("以前の並び換えが途中で止まった跡がありますが、元に戻すと次の"
+                                 "整理番号が他の人と重なるため、何も変更していません。"
+                                 "確認してください。\r\n") +
+                      repair.unresolved.join(QStringLiteral("、")));
+        return;
     }
-    services_.prompter.inform(this, message);
+    services_.prompter.inform(this, QStringLiteral("以前の並び換えが途中で止まっていたため、%1 "
+                                                   "人分の整理番号を元の形に直しました。")
+                                        .arg(repair.rowsRepaired));
 }
 
 bool MainWindow::start() {
@@ -388,6 +390,28 @@ void MainWindow::followShownPerson(int tree) {
     const LineageTreeModel& model = trees_->tree(tree);
     const QString shown = trees_->details(tree).text(grid_row::kCode, 1);
     showTreeNode(tree, !shown.isEmpty() && model.contains(shown) ? shown : model.firstKey());
+}
+
+void MainWindow::reopenFamily() {
+    trees_->setRecords(nullptr);
+    selection_->setRecords(nullptr);
+    records_.reset();
+    file_.reset();
+    for (int i = 0; i < 2; ++i) {
+        markTableSaved(i);
+    }
+    state_.dataChanged = 0;
+    if (!openFamilyFile()) {
+        returnToMenu();
+        return;
+    }
+    trees_->removeSubTree();
+    trees_->clearDetails(0);
+    state_.currentTree = 0;
+    state_.currentCode.clear();
+    state_.currentNodeText = state_.familyName;
+    trees_->buildMainTree();
+    showBuiltMainTree();
 }
 
 void MainWindow::returnToMenu() {

@@ -53,6 +53,8 @@ public:
     // Renumbers the rows' IDs, closes the family file and hands control back to the menu
     // screen: the one way back, from the toolbar's 初期メニュー and from the window frame.
     void returnToMenu() override;
+    // Opens the family file again from scratch (the rows in memory could not be trusted).
+    void reopenFamily() override;
 
     FamilyTrees& trees() { return *trees_; }
     Records* records() { return records_.get(); }
