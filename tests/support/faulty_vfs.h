@@ -1,0 +1,20 @@
+#pragma once
+
+#include <atomic>
+
+// A file-system layer for SQLite that passes everything to the real one, except the calls
+// a test tells it to fail: the disk errors a family file can meet while a command commits.
+// While an instance lives it is SQLite's default, so every family file opened meanwhile
+// goes through it.
+class FaultyVfs {
+public:
+    FaultyVfs();
+    ~FaultyVfs();
+    FaultyVfs(const FaultyVfs&) = delete;
+    FaultyVfs& operator=(const FaultyVfs&) = delete;
+
+    // Syncs counted since the last reset; the one with number `failSync` (from 1) fails.
+    void reset(int failSync = 0, bool failReadsAfterIt = false);
+    int syncs() const;
+    bool failedOne() const;
+};
