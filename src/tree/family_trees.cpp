@@ -15,7 +15,7 @@ namespace {
 constexpr int kPersonIcon = 1;
 constexpr int kOpenRootIcon = 2;
 constexpr int kSelectedIcon = 4;
-constexpr int kFamilyCellRow = PersonGridModel::kFamilyCellRow;
+constexpr int kFamilyCellRow = grid_row::kFamilyCell;
 
 QString nameOrEmpty(const QVariant& value) {
     return value.isNull() ? QString() : value.toString();
@@ -89,19 +89,21 @@ void FamilyTrees::setUpDetailsTables() {
         for (int row = 0; row < headers.size(); ++row) {
             grid.setText(row, 0, headers[row]);
         }
-        grid.setText(21, 0, QStringLiteral("　配偶者名"));
-        grid.setText(0, 1, t == 0 ? QStringLiteral("　主当事者") : QStringLiteral("　従当事者"));
+        grid.setText(grid_row::linkName(1), 0, QStringLiteral("　配偶者名"));
+        grid.setText(grid_row::kHeader, 1,
+                     t == 0 ? QStringLiteral("　主当事者") : QStringLiteral("　従当事者"));
         for (int column = 2; column <= 9; ++column) {
-            grid.setText(0, column, QStringLiteral("　　配偶者%1").arg(column - 1));
+            grid.setText(grid_row::kHeader, column, QStringLiteral("　　配偶者%1").arg(column - 1));
         }
-        grid.setText(0, 10, QStringLiteral("　配偶者9"));
-        for (int row = 26; row <= 29; ++row) {
+        grid.setText(grid_row::kHeader, 10, QStringLiteral("　配偶者9"));
+        // The given names of spouses 6 to 9 are written in red.
+        for (int row = grid_row::linkName(6); row <= grid_row::linkName(9); ++row) {
             for (int column = 1; column < PersonGridModel::kColumns; ++column) {
                 grid.setForeground(row, column, grid_colours::kRed);
             }
         }
         for (int column = 1; column < PersonGridModel::kColumns; ++column) {
-            grid.setAlignment(7, column, Qt::AlignRight | Qt::AlignBottom);
+            grid.setAlignment(grid_row::kPhoto, column, Qt::AlignRight | Qt::AlignBottom);
         }
     }
     PersonGridModel& main = details(0);
@@ -109,7 +111,8 @@ void FamilyTrees::setUpDetailsTables() {
         main.setBackground(kFamilyCellRow, column, grid_colours::kFamilyCellOlive);
         main.setAlignment(kFamilyCellRow, column, Qt::AlignCenter);
         main.setRaised(kFamilyCellRow, column, true);
-        main.setText(kFamilyCellRow, column, main.text(0, column) + QStringLiteral("の系図"));
+        main.setText(kFamilyCellRow, column,
+                     main.text(grid_row::kHeader, column) + QStringLiteral("の系図"));
     }
 }
 

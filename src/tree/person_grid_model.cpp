@@ -1,5 +1,7 @@
 #include "tree/person_grid_model.h"
 
+#include "tree/grid_rows.h"
+
 PersonGridModel::PersonGridModel(QObject* parent)
     : QAbstractTableModel(parent), cells_(static_cast<size_t>(kRows * kColumns)) {}
 
@@ -97,11 +99,11 @@ void PersonGridModel::setRaised(int row, int column, bool raised) {
 
 void PersonGridModel::clearPersonColumn(int column, bool keepFamilyCell) {
     for (int row = 1; row < kRows; ++row) {
-        if (!(keepFamilyCell && row == kFamilyCellRow)) {
+        if (!(keepFamilyCell && row == grid_row::kFamilyCell)) {
             setText(row, column, QString());
         }
     }
-    setPicture(kPhotoRow, column, QImage());
+    setPicture(grid_row::kPhoto, column, QImage());
 }
 
 int PersonGridModel::rowCount(const QModelIndex& parent) const {

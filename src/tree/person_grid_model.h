@@ -15,10 +15,6 @@ public:
     static constexpr int RaisedRole = Qt::UserRole + 10; // text drawn as raised
     static constexpr int kRows = 30;
     static constexpr int kColumns = 11;
-    // Rows with a meaning of their own: the photo, the family-tree cell, the lineage code.
-    static constexpr int kPhotoRow = 7;
-    static constexpr int kFamilyCellRow = 10;
-    static constexpr int kCodeRow = 11;
 
     explicit PersonGridModel(QObject* parent = nullptr);
 

@@ -17,7 +17,7 @@ const QString Selection::kPendingEditsRefusal =
 
 namespace {
 
-constexpr int kPhotoRow = PersonGridModel::kPhotoRow;
+constexpr int kPhotoRow = grid_row::kPhoto;
 constexpr int kPersonIcon = 1;
 constexpr int kSelectedIcon = 4;
 

@@ -87,13 +87,14 @@ void RegistrationController::setUpEntryTable() {
     for (int row = 0; row < headers.size(); ++row) {
         table.setText(row, 0, headers[row]);
     }
-    table.setText(21, 0, QStringLiteral("　配偶者名"));
-    table.setText(0, 1, QStringLiteral("　　当事者"));
+    table.setText(grid_row::linkName(1), 0, QStringLiteral("　配偶者名"));
+    table.setText(grid_row::kHeader, 1, QStringLiteral("　　当事者"));
     for (int column = 2; column <= 9; ++column) {
-        table.setText(0, column, QStringLiteral("　　配偶者%1").arg(column - 1));
+        table.setText(grid_row::kHeader, column, QStringLiteral("　　配偶者%1").arg(column - 1));
     }
-    table.setText(0, 10, QStringLiteral("　配偶者9"));
-    for (int row = 26; row <= 29; ++row) {
+    table.setText(grid_row::kHeader, 10, QStringLiteral("　配偶者9"));
+    // The given names of spouses 6 to 9 are written in red.
+    for (int row = grid_row::linkName(6); row <= grid_row::linkName(9); ++row) {
         for (int column = 1; column < PersonGridModel::kColumns; ++column) {
             table.setForeground(row, column, grid_colours::kRed);
         }
@@ -154,7 +155,7 @@ void RegistrationController::entryTableDoubleClicked(int row, int column) {
         }
         panel_.setField(EntryPanel::kCodeField, entryTable_->text(kCodeRow, column));
         loadPanelPhoto(entryTable_->text(kPhotoRow, column));
-        panel_.setCaption(entryTable_->text(0, column));
+        panel_.setCaption(entryTable_->text(grid_row::kHeader, column));
         panel_.show();
         panel_.raise();
         focusField(1);
@@ -172,7 +173,7 @@ void RegistrationController::openForModification(int column, int row) {
     }
     panel_.setField(EntryPanel::kCodeField, table.text(kCodeRow, column));
     loadPanelPhoto(table.text(kPhotoRow, column));
-    panel_.setCaption(table.text(0, column));
+    panel_.setCaption(table.text(grid_row::kHeader, column));
     panel_.show();
     panel_.raise();
     focusField(row);
@@ -198,13 +199,13 @@ void RegistrationController::fieldDoubleClicked(int index) {
         panel_.inRegistrationMode() ? *entryTable_ : trees_.details(state_.currentTable);
     switch (index) {
     case 3:
-        panel_.setField(index, source.text(1, 1));
+        panel_.setField(index, source.text(grid_row::kSurname, 1));
         break;
     case 7:
-        panel_.setField(index, source.text(5, 1));
+        panel_.setField(index, source.text(grid_row::kAddress, 1));
         break;
     case 8:
-        panel_.setField(index, source.text(6, 1));
+        panel_.setField(index, source.text(grid_row::kPhone, 1));
         break;
     case 6:
     case 11:

@@ -4,6 +4,7 @@
 #include "store/records.h"
 #include "store/store_error.h"
 #include "tree/family_trees.h"
+#include "tree/grid_rows.h"
 #include "tree/overwrite_save.h"
 #include "tree/selection.h"
 #include "ui/commands/registration_controller.h"
@@ -20,8 +21,8 @@ const QString DetailsEditor::kSaveFirstRefusal =
     QStringLiteral(" データーが変更されています。一旦上書き保存をしてから次の作業をしてください。");
 
 namespace {
-constexpr int kFamilyCellRow = PersonGridModel::kFamilyCellRow;
-constexpr int kCodeRow = PersonGridModel::kCodeRow;
+constexpr int kFamilyCellRow = grid_row::kFamilyCell;
+constexpr int kCodeRow = grid_row::kCode;
 } // namespace
 
 DetailsEditor::DetailsEditor(AppState& state, UiServices services, FamilyTrees& trees,
