@@ -22,9 +22,7 @@ struct PlannedRow {
 };
 
 QString duplicateRefusal(const QString& code) {
-    return QStringLiteral("整理番号 [ %1 ] が二人に重なるため、変更できません。\r\n"
-                          "何も変更していません。")
-        .arg(code);
+    return QStringLiteral("整理番号 [ %1 ] が二人に重なるため、変更できません。").arg(code);
 }
 
 } // namespace

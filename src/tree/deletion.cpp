@@ -12,9 +12,7 @@ namespace deletion {
 namespace {
 
 QString malformed(const QString& code) {
-    return QStringLiteral("整理番号 [ %1 ] が正しい形ではないため、削除できません。\r\n"
-                          "何も削除していません。")
-        .arg(code);
+    return QStringLiteral("整理番号 [ %1 ] が正しい形ではないため、削除できません。").arg(code);
 }
 
 bool isNodeCode(const QString& code) {
@@ -84,9 +82,7 @@ CodeChanges deleteSpouse(Records& records, const QString& principal, int slot) {
     Records::Transaction transaction(records);
     records.openRecords(Records::kTableSource);
     if (!records.locateCode(principal)) {
-        throw StoreError(QStringLiteral("整理番号 [ %1 ] の人が見つかりません。\r\n"
-                                        "何も削除していません。")
-                             .arg(principal));
+        throw StoreError(QStringLiteral("整理番号 [ %1 ] の人が見つかりません。").arg(principal));
     }
     std::array<QString, lineage::kSpouseSlots + 1> links;
     for (int s = 1; s <= lineage::kSpouseSlots; ++s) {

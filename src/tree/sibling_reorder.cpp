@@ -11,9 +11,7 @@ namespace sibling_reorder {
 
 CodeChanges reorder(Records& records, const QString& parent, const QStringList& newOrder) {
     const auto refuse = [](const QString& code) {
-        return StoreError(QStringLiteral("整理番号 [ %1 ] は並び換えできません。\r\n"
-                                         "並び順は元のままです。")
-                              .arg(code));
+        return StoreError(QStringLiteral("整理番号 [ %1 ] は並び換えできません。").arg(code));
     };
     if (!lineage::isWellFormed(parent) || newOrder.size() > lineage::kMaxChildren) {
         throw refuse(parent);

@@ -387,3 +387,30 @@ TEST_F(StaleViews, SavingTheLowerTableKeepsWhatTheUpperTableSaved) {
     EXPECT_EQ(stored("A0101", "連帯者(1)"), q("BA0101_010101"));
     EXPECT_EQ(stored("A0101", "連帯者(2)"), q("CA0101_010101"));
 }
+
+TEST_F(FamilyEditing, AMalformedSpouseCodeIsRefusedByName) {
+    // 二郎's wife was typed in by another tool without "_": as a plain text her code would
+    // name a part of every row of his family and beyond.
+    Records& records = *window->records();
+    {
+        Records::Transaction transaction(records);
+        records.addNew();
+        records.setField(Column::Code, q("BA0102"));
+        records.setField(Column::GivenName, q("謎"));
+        records.update();
+        records.locateCode(q("A0102"));
+        records.setField(spouseCodeColumn(1), q("BA0102"));
+        records.update();
+        transaction.commit();
+    }
+    const int rows = records.rowCount();
+    clickNode(0, "A0102");
+    ASSERT_EQ(details(0).text(11, 2), q("BA0102"));
+    doubleClickCell(0, 2, 2);
+    prompter.queueAnswer(true);
+    pressPanelDelete();
+    EXPECT_TRUE(prompter.messages.last().contains(q("BA0102")));
+    EXPECT_TRUE(prompter.messages.last().contains(q("何も削除していません。")));
+    EXPECT_EQ(records.rowCount(), rows);
+    EXPECT_EQ(stored("A0102", "連帯者(1)"), q("BA0102"));
+}
