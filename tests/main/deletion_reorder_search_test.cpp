@@ -284,8 +284,6 @@ TEST_F(FamilyEditing, DraggingTheSplitterAndAPanel) {
     EXPECT_EQ(reorderPanel()->pos(), QPoint(toPixels(300), toPixels(300)));
 }
 
-} // namespace
-
 // After a command moves codes, the lower tree and table show the same family and persons
 // under their new codes, and a click there shows and deletes the person it names.
 class StaleViews : public FamilyEditing {
@@ -375,7 +373,9 @@ TEST_F(StaleViews, SavingTheLowerTableKeepsWhatTheUpperTableSaved) {
     gui::clickButton(window.get(), q("Command4_0"));
     EXPECT_EQ(stored("A0101", "現住所"), q("東京都"));
 
-    clickNode(1, "BA0101_010101");
+    // Closing a panel gives both tables back: the lower one is used without a new click.
+    clickNode(0, "A0102", true);
+    gui::clickButton(window.get(), q("Command_Narabi_1"));
     EXPECT_EQ(details(1).text(5, 2), q("東京都"));
     doubleClickCell(1, 8, 2);
     typeField(10, "長男");
@@ -414,3 +414,47 @@ TEST_F(FamilyEditing, AMalformedSpouseCodeIsRefusedByName) {
     EXPECT_EQ(records.rowCount(), rows);
     EXPECT_EQ(stored("A0102", "連帯者(1)"), q("BA0102"));
 }
+
+TEST_F(FamilyEditing, SavingWritesOnlyWhatWasEdited) {
+    // Dates in forms the table shows differently, or not at all.
+    Records& records = *window->records();
+    {
+        Records::Transaction transaction(records);
+        const std::pair<const char*, const char*> births[] = {{"A0101", "1970-03-12"},
+                                                              {"BA0101_010101", "3/12"},
+                                                              {"CA0101_010101", "昭和45年3月12日"}};
+        for (const auto& [code, birth] : births) {
+            records.locateCode(q(code));
+            records.setField(Column::Birth, q(birth));
+            records.setField(Column::Death, q(birth));
+            records.update();
+        }
+        transaction.commit();
+    }
+    clickNode(0, "A0101");
+    doubleClickCell(0, 8, 1);
+    typeField(10, "長男");
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    gui::clickButton(window.get(), q("Command4_0"));
+    EXPECT_EQ(stored("A0101", "備考"), q("長男"));
+    EXPECT_EQ(stored("A0101", "生年月日"), q("1970-03-12"));
+    EXPECT_EQ(stored("BA0101_010101", "生年月日"), q("3/12"));
+    EXPECT_EQ(stored("BA0101_010101", "没年月日"), q("3/12"));
+    EXPECT_EQ(stored("CA0101_010101", "生年月日"), q("昭和45年3月12日"));
+}
+
+TEST_F(FamilyEditing, EditingTheHusbandInHisSecondWifesTableKeepsHisFirstWife) {
+    openSpouseFamily("A0101", 3); // 秋子's family; 一郎 stands in her spouse column
+    ASSERT_EQ(details(1).text(11, 2), q("A0101"));
+    doubleClickCell(1, 8, 2);
+    typeField(10, "再婚");
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    gui::clickButton(window.get(), q("Command4_1"));
+    EXPECT_EQ(stored("A0101", "備考"), q("再婚"));
+    EXPECT_EQ(stored("A0101", "連帯者(1)"), q("BA0101_010101"));
+    EXPECT_EQ(stored("A0101", "連帯者(1)名"), q("花子"));
+    EXPECT_EQ(stored("A0101", "連帯者(2)"), q("CA0101_010101"));
+    EXPECT_EQ(stored("CA0101_010101", "連帯者(1)"), q("A0101"));
+}
+
+} // namespace
