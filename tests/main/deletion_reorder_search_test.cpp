@@ -1,3 +1,4 @@
+#include "support/faulty_vfs.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
 #include "tree/selection.h"
@@ -455,6 +456,29 @@ TEST_F(FamilyEditing, EditingTheHusbandInHisSecondWifesTableKeepsHisFirstWife) {
     EXPECT_EQ(stored("A0101", "連帯者(1)名"), q("花子"));
     EXPECT_EQ(stored("A0101", "連帯者(2)"), q("CA0101_010101"));
     EXPECT_EQ(stored("CA0101_010101", "連帯者(1)"), q("A0101"));
+}
+
+// The disk fails while a deletion commits and then cannot be read once: the rows in memory
+// are gone, so the family is opened again instead of showing an empty tree.
+class LostRows : public FamilyEditing {
+protected:
+    FaultyVfs vfs; // made before the window opens the file, so the file goes through it
+};
+
+TEST_F(LostRows, AFamilyWhoseRowsCannotBeReadBackIsOpenedAgain) {
+    clickNode(0, "A0102");
+    vfs.reset(1, true);
+    prompter.queueAnswer(true);
+    pressToolbar("Dele");
+    vfs.reset();
+    ASSERT_FALSE(prompter.messages.isEmpty());
+    EXPECT_TRUE(prompter.messages.last().contains(q("開き直します")))
+        << prompter.messages.last().toStdString();
+    ASSERT_NE(window->records(), nullptr);
+    EXPECT_FALSE(window->records()->rowsLost());
+    EXPECT_TRUE(window->trees().tree(0).contains(q("A0104")));
+    EXPECT_EQ(stored("A0102", "名"), q("二郎"));
+    EXPECT_EQ(state.currentCode, QString());
 }
 
 } // namespace

@@ -89,9 +89,7 @@ TEST(CommitFailure, RowsThatCannotBeReadBackAreReportedAsUnknown) {
     FaultyVfs vfs;
     FamilyFile file = FamilyFile::open(path);
     Records records(file);
-    // The next sync fails, and the disk stops answering reads from then on; the page cache
-    // is dropped so that reading back needs the disk.
-    file.execute(q("PRAGMA cache_size = 0"));
+    // The next sync fails, and the open file cannot be read from then on.
     vfs.reset(1, true);
     try {
         writeAddress(records, q("どこか"));

@@ -1,5 +1,6 @@
 #include "support/faulty_vfs.h"
 
+#include <set>
 #include <sqlite3.h>
 
 namespace {
@@ -7,7 +8,7 @@ namespace {
 struct Faults {
     std::atomic<int> syncs{0};
     std::atomic<int> failSync{0};
-    std::atomic<bool> failReadsAfter{false};
+    std::atomic<bool> unreadableAfter{false};
     std::atomic<bool> failed{false};
 };
 Faults faults;
@@ -17,6 +18,7 @@ sqlite3_vfs faultyVfs;
 // Our file: SQLite's header, then the real file's own structure right behind it.
 struct FaultyFile {
     sqlite3_file base;
+    bool unreadable;
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -24,11 +26,14 @@ FaultyFile* self(sqlite3_file* file) {
     return reinterpret_cast<FaultyFile*>(file);
 }
 
+std::set<FaultyFile*> openFiles;
+
 int fileClose(sqlite3_file* f) {
+    openFiles.erase(self(f));
     return self(f)->real()->pMethods->xClose(self(f)->real());
 }
 int fileRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-    if (faults.failed && faults.failReadsAfter) {
+    if (self(f)->unreadable) {
         return SQLITE_IOERR_READ;
     }
     return self(f)->real()->pMethods->xRead(self(f)->real(), buffer, amount, offset);
@@ -43,6 +48,11 @@ int fileSync(sqlite3_file* f, int flags) {
     const int number = ++faults.syncs;
     if (number == faults.failSync) {
         faults.failed = true;
+        if (faults.unreadableAfter) {
+            for (FaultyFile* file : openFiles) {
+                file->unreadable = true;
+            }
+        }
         return SQLITE_IOERR_FSYNC;
     }
     return self(f)->real()->pMethods->xSync(self(f)->real(), flags);
@@ -94,6 +104,10 @@ int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, 
     FaultyFile* ours = self(file);
     const int rc = realVfs->xOpen(realVfs, name, ours->real(), flags, outFlags);
     ours->base.pMethods = rc == SQLITE_OK ? &kMethods : nullptr;
+    ours->unreadable = false;
+    if (rc == SQLITE_OK) {
+        openFiles.insert(ours);
+    }
     return rc;
 }
 
@@ -115,10 +129,10 @@ FaultyVfs::~FaultyVfs() {
     sqlite3_vfs_register(realVfs, 1);
 }
 
-void FaultyVfs::reset(int failSync, bool failReadsAfterIt) {
+void FaultyVfs::reset(int failSync, bool unreadableAfter) {
     faults.syncs = 0;
     faults.failSync = failSync;
-    faults.failReadsAfter = failReadsAfterIt;
+    faults.unreadableAfter = unreadableAfter;
     faults.failed = false;
 }
 

@@ -13,8 +13,10 @@ public:
     FaultyVfs(const FaultyVfs&) = delete;
     FaultyVfs& operator=(const FaultyVfs&) = delete;
 
-    // Syncs counted since the last reset; the one with number `failSync` (from 1) fails.
-    void reset(int failSync = 0, bool failReadsAfterIt = false);
+    // Syncs counted since the last reset; the one with number `failSync` (from 1) fails. With
+    // `unreadableAfter`, every file open at that moment fails its reads from then on, while
+    // files opened later read as usual (the disk came back for a fresh start).
+    void reset(int failSync = 0, bool unreadableAfter = false);
     int syncs() const;
     bool failedOne() const;
 };
