@@ -390,6 +390,12 @@ void MainWindow::followShownPerson(int tree) {
     const LineageTreeModel& model = trees_->tree(tree);
     const QString shown = trees_->details(tree).text(grid_row::kCode, 1);
     showTreeNode(tree, !shown.isEmpty() && model.contains(shown) ? shown : model.firstKey());
+    // The code box names the same person, also after a command moved or removed codes.
+    if (!shown.isEmpty()) {
+        codeBoxes_[static_cast<size_t>(tree)]->setText(shown);
+    } else if (tree == state_.currentTree) {
+        codeBoxes_[static_cast<size_t>(tree)]->setText(state_.currentCode);
+    }
 }
 
 void MainWindow::reopenFamily() {
