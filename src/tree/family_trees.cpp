@@ -243,6 +243,10 @@ void FamilyTrees::addSubLineage(LineageTreeModel& target, const QString& familyP
 }
 
 void FamilyTrees::buildSubTree(const QString& spouseCode) {
+    buildSubTree(spouseCode, subRootText());
+}
+
+void FamilyTrees::buildSubTree(const QString& spouseCode, const QString& rootText) {
     if (records_ == nullptr) {
         return;
     }
@@ -253,7 +257,7 @@ void FamilyTrees::buildSubTree(const QString& spouseCode) {
         tree.removeNode(lineage::kSubRootKey);
     }
     state_.subTreeBuilt = 1;
-    addSubLineage(tree, lineage::familyPrefix(spouseCode), subRootText());
+    addSubLineage(tree, lineage::familyPrefix(spouseCode), rootText);
     tree.setIcon(spouseCode, kSelectedIcon);
     setSelectionLine((state_.currentTree == 1 ? kSubLinePrefix : kMainLinePrefix) +
                      state_.currentNodeText);

@@ -40,6 +40,8 @@ public:
     // Rebuilds the sub lineage tree for the family of the main-lineage spouse `spouseCode`
     // (state.subTreeColumn names the spouse's column in details table 0).
     void buildSubTree(const QString& spouseCode);
+    // The same with a given root text, for a rebuild whose spouse column is no longer shown.
+    void buildSubTree(const QString& spouseCode, const QString& rootText);
     // Copies the current tree (state.currentTree) into the print tree.
     void buildPrintCopy();
     // Empties the sub lineage tree and its details table: the family it showed is gone.

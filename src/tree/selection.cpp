@@ -3,6 +3,7 @@
 #include "store/app_state.h"
 #include "store/data_folder.h"
 #include "store/date_text.h"
+#include "store/lineage_codes.h"
 #include "store/records.h"
 #include "tree/code_changes.h"
 #include "tree/family_trees.h"
@@ -127,16 +128,24 @@ void Selection::followChanges(const CodeChanges& changes) {
     fillTable(0, mainShown);
     if (state_.subTreeBuilt == 1) {
         if (!spouse.isEmpty() && records_->locateCode(spouse)) {
-            // The sub tree's title comes from the spouse's column, which may have moved.
+            // The sub tree's title comes from the spouse's column, which may have moved; when
+            // the main table no longer shows her, the title stays as it was.
             const PersonGridModel& main = trees_.details(0);
+            bool shown = false;
             for (int slot = 1; slot <= 9; ++slot) {
                 if (main.text(grid_row::kCode, grid_row::spouseColumn(slot)) == spouse) {
                     state_.subTreeColumn = grid_row::spouseColumn(slot);
+                    shown = true;
                 }
             }
+            const QString title = trees_.tree(1).text(lineage::kSubRootKey);
             state_.currentTree = 1;
             state_.spouseFamilyCode = spouse;
-            trees_.buildSubTree(spouse);
+            if (shown) {
+                trees_.buildSubTree(spouse);
+            } else {
+                trees_.buildSubTree(spouse, title);
+            }
         } else {
             trees_.removeSubTree();
         }

@@ -310,9 +310,11 @@ TEST_F(StaleViews, DeletingAnOlderSiblingInTheMainTreeMovesTheOpenFamilyAlong) {
     EXPECT_EQ(prompter.questionsDefaultingToNo.size(), 1);
     expectSubTreeOf("BA0102_010101", "桜");
     EXPECT_FALSE(window->trees().tree(1).contains(q("BA0103_010101")));
+    EXPECT_EQ(window->trees().tree(1).text(q("G_1")), q("山田[佐藤桜]の家系"));
     clickNode(1, "BA0102_010101");
     EXPECT_EQ(details(1).text(2, 1), q("桜"));
     EXPECT_EQ(details(1).text(11, 2), q("A0102"));
+    saveScreenshot(window.get(), q("open_family_after_deleting_an_older_sibling"));
     // The sub tree's placeholders are still refused, under their new codes.
     clickNode(1, "BA0102_0101");
     prompter.messages.clear();
