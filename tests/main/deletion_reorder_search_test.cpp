@@ -446,6 +446,25 @@ TEST_F(FamilyEditing, SavingWritesOnlyWhatWasEdited) {
     EXPECT_EQ(stored("CA0101_010101", "生年月日"), q("昭和45年3月12日"));
 }
 
+TEST_F(FamilyEditing, EveryFieldTypedIntoThePanelIsSaved) {
+    clickNode(0, "A0101");
+    doubleClickCell(0, 7, 2);
+    const std::pair<int, const char*> typed[] = {{3, "鈴木"},     {4, "華子"},   {5, "高橋"},
+                                                 {6, "S45/3/12"}, {7, "京都市"}, {8, "075-000"},
+                                                 {9, "hana.jpg"}, {10, "二女"},  {11, "2020年1月"}};
+    for (const auto& [box, text] : typed) {
+        typeField(box, text);
+    }
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    gui::clickButton(window.get(), q("Command4_0"));
+    const char* columns[] = {"氏名(姓)", "名",         "旧姓", "生年月日", "現住所",
+                             "電話",     "ファイル名", "備考", "没年月日"};
+    for (size_t i = 0; i < std::size(typed); ++i) {
+        EXPECT_EQ(stored("BA0101_010101", columns[i]), q(typed[i].second)) << columns[i];
+    }
+    EXPECT_EQ(stored("A0101", "連帯者(1)名"), q("華子"));
+}
+
 TEST_F(FamilyEditing, EditingTheHusbandInHisSecondWifesTableKeepsHisFirstWife) {
     openSpouseFamily("A0101", 3); // 秋子's family; 一郎 stands in her spouse column
     ASSERT_EQ(details(1).text(11, 2), q("A0101"));

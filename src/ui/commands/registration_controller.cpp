@@ -243,7 +243,6 @@ void RegistrationController::copyPanelToColumn(PersonGridModel& table, int colum
     }
     const QString photo = panel_.field(EntryPanel::kPhotoField);
     table.setPicture(kPhotoRow, column, loadPhoto(state_.photoFolder, photo));
-    table.setText(kPhotoRow, column, photo);
     table.setAlignment(kPhotoRow, column, Qt::AlignHCenter | Qt::AlignBottom);
 }
 
