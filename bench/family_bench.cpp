@@ -1,0 +1,362 @@
+// family_bench N: builds a realistic family of N rows (family_generator.h) and prints, for
+// each workload of the editor, the median and minimum of several runs, the median's ratio to
+// the raw SQLite read of all rows of "当事者クエリー" in the same run, and the peak memory.
+#include "family_generator.h"
+
+#include "store/app_state.h"
+#include "store/family_file.h"
+#include "store/lineage_codes.h"
+#include "store/records.h"
+#include "tree/code_rewriting.h"
+#include "tree/deletion.h"
+#include "tree/family_trees.h"
+#include "tree/grid_rows.h"
+#include "tree/overwrite_save.h"
+#include "tree/registration.h"
+#include "tree/selection.h"
+#include "tree/sibling_reorder.h"
+#include "tree/text_search.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 5;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// CPU time of the process in milliseconds: on a machine shared with other work, wall-clock
+// time measures the neighbours too. Everything read is in the page cache after the first run.
+double cpuMillis() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Times `work` (after `prepare`, untimed) `runs` times; milliseconds.
+std::vector<double> timed(int runs, const std::function<void()>& prepare,
+                          const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        prepare();
+        const double start = cpuMillis();
+        work();
+        times.push_back(cpuMillis() - start);
+    }
+    return times;
+}
+
+double rawRead(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM \"当事者クエリー\"", -1, &select, nullptr);
+    size_t bytes = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(select); ++c) {
+            sqlite3_column_text(select, c);
+            bytes += static_cast<size_t>(sqlite3_column_bytes(select, c));
+        }
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return static_cast<double>(bytes);
+}
+
+// All codes in the file.
+QStringList allCodes(const QString& path) {
+    QStringList codes;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT \"当事者\" FROM \"登録\"", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        codes.append(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return codes;
+}
+
+// The main-lineage person a code belongs under: spouse letters and the family part dropped.
+QString mainPart(const QString& code) {
+    qsizetype start = 0;
+    while (start < code.size() && code[start] != QLatin1Char('A')) {
+        ++start;
+    }
+    const qsizetype underscore = code.indexOf(QLatin1Char('_'));
+    return code.mid(start, underscore < 0 ? -1 : underscore - start);
+}
+
+// Rows in the subtree of every main-lineage person.
+QHash<QString, int> subtreeSizes(const QStringList& codes) {
+    QHash<QString, int> sizes;
+    for (const QString& code : codes) {
+        const QString main = mainPart(code);
+        for (qsizetype length = 3; length <= main.size(); length += 2) {
+            ++sizes[main.left(length)];
+        }
+    }
+    return sizes;
+}
+
+// The open family with its trees and selection, as the main window holds them.
+struct Session {
+    explicit Session(const QString& path)
+        : file(FamilyFile::open(path)), records(file), trees(state), selection(state, trees) {
+        state.familyName = QStringLiteral("BENCH");
+        state.lastTreeButton = 1;
+        records.openRecords(Records::kTableSource);
+        trees.setRecords(&records);
+        selection.setRecords(&records);
+        trees.setUpDetailsTables();
+        trees.tree(0).sortChildrenByText(QString());
+        trees.buildMainTree();
+    }
+    void openSpouseFamily(int column) {
+        const QString spouse = trees.details(0).text(grid_row::kCode, column);
+        state.spouseFamilyCode = spouse;
+        state.subTreeColumn = column;
+        state.currentTree = 1;
+        selection.showSubTree(spouse);
+    }
+    FamilyFile file;
+    Records records;
+    AppState state;
+    FamilyTrees trees;
+    Selection selection;
+};
+
+class Report {
+public:
+    explicit Report(double rawMs) : raw_(rawMs) {}
+    void line(const char* name, const std::vector<double>& times, const char* note = "") {
+        const double m = median(times);
+        std::printf("%-44s %10.2f %10.2f %8.2fx  %s\n", name, m,
+                    *std::min_element(times.begin(), times.end()), m / raw_, note);
+        std::fflush(stdout);
+    }
+
+private:
+    double raw_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/BENCH.mdb");
+    const QString scratch = dir.path() + QStringLiteral("/WORK.mdb");
+    // The family is written by a child process so that its memory is not counted here.
+    if (const pid_t child = fork(); child == 0) {
+        writeRealisticFamily(path, rows);
+        _exit(0);
+    } else {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    std::vector<double> rawTimes = timed(
+        kRuns, [] {}, [&path] { rawRead(path); });
+    const double raw = median(rawTimes);
+    std::printf("family_bench: %d rows; raw read of all rows of 当事者クエリー: median %.2f ms, "
+                "min %.2f ms\n\n",
+                rows, raw, *std::min_element(rawTimes.begin(), rawTimes.end()));
+    std::printf("%-44s %10s %10s %9s\n", "workload", "median ms", "min ms", "/raw");
+    Report report(raw);
+
+    const QStringList codes = allCodes(path);
+    const QHash<QString, int> sizes = subtreeSizes(codes);
+    // The person whose subtree is nearest 1,000 rows, and a parent whose children's subtrees
+    // together are nearest 1,000 rows (at least two children).
+    QString deleted;
+    QString reordered;
+    int bestDelete = 1 << 30;
+    int bestReorder = 1 << 30;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        if (it.key().size() > 3 && std::abs(it.value() - 1000) < bestDelete) {
+            bestDelete = std::abs(it.value() - 1000);
+            deleted = it.key();
+        }
+        if (sizes.contains(it.key() + QStringLiteral("02")) &&
+            std::abs(it.value() - 1000) < bestReorder) {
+            bestReorder = std::abs(it.value() - 1000);
+            reordered = it.key();
+        }
+    }
+
+    std::unique_ptr<Session> session;
+    report.line("open + main tree", timed(
+                                        kRuns, [&session] { session.reset(); },
+                                        [&] { session = std::make_unique<Session>(path); }));
+    {
+        std::vector<double> times;
+        for (int run = 0; run < kRuns; ++run) {
+            session.reset();
+            session = std::make_unique<Session>(path);
+            const double start = cpuMillis();
+            session->selection.nodeClicked(0, QStringLiteral("A0101"));
+            times.push_back(cpuMillis() - start);
+        }
+        report.line("first click after opening (nine spouses)", times);
+    }
+    report.line("repeated click (nine spouses)",
+                timed(
+                    50, [&] { session->selection.nodeClicked(0, QStringLiteral("A01")); },
+                    [&] { session->selection.nodeClicked(0, QStringLiteral("A0101")); }));
+    report.line("opening a spouse's family",
+                timed(
+                    kRuns,
+                    [&] {
+                        session->state.currentTree = 0;
+                        session->selection.nodeClicked(0, QStringLiteral("A0101"));
+                    },
+                    [&] { session->openSpouseFamily(grid_row::spouseColumn(1 + rand() % 9)); }));
+
+    const std::array<Column, 5> searched = {Column::Surname, Column::GivenName, Column::FormerName,
+                                            Column::Address, Column::Remarks};
+    for (const QString& query :
+         {QStringLiteral("𠮷"), QStringLiteral("たかし"), QStringLiteral("該当者なし")}) {
+        Records& records = session->records;
+        int hits = 0;
+        const std::vector<double> times = timed(
+            kRuns, [] {}, [&] { hits = text_search::search(records, query).size(); });
+        int plainHits = 0;
+        const std::vector<double> plain = timed(
+            kRuns, [] {},
+            [&] {
+                plainHits = 0;
+                records.openRecords(Records::kTableSource);
+                for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+                    for (Column column : searched) {
+                        if (records.text(column).contains(query)) {
+                            ++plainHits;
+                            break;
+                        }
+                    }
+                }
+            });
+        const QByteArray note = QStringLiteral("%1 hits; %2x a plain substring scan (%3 ms)")
+                                    .arg(hits)
+                                    .arg(median(times) / median(plain), 0, 'f', 2)
+                                    .arg(median(plain), 0, 'f', 2)
+                                    .toUtf8();
+        report.line(QStringLiteral("search %1").arg(query).toUtf8().constData(), times,
+                    note.constData());
+    }
+
+    int registered = 0;
+    report.line("registration (child and spouse)",
+                timed(
+                    kRuns, [] {},
+                    [&] {
+                        const QString child =
+                            *lineage::childCode(QStringLiteral("A0101"), 80 + registered++);
+                        RowValues person;
+                        person[static_cast<size_t>(Column::Code)] = child;
+                        person[static_cast<size_t>(Column::Surname)] = QStringLiteral("佐藤");
+                        RowValues wife = person;
+                        wife[static_cast<size_t>(Column::Code)] =
+                            *lineage::spouseCode(child, 1, false);
+                        registration::registerPersons(session->records, person, {wife});
+                    }));
+    int saved = 0;
+    report.line("overwrite save (one edited cell)",
+                timed(
+                    kRuns,
+                    [&] {
+                        session->state.currentTree = 0;
+                        session->selection.nodeClicked(0, QStringLiteral("A0101"));
+                        session->trees.details(0).setEditedText(
+                            grid_row::kRemarks, 1, QStringLiteral("備考 %1").arg(++saved));
+                    },
+                    [&] {
+                        saveEdits(session->records, editsOf(session->trees.details(0)));
+                        session->selection.refreshTables();
+                    }));
+    report.line("marker repair at opening (no markers)",
+                timed(
+                    kRuns, [] {},
+                    [&] {
+                        Records::Transaction transaction(session->records);
+                        code_rewriting::repairReorderMarkers(session->records);
+                        transaction.commit();
+                    }));
+    session.reset();
+
+    // The commands that move codes run on a fresh copy each time, with both trees shown and
+    // the selection on a person who moves.
+    const auto freshCopy = [&] {
+        session.reset();
+        QFile::remove(scratch);
+        QFile::copy(path, scratch);
+        session = std::make_unique<Session>(scratch);
+        session->selection.nodeClicked(0, QStringLiteral("A0101"));
+        session->openSpouseFamily(grid_row::spouseColumn(1));
+        session->state.currentTree = 0;
+        session->selection.nodeClicked(0, *lineage::childCode(reordered, 1));
+    };
+    {
+        const QByteArray note =
+            QStringLiteral("%1, %2 rows").arg(deleted).arg(sizes.value(deleted)).toUtf8();
+        report.line("subtree deletion + followChanges",
+                    timed(3, freshCopy,
+                          [&] {
+                              const CodeChanges changes =
+                                  deletion::deleteSubtree(session->records, deleted);
+                              session->selection.followChanges(changes);
+                          }),
+                    note.constData());
+    }
+    {
+        const QByteArray note = QStringLiteral("children of %1, %2 rows")
+                                    .arg(reordered)
+                                    .arg(sizes.value(reordered))
+                                    .toUtf8();
+        report.line("reorder + followChanges",
+                    timed(3, freshCopy,
+                          [&] {
+                              QStringList order;
+                              for (int n = 99; n >= 1; --n) {
+                                  const QString child = *lineage::childCode(reordered, n);
+                                  if (sizes.contains(child)) {
+                                      order.append(child);
+                                  }
+                              }
+                              const CodeChanges changes =
+                                  sibling_reorder::reorder(session->records, reordered, order);
+                              session->selection.followChanges(changes);
+                          }),
+                    note.constData());
+    }
+    session.reset();
+    std::printf("\npeak memory: %.1f MB\n", peakMegabytes());
+    return 0;
+}
