@@ -22,33 +22,26 @@ class FamilyEditing : public WindowHarness {
 protected:
     void SetUp() override {
         openFamily([](FamilyFile& file) {
-            const auto insert = [&](const char* code, const char* surname, const char* given,
-                                    const QVariant& link1 = {}, const QVariant& name1 = {},
-                                    const QVariant& link2 = {}, const QVariant& name2 = {},
-                                    const QVariant& former = {}) {
-                file.execute(q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", "
-                               "\"連帯者(1)\", \"連帯者(1)名\", \"連帯者(2)\", \"連帯者(2)名\", "
-                               "\"旧姓\") VALUES (?,?,?,?,?,?,?,?)"),
-                             {q(code), q(surname), given ? QVariant(q(given)) : QVariant(), link1,
-                              name1, link2, name2, former});
-            };
-            insert("A0101", "佐藤", "一郎", q("BA0101_010101"), q("花子"), q("CA0101_010101"),
-                   q("秋子"));
-            insert("A0102", "佐藤", "二郎");
-            insert("A0103", "佐藤", "三郎", q("BA0103_010101"), q("桜"));
-            insert("A010301", "佐藤", "孫");
-            insert("A0104", "佐藤", "四郎");
-            insert("BA0101_01", "先々代", nullptr);
-            insert("BA0101_0101", "先代", nullptr);
-            insert("BA0101_010101", "佐藤", "花子", q("A0101"), q("一郎"), {}, {}, q("鈴木"));
-            insert("BA0101_010102", "鈴木", "妹", q("KBA0101_010102"), q("義弟"));
-            insert("KBA0101_010102", "鈴木", "義弟", q("BA0101_010102"), q("妹"));
-            insert("CA0101_01", "先々代", nullptr);
-            insert("CA0101_0101", "先代", nullptr);
-            insert("CA0101_010101", "佐藤", "秋子", q("A0101"), q("一郎"), {}, {}, q("田中"));
-            insert("BA0103_01", "先々代", nullptr);
-            insert("BA0103_0101", "先代", nullptr);
-            insert("BA0103_010101", "佐藤", "桜", q("A0103"), q("三郎"), {}, {}, q("山田"));
+            insertPerson(file, "A0101", "佐藤", "一郎", q("BA0101_010101"), q("花子"),
+                         q("CA0101_010101"), q("秋子"));
+            insertPerson(file, "A0102", "佐藤", "二郎");
+            insertPerson(file, "A0103", "佐藤", "三郎", q("BA0103_010101"), q("桜"));
+            insertPerson(file, "A010301", "佐藤", "孫");
+            insertPerson(file, "A0104", "佐藤", "四郎");
+            insertPerson(file, "BA0101_01", "先々代", nullptr);
+            insertPerson(file, "BA0101_0101", "先代", nullptr);
+            insertPerson(file, "BA0101_010101", "佐藤", "花子", q("A0101"), q("一郎"), {}, {},
+                         q("鈴木"));
+            insertPerson(file, "BA0101_010102", "鈴木", "妹", q("KBA0101_010102"), q("義弟"));
+            insertPerson(file, "KBA0101_010102", "鈴木", "義弟", q("BA0101_010102"), q("妹"));
+            insertPerson(file, "CA0101_01", "先々代", nullptr);
+            insertPerson(file, "CA0101_0101", "先代", nullptr);
+            insertPerson(file, "CA0101_010101", "佐藤", "秋子", q("A0101"), q("一郎"), {}, {},
+                         q("田中"));
+            insertPerson(file, "BA0103_01", "先々代", nullptr);
+            insertPerson(file, "BA0103_0101", "先代", nullptr);
+            insertPerson(file, "BA0103_010101", "佐藤", "桜", q("A0103"), q("三郎"), {}, {},
+                         q("山田"));
         });
     }
 

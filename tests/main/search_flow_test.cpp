@@ -13,30 +13,22 @@ class SearchFlow : public WindowHarness {
 protected:
     void SetUp() override {
         openFamily([](FamilyFile& file) {
-            const auto insert = [&](const char* code, const char* surname, const char* given,
-                                    const QVariant& link1 = {}, const QVariant& name1 = {},
-                                    const QVariant& link2 = {}, const QVariant& name2 = {},
-                                    const QVariant& former = {}) {
-                file.execute(q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", "
-                               "\"連帯者(1)\", \"連帯者(1)名\", \"連帯者(2)\", \"連帯者(2)名\", "
-                               "\"旧姓\") VALUES (?,?,?,?,?,?,?,?)"),
-                             {q(code), q(surname), given ? QVariant(q(given)) : QVariant(), link1,
-                              name1, link2, name2, former});
-            };
-            insert("A0101", "佐藤", "一郎");
-            insert("A0102", "佐藤", "二郎", q("BA0102_010101"), q("花子"), q("CA0102_010102"),
-                   q("秋子"));
-            insert("A0103", "ドル$記号", "三郎");
-            insert("BA0102_01", "先々代", nullptr);
-            insert("BA0102_0101", "先代", nullptr);
-            insert("BA0102_010101", "佐藤", "花子", q("A0102"), q("二郎"), {}, {}, q("鈴木"));
-            insert("CA0102_01", "先々代", nullptr);
-            insert("CA0102_0101", "先代", nullptr);
-            insert("CA0102_010101", "田中", "妹");
-            insert("CA0102_010102", "佐藤", "秋子", q("A0102"), q("二郎"), {}, {}, q("田中"));
-            insert("DA0102_01", "先々代", nullptr);
-            insert("DA0102_0101", "先代", nullptr);
-            insert("DA0102_010101", "孤立", "者");
+            insertPerson(file, "A0101", "佐藤", "一郎");
+            insertPerson(file, "A0102", "佐藤", "二郎", q("BA0102_010101"), q("花子"),
+                         q("CA0102_010102"), q("秋子"));
+            insertPerson(file, "A0103", "ドル$記号", "三郎");
+            insertPerson(file, "BA0102_01", "先々代", nullptr);
+            insertPerson(file, "BA0102_0101", "先代", nullptr);
+            insertPerson(file, "BA0102_010101", "佐藤", "花子", q("A0102"), q("二郎"), {}, {},
+                         q("鈴木"));
+            insertPerson(file, "CA0102_01", "先々代", nullptr);
+            insertPerson(file, "CA0102_0101", "先代", nullptr);
+            insertPerson(file, "CA0102_010101", "田中", "妹");
+            insertPerson(file, "CA0102_010102", "佐藤", "秋子", q("A0102"), q("二郎"), {}, {},
+                         q("田中"));
+            insertPerson(file, "DA0102_01", "先々代", nullptr);
+            insertPerson(file, "DA0102_0101", "先代", nullptr);
+            insertPerson(file, "DA0102_010101", "孤立", "者");
             file.execute(q("UPDATE \"登録\" SET \"ID\" = rowid"));
         });
     }

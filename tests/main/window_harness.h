@@ -48,6 +48,18 @@ protected:
 
     void TearDown() override { window.reset(); }
 
+    // Adds a row with a code, names, the first two spouse links and a former surname.
+    static void insertPerson(FamilyFile& file, const char* code, const char* surname,
+                             const char* given, const QVariant& link1 = {},
+                             const QVariant& name1 = {}, const QVariant& link2 = {},
+                             const QVariant& name2 = {}, const QVariant& former = {}) {
+        file.execute(q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", \"連帯者(1)\", "
+                       "\"連帯者(1)名\", \"連帯者(2)\", \"連帯者(2)名\", \"旧姓\") "
+                       "VALUES (?,?,?,?,?,?,?,?)"),
+                     {q(code), q(surname), given ? QVariant(q(given)) : QVariant(), link1, name1,
+                      link2, name2, former});
+    }
+
     template <typename T = QWidget> T* find(const QString& name) {
         T* widget = window->findChild<T*>(name);
         EXPECT_NE(widget, nullptr) << name.toStdString();
