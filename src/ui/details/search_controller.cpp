@@ -13,8 +13,10 @@ SearchController::SearchController(AppState& state, UiServices services, FamilyT
     : QObject(parent), state_(state), services_(services), trees_(trees), selection_(selection),
       surface_(surface), chooser_(chooser), panel_(panel) {
     connect(&chooser_, &SearchChooser::byTextClicked, this, &SearchController::openTextSearch);
-    // The search by photo belongs to the album window, which this program does not have yet.
-    connect(&chooser_, &SearchChooser::byPhotoClicked, &chooser_, &QWidget::hide);
+    connect(&chooser_, &SearchChooser::byPhotoClicked, this, [this] {
+        chooser_.hide();
+        Q_EMIT photoSearchRequested();
+    });
     connect(&chooser_, &SearchChooser::cancelClicked, &chooser_, &QWidget::hide);
     connect(&chooser_, &SearchChooser::helpRequested, this, [this] { surface_.openHelp(9); });
     connect(&panel_, &SearchPanel::searchClicked, this, &SearchController::search);

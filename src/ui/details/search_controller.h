@@ -24,6 +24,10 @@ public:
     // Shows the found person with this lineage code.
     void showResult(const QString& code);
 
+Q_SIGNALS:
+    // "画像から検索": the album takes over; the main window waits until it is given back.
+    void photoSearchRequested();
+
 private:
     void openTextSearch();
     void search();

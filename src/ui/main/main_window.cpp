@@ -25,6 +25,7 @@
 #include "ui/help/help_window.h"
 #include "ui/main/lineage_tree_view.h"
 #include "ui/main/main_layout.h"
+#include "ui/photos/album_window.h"
 #include "ui/shared/double_click_box.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/person_grid_view.h"
@@ -67,6 +68,7 @@ MainWindow::MainWindow(AppState& state, UiServices services, HelpWindow& help, Q
     setMinimumWidth(toPixels(kMinimumWidth));
     createControls();
     connectCommands();
+    createAlbum();
 }
 
 MainWindow::~MainWindow() = default;
@@ -215,6 +217,21 @@ void MainWindow::connectCommands() {
         connect(selectedNodeBoxes_[k], &DoubleClickBox::doubleClicked, this,
                 &MainWindow::toggleCodeBoxes);
     }
+}
+
+void MainWindow::createAlbum() {
+    // Created hidden with the window; it lists the photo folder each time it is shown.
+    album_ =
+        std::make_unique<AlbumWindow>(state_, services_, help_, [this] { return records_.get(); });
+    connect(search_, &SearchController::photoSearchRequested, this, [this] {
+        album_->openAlbum();
+        setEnabled(false);
+    });
+    connect(album_.get(), &AlbumWindow::personFound, this, [this](const QString& code) {
+        setEnabled(true);
+        search_->showResult(code);
+    });
+    connect(album_.get(), &AlbumWindow::closed, this, [this] { setEnabled(true); });
 }
 
 void MainWindow::applyTableSizes(const std::array<int, 30>& rowHeights,

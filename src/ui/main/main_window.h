@@ -10,6 +10,7 @@
 #include <optional>
 
 struct AppState;
+class AlbumWindow;
 class DeletionController;
 class DetailsEditor;
 class DoubleClickBox;
@@ -91,6 +92,7 @@ private:
     void createControls();
     void createTreeAndTable(int index);
     void connectCommands();
+    void createAlbum();
     void applyTableSizes(const std::array<int, 30>& rowHeights,
                          const std::array<int, 11>& columnWidths);
     // Places the controls for the chosen splitter position; returns the position used.
@@ -154,4 +156,7 @@ private:
     DeletionController* deletion_ = nullptr;
     ReorderController* reorder_ = nullptr;
     SearchController* search_ = nullptr;
+    // The album of the search by photo, a window of its own: disabling this window while it is
+    // shown must not disable the album too.
+    std::unique_ptr<AlbumWindow> album_;
 };
