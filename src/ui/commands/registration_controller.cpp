@@ -236,6 +236,23 @@ void RegistrationController::markChanged() {
     state_.dataChanged = 1;
 }
 
+void RegistrationController::deliverPhoto(const QString& name, bool toCell, bool changed) {
+    const QImage picture = loadPhoto(state_.photoFolder, name);
+    panel_.setField(EntryPanel::kPhotoField, name);
+    panel_.setPhoto(picture);
+    if (toCell) {
+        PersonGridModel& table =
+            panel_.inRegistrationMode() ? *entryTable_ : trees_.details(state_.currentTable);
+        const int column = state_.clickedColumn;
+        table.setEditedText(kPhotoRow, column, name);
+        table.setPicture(kPhotoRow, column, picture);
+        table.setAlignment(kPhotoRow, column, Qt::AlignHCenter | Qt::AlignBottom);
+    }
+    if (changed) {
+        markChanged();
+    }
+}
+
 void RegistrationController::copyPanelToColumn(PersonGridModel& table, int column) {
     // Cells count as edited only where the text differs from what the table showed.
     for (int row = grid_row::kFirstField; row <= grid_row::kLastField; ++row) {

@@ -44,6 +44,10 @@ public:
     void closePanel();
     // Turns the "上書登録" button of the table being edited red: edits are pending.
     void markChanged();
+    // A photo chosen in the photo window reaches the panel's frame and image-name box; with
+    // `toCell` also the photo cell of the column being edited (as the user's edit), and with
+    // `changed` the table is marked changed.
+    void deliverPhoto(const QString& name, bool toCell, bool changed);
 
 Q_SIGNALS:
     // "データー削除" was pressed on the panel (modification mode).

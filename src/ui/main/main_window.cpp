@@ -26,6 +26,7 @@
 #include "ui/main/lineage_tree_view.h"
 #include "ui/main/main_layout.h"
 #include "ui/photos/album_window.h"
+#include "ui/photos/photo_window.h"
 #include "ui/shared/double_click_box.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/person_grid_view.h"
@@ -217,6 +218,31 @@ void MainWindow::connectCommands() {
         connect(selectedNodeBoxes_[k], &DoubleClickBox::doubleClicked, this,
                 &MainWindow::toggleCodeBoxes);
     }
+    connect(entryPanel_, &EntryPanel::photoDoubleClicked, this, [this] {
+        const QString surname = entryPanel_->field(EntryPanel::kSurnameField);
+        const QString givenName = entryPanel_->field(EntryPanel::kGivenNameField);
+        if (photoWindow_ == nullptr || (surname.isEmpty() && givenName.isEmpty())) {
+            return;
+        }
+        photoWindow_->openFor(surname + givenName, entryPanel_->field(EntryPanel::kPhotoField));
+        // Disabled as a whole: what was disabled before comes back as it was.
+        setEnabled(false);
+    });
+}
+
+void MainWindow::createPhotoWindow() {
+    // Created with the photo folder listed, so its first page is ready when first opened.
+    photoWindow_ = std::make_unique<PhotoWindow>(state_, services_, help_);
+    photoWindow_->listPhotoFolder();
+    connect(photoWindow_.get(), &PhotoWindow::photoDelivered, this,
+            [this](const QString& name, PhotoWindow::Delivery how) {
+                registration_->deliverPhoto(name, how != PhotoWindow::Delivery::Edited,
+                                            how != PhotoWindow::Delivery::FromPhotoFolder);
+            });
+    connect(photoWindow_.get(), &PhotoWindow::controlReturned, this, [this] {
+        setEnabled(true);
+        activateWindow();
+    });
 }
 
 void MainWindow::createAlbum() {
@@ -375,6 +401,7 @@ bool MainWindow::start() {
     state_.familyName = state_.familyFileName.left(state_.familyFileName.size() - 4);
     state_.currentNodeText = state_.familyName;
     titleStrip_->setText(QStringLiteral("ケイフナ　　%1").arg(state_.familyName));
+    createPhotoWindow();
     trees_->tree(0).sortChildrenByText(QString());
     trees_->printTree().sortChildrenByText(QString());
     trees_->buildMainTree();

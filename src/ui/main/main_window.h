@@ -20,6 +20,7 @@ class FamilyTrees;
 class HelpWindow;
 class LineageTreeView;
 class MainToolBar;
+class PhotoWindow;
 class PersonGridView;
 class QLabel;
 class QLineEdit;
@@ -93,6 +94,7 @@ private:
     void createTreeAndTable(int index);
     void connectCommands();
     void createAlbum();
+    void createPhotoWindow();
     void applyTableSizes(const std::array<int, 30>& rowHeights,
                          const std::array<int, 11>& columnWidths);
     // Places the controls for the chosen splitter position; returns the position used.
@@ -150,6 +152,7 @@ private:
     SearchChooser* searchChooser_ = nullptr;
     SearchPanel* searchPanel_ = nullptr;
     QList<QPair<QWidget*, QWidget*>> draggable_; // title image, panel
+    std::unique_ptr<PhotoWindow> photoWindow_;   // Frm_Phot_in, a window of its own
     RegistrationController* registration_ = nullptr;
     DetailsEditor* detailsEditor_ = nullptr;
     ToolbarCommands* toolbarCommands_ = nullptr;

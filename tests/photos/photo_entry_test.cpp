@@ -1,0 +1,102 @@
+#include "main/window_harness.h"
+#include "support/screenshot.h"
+#include "tree/grid_rows.h"
+#include "ui/photos/photo_window.h"
+#include "ui/photos/thumbnail_grid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QTreeView>
+
+namespace {
+
+// The photo window opened from the data entry panel of the real main window.
+class PhotoFromEntryPanel : public WindowHarness {
+protected:
+    void SetUp() override {
+        // The folder's letter case differs from the family's: it is found all the same.
+        ASSERT_TRUE(QDir().mkpath(family.folder() + q("sato写真")));
+        QImage face(40, 50, QImage::Format_RGB32);
+        face.fill(Qt::darkGreen);
+        ASSERT_TRUE(face.save(family.folder() + q("sato写真/face.jpg")));
+        ASSERT_TRUE(QDir().mkpath(family.folder() + q("camera")));
+        face.save(family.folder() + q("camera/snap.bmp"));
+        openFamily([](FamilyFile& file) { insertPerson(file, "A0101", "佐藤", "一郎"); });
+    }
+
+    PhotoWindow* photoWindow() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* photos = qobject_cast<PhotoWindow*>(widget)) {
+                return photos;
+            }
+        }
+        ADD_FAILURE() << "no photo window";
+        return nullptr;
+    }
+    void waitForThumbnails() {
+        auto* grid = photoWindow()->findChild<ThumbnailGrid*>();
+        ASSERT_TRUE(QTest::qWaitFor([grid] { return !grid->loading(); }, 10000));
+    }
+    void openPhotoWindowFor(const char* code) {
+        clickNode(0, code);
+        doubleClickCell(0, grid_row::kPhoto, 1);
+        QTest::mouseDClick(find<QWidget>(q("Picture_Photo")), Qt::LeftButton);
+        ASSERT_TRUE(photoWindow()->isVisible());
+        waitForThumbnails();
+    }
+    void chooseSlot(int k) {
+        QTest::mouseDClick(photoWindow()->findChild<QWidget*>(QStringLiteral("Image2_%1").arg(k)),
+                           Qt::LeftButton);
+    }
+};
+
+TEST_F(PhotoFromEntryPanel, PictureOfThePhotoFolderGoesIntoThePanelAndIsSaved) {
+    openPhotoWindowFor("A0101");
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_EQ(photoWindow()->findChild<QLineEdit*>(q("Text4"))->text(), q("佐藤一郎"));
+    EXPECT_EQ(photoWindow()->findChild<QLineEdit*>(q("Text1_1"))->text(), q("face.jpg"));
+    chooseSlot(1);
+    gui::clickButton(photoWindow(), q("Command3_0"));
+    EXPECT_FALSE(photoWindow()->isVisible());
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(fieldBox(EntryPanel::kPhotoField)->text(), q("face.jpg"));
+    EXPECT_FALSE(panel()->photo().isNull());
+    EXPECT_FALSE(saveButtonRed(0));                       // nothing new was written
+    gui::clickButton(window.get(), q("Command_Input_3")); // 修正登録
+    EXPECT_TRUE(details(0).isEdited(grid_row::kPhoto, 1));
+    gui::clickButton(window.get(), q("Command4_0")); // 上書登録
+    EXPECT_EQ(stored("A0101", "ファイル名"), q("face.jpg"));
+}
+
+TEST_F(PhotoFromEntryPanel, ScaledPictureMarksTheTableAndClearingEmptiesThePhoto) {
+    openPhotoWindowFor("A0101");
+    auto* folders = photoWindow()->findChild<QTreeView*>(q("Dir1"));
+    auto* model = qobject_cast<QFileSystemModel*>(folders->model());
+    folders->setCurrentIndex(model->index(QDir::cleanPath(family.folder() + q("camera"))));
+    waitForThumbnails();
+    chooseSlot(1);
+    gui::clickButton(photoWindow(), q("Command3_0"));
+    prompter.queueAnswer(false);
+    gui::clickButton(photoWindow(), q("Command4_0")); // 選択画像名で登録
+    EXPECT_EQ(fieldBox(EntryPanel::kPhotoField)->text(), q("snap.jpg"));
+    EXPECT_EQ(details(0).text(grid_row::kPhoto, 1), q("snap.jpg"));
+    EXPECT_TRUE(details(0).isEdited(grid_row::kPhoto, 1));
+    EXPECT_TRUE(saveButtonRed(0));
+    EXPECT_EQ(state.dataChanged, 1);
+    EXPECT_TRUE(window->isEnabled());
+
+    QTest::mouseDClick(find<QWidget>(q("Picture_Photo")), Qt::LeftButton);
+    gui::clickButton(photoWindow(), q("Command3_2")); // 登録写真クリアー
+    EXPECT_TRUE(fieldBox(EntryPanel::kPhotoField)->text().isEmpty());
+    EXPECT_TRUE(panel()->photo().isNull());
+    gui::clickButton(photoWindow(), q("Command3_1")); // 戻　る
+    EXPECT_TRUE(window->isEnabled());
+    gui::clickButton(window.get(), q("Command_Input_3")); // 修正登録
+    gui::clickButton(window.get(), q("Command4_0"));      // 上書登録
+    const QString saved = stored("A0101", "ファイル名");
+    EXPECT_TRUE(saved == q("<null>") || saved.isEmpty()) << saved.toStdString();
+    EXPECT_TRUE(QFile::exists(family.folder() + q("sato写真/snap.jpg")));
+}
+
+} // namespace
