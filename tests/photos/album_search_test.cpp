@@ -57,6 +57,21 @@ protected:
         EXPECT_NE(widget, nullptr) << name.toStdString();
         return widget;
     }
+    // Waits until the first `count` slots show the thumbnails decoded in the background.
+    bool thumbnailsShown(int count) {
+        const auto shown = [&] {
+            for (int k = 1; k <= count; ++k) {
+                if (inAlbum<ImagePicture>(QStringLiteral("Image2_%1").arg(k))->image().isNull()) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (int i = 0; i < 300 && !shown(); ++i) {
+            QTest::qWait(10);
+        }
+        return shown();
+    }
     void openAlbum() {
         pressToolbar("Search");
         gui::clickButton(window.get(), q("Command_Sentaku_1"));
@@ -82,12 +97,10 @@ TEST_F(AlbumSearch, APictureOfTheMainLineageSelectsItsPerson) {
     openAlbum();
     EXPECT_EQ(inAlbum<QLineEdit>(q("Text1_1"))->text(), q("hanako.jpg"));
     EXPECT_EQ(inAlbum<QLineEdit>(q("Text1_5"))->text(), QString());
-    // Thumbnails arrive from the background.
-    auto* first = inAlbum<ImagePicture>(q("Image2_4"));
-    for (int i = 0; i < 200 && first->image().isNull(); ++i) {
-        QTest::qWait(10);
-    }
-    ASSERT_FALSE(first->image().isNull());
+    ASSERT_TRUE(thumbnailsShown(4));
+    const QColor third = inAlbum<ImagePicture>(q("Image2_3"))->image().pixelColor(10, 10);
+    EXPECT_GT(third.blue(), 200); // jiro.jpg, listed third
+    EXPECT_LT(third.red(), 50);
 
     // The picture's name differs in width and case from the stored one.
     searchFor("ichiro.jpg");
@@ -103,6 +116,7 @@ TEST_F(AlbumSearch, APictureOfTheMainLineageSelectsItsPerson) {
 
 TEST_F(AlbumSearch, APictureOfASpouseFamilyMemberOpensHerFamilysTree) {
     openAlbum();
+    ASSERT_TRUE(thumbnailsShown(4));
     QTest::mouseDClick(inAlbum(q("Image2_1")), Qt::LeftButton);
     auto* preview = inAlbum(q("Image1"));
     // 90 x 120 pixels (1350 x 1800 twips) at its own size, centred on 1880, 1950.

@@ -1,6 +1,9 @@
 #include "ui/photos/image_files.h"
 #include "ui/photos/image_geometry.h"
 
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace ig = image_geometry;
@@ -124,6 +127,49 @@ TEST(ImageEditorFiles, NamesThatLeaveThePhotoFolderAreRefused) {
     for (const char* name : {"佐藤太郎.jpg", "a b.jpg", "x.JPG"}) {
         EXPECT_FALSE(image_files::photoNameProblem(QString::fromUtf8(name))) << name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A bitmap header announcing `width` x `height` at 32 bits, followed by no pixels.
+QByteArray bitmapHeader(qint32 width, qint32 height) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 pixels = 0xFFFFFFF0U;
+    out.writeRawData("BM", 2);
+    out << quint32(pixels) << quint16(0) << quint16(0) << quint32(54);
+    out << quint32(40) << width << height << quint16(1) << quint16(32) << quint32(0) << quint32(0)
+        << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+    return bytes;
+}
+
+TEST(ImageEditorFiles, FormatsAreReadByContentAndHugeOrBrokenFilesGiveNoPicture) {
+    QTemporaryDir dir;
+    const QString bitmapAsJpg = dir.filePath(QStringLiteral("old.jpg"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(bitmapAsJpg, "BMP"));
+    EXPECT_EQ(image_files::load(bitmapAsJpg).size(), QSize(40, 30));
+    EXPECT_EQ(image_files::loadScaled(bitmapAsJpg, QSize(8, 8)).size(), QSize(8, 8));
+
+    const QString huge = dir.filePath(QStringLiteral("huge.bmp"));
+    QFile hugeFile(huge);
+    ASSERT_TRUE(hugeFile.open(QIODevice::WriteOnly));
+    hugeFile.write(bitmapHeader(30000, 30000));
+    hugeFile.close();
+    EXPECT_TRUE(image_files::load(huge).isNull());
+    EXPECT_TRUE(image_files::loadScaled(huge, QSize(80, 80)).isNull());
+
+    const QString text = dir.filePath(QStringLiteral("note.jpg"));
+    QFile textFile(text);
+    ASSERT_TRUE(textFile.open(QIODevice::WriteOnly));
+    textFile.write("not a picture");
+    textFile.close();
+    EXPECT_TRUE(image_files::load(text).isNull());
+    EXPECT_TRUE(image_files::sizeOf(text).isEmpty());
 }
 
 } // namespace

@@ -10,7 +10,12 @@ namespace {
 
 // A reader that trusts the content, not the extension, and stops at the allocation limit.
 void prepare(QImageReader& reader) {
-    QImageReader::setAllocationLimit(kAllocationLimitMb);
+    // The limit is global to the program; set once, before the first reader, from any thread.
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(kAllocationLimitMb);
+        return true;
+    }();
+    Q_UNUSED(limited);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
 }
