@@ -3,6 +3,7 @@
 #include "support/gui_driver.h"
 #include "support/screenshot.h"
 #include "ui/help/help_window.h"
+#include "ui/photos/image_editor_window.h"
 #include "ui/photos/photo_files.h"
 #include "ui/photos/photo_window.h"
 #include "ui/photos/thumbnail_grid.h"
@@ -226,6 +227,29 @@ TEST_F(PhotoWindowTest, PictureOfAnotherFolderIsSavedAsJpegWithALongerSideOf120)
     }
 }
 
+TEST_F(PhotoWindowTest, EditingHandsThePictureToTheEditorAndWaitsForIt) {
+    writePicture(otherFolder + q("snap.jpg"), 64, 48);
+    openWindow();
+    browse(otherFolder);
+    doubleClickSlot(1);
+    click("Command3_0");
+    prompter.queueAnswer(true);
+    click("Command4_0");
+    ImageEditorWindow& editor = window->editor();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(state.newImageName, q("snap.jpg"));
+    EXPECT_TRUE(window->isVisible()); // behind the editor
+    EXPECT_FALSE(visible("Picture3"));
+    EXPECT_FALSE(visible("Command3_1"));
+    EXPECT_FALSE(visible("Command3_2"));
+    EXPECT_TRUE(deliveries.isEmpty()); // the editor delivers what it saves
+    EXPECT_EQ(returns, 0);
+    editor.close();
+    EXPECT_TRUE(visible("Command3_1"));
+    EXPECT_TRUE(visible("Command3_2"));
+    EXPECT_EQ(returns, 1);
+}
+
 TEST_F(PhotoWindowTest, NameClashIgnoresCaseAndAnotherBmpNameKeepsBothFiles) {
     writePicture(state.photoFolder + q("Face.JPG"), 20, 20);
     writePicture(otherFolder + q("face.jpg"), 300, 150);
@@ -299,6 +323,23 @@ TEST_F(PhotoWindowTest, AFailedCopyNamesTheFileAndLeavesThePhotoAlone) {
     EXPECT_TRUE(prompter.messages[0].contains(q("gone.jpg")));
     EXPECT_TRUE(deliveries.isEmpty());
     EXPECT_TRUE(photoFolderFiles().isEmpty());
+}
+
+TEST_F(PhotoWindowTest, AFailedSaveNamesTheFileAndLeavesThePhotoAlone) {
+    writePicture(otherFolder + q("snap.bmp"), 30, 30, "BMP");
+    // Something that is no file already holds the name the scaled copy needs.
+    ASSERT_TRUE(QDir().mkpath(state.photoFolder + q("snap.jpg")));
+    openWindow(q("old.jpg"));
+    browse(otherFolder);
+    doubleClickSlot(1);
+    click("Command3_0");
+    prompter.queueAnswer(false);
+    click("Command4_0");
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[1].contains(state.photoFolder + q("snap.jpg")))
+        << prompter.messages[1].toStdString();
+    EXPECT_TRUE(deliveries.isEmpty());
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(PhotoWindowTest, ClearingTakesThePhotoAwayButKeepsTheFile) {
