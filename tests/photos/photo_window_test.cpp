@@ -288,6 +288,22 @@ TEST_F(PhotoWindowTest, NameClashIgnoresCaseAndAnotherBmpNameKeepsBothFiles) {
     EXPECT_EQ(QImage(state.photoFolder + q("Face.JPG")).size(), QSize(20, 20)); // untouched
 }
 
+TEST_F(PhotoWindowTest, RegisteringUnderTheClashingNameReplacesThatFile) {
+    writePicture(state.photoFolder + q("Face.JPG"), 20, 20);
+    writePicture(otherFolder + q("face.jpg"), 300, 150);
+    openWindow();
+    browse(otherFolder);
+    doubleClickSlot(1);
+    click("Command3_0");
+    prompter.queueAnswer(false);
+    click("Command4_0"); // 選択画像名で登録 despite the clash
+    ASSERT_EQ(deliveries.size(), 1);
+    EXPECT_EQ(deliveries[0], qMakePair(q("face.jpg"), Delivery::Scaled));
+    // One file under the name the folder already had, not a second one in other letters.
+    EXPECT_EQ(photoFolderFiles(), QStringList{q("Face.JPG")});
+    EXPECT_EQ(QImageReader(state.photoFolder + q("Face.JPG")).size(), QSize(120, 60));
+}
+
 TEST_F(PhotoWindowTest, NamesThatLeaveThePhotoFolderAreRefused) {
     writePicture(otherFolder + q("a.jpg"), 10, 10);
     const QString names[] = {q("../escape.jpg"), q("sub/x.jpg"), q("back\\slash.jpg"),

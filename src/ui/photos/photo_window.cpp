@@ -486,7 +486,11 @@ void PhotoWindow::registerScaled(const QString& sourcePath) {
     }
     const QImage scaled = source.scaled(photo_files::registeredSize(source.size()),
                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (const auto failure = photo_files::saveRegisteredCopy(scaled, state_.photoFolder + name)) {
+    // The folder holds each name once whatever its letters: a file equal ignoring case is
+    // the one replaced, and keeps its name on disk.
+    const QString onDisk =
+        photo_files::sameNameIn(photo_files::listFiles(state_.photoFolder), name).value_or(name);
+    if (const auto failure = photo_files::saveRegisteredCopy(scaled, state_.photoFolder + onDisk)) {
         services_.prompter.inform(this, *failure);
         return;
     }
