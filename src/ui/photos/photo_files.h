@@ -15,8 +15,8 @@ inline constexpr int kPageSize = 50;
 inline constexpr int kRegisteredSide = 120;
 inline constexpr int kJpegQuality = 92;
 // A picture whose header claims more than this is refused before any pixel is decoded.
-inline constexpr qint64 kMaxPixels = 80'000'000;
-inline constexpr int kAllocationLimitMb = 512;
+inline constexpr qint64 kMaxPixels = 64'000'000; // 256 MB as 32-bit pixels
+inline constexpr int kAllocationLimitMb = 256;   // the limit the program sets at start
 inline constexpr int kThumbnailQuality = 25;
 
 // Picture files of `folder` (".bmp", ".jpg", ".gif" in any case), sorted ignoring case.
