@@ -272,3 +272,21 @@ QVariant FamilyFile::Statement::column(int index) const {
 qint64 FamilyFile::Statement::columnInt(int index) const {
     return sqlite3_column_int64(statement_, index);
 }
+
+FamilyFile::Statement::Type FamilyFile::Statement::columnType(int index) const {
+    switch (sqlite3_column_type(statement_, index)) {
+    case SQLITE_NULL:
+        return Type::Null;
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    case SQLITE_FLOAT:
+        return Type::Real;
+    default:
+        return Type::Text;
+    }
+}
+
+QByteArrayView FamilyFile::Statement::columnUtf8(int index) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+    return {text, sqlite3_column_bytes(statement_, index)};
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -42,6 +43,10 @@ public:
         void reset();
         QVariant column(int index) const; // 0-based
         qint64 columnInt(int index) const;
+        enum class Type { Null, Integer, Real, Text };
+        Type columnType(int index) const;
+        // The column's text as UTF-8, valid until the next step; empty for null.
+        QByteArrayView columnUtf8(int index) const;
 
     private:
         FamilyFile& file_;

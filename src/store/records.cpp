@@ -4,6 +4,7 @@
 #include "store/store_error.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 QString quoted(const QString& name) {
@@ -17,25 +18,179 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     }
     return a.toString() == b.toString() && a.typeId() == b.typeId();
 }
+
+constexpr int kCode = static_cast<int>(Column::Code);
+
+bool isIntegerType(int typeId) {
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// UTF-16 units reordered so that comparing them gives code point order, which is the binary
+// order of UTF-8 that SQLite sorts by: surrogates (above U+FFFF) come after U+E000..U+FFFF.
+char16_t inCodePointOrder(char16_t unit) {
+    if (unit < 0xD800) {
+        return unit;
+    }
+    return unit >= 0xE000 ? static_cast<char16_t>(unit - 0x800)
+                          : static_cast<char16_t>(unit + 0x2000);
+}
+
+int compareCodePoints(QStringView a, QStringView b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x != y) {
+            return inCodePointOrder(x) < inCodePointOrder(y) ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 } // namespace
+
+void Records::Row::assign(const Values& values) {
+    nulls_ = 0;
+    integers_ = 0;
+    reals_ = 0;
+    QString text;
+    for (int c = 0; c < kColumnCount; ++c) {
+        starts_[c] = static_cast<quint32>(text.size());
+        const QVariant& value = values[c];
+        if (value.isNull()) {
+            nulls_ |= 1U << c;
+        } else if (isIntegerType(value.typeId())) {
+            integers_ |= 1U << c;
+            text += QString::number(value.toLongLong());
+        } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+            reals_ |= 1U << c;
+            text += QString::number(value.toDouble(), 'g', 17);
+        } else {
+            text += value.toString();
+        }
+    }
+    starts_[kColumnCount] = static_cast<quint32>(text.size());
+    text_ = text;
+    text_.squeeze();
+}
+
+void Records::Row::read(const FamilyFile::Statement& statement, int first) {
+    // Decoded straight into one buffer: no string per value. Types are read before any text,
+    // as asking SQLite for a number's text converts the value.
+    thread_local QVarLengthArray<QChar, 1024> buffer;
+    std::array<FamilyFile::Statement::Type, kColumnCount> types{};
+    std::array<QString, kColumnCount> realDigits;
+    for (int c = 0; c < kColumnCount; ++c) {
+        types[c] = statement.columnType(first + c);
+        if (types[c] == FamilyFile::Statement::Type::Real) {
+            // SQLite's own text of a real may round; keep every digit instead.
+            realDigits[c] = QString::number(statement.column(first + c).toDouble(), 'g', 17);
+        }
+    }
+    qsizetype size = 0;
+    for (int c = 0; c < kColumnCount; ++c) {
+        size += types[c] == FamilyFile::Statement::Type::Real
+                    ? realDigits[c].size()
+                    : statement.columnUtf8(first + c).size(); // UTF-16 units <= UTF-8 bytes
+    }
+    buffer.resize(size);
+    QChar* out = buffer.data();
+    nulls_ = 0;
+    integers_ = 0;
+    reals_ = 0;
+    for (int c = 0; c < kColumnCount; ++c) {
+        starts_[c] = static_cast<quint32>(out - buffer.data());
+        switch (types[c]) {
+        case FamilyFile::Statement::Type::Null:
+            nulls_ |= 1U << c;
+            continue;
+        case FamilyFile::Statement::Type::Real:
+            reals_ |= 1U << c;
+            out = std::copy(realDigits[c].cbegin(), realDigits[c].cend(), out);
+            continue;
+        case FamilyFile::Statement::Type::Integer:
+            integers_ |= 1U << c;
+            break;
+        case FamilyFile::Statement::Type::Text:
+            break;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        out = decoder.appendToBuffer(out, statement.columnUtf8(first + c));
+    }
+    starts_[kColumnCount] = static_cast<quint32>(out - buffer.data());
+    text_ = QString(buffer.data(), out - buffer.data());
+}
+
+QVariant Records::Row::value(int column) const {
+    if (isNull(column)) {
+        return {};
+    }
+    const QStringView text = view(column);
+    if ((integers_ >> column & 1U) != 0) {
+        return QVariant::fromValue<qlonglong>(text.toLongLong());
+    }
+    if ((reals_ >> column & 1U) != 0) {
+        return text.toDouble();
+    }
+    return text.toString();
+}
+
+Records::Values Records::Row::values() const {
+    Values values;
+    for (int c = 0; c < kColumnCount; ++c) {
+        values[c] = value(c);
+    }
+    return values;
+}
 
 Records::Records(FamilyFile& file) : file_(file) {
     loadRows();
 }
 
+void Records::invalidateRows() {
+    codeOrder_.clear();
+    unsorted_.clear();
+    codeOrderValid_ = false;
+    codeIndex_.clear();
+    codeIndexValid_ = false;
+}
+
 void Records::loadRows() {
     rows_.clear();
+    invalidateRows();
+    {
+        // The largest rowid bounds the number of rows: one allocation instead of many, with
+        // room for the rows a session adds, so the first registration does not copy them all.
+        FamilyFile::Statement last(file_, QStringLiteral("SELECT max(rowid) FROM \"登録\""));
+        if (last.step()) {
+            const qint64 bound = std::clamp<qint64>(last.columnInt(0), 0, 1 << 24);
+            rows_.reserve(static_cast<size_t>(bound + std::max<qint64>(1024, bound / 16)));
+        }
+    }
     FamilyFile::Statement select(
         file_,
         QStringLiteral("SELECT rowid, %1 FROM \"登録\" ORDER BY rowid").arg(quotedColumnList()));
     while (select.step()) {
-        Row row;
+        Row& row = rows_.emplace_back();
         row.rowId = select.columnInt(0);
-        for (int c = 0; c < kColumnCount; ++c) {
-            row.values[c] = select.column(c + 1);
-        }
-        rows_.push_back(std::move(row));
+        row.read(select, 1);
     }
+    liveRows_ = static_cast<qsizetype>(rows_.size());
+    // Built now, while the rows are fresh in the cache, so that no click pays for it.
+    rebuildCodeIndex();
     if (open_) {
         orderRows();
     }
@@ -50,27 +205,77 @@ void Records::openRecords(const QString& sourceName) {
     orderRows();
 }
 
-void Records::orderRows() {
-    order_.clear();
-    order_.reserve(rows_.size());
-    for (qsizetype i = 0; i < static_cast<qsizetype>(rows_.size()); ++i) {
-        if (!rows_[i].deleted) {
-            order_.push_back(i);
+bool Records::codeLess(qsizetype a, qsizetype b) const {
+    // Binary order of the codes with null first, as SQLite's ORDER BY gives it; equal codes
+    // in file order, as its sort is stable over the table.
+    const Row& ra = rows_[a];
+    const Row& rb = rows_[b];
+    if (ra.isNull(kCode) != rb.isNull(kCode)) {
+        return ra.isNull(kCode);
+    }
+    if (!ra.isNull(kCode)) {
+        const int order = compareCodePoints(ra.view(kCode), rb.view(kCode));
+        if (order != 0) {
+            return order < 0;
         }
     }
-    if (sourceName_ == kCodeOrderSource) {
-        // Binary order of the codes with null first, as SQLite's ORDER BY gives it.
-        const int code = static_cast<int>(Column::Code);
-        std::stable_sort(order_.begin(), order_.end(), [&](qsizetype a, qsizetype b) {
-            const QVariant& ca = rows_[a].values[code];
-            const QVariant& cb = rows_[b].values[code];
-            if (ca.isNull() || cb.isNull()) {
-                return ca.isNull() && !cb.isNull();
+    return a < b;
+}
+
+void Records::sortCodeOrder() {
+    const auto less = [this](qsizetype a, qsizetype b) { return codeLess(a, b); };
+    if (!codeOrderValid_) {
+        codeOrder_.clear();
+        codeOrder_.reserve(rows_.size());
+        for (qsizetype i = 0; i < static_cast<qsizetype>(rows_.size()); ++i) {
+            if (!rows_[i].deleted) {
+                codeOrder_.push_back(i);
             }
-            return ca.toString().toUtf8() < cb.toString().toUtf8();
-        });
+        }
+        std::sort(codeOrder_.begin(), codeOrder_.end(), less);
+        unsorted_.clear();
+        codeOrderValid_ = true;
+        return;
     }
-    codeIndexValid_ = false;
+    if (unsorted_.empty() && static_cast<qsizetype>(codeOrder_.size()) == liveRows_) {
+        return;
+    }
+    // Take out the deleted rows and those waiting for their place, sort these few and merge.
+    std::vector<char> waiting(rows_.size(), 0);
+    for (qsizetype row : unsorted_) {
+        waiting[static_cast<size_t>(row)] = 1;
+    }
+    std::erase_if(codeOrder_, [&](qsizetype row) {
+        return rows_[row].deleted || waiting[static_cast<size_t>(row)] != 0;
+    });
+    std::vector<qsizetype> placed;
+    for (qsizetype row = 0; row < static_cast<qsizetype>(rows_.size()); ++row) {
+        if (waiting[static_cast<size_t>(row)] != 0 && !rows_[row].deleted) {
+            placed.push_back(row);
+        }
+    }
+    std::sort(placed.begin(), placed.end(), less);
+    const auto middle = static_cast<std::ptrdiff_t>(codeOrder_.size());
+    codeOrder_.insert(codeOrder_.end(), placed.begin(), placed.end());
+    std::inplace_merge(codeOrder_.begin(), codeOrder_.begin() + middle, codeOrder_.end(), less);
+    unsorted_.clear();
+}
+
+void Records::orderRows() {
+    order_.clear();
+    positionOf_.clear();
+    if (sourceName_ == kCodeOrderSource) {
+        sortCodeOrder();
+        order_ = codeOrder_;
+        positionOf_.assign(rows_.size(), 0);
+        for (qsizetype p = 0; p < static_cast<qsizetype>(order_.size()); ++p) {
+            positionOf_[static_cast<size_t>(order_[p])] = p;
+        }
+    } else {
+        // Table order is file order; deleted rows stay in it and are skipped.
+        order_.resize(rows_.size());
+        std::iota(order_.begin(), order_.end(), 0);
+    }
     pending_.reset();
     addingNew_ = false;
     position_ = 0;
@@ -80,9 +285,9 @@ void Records::orderRows() {
 void Records::closeRecords() {
     open_ = false;
     order_.clear();
+    positionOf_.clear();
     pending_.reset();
     addingNew_ = false;
-    codeIndexValid_ = false;
 }
 
 void Records::skipDeleted() {
@@ -135,12 +340,35 @@ int Records::columnIndex(const QString& name) {
     return static_cast<int>(found - names.begin());
 }
 
-QVariant Records::field(Column column) const {
+QVariant Records::value(Column column) const {
     if (pending_) {
         return (*pending_)[static_cast<int>(column)];
     }
     const Row* row = currentRow();
-    return row ? row->values[static_cast<int>(column)] : QVariant();
+    return row ? row->value(static_cast<int>(column)) : QVariant();
+}
+
+QVariant Records::field(Column column) const {
+    return value(column);
+}
+
+QStringView Records::textView(Column column) const {
+    if (pending_) {
+        const QVariant& value = (*pending_)[static_cast<int>(column)];
+        return value.typeId() == QMetaType::QString
+                   ? QStringView(*static_cast<const QString*>(value.constData()))
+                   : QStringView();
+    }
+    const Row* row = currentRow();
+    return row ? row->view(static_cast<int>(column)) : QStringView();
+}
+
+QString Records::text(Column column) const {
+    if (pending_) {
+        return (*pending_)[static_cast<int>(column)].toString();
+    }
+    const Row* row = currentRow();
+    return row ? row->view(static_cast<int>(column)).toString() : QString();
 }
 
 QVariant Records::field(const QString& name) const {
@@ -150,7 +378,7 @@ QVariant Records::field(const QString& name) const {
 void Records::setField(Column column, const QVariant& value) {
     requireRow("setField");
     if (!pending_) {
-        pending_ = currentRow()->values;
+        pending_ = currentRow()->values();
     }
     (*pending_)[static_cast<int>(column)] = value;
 }
@@ -167,51 +395,110 @@ void Records::addNew() {
     addingNew_ = true;
 }
 
+FamilyFile::Statement& Records::statement(const QString& sql) {
+    auto found = statements_.find(sql);
+    if (found == statements_.end()) {
+        found = statements_.emplace(sql, std::make_unique<FamilyFile::Statement>(file_, sql)).first;
+    }
+    found->second->reset();
+    return *found->second;
+}
+
+void Records::forgetCode(const QVariant& code, qsizetype row) {
+    if (!codeIndexValid_ || code.isNull()) {
+        return;
+    }
+    const auto found = codeIndex_.constFind(code.toString());
+    if (found == codeIndex_.constEnd() || found.value() != row) {
+        return;
+    }
+    if (duplicateCodes_) {
+        // Another row may hold the code too; which one comes first is found on the next use.
+        codeIndexValid_ = false;
+        return;
+    }
+    codeIndex_.erase(found);
+}
+
+void Records::learnCode(const QVariant& code, qsizetype row) {
+    if (!codeIndexValid_ || code.isNull()) {
+        return;
+    }
+    const auto found = codeIndex_.find(code.toString());
+    if (found == codeIndex_.end()) {
+        codeIndex_.insert(code.toString(), row);
+        return;
+    }
+    duplicateCodes_ = true;
+    found.value() = std::min(found.value(), row);
+}
+
 void Records::update() {
     if (!pending_) {
         return;
     }
     const Values values = *pending_;
+    const int code = static_cast<int>(Column::Code);
     if (addingNew_) {
-        QStringList marks;
-        for (int c = 0; c < kColumnCount; ++c) {
-            marks.append(QStringLiteral("?"));
-        }
-        FamilyFile::Statement insert(file_,
-                                     QStringLiteral("INSERT INTO \"登録\" (%1) VALUES (%2)")
-                                         .arg(quotedColumnList(), marks.join(QLatin1Char(','))));
+        static const QString insertSql = [] {
+            QStringList marks;
+            for (int c = 0; c < kColumnCount; ++c) {
+                marks.append(QStringLiteral("?"));
+            }
+            return QStringLiteral("INSERT INTO \"登録\" (%1) VALUES (%2)")
+                .arg(quotedColumnList(), marks.join(QLatin1Char(',')));
+        }();
+        FamilyFile::Statement& insert = statement(insertSql);
         for (int c = 0; c < kColumnCount; ++c) {
             insert.bind(c + 1, values[c]);
         }
         insert.step();
-        rows_.push_back(Row{file_.lastInsertRowId(), values, false});
+        insert.reset();
+        rows_.emplace_back(file_.lastInsertRowId(), values);
+        ++liveRows_;
+        const qsizetype row = static_cast<qsizetype>(rows_.size()) - 1;
         // A dynamic cursor shows a new row at the end of its source and stands on it.
-        order_.push_back(static_cast<qsizetype>(rows_.size()) - 1);
+        order_.push_back(row);
         position_ = static_cast<qsizetype>(order_.size()) - 1;
-        // The new row comes last, so it is found only when its code is not taken already.
-        const QVariant& code = values[static_cast<int>(Column::Code)];
-        if (codeIndexValid_ && !code.isNull() && !codeIndex_.contains(code.toString())) {
-            codeIndex_.insert(code.toString(), position_);
+        if (sourceName_ == kCodeOrderSource) {
+            positionOf_.push_back(position_);
         }
+        unsorted_.push_back(row);
+        // The new row comes last in file order: it is found only when its code is not taken.
+        learnCode(values[code], row);
     } else {
-        Row& row = rows_[order_[position_]];
-        QStringList assignments;
+        const qsizetype rowIndex = order_[position_];
+        Row& row = rows_[rowIndex];
+        QString sql = QStringLiteral("UPDATE \"登録\" SET ");
         QVariantList parameters;
+        const Values stored = row.values();
         for (int c = 0; c < kColumnCount; ++c) {
-            if (!sameValue(row.values[c], values[c])) {
-                assignments.append(quoted(columnNames()[c]) + QStringLiteral(" = ?"));
+            if (!sameValue(stored[c], values[c])) {
+                if (!parameters.isEmpty()) {
+                    sql += QStringLiteral(", ");
+                }
+                sql += quoted(columnNames()[c]) + QStringLiteral(" = ?");
                 parameters.append(values[c]);
             }
         }
-        if (!assignments.isEmpty()) {
+        if (!parameters.isEmpty()) {
+            sql += QStringLiteral(" WHERE rowid = ?");
             parameters.append(row.rowId);
-            file_.execute(QStringLiteral("UPDATE \"登録\" SET %1 WHERE rowid = ?")
-                              .arg(assignments.join(QStringLiteral(", "))),
-                          parameters);
-            if (!sameValue(row.values[0], values[0])) {
-                codeIndexValid_ = false;
+            FamilyFile::Statement& update = statement(sql);
+            for (int i = 0; i < parameters.size(); ++i) {
+                update.bind(i + 1, parameters[i]);
             }
-            row.values = values;
+            update.step();
+            update.reset();
+            const bool recoded = !sameValue(stored[code], values[code]);
+            if (recoded) {
+                forgetCode(stored[code], rowIndex);
+            }
+            row.assign(values);
+            if (recoded) {
+                unsorted_.push_back(rowIndex);
+                learnCode(values[code], rowIndex);
+            }
         }
     }
     pending_.reset();
@@ -223,22 +510,33 @@ void Records::deleteCurrent() {
     if (row == nullptr) {
         throw StoreError(QStringLiteral("削除する行がありません。"));
     }
-    file_.execute(QStringLiteral("DELETE FROM \"登録\" WHERE rowid = ?"), {row->rowId});
-    rows_[order_[position_]].deleted = true;
+    FamilyFile::Statement& remove =
+        statement(QStringLiteral("DELETE FROM \"登録\" WHERE rowid = ?"));
+    remove.bind(1, row->rowId);
+    remove.step();
+    remove.reset();
+    const qsizetype rowIndex = order_[position_];
+    rows_[rowIndex].deleted = true;
+    --liveRows_;
     pending_.reset();
-    codeIndexValid_ = false;
+    forgetCode(rows_[rowIndex].value(kCode), rowIndex);
 }
 
 void Records::rebuildCodeIndex() {
     codeIndex_.clear();
-    codeIndex_.reserve(static_cast<qsizetype>(order_.size()));
-    const int code = static_cast<int>(Column::Code);
-    // Walk backwards so that the first row in source order wins for a duplicated code,
-    // just as a scan from the first row would find it.
-    for (qsizetype p = static_cast<qsizetype>(order_.size()) - 1; p >= 0; --p) {
-        const Row& row = rows_[order_[p]];
-        if (!row.deleted && !row.values[code].isNull()) {
-            codeIndex_.insert(row.values[code].toString(), p);
+    codeIndex_.reserve(liveRows_);
+    duplicateCodes_ = false;
+    for (qsizetype r = 0; r < static_cast<qsizetype>(rows_.size()); ++r) {
+        const Row& row = rows_[r];
+        if (row.deleted || row.isNull(kCode)) {
+            continue;
+        }
+        // The first row in file order wins for a duplicated code.
+        const QString code = row.view(kCode).toString();
+        if (!codeIndex_.contains(code)) {
+            codeIndex_.insert(code, r);
+        } else {
+            duplicateCodes_ = true;
         }
     }
     codeIndexValid_ = true;
@@ -247,21 +545,45 @@ void Records::rebuildCodeIndex() {
 bool Records::locateCode(const QString& code) {
     pending_.reset();
     addingNew_ = false;
+    const auto notFound = [this] {
+        position_ = static_cast<qsizetype>(order_.size());
+        return false;
+    };
+    if (!open_) {
+        return notFound();
+    }
     if (!codeIndexValid_) {
         rebuildCodeIndex();
     }
+    if (duplicateCodes_ && sourceName_ == kCodeOrderSource && !unsorted_.empty()) {
+        // Rows re-coded while this order was open keep their old places: with two holders of
+        // a code, which one a scan meets first is decided by walking, as the scan would.
+        for (qsizetype p = 0; p < static_cast<qsizetype>(order_.size()); ++p) {
+            const Row& row = rows_[order_[p]];
+            if (!row.deleted && !row.isNull(kCode) && row.view(kCode) == code) {
+                position_ = p;
+                return true;
+            }
+        }
+        return notFound();
+    }
     const auto found = codeIndex_.constFind(code);
     if (found == codeIndex_.constEnd()) {
-        position_ = static_cast<qsizetype>(order_.size());
-        return false;
+        return notFound();
     }
-    position_ = found.value();
+    const qsizetype row = found.value();
+    position_ = sourceName_ == kCodeOrderSource ? positionOf_[static_cast<size_t>(row)] : row;
     return true;
 }
 
 int Records::rowCount() const {
-    return static_cast<int>(
-        std::count_if(rows_.begin(), rows_.end(), [](const Row& row) { return !row.deleted; }));
+    return static_cast<int>(liveRows_);
+}
+
+bool Records::anyCodeStartsWith(QStringView prefix) const {
+    return std::any_of(rows_.begin(), rows_.end(), [&](const Row& row) {
+        return !row.deleted && row.view(kCode).startsWith(prefix);
+    });
 }
 
 bool Records::reloadAfterFailure() {
@@ -274,6 +596,8 @@ bool Records::reloadAfterFailure() {
         // Unreadable right after a failed write: show nothing rather than rows that may
         // not be in the file, and say so to whoever asks.
         rows_.clear();
+        invalidateRows();
+        liveRows_ = 0;
         rowsLost_ = true;
     }
     if (wasOpen) {
@@ -302,10 +626,10 @@ void Records::Transaction::commit() {
                 // Read back below; whatever the file holds is what counts.
             }
         }
-        std::vector<std::pair<qint64, Values>> intended;
+        std::vector<Row> intended;
         for (const Row& row : records_.rows_) {
             if (!row.deleted) {
-                intended.emplace_back(row.rowId, row.values);
+                intended.push_back(row);
             }
         }
         if (!records_.reloadAfterFailure()) {
@@ -314,9 +638,9 @@ void Records::Transaction::commit() {
         bool applied = intended.size() == records_.rows_.size();
         for (size_t i = 0; applied && i < intended.size(); ++i) {
             const Row& row = records_.rows_[i];
-            applied = row.rowId == intended[i].first;
+            applied = row.rowId == intended[i].rowId;
             for (int c = 0; applied && c < kColumnCount; ++c) {
-                applied = sameValue(row.values[c], intended[i].second[c]);
+                applied = sameValue(row.value(c), intended[i].value(c));
             }
         }
         throw StoreError(error.message(),

@@ -4,12 +4,16 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringDecoder>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <array>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
-class FamilyFile;
+#include "store/family_file.h"
 
 // The one shared cursor over the person rows. It walks a row source in that source's
 // order ("登録": the order rows were added; "当事者クエリー": code order), sees rows added
@@ -37,8 +41,11 @@ public:
     // The column of the current row; null for a null column or when there is no current row.
     QVariant field(Column column) const;
     QVariant field(const QString& columnName) const;
-    // The column as text; empty for null.
-    QString text(Column column) const { return field(column).toString(); }
+    // The column as text; empty for null. Shares the stored text instead of copying a QVariant.
+    QString text(Column column) const;
+    // The text of a text column without a copy; valid until the cursor moves or the row
+    // changes. Empty for null and for numbers.
+    QStringView textView(Column column) const;
 
     // Changes a column of the current (or new) row; pending until update().
     void setField(Column column, const QVariant& value);
@@ -70,16 +77,42 @@ public:
     // Number of rows (not deleted) in the file.
     int rowCount() const;
 
+    // Whether some row's code starts with `prefix`; the cursor does not move.
+    bool anyCodeStartsWith(QStringView prefix) const;
+
     // True after a failed write left the rows unreadable: the cursor then shows no rows,
     // which says nothing about the file; the family must be opened again.
     bool rowsLost() const { return rowsLost_; }
 
 private:
     using Values = std::array<QVariant, kColumnCount>;
-    struct Row {
+    // One row kept compactly: the text of every value one after another in one string, with
+    // where each starts and what type it had. A QVariant per column would take 928 bytes a
+    // row before any text, and a string allocation per value.
+    class Row {
+    public:
+        Row() = default;
+        Row(qint64 rowId, const Values& values) : rowId(rowId) { assign(values); }
+        void assign(const Values& values);
+        // Builds the row from a statement's columns first to first + kColumnCount - 1.
+        void read(const FamilyFile::Statement& statement, int first);
+        QVariant value(int column) const;
+        Values values() const;
+        bool isNull(int column) const { return (nulls_ >> column & 1U) != 0; }
+        // The text of a text column; empty for null.
+        QStringView view(int column) const {
+            return QStringView(text_).mid(starts_[column], starts_[column + 1] - starts_[column]);
+        }
+
         qint64 rowId = 0;
-        Values values;
         bool deleted = false;
+
+    private:
+        QString text_;
+        std::array<quint32, kColumnCount + 1> starts_{};
+        quint32 nulls_ = (1U << kColumnCount) - 1;
+        quint32 integers_ = 0;
+        quint32 reals_ = 0;
     };
 
     void loadRows();
@@ -88,19 +121,42 @@ private:
     void orderRows();
     void skipDeleted();
     const Row* currentRow() const;
+    QVariant value(Column column) const;
     void requireRow(const char* operation) const;
+    // Brings codeOrder_ up to date with the rows added, re-coded or deleted since.
+    void sortCodeOrder();
+    bool codeLess(qsizetype a, qsizetype b) const;
     void rebuildCodeIndex();
+    void forgetCode(const QVariant& code, qsizetype row);
+    void learnCode(const QVariant& code, qsizetype row);
+    void invalidateRows();
+    FamilyFile::Statement& statement(const QString& sql);
     static int columnIndex(const QString& name);
 
     FamilyFile& file_;
-    std::vector<Row> rows_;        // in file order (rowid)
+    std::vector<Row> rows_;        // in file order (rowid); deleted rows stay until a reload
     std::vector<qsizetype> order_; // indexes into rows_, in the source's order
     QString sourceName_;
     bool open_ = false;
     qsizetype position_ = 0; // index into order_
     std::optional<Values> pending_;
     bool addingNew_ = false;
-    QHash<QString, qsizetype> codeIndex_; // code -> first position in order_
+    qsizetype liveRows_ = 0;
+
+    // The code order is sorted once and then kept: rows added or re-coded since are merged
+    // in when the code order is next opened.
+    std::vector<qsizetype> codeOrder_; // rows by (code, file order); may hold deleted rows
+    std::vector<qsizetype> unsorted_;  // rows whose place in codeOrder_ is not decided yet
+    bool codeOrderValid_ = false;
+    std::vector<qsizetype> positionOf_; // row -> position in order_, for the code order
+
+    // code -> the first row, in file order, holding it. That row comes first in both sources
+    // (the code order keeps equal codes in file order), so the index survives a reopen.
+    QHash<QString, qsizetype> codeIndex_;
     bool codeIndexValid_ = false;
+    bool duplicateCodes_ = false; // two rows held one code when the index was built or since
+
+    // Prepared once per statement text: a command updates thousands of rows.
+    std::map<QString, std::unique_ptr<FamilyFile::Statement>> statements_;
     bool rowsLost_ = false;
 };

@@ -1,0 +1,136 @@
+// The cursor keeps its code order and code index between reopens instead of rebuilding them;
+// these cases check that what it walks and finds is still what the file's own order and a
+// scan from the first row give, after rows are added, re-coded and deleted through it.
+#include "store/family_file.h"
+#include "store/records.h"
+#include "support/qt_printers.h"
+#include "support/temp_family.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+using P = TempFamily::Person;
+
+// Codes whose UTF-16 order differs from the binary order of their UTF-8 (𠮷 is above U+FFFF,
+// "Ａ" and U+E000 below it), empty text and null, and duplicates.
+const QStringList kCodePool = {
+    QStringLiteral("A01"),  QStringLiteral("A0101"),   QStringLiteral("A0102"),
+    QStringLiteral("𠮷01"), QStringLiteral("Ａ01"),    QString(QChar(0xE000)) + "01",
+    QStringLiteral(""),     QStringLiteral("BA01_01"), QStringLiteral("a01")};
+
+// The row identities (their ID) in the order the file's view gives, ties in file order.
+QList<qint64> fileOrder(FamilyFile& file) {
+    QList<qint64> ids;
+    FamilyFile::Statement select(
+        file, QStringLiteral("SELECT \"ID\" FROM \"登録\" ORDER BY \"当事者\", rowid"));
+    while (select.step()) {
+        ids.append(select.columnInt(0));
+    }
+    return ids;
+}
+
+QList<qint64> cursorOrder(Records& records) {
+    QList<qint64> ids;
+    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+        ids.append(records.field(Column::Id).toLongLong());
+    }
+    return ids;
+}
+
+// The ID of the row a scan from the first row meets first with `code`; -1 for none.
+qint64 scanFor(Records& records, const QString& code) {
+    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+        const QVariant value = records.field(Column::Code);
+        if (!value.isNull() && value.toString() == code) {
+            return records.field(Column::Id).toLongLong();
+        }
+    }
+    return -1;
+}
+
+void expectLocateMatchesScan(Records& records) {
+    for (const QString& code : kCodePool) {
+        const qint64 expected = scanFor(records, code);
+        const bool found = records.locateCode(code);
+        EXPECT_EQ(found, expected >= 0) << code.toStdString();
+        if (found) {
+            EXPECT_EQ(records.field(Column::Id).toLongLong(), expected) << code.toStdString();
+        } else {
+            EXPECT_TRUE(records.atEnd());
+        }
+    }
+}
+
+TEST(RecordsOrder, CodeOrderAndLocateFollowEveryChangeThroughTheCursor) {
+    TempFamily family;
+    const QString path = family.write(QStringLiteral("order.mdb"), {});
+    for (quint32 seed = 1; seed <= 20; ++seed) {
+        {
+            FamilyFile file = FamilyFile::open(path);
+            file.execute(QStringLiteral("DELETE FROM \"登録\""));
+        }
+        FamilyFile file = FamilyFile::open(path);
+        Records records(file);
+        QRandomGenerator random(seed);
+        const auto anyCode = [&]() -> QVariant {
+            const int pick = random.bounded(kCodePool.size() + 1);
+            return pick == kCodePool.size() ? QVariant() : QVariant(kCodePool[pick]);
+        };
+        qint64 nextId = 1;
+        records.openRecords(Records::kTableSource);
+        Records::Transaction transaction(records); // one sync per seed, not per step
+        for (int step = 0; step < 60; ++step) {
+            const int action = random.bounded(10);
+            if (action < 4 || records.rowCount() == 0) {
+                records.addNew();
+                records.setField(Column::Code, anyCode());
+                records.setField(Column::Id, nextId++);
+                records.update();
+            } else if (action < 7) {
+                // Re-code the row some code leads to (or the first row), in either source.
+                if (!records.locateCode(kCodePool[random.bounded(kCodePool.size())])) {
+                    records.moveFirst();
+                }
+                records.setField(Column::Code, anyCode());
+                records.update();
+            } else if (action < 8) {
+                if (records.locateCode(kCodePool[random.bounded(kCodePool.size())])) {
+                    records.deleteCurrent();
+                }
+            } else {
+                records.openRecords(random.bounded(2) == 0 ? Records::kCodeOrderSource
+                                                           : Records::kTableSource);
+            }
+            expectLocateMatchesScan(records);
+            if (records.sourceName() == Records::kCodeOrderSource && action >= 8) {
+                ASSERT_EQ(cursorOrder(records), fileOrder(file)) << "seed " << seed;
+            }
+        }
+        records.openRecords(Records::kCodeOrderSource);
+        ASSERT_EQ(cursorOrder(records), fileOrder(file)) << "seed " << seed;
+        expectLocateMatchesScan(records);
+        transaction.commit();
+    }
+}
+
+TEST(RecordsOrder, CodeOrderIsTheBinaryOrderOfTheFile) {
+    TempFamily family;
+    const QString path =
+        family.write(QStringLiteral("binary.mdb"),
+                     {P{QStringLiteral("𠮷01"), QStringLiteral("吉田"), QVariant()},
+                      P{QString(QChar(0xE000)) + "01", QStringLiteral("私用"), QVariant()},
+                      P{QStringLiteral("Ａ01"), QStringLiteral("全角"), QVariant()},
+                      P{QStringLiteral("A0101"), QStringLiteral("佐藤"), QVariant()}});
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    records.openRecords(Records::kCodeOrderSource);
+    QStringList codes;
+    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+        codes.append(records.text(Column::Code));
+    }
+    EXPECT_EQ(codes, QStringList({"A01", "A0101", QString(QChar(0xE000)) + "01", "Ａ01", "𠮷01"}));
+}
+
+} // namespace
