@@ -56,8 +56,8 @@ bool LineageTreeModel::addNode(const QString& parentKey, const QString& key, con
     auto node = std::make_unique<Node>();
     node->key = key;
     node->text = text;
-    node->icon = icon;
     node->parent = parent;
+    assignIcon(node.get(), icon);
     const int row = insertPosition(parent, text);
     if (!bulk_) {
         beginInsertRows(indexOf(parent), row, row);
@@ -70,8 +70,18 @@ bool LineageTreeModel::addNode(const QString& parentKey, const QString& key, con
     return true;
 }
 
+void LineageTreeModel::assignIcon(Node* node, int icon) {
+    node->icon = icon;
+    if (icon == kPersonIcon) {
+        unusualIcons_.remove(node);
+    } else {
+        unusualIcons_.insert(node);
+    }
+}
+
 void LineageTreeModel::forget(const Node* node) {
     nodes_.remove(node->key);
+    unusualIcons_.remove(const_cast<Node*>(node));
     for (const auto& child : node->children) {
         forget(child.get());
     }
@@ -101,6 +111,7 @@ void LineageTreeModel::clear() {
     beginResetModel();
     root_.children.clear();
     nodes_.clear();
+    unusualIcons_.clear();
     highlightedKey_.clear();
     endResetModel();
 }
@@ -141,7 +152,7 @@ int LineageTreeModel::icon(const QString& key) const {
 
 void LineageTreeModel::setIcon(const QString& key, int icon) {
     if (Node* node = nodes_.value(key)) {
-        node->icon = icon;
+        assignIcon(node, icon);
         notifyChanged(node, Qt::DecorationRole);
     }
 }
@@ -149,12 +160,23 @@ void LineageTreeModel::setIcon(const QString& key, int icon) {
 void LineageTreeModel::setAllIcons(int icon) {
     // Usually only the previously selected node differs: signal just that one. An open root
     // keeps its icon; it shows that the tree is open, not who is selected.
-    for (Node* node : std::as_const(nodes_)) {
+    const auto give = [this, icon](Node* node) {
         const bool openRoot = node->parent == &root_ && node->icon == kOpenRootIcon;
         if (node->icon != icon && !openRoot) {
-            node->icon = icon;
+            assignIcon(node, icon);
             notifyChanged(node, Qt::DecorationRole);
         }
+    };
+    if (icon == kPersonIcon) {
+        // Only the nodes without the person icon can differ.
+        const QList<Node*> unusual = unusualIcons_.values();
+        for (Node* node : unusual) {
+            give(node);
+        }
+        return;
+    }
+    for (Node* node : std::as_const(nodes_)) {
+        give(node);
     }
 }
 

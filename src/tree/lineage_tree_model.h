@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@ class LineageTreeModel : public QAbstractItemModel {
 public:
     static constexpr int KeyRole = Qt::UserRole;
     static constexpr int IconNumberRole = Qt::UserRole + 1;
+    static constexpr int kPersonIcon = 1;
     static constexpr int kOpenRootIcon = 2;
 
     explicit LineageTreeModel(QObject* parent = nullptr);
@@ -72,9 +74,13 @@ private:
     int insertPosition(const Node* parent, const QString& text) const;
     void forget(const Node* node);
     void notifyChanged(const Node* node, int role);
+    void assignIcon(Node* node, int icon);
 
     Node root_; // invisible; its children are the top-level nodes
     QHash<QString, Node*> nodes_;
+    // Nodes whose icon is not the person icon: the roots and the marked person. Marking
+    // another person then touches these few instead of every node.
+    QSet<Node*> unusualIcons_;
     QString highlightedKey_;
     bool bulk_ = false;
 };
