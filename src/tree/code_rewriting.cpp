@@ -154,6 +154,10 @@ QList<std::pair<int, QString>> childrenInFile(Records& records, const QString& p
 
 MarkerRepair repairReorderMarkers(Records& records) {
     MarkerRepair repair;
+    // Checked at every opening; nearly every file has no marker at all.
+    if (!records.anyCodeStartsWith(kReorderMarker)) {
+        return repair;
+    }
     const auto unmarked = [](const QString& value) {
         return value.startsWith(kReorderMarker) ? value.mid(kReorderMarker.size()) : value;
     };

@@ -133,14 +133,11 @@ void FamilyTrees::addMainLineage(LineageTreeModel& target) {
     QString pendingParent = lineage::kMainRootKey;
     records.openRecords(Records::kCodeOrderSource);
     for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
-        const QVariant codeValue = records.field(Column::Code);
-        if (codeValue.isNull()) {
+        // A null code reads as empty text, which does not start with "A".
+        if (!records.textView(Column::Code).startsWith(QLatin1Char('A'))) {
             continue;
         }
-        const QString code = codeValue.toString();
-        if (!code.startsWith(QLatin1Char('A'))) {
-            continue;
-        }
+        const QString code = records.text(Column::Code);
         if (const auto parent = lineage::parentCode(code)) {
             pendingParent = *parent;
         }
@@ -226,10 +223,11 @@ void FamilyTrees::addSubLineage(LineageTreeModel& target, const QString& familyP
     QString pendingParent = lineage::kSubRootKey;
     records.openRecords(Records::kCodeOrderSource);
     for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
-        const QString code = records.text(Column::Code);
-        if (code.isEmpty() || !code.startsWith(memberPrefix)) {
+        // Most rows are not members: look at their code without copying it.
+        if (!records.textView(Column::Code).startsWith(memberPrefix)) {
             continue;
         }
+        const QString code = records.text(Column::Code);
         if (pendingParent != lineage::kSubRootKey) {
             pendingParent = lineage::parentCode(code).value_or(lineage::kSubRootKey);
         }

@@ -4,6 +4,7 @@
 #include "store/records.h"
 #include "store/text_fold.h"
 
+#include <QHash>
 #include <array>
 
 namespace text_search {
@@ -42,11 +43,25 @@ QList<Hit> search(Records& records, const QString& query) {
         return hits;
     }
     const QString needle = text_fold::fold(query);
+    // Names repeat throughout a family (one surname for the whole main lineage): each
+    // distinct name is folded and tested once. Addresses and remarks seldom repeat.
+    QHash<QString, bool> nameHolds;
+    const auto holds = [&](Column column) {
+        // A null column reads as empty text, which holds no non-empty needle.
+        const QString value = records.text(column);
+        if (column == Column::Address || column == Column::Remarks) {
+            return text_fold::fold(value).contains(needle);
+        }
+        auto known = nameHolds.constFind(value);
+        if (known == nameHolds.constEnd()) {
+            known = nameHolds.insert(value, text_fold::fold(value).contains(needle));
+        }
+        return known.value();
+    };
     records.openRecords(Records::kTableSource);
     for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
         for (Column column : kSearched) {
-            const QVariant value = records.field(column);
-            if (!value.isNull() && text_fold::fold(value.toString()).contains(needle)) {
+            if (holds(column)) {
                 hits.append({resultLine(records), records.text(Column::Code)});
                 break;
             }
