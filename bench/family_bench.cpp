@@ -155,8 +155,8 @@ public:
     explicit Report(double rawMs) : raw_(rawMs) {}
     void line(const char* name, const std::vector<double>& times, const char* note = "") {
         const double m = median(times);
-        std::printf("%-44s %10.2f %10.2f %8.2fx  %s\n", name, m,
-                    *std::min_element(times.begin(), times.end()), m / raw_, note);
+        std::printf("%-44s %10.2f %10.2f %8.2fx %7.1f  %s\n", name, m,
+                    *std::min_element(times.begin(), times.end()), m / raw_, peakMegabytes(), note);
         std::fflush(stdout);
     }
 
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     std::printf("family_bench: %d rows; raw read of all rows of 当事者クエリー: median %.2f ms, "
                 "min %.2f ms\n\n",
                 rows, raw, *std::min_element(rawTimes.begin(), rawTimes.end()));
-    std::printf("%-44s %10s %10s %9s\n", "workload", "median ms", "min ms", "/raw");
+    std::printf("%-44s %10s %10s %9s %7s\n", "workload", "median ms", "min ms", "/raw", "peak MB");
     Report report(raw);
 
     const QStringList codes = allCodes(path);
