@@ -2,6 +2,7 @@
 #include "support/screenshot.h"
 #include "ui/photos/album_window.h"
 #include "ui/photos/image_picture.h"
+#include "ui/shared/twips.h"
 
 #include <QApplication>
 #include <QDir>
@@ -170,6 +171,34 @@ TEST_F(AlbumSearch, TheAlbumListsThePhotoFolderAgainAtEveryOpeningAndPagesByFift
     EXPECT_EQ(inAlbum<QLineEdit>(q("Text1_1"))->text(), q("hanako.jpg"));
     gui::clickButton(album(), q("Command2")); // the first page has no page before it
     EXPECT_EQ(inAlbum<QLineEdit>(q("Text1_1"))->text(), q("hanako.jpg"));
+    gui::clickButton(album(), q("Command3"));
+}
+
+TEST_F(AlbumSearch, TheSearchPanelIsDraggedByItsTitleWithinTheWindow) {
+    openAlbum();
+    QTest::mouseDClick(inAlbum(q("Image2_2")), Qt::LeftButton);
+    QWidget* panel = inAlbum(q("Picture3"));
+    QWidget* title = inAlbum(q("Image3"));
+    const auto drag = [title](QPoint by) {
+        const QPoint grip(40, 10);
+        QTest::mousePress(title, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(title, grip + by);
+        QTest::mouseRelease(title, Qt::LeftButton, {}, grip + by);
+    };
+    drag(QPoint(30, 20));
+    EXPECT_EQ(panel->pos(), QPoint(300 + 30, 100 + 20));
+    // Left and top stop at 300 twips, right at the width - 1000, bottom at the height - 2000.
+    drag(QPoint(-900, -900));
+    EXPECT_EQ(panel->pos(), QPoint(20, 20));
+    drag(QPoint(1200, 1200));
+    EXPECT_EQ(panel->pos(), QPoint(toPixels(13560 - 1000), toPixels(9150 - 2000)));
+    // The panel keeps its place when the album is opened again.
+    gui::clickButton(album(), q("Command4_1"));
+    gui::clickButton(album(), q("Command3"));
+    openAlbum();
+    QTest::mouseDClick(inAlbum(q("Image2_2")), Qt::LeftButton);
+    EXPECT_EQ(panel->pos(), QPoint(toPixels(13560 - 1000), toPixels(9150 - 2000)));
+    EXPECT_EQ(state.imageName, q("ichiro.jpg"));
     gui::clickButton(album(), q("Command3"));
 }
 
