@@ -253,4 +253,22 @@ TEST_F(ImageEditorFlow, ClosingByTheFrameGoesBackLikeThePreviousScreenButton) {
     EXPECT_FALSE(editor.isVisible());
 }
 
+TEST_F(ImageEditorFlow, ASourceThatIsNoPictureIsReportedAndNothingCanBeSaved) {
+    const QString path = state.photoBrowseFolder + u("note.jpg");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    editor.open(path);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages.last().contains(path));
+    gui::clickButton(&editor, u("Command1"));
+    EXPECT_EQ(prompter.messages.last(), u("トリミング枠を画像内に収まるように再設定してください"));
+    gui::clickButton(&editor, u("Command4"));
+    ASSERT_EQ(prompter.messages.size(), 3);
+    EXPECT_TRUE(prompter.messages.last().contains(state.photoFolder + u("佐藤太郎.jpg")));
+    EXPECT_FALSE(QFile::exists(state.photoFolder + u("佐藤太郎.jpg")));
+    EXPECT_EQ(saved.count(), 0);
+}
+
 } // namespace
