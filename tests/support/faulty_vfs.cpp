@@ -1,5 +1,6 @@
 #include "support/faulty_vfs.h"
 
+#include <csignal>
 #include <set>
 #include <sqlite3.h>
 
@@ -10,6 +11,9 @@ struct Faults {
     std::atomic<int> failSync{0};
     std::atomic<bool> unreadableAfter{false};
     std::atomic<bool> failed{false};
+    std::atomic<int> writes{0};
+    std::atomic<int> killWrite{0};
+    std::atomic<int> killSync{0};
 };
 Faults faults;
 sqlite3_vfs* realVfs = nullptr;
@@ -39,6 +43,9 @@ int fileRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     return self(f)->real()->pMethods->xRead(self(f)->real(), buffer, amount, offset);
 }
 int fileWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    if (++faults.writes == faults.killWrite) {
+        std::raise(SIGKILL);
+    }
     return self(f)->real()->pMethods->xWrite(self(f)->real(), buffer, amount, offset);
 }
 int fileTruncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -46,6 +53,9 @@ int fileTruncate(sqlite3_file* f, sqlite3_int64 size) {
 }
 int fileSync(sqlite3_file* f, int flags) {
     const int number = ++faults.syncs;
+    if (number == faults.killSync) {
+        std::raise(SIGKILL);
+    }
     if (number == faults.failSync) {
         faults.failed = true;
         if (faults.unreadableAfter) {
@@ -134,6 +144,18 @@ void FaultyVfs::reset(int failSync, bool unreadableAfter) {
     faults.failSync = failSync;
     faults.unreadableAfter = unreadableAfter;
     faults.failed = false;
+    faults.writes = 0;
+    faults.killWrite = 0;
+    faults.killSync = 0;
+}
+
+int FaultyVfs::writes() const {
+    return faults.writes;
+}
+
+void FaultyVfs::killBefore(int write, int sync) {
+    faults.killWrite = write;
+    faults.killSync = sync;
 }
 
 int FaultyVfs::syncs() const {

@@ -19,4 +19,11 @@ public:
     void reset(int failSync = 0, bool unreadableAfter = false);
     int syncs() const;
     bool failedOne() const;
+
+    // Writes counted since the last reset (to any file: the family and its journal).
+    int writes() const;
+    // The process kills itself (SIGKILL) just before the write, or the sync, with this number
+    // (from 1) since the last reset; 0 for never. For a child process that stands for a crash
+    // or a power cut at that moment.
+    void killBefore(int write, int sync);
 };
