@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
                 records.openRecords(Records::kTableSource);
                 for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
                     for (Column column : searched) {
-                        if (records.text(column).contains(query)) {
+                        if (records.textView(column).contains(query)) {
                             ++plainHits;
                             break;
                         }

@@ -47,8 +47,10 @@ QList<Hit> search(Records& records, const QString& query) {
     // distinct name is folded and tested once. Addresses and remarks seldom repeat.
     QHash<QString, bool> nameHolds;
     const auto holds = [&](Column column) {
-        // A null column reads as empty text, which holds no non-empty needle.
-        const QString value = records.text(column);
+        // A null column reads as empty text, which holds no non-empty needle. The value is
+        // read in place, not copied: the fold copies it only when it changes it.
+        const QStringView view = records.textView(column);
+        const QString value = QString::fromRawData(view.data(), view.size());
         if (column == Column::Address || column == Column::Remarks) {
             return text_fold::fold(value).contains(needle);
         }
