@@ -368,7 +368,12 @@ QString Records::text(Column column) const {
         return (*pending_)[static_cast<int>(column)].toString();
     }
     const Row* row = currentRow();
-    return row ? row->view(static_cast<int>(column)).toString() : QString();
+    if (row == nullptr) {
+        return {};
+    }
+    // A real keeps all its digits in the row; as text it reads as QVariant writes it.
+    const int c = static_cast<int>(column);
+    return row->isReal(c) ? row->value(c).toString() : row->view(c).toString();
 }
 
 QVariant Records::field(const QString& name) const {

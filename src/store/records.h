@@ -43,8 +43,8 @@ public:
     QVariant field(const QString& columnName) const;
     // The column as text; empty for null. Shares the stored text instead of copying a QVariant.
     QString text(Column column) const;
-    // The text of a text column without a copy; valid until the cursor moves or the row
-    // changes. Empty for null and for numbers.
+    // The column's stored text without a copy (a number's digits); valid until the cursor
+    // moves or the row changes. Empty for null.
     QStringView textView(Column column) const;
 
     // Changes a column of the current (or new) row; pending until update().
@@ -99,6 +99,7 @@ private:
         QVariant value(int column) const;
         Values values() const;
         bool isNull(int column) const { return (nulls_ >> column & 1U) != 0; }
+        bool isReal(int column) const { return (reals_ >> column & 1U) != 0; }
         // The text of a text column; empty for null.
         QStringView view(int column) const {
             return QStringView(text_).mid(starts_[column], starts_[column + 1] - starts_[column]);

@@ -35,6 +35,29 @@ int letterIndex(QChar letter) {
     return 0;
 }
 
+// The ideographs of a folded query, each once. They fold to themselves and nothing else folds
+// to one, so a value can hold the folded query only if it holds each of them as stored: most
+// values are ruled out by that cheap look before they are folded.
+QStringList ideographsOf(const QString& needle) {
+    QStringList found;
+    for (qsizetype i = 0; i < needle.size();) {
+        char32_t c = needle[i].unicode();
+        qsizetype length = 1;
+        if (needle[i].isHighSurrogate() && i + 1 < needle.size() &&
+            needle[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(needle[i], needle[i + 1]);
+            length = 2;
+        }
+        if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+            (c >= 0x20000 && c <= 0x3FFFF)) {
+            found.append(needle.mid(i, length));
+        }
+        i += length;
+    }
+    found.removeDuplicates();
+    return found;
+}
+
 } // namespace
 
 QList<Hit> search(Records& records, const QString& query) {
@@ -46,10 +69,16 @@ QList<Hit> search(Records& records, const QString& query) {
     // Names repeat throughout a family (one surname for the whole main lineage): each
     // distinct name is folded and tested once. Addresses and remarks seldom repeat.
     QHash<QString, bool> nameHolds;
+    const QStringList ideographs = ideographsOf(needle);
     const auto holds = [&](Column column) {
         // A null column reads as empty text, which holds no non-empty needle. The value is
         // read in place, not copied: the fold copies it only when it changes it.
         const QStringView view = records.textView(column);
+        for (const QString& ideograph : ideographs) {
+            if (!view.contains(ideograph)) {
+                return false;
+            }
+        }
         const QString value = QString::fromRawData(view.data(), view.size());
         if (column == Column::Address || column == Column::Remarks) {
             return text_fold::fold(value).contains(needle);
