@@ -14,6 +14,8 @@ struct Faults {
     std::atomic<int> writes{0};
     std::atomic<int> killWrite{0};
     std::atomic<int> killSync{0};
+    std::atomic<int> failWrite{0};
+    std::atomic<int> writeError{0};
 };
 Faults faults;
 sqlite3_vfs* realVfs = nullptr;
@@ -43,8 +45,13 @@ int fileRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     return self(f)->real()->pMethods->xRead(self(f)->real(), buffer, amount, offset);
 }
 int fileWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
-    if (++faults.writes == faults.killWrite) {
+    const int number = ++faults.writes;
+    if (number == faults.killWrite) {
         std::raise(SIGKILL);
+    }
+    if (number == faults.failWrite) {
+        faults.failed = true;
+        return faults.writeError;
     }
     return self(f)->real()->pMethods->xWrite(self(f)->real(), buffer, amount, offset);
 }
@@ -147,10 +154,16 @@ void FaultyVfs::reset(int failSync, bool unreadableAfter) {
     faults.writes = 0;
     faults.killWrite = 0;
     faults.killSync = 0;
+    faults.failWrite = 0;
 }
 
 int FaultyVfs::writes() const {
     return faults.writes;
+}
+
+void FaultyVfs::failWrite(int write, int error) {
+    faults.failWrite = write;
+    faults.writeError = error;
 }
 
 void FaultyVfs::killBefore(int write, int sync) {

@@ -26,4 +26,7 @@ public:
     // (from 1) since the last reset; 0 for never. For a child process that stands for a crash
     // or a power cut at that moment.
     void killBefore(int write, int sync);
+    // The write with this number (from 1) since the last reset fails with `error` (an SQLite
+    // I/O result code such as SQLITE_FULL or SQLITE_IOERR_WRITE) instead of being made.
+    void failWrite(int write, int error);
 };

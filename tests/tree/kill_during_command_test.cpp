@@ -15,9 +15,12 @@
 #include "tree/row_writing.h"
 #include "tree/sibling_reorder.h"
 
+#include "store/store_error.h"
+
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,6 +193,64 @@ TEST_P(KillDuringCommand, LeavesTheRowsFromBeforeOrAfter) {
     }
     EXPECT_EQ(killed, writes + syncs);
     RecordProperty("kills", killed);
+}
+
+// The same commands meet a failing write (a full disk, an I/O error) at each of their writes
+// in turn: the rows are the ones from before or after, and the error says which, as the file
+// holds them.
+TEST_P(KillDuringCommand, AFailedWriteIsReportedAsTheFileHoldsIt) {
+    const Command& command = commands()[GetParam()];
+    TempFamily family;
+    const QString base = family.writeRows(QStringLiteral("base.mdb"), familyRows());
+    {
+        FamilyFile file = FamilyFile::open(base);
+        file.execute(QStringLiteral("UPDATE \"登録\" SET \"ID\" = 1000 - rowid"));
+    }
+    const QString work = family.folder() + QStringLiteral("work.mdb");
+    const auto fresh = [&] {
+        QFile::remove(work);
+        QFile::remove(work + QStringLiteral("-journal"));
+        ASSERT_TRUE(QFile::copy(base, work));
+    };
+    const QStringList before = contentOf(base);
+    fresh();
+    int writes = 0;
+    {
+        FaultyVfs vfs;
+        runCommand(work, command);
+        writes = vfs.writes();
+    }
+    const QStringList after = contentOf(work);
+
+    for (int point = 1; point <= writes; ++point) {
+        // A full disk at odd writes, an I/O error at even ones.
+        for (const int error : {point % 2 == 1 ? SQLITE_FULL : SQLITE_IOERR_WRITE}) {
+            SCOPED_TRACE(std::string(command.name) + ", write " + std::to_string(point) +
+                         (error == SQLITE_FULL ? ", disk full" : ", I/O error"));
+            fresh();
+            std::optional<StoreError::Effect> reported;
+            {
+                FaultyVfs vfs;
+                vfs.failWrite(point, error);
+                try {
+                    runCommand(work, command);
+                } catch (const StoreError& failure) {
+                    reported = failure.effect();
+                }
+                ASSERT_TRUE(vfs.failedOne()) << "the write did not fail";
+            }
+            QStringList found;
+            ASSERT_NO_THROW(found = contentOf(work));
+            ASSERT_TRUE(found == before || found == after) << "a mixture";
+            if (!reported) {
+                EXPECT_EQ(found, after) << "no error reported, but the change is not there";
+            } else if (*reported == StoreError::Effect::Applied) {
+                EXPECT_EQ(found, after) << "told the change was made";
+            } else if (*reported == StoreError::Effect::NotApplied) {
+                EXPECT_EQ(found, before) << "told nothing changed";
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWritingCommand, KillDuringCommand, ::testing::Range<size_t>(0, 7),
