@@ -4,7 +4,6 @@
 #include "store/records.h"
 #include "store/text_fold.h"
 
-#include <QHash>
 #include <array>
 
 namespace text_search {
@@ -66,9 +65,6 @@ QList<Hit> search(Records& records, const QString& query) {
         return hits;
     }
     const QString needle = text_fold::fold(query);
-    // Names repeat throughout a family (one surname for the whole main lineage): each
-    // distinct name is folded and tested once. Addresses and remarks seldom repeat.
-    QHash<QString, bool> nameHolds;
     const QStringList ideographs = ideographsOf(needle);
     const auto holds = [&](Column column) {
         // A null column reads as empty text, which holds no non-empty needle. The value is
@@ -79,15 +75,7 @@ QList<Hit> search(Records& records, const QString& query) {
                 return false;
             }
         }
-        const QString value = QString::fromRawData(view.data(), view.size());
-        if (column == Column::Address || column == Column::Remarks) {
-            return text_fold::fold(value).contains(needle);
-        }
-        auto known = nameHolds.constFind(value);
-        if (known == nameHolds.constEnd()) {
-            known = nameHolds.insert(value, text_fold::fold(value).contains(needle));
-        }
-        return known.value();
+        return text_fold::fold(QString::fromRawData(view.data(), view.size())).contains(needle);
     };
     records.openRecords(Records::kTableSource);
     for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
