@@ -177,15 +177,17 @@ FamilyFile::FamilyFile(FamilyFile&& other) noexcept
 
 FamilyFile& FamilyFile::operator=(FamilyFile&& other) noexcept {
     if (this != &other) {
-        sqlite3_close(db_);
+        sqlite3_close_v2(db_);
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
     }
     return *this;
 }
 
+// close_v2: a statement a cursor still holds neither keeps the file open nor fails the close;
+// the connection goes when its last statement is finalised.
 FamilyFile::~FamilyFile() {
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
 }
 
 void FamilyFile::fail(const QString& what) const {
@@ -230,6 +232,8 @@ void FamilyFile::Statement::bind(int index, const QVariant& value) {
         const QByteArray utf8 = value.toString().toUtf8();
         rc = sqlite3_bind_text(statement_, index, utf8.constData(), static_cast<int>(utf8.size()),
                                SQLITE_TRANSIENT);
+    } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        rc = sqlite3_bind_double(statement_, index, value.toDouble());
     } else {
         rc = sqlite3_bind_int64(statement_, index, value.toLongLong());
     }

@@ -132,4 +132,22 @@ TEST(FamilyFileOpen, RefusesFileInUseByAnotherConnection) {
     EXPECT_TRUE(message.contains(QStringLiteral("使用中"))) << message.toStdString();
 }
 
+TEST(FamilyFileStatement, BindsEveryKindOfValueAsItIs) {
+    // A date another tool stored as a number keeps its fraction when a row is written back.
+    TempFamily family;
+    const QString path = family.write(QStringLiteral("bind.mdb"), {});
+    FamilyFile file = FamilyFile::open(path);
+    file.execute(QStringLiteral("CREATE TEMP TABLE t (v)"));
+    const QVariant values[] = {QVariant(25569.75), QVariant(qlonglong(1) << 40),
+                               QVariant(QStringLiteral("𠮷")), QVariant()};
+    for (const QVariant& value : values) {
+        file.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {value});
+    }
+    FamilyFile::Statement select(file, QStringLiteral("SELECT v FROM t ORDER BY rowid"));
+    for (const QVariant& value : values) {
+        ASSERT_TRUE(select.step());
+        EXPECT_EQ(select.column(0), value) << value.toString().toStdString();
+    }
+}
+
 } // namespace
