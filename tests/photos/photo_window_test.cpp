@@ -4,6 +4,8 @@
 #include "support/screenshot.h"
 #include "ui/help/help_window.h"
 #include "ui/photos/image_editor_window.h"
+#include "ui/photos/image_files.h"
+#include "ui/photos/image_geometry.h"
 #include "ui/photos/photo_files.h"
 #include "ui/photos/photo_window.h"
 #include "ui/photos/thumbnail_grid.h"
@@ -464,12 +466,12 @@ TEST_F(PhotoWindowTest, SelectedImagePanelIsDraggedWithinItsClamps) {
 }
 
 TEST(PhotoFiles, NamesAndSizes) {
-    EXPECT_EQ(photo_files::withJpgEnding(q("a.BMP")), q("a.jpg"));
-    EXPECT_EQ(photo_files::withJpgEnding(q("a.gif")), q("a.gif"));
-    EXPECT_EQ(photo_files::registeredSize({4000, 3000}), QSize(120, 90));
-    EXPECT_EQ(photo_files::registeredSize({1, 1000}), QSize(1, 120));
+    EXPECT_EQ(image_files::jpgName(q("a.BMP")), q("a.jpg"));
+    EXPECT_EQ(image_files::jpgName(q("a.gif")), q("a.gif"));
+    EXPECT_EQ(image_geometry::savedSize({4000, 3000}), QSize(120, 90));
+    EXPECT_EQ(image_geometry::savedSize({1, 1000}), QSize(1, 120));
     EXPECT_EQ(photo_files::sameNameIn({q("x.jpg"), q("Abc.JPG")}, q("aBC.jpg")), q("Abc.JPG"));
-    EXPECT_FALSE(photo_files::nameProblem(q("佐藤太郎.jpg")));
+    EXPECT_FALSE(image_files::photoNameProblem(q("佐藤太郎.jpg")));
 }
 
 } // namespace

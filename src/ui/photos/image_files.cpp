@@ -39,16 +39,16 @@ QImage load(const QString& path) {
 QImage loadScaled(const QString& path, QSize size) {
     QImageReader reader(path);
     prepare(reader);
-    const QSize full = reader.size();
-    if (!full.isValid() || full.isEmpty() || size.isEmpty()) {
-        return {};
-    }
-    // JPEG decoding scales while reading; other formats are decoded whole first, so they must
-    // fit the limit at their own size.
-    if (reader.format() != "jpeg" && !withinLimit(full)) {
+    // A header that claims more than the limit is refused whatever the format: a JPEG decoder
+    // scaling while reading still allocates for the claimed size.
+    if (!withinLimit(reader.size()) || size.isEmpty()) {
         return {};
     }
     reader.setScaledSize(size);
+    // For a small picture the JPEG decoder may take its fast path (fast DCT, plain upsampling).
+    if (size.width() * size.height() <= kFastDecodeArea) {
+        reader.setQuality(kFastDecodeQuality);
+    }
     return reader.read();
 }
 
@@ -91,10 +91,10 @@ QString jpgName(const QString& name) {
 
 std::optional<QString> photoNameProblem(const QString& name) {
     const auto refuse = [&name](const QString& reason) {
-        return QStringLiteral("「%1」は画像の名称に使えません。\r\n%2").arg(name, reason);
+        return QStringLiteral("画像名「%1」はファイル名に使えません。\r\n%2").arg(name, reason);
     };
     if (name.trimmed().isEmpty()) {
-        return QStringLiteral("画像の名称が空です。名称を入力してください。");
+        return QStringLiteral("画像名が入力されていません。名前を入力してください。");
     }
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
         return refuse(QStringLiteral("名称に「/」や「\\」は使えません。"));

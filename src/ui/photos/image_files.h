@@ -12,6 +12,9 @@ namespace image_files {
 
 inline constexpr int kAllocationLimitMb = 256;
 inline constexpr int kJpegQuality = 92;
+// Pictures decoded to at most this many pixels (thumbnails, previews) may be decoded fast.
+inline constexpr int kFastDecodeArea = 160 * 160;
+inline constexpr int kFastDecodeQuality = 25;
 
 // The picture at `path` at its own size; a null image when it cannot be read.
 QImage load(const QString& path);

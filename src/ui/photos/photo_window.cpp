@@ -4,6 +4,8 @@
 #include "store/data_folder.h"
 #include "ui/help/help_window.h"
 #include "ui/photos/image_editor_window.h"
+#include "ui/photos/image_files.h"
+#include "ui/photos/image_geometry.h"
 #include "ui/photos/photo_files.h"
 #include "ui/photos/thumbnail_grid.h"
 #include "ui/shared/fonts.h"
@@ -344,7 +346,7 @@ void PhotoWindow::openFor(const QString& personName, const QString& currentPhoto
     if (!currentPhoto.isEmpty()) {
         const auto found = data_folder::resolveIgnoringCase(state_.photoFolder, currentPhoto);
         if (found) {
-            showPicture(currentPhotoBox_, photo_files::readPicture(state_.photoFolder + *found));
+            showPicture(currentPhotoBox_, image_files::load(state_.photoFolder + *found));
         }
     }
 }
@@ -354,7 +356,7 @@ void PhotoWindow::slotChosen(int slot) {
     if (name.isEmpty()) {
         return;
     }
-    const QImage picture = photo_files::readPicture(currentFolder() + name);
+    const QImage picture = image_files::load(currentFolder() + name);
     if (picture.isNull()) {
         // Damaged, removed meanwhile or too large: nothing that could be registered.
         return;
@@ -384,7 +386,7 @@ void PhotoWindow::registerClicked() {
         goBack();
         return;
     }
-    if (const auto problem = photo_files::nameProblem(state_.newImageName)) {
+    if (const auto problem = image_files::photoNameProblem(state_.newImageName)) {
         services_.prompter.inform(this, *problem);
         return;
     }
@@ -402,8 +404,8 @@ void PhotoWindow::registerClicked() {
             QStringLiteral("同名のファイルが保存されているので、この写真は画像名を変更しないと"
                            "使用できません\r次の指示に従い対応してください。"));
         registeredNameBox_->setText(*clash);
-        showPicture(registeredPicture_, photo_files::readPicture(state_.photoFolder + *clash));
-        setPreview(photo_files::readPicture(state_.photoFolder + *clash));
+        showPicture(registeredPicture_, image_files::load(state_.photoFolder + *clash));
+        setPreview(image_files::load(state_.photoFolder + *clash));
         registerButton_->hide();
         backButton_->hide();
         clearButton_->hide();
@@ -417,7 +419,7 @@ void PhotoWindow::registerClicked() {
     if (!currentPhoto_.isEmpty()) {
         if (const auto found =
                 data_folder::resolveIgnoringCase(state_.photoFolder, currentPhoto_)) {
-            showPicture(registeredPicture_, photo_files::readPicture(state_.photoFolder + *found));
+            showPicture(registeredPicture_, image_files::load(state_.photoFolder + *found));
         }
     }
     preview_->move(0, 0);
@@ -434,7 +436,7 @@ void PhotoWindow::registerUnderSelectedName() {
 
 void PhotoWindow::registerUnderOtherName() {
     const QString name = otherNameBox_->text();
-    if (const auto problem = photo_files::nameProblem(name)) {
+    if (const auto problem = image_files::photoNameProblem(name)) {
         services_.prompter.inform(this, *problem);
         return;
     }
@@ -476,21 +478,21 @@ void PhotoWindow::askForEditing(const QString& sourcePath) {
 }
 
 void PhotoWindow::registerScaled(const QString& sourcePath) {
-    const QString name = photo_files::withJpgEnding(state_.newImageName);
-    const QImage source = photo_files::readPicture(sourcePath);
+    const QString name = image_files::jpgName(state_.newImageName);
+    const QImage source = image_files::load(sourcePath);
     if (source.isNull()) {
         services_.prompter.inform(
             this, QStringLiteral("画像ファイル「%1」を読み込めないため、登録できませんでした。")
                       .arg(QDir::toNativeSeparators(sourcePath)));
         return;
     }
-    const QImage scaled = source.scaled(photo_files::registeredSize(source.size()),
+    const QImage scaled = source.scaled(image_geometry::savedSize(source.size()),
                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // The folder holds each name once whatever its letters: a file equal ignoring case is
     // the one replaced, and keeps its name on disk.
     const QString onDisk =
         photo_files::sameNameIn(photo_files::listFiles(state_.photoFolder), name).value_or(name);
-    if (const auto failure = photo_files::saveRegisteredCopy(scaled, state_.photoFolder + onDisk)) {
+    if (const auto failure = image_files::saveJpeg(scaled, state_.photoFolder + onDisk)) {
         services_.prompter.inform(this, *failure);
         return;
     }

@@ -1,5 +1,6 @@
 #include "ui/photos/thumbnail_grid.h"
 
+#include "ui/photos/image_files.h"
 #include "ui/photos/photo_files.h"
 #include "ui/shared/twips.h"
 
@@ -112,7 +113,7 @@ void ThumbnailGrid::showPage(const QString& folder, const QStringList& names, in
     });
     loading_ = true;
     watcher_->setFuture(QtConcurrent::mapped(
-        paths, [box](const QString& path) { return photo_files::readPicture(path, box); }));
+        paths, [box](const QString& path) { return image_files::loadScaled(path, box); }));
 }
 
 QString ThumbnailGrid::nameAt(int slot) const {
