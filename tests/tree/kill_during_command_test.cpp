@@ -131,36 +131,49 @@ void runCommand(const QString& path, const Command& command) {
     command.run(records);
 }
 
-class KillDuringCommand : public ::testing::TestWithParam<size_t> {};
-
-TEST_P(KillDuringCommand, LeavesTheRowsFromBeforeOrAfter) {
-    const Command& command = commands()[GetParam()];
-    TempFamily family;
-    const QString base = family.writeRows(QStringLiteral("base.mdb"), familyRows());
-    {
-        // Shuffle the IDs so that renumbering has something to write.
-        FamilyFile file = FamilyFile::open(base);
-        file.execute(QStringLiteral("UPDATE \"登録\" SET \"ID\" = 1000 - rowid"));
+// One command on a fresh copy of the same family, run once without a fault to learn the
+// rows after it and how many writes and syncs it makes.
+class KillDuringCommand : public ::testing::TestWithParam<size_t> {
+protected:
+    void SetUp() override {
+        base = family.writeRows(QStringLiteral("base.mdb"), familyRows());
+        {
+            // Shuffle the IDs so that renumbering has something to write.
+            FamilyFile file = FamilyFile::open(base);
+            file.execute(QStringLiteral("UPDATE \"登録\" SET \"ID\" = 1000 - rowid"));
+        }
+        work = family.folder() + QStringLiteral("work.mdb");
+        before = contentOf(base);
+        fresh();
+        {
+            FaultyVfs vfs;
+            runCommand(work, command());
+            writes = vfs.writes();
+            syncs = vfs.syncs();
+        }
+        after = contentOf(work);
     }
-    const QString work = family.folder() + QStringLiteral("work.mdb");
-    const auto fresh = [&] {
+
+    const Command& command() const { return commands()[GetParam()]; }
+
+    // The work file as the family was before the command.
+    void fresh() {
         QFile::remove(work);
         QFile::remove(work + QStringLiteral("-journal"));
         ASSERT_TRUE(QFile::copy(base, work));
-    };
-    const QStringList before = contentOf(base);
+    }
 
-    // The command once without a crash: the rows after it, and how many writes and syncs.
-    fresh();
+    TempFamily family;
+    QString base;
+    QString work;
+    QStringList before;
+    QStringList after;
     int writes = 0;
     int syncs = 0;
-    {
-        FaultyVfs vfs;
-        runCommand(work, command);
-        writes = vfs.writes();
-        syncs = vfs.syncs();
-    }
-    const QStringList after = contentOf(work);
+};
+
+TEST_P(KillDuringCommand, LeavesTheRowsFromBeforeOrAfter) {
+    const Command& command = this->command();
     ASSERT_NE(before, after) << command.name << " changed nothing";
     ASSERT_GT(writes, 0);
 
@@ -199,29 +212,7 @@ TEST_P(KillDuringCommand, LeavesTheRowsFromBeforeOrAfter) {
 // in turn: the rows are the ones from before or after, and the error says which, as the file
 // holds them.
 TEST_P(KillDuringCommand, AFailedWriteIsReportedAsTheFileHoldsIt) {
-    const Command& command = commands()[GetParam()];
-    TempFamily family;
-    const QString base = family.writeRows(QStringLiteral("base.mdb"), familyRows());
-    {
-        FamilyFile file = FamilyFile::open(base);
-        file.execute(QStringLiteral("UPDATE \"登録\" SET \"ID\" = 1000 - rowid"));
-    }
-    const QString work = family.folder() + QStringLiteral("work.mdb");
-    const auto fresh = [&] {
-        QFile::remove(work);
-        QFile::remove(work + QStringLiteral("-journal"));
-        ASSERT_TRUE(QFile::copy(base, work));
-    };
-    const QStringList before = contentOf(base);
-    fresh();
-    int writes = 0;
-    {
-        FaultyVfs vfs;
-        runCommand(work, command);
-        writes = vfs.writes();
-    }
-    const QStringList after = contentOf(work);
-
+    const Command& command = this->command();
     for (int point = 1; point <= writes; ++point) {
         // A full disk at odd writes, an I/O error at even ones.
         for (const int error : {point % 2 == 1 ? SQLITE_FULL : SQLITE_IOERR_WRITE}) {
