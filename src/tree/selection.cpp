@@ -68,11 +68,11 @@ void Selection::refreshSelection() {
     if (records_ == nullptr) {
         return;
     }
-    trees_.clearDetails();
+    // Empties the table first; a code no row holds leaves it empty and nothing else changes.
+    fillTable(state_.currentTree, state_.currentCode);
     if (!records_->locateCode(state_.currentCode)) {
         return;
     }
-    fillTable(state_.currentTree, state_.currentCode);
     PersonGridModel& table = trees_.details(state_.currentTree);
     for (int t = 0; t < 2; ++t) {
         // A root's icon tells whether it is open, not who is selected.
