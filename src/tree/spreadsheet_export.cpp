@@ -1,0 +1,277 @@
+#include "tree/spreadsheet_export.h"
+
+#include "store/lineage_codes.h"
+#include "store/records.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+#include <utility>
+#include <xlsxwriter.h>
+
+namespace spreadsheet_export {
+
+namespace {
+
+// Sheet columns 2 to 12 and the person-row column each one shows.
+constexpr std::array<Column, 11> kPlainColumns = {
+    Column::Id,      Column::Surname, Column::GivenName, Column::FormerName,
+    Column::Birth,   Column::Address, Column::Phone,     Column::PhotoFile,
+    Column::Remarks, Column::Death,   Column::Code};
+constexpr int kFirstPlainColumn = 2;
+// Pass one writes the code of link k into column 12 + k, pass two its given name into
+// column 14 + k; a name written later replaces a code in the same cell.
+constexpr int kLinkCodeBase = 12;
+constexpr int kLinkNameBase = 14;
+
+using SheetRow = std::array<std::optional<QVariant>, kSheetColumns + 1>; // index = column
+
+// The folder's name of the lock that LibreOffice keeps beside a document it has open.
+QString officeLockPath(const QString& folder) {
+    return folder + QStringLiteral(".~lock.") + kWorkbookName + QLatin1Char('#');
+}
+
+QString reasonFor(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクの空きが足りません。");
+    case EFBIG:
+        return QStringLiteral("ファイルが大きすぎるか、ディスクの空きが足りません。");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("フォルダーまたはファイルに書き込む権限がありません。");
+    case EISDIR:
+        return QStringLiteral("同じ名前のフォルダーがあります。");
+    case 0:
+        return QStringLiteral("ファイルを作成できませんでした。");
+    default:
+        return QStringLiteral("ファイルを作成できませんでした。(%1)")
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+[[noreturn]] void fail(const QString& folder, int error) {
+    throw ExportError(QStringLiteral("「%1」を書き込めませんでした。\r\n%2\r\n%3")
+                          .arg(kWorkbookName, reasonFor(error), folder));
+}
+
+// A name in the folder for the workbook while it is written; hidden, and not yet taken.
+QString partPath(const QString& folder) {
+    for (;;) {
+        const QString path =
+            folder + QStringLiteral(".%1.%2-%3.part")
+                         .arg(kWorkbookName)
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(path)) {
+            return path;
+        }
+    }
+}
+
+// The workbook being written; dropped without a file unless close() succeeds.
+class Workbook {
+public:
+    Workbook(const QByteArray& path, const QByteArray& tmpdir) : tmpdir_(tmpdir) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        // Beside the workbook, so that a full disk there also fails the zip written after.
+        options.tmpdir = tmpdir_.data();
+        book_ = workbook_new_opt(path.constData(), &options);
+    }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+    // Closing is the one way the library lets go of its temporary files; what it writes
+    // then is removed by the caller.
+    ~Workbook() {
+        if (book_ != nullptr) {
+            workbook_close(book_);
+        }
+    }
+    lxw_workbook* get() const { return book_; }
+    lxw_error close() { return workbook_close(std::exchange(book_, nullptr)); }
+
+private:
+    QByteArray tmpdir_;
+    lxw_workbook* book_ = nullptr;
+};
+
+class SheetWriter {
+public:
+    explicit SheetWriter(lxw_worksheet* sheet) : sheet_(sheet) {}
+
+    // Writes the cells of `row` that hold a value; an empty text leaves its cell empty.
+    bool write(lxw_row_t index, const SheetRow& row) {
+        for (int column = 1; column <= kSheetColumns; ++column) {
+            const std::optional<QVariant>& value = row[static_cast<size_t>(column)];
+            if (value && !writeCell(index, static_cast<lxw_col_t>(column - 1), *value)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    int shortenedCells() const { return shortened_; }
+
+private:
+    bool writeCell(lxw_row_t row, lxw_col_t column, const QVariant& value) {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            return worksheet_write_number(sheet_, row, column, value.toDouble(), nullptr) ==
+                   LXW_NO_ERROR;
+        default:
+            break;
+        }
+        QString text = value.toString();
+        if (text.size() > kCellTextLimit) {
+            qsizetype cut = kCellTextLimit;
+            if (text[cut - 1].isHighSurrogate()) {
+                --cut; // never half a character
+            }
+            text.truncate(cut);
+            ++shortened_;
+        }
+        if (text.isEmpty()) {
+            return true;
+        }
+        // Always a text cell: "=1+1" or "S50.1.1" stay what the user typed.
+        return worksheet_write_string(sheet_, row, column, text.toUtf8().constData(), nullptr) ==
+               LXW_NO_ERROR;
+    }
+
+    lxw_worksheet* sheet_;
+    int shortened_ = 0;
+};
+
+SheetRow headerRow(const QString& familyName) {
+    SheetRow row;
+    row[1] = familyName;
+    for (size_t i = 0; i < kPlainColumns.size(); ++i) {
+        row[kFirstPlainColumn + i] = columnName(kPlainColumns[i]);
+    }
+    row[13] = QStringLiteral("配偶者(1)");
+    row[14] = QStringLiteral("配偶者(2)");
+    row[15] = QStringLiteral("配偶者(1)名");
+    row[16] = QStringLiteral("配偶者(2)名");
+    return row;
+}
+
+// The sheet row of the cursor's current person row. A null column writes nothing, so the
+// cell keeps what an earlier write of the row put there.
+SheetRow personRow(const Records& records) {
+    SheetRow row;
+    const auto put = [&row](int column, const QVariant& value) {
+        if (!value.isNull()) {
+            row[static_cast<size_t>(column)] = value;
+        }
+    };
+    for (size_t i = 0; i < kPlainColumns.size(); ++i) {
+        put(kFirstPlainColumn + static_cast<int>(i), records.field(kPlainColumns[i]));
+    }
+    for (int k = 1; k <= lineage::kSpouseSlots; ++k) {
+        put(kLinkCodeBase + k, records.field(spouseCodeColumn(k)));
+    }
+    for (int k = 1; k <= lineage::kSpouseSlots; ++k) {
+        put(kLinkNameBase + k, records.field(spouseNameColumn(k)));
+    }
+    return row;
+}
+
+// Writes the whole sheet into `path`; returns the errno-style reason on failure (0 when the
+// library gave none).
+std::optional<int> writeSheet(Records& records, const QString& path, const QString& folder,
+                              const QString& familyName, Outcome& outcome) {
+    Workbook book(QFile::encodeName(path), QFile::encodeName(folder));
+    if (book.get() == nullptr) {
+        return errno;
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(book.get(), kSheetName.toUtf8().constData());
+    if (sheet == nullptr) {
+        return errno;
+    }
+    SheetWriter writer(sheet);
+    errno = 0;
+    if (!writer.write(0, headerRow(familyName))) {
+        return errno;
+    }
+    lxw_row_t index = 0;
+    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+        if (!writer.write(++index, personRow(records))) {
+            return errno;
+        }
+    }
+    // The library does not check its writes of the rows into its temporary file.
+    if (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile) != 0) {
+        return errno;
+    }
+    errno = 0;
+    if (book.close() != LXW_NO_ERROR) {
+        return errno;
+    }
+    outcome.rows = static_cast<int>(index);
+    outcome.shortenedCells = writer.shortenedCells();
+    return std::nullopt;
+}
+
+// Puts the written workbook on disk for good before it replaces the earlier one.
+int syncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+Outcome writeWorkbook(Records& records, const QString& folder, const QString& familyName) {
+    if (QFileInfo::exists(officeLockPath(folder))) {
+        throw ExportError(
+            QStringLiteral("「%1」は表計算ソフトで開かれています。表計算ソフトで閉じてから、"
+                           "もう一度実行してください。\r\n%2")
+                .arg(kWorkbookName, officeLockPath(folder)));
+    }
+    if (records.rowCount() >= static_cast<int>(LXW_ROW_MAX)) {
+        throw ExportError(QStringLiteral("登録データーが %1 行あり、表計算ソフトの 1 シートに"
+                                         "入りきらないため、出力できません。")
+                              .arg(records.rowCount()));
+    }
+    Outcome outcome;
+    outcome.path = folder + kWorkbookName;
+    const QString part = partPath(folder);
+    std::optional<int> error = writeSheet(records, part, folder, familyName, outcome);
+    if (!error) {
+        const int synced = syncFile(part);
+        if (synced != 0) {
+            error = synced;
+        }
+    }
+    // rename() replaces the earlier workbook in one step, so it is never half-written.
+    if (!error && std::rename(QFile::encodeName(part).constData(),
+                              QFile::encodeName(outcome.path).constData()) != 0) {
+        error = errno;
+    }
+    if (error) {
+        QFile::remove(part);
+        fail(folder, *error);
+    }
+    return outcome;
+}
+
+} // namespace spreadsheet_export

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+class Records;
+
+// Writes every person row into a workbook that the desktop's spreadsheet program opens: the
+// sheet "登録" of "登録出力.xlsx" in the data folder, one row per person after a header row.
+namespace spreadsheet_export {
+
+inline const QString kWorkbookName = QStringLiteral("登録出力.xlsx");
+inline const QString kSheetName = QStringLiteral("登録");
+// Columns 1 to 23 of the sheet: the header row fills 1 to 16, the spouse links reach 23.
+inline constexpr int kSheetColumns = 23;
+// The most characters a spreadsheet cell holds; longer texts are cut there.
+inline constexpr int kCellTextLimit = 32767;
+
+// Why the workbook could not be written, in Japanese for the user. The earlier workbook, if
+// any, is then as it was, and nothing half-written is left in the folder.
+class ExportError : public std::runtime_error {
+public:
+    explicit ExportError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+struct Outcome {
+    QString path;           // the workbook written
+    int rows = 0;           // person rows written below the header row
+    int shortenedCells = 0; // texts longer than kCellTextLimit, cut to it
+};
+
+// Writes the rows of `records` from its first row, in its source's order, into
+// `folder` + kWorkbookName (`folder` ends with a separator), with `familyName` heading the
+// first column. Codes and texts are written as text, numbers as numbers. The new workbook
+// replaces an earlier one only once it is complete. Throws ExportError.
+Outcome writeWorkbook(Records& records, const QString& folder, const QString& familyName);
+
+} // namespace spreadsheet_export
