@@ -59,6 +59,7 @@ public:
     [[noreturn]] void fail(const QString& what) const;
 
 private:
+    friend class ChangeHistory; // records changes through SQLite's own hooks
     FamilyFile(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
     sqlite3* db_ = nullptr;
     QString path_;

@@ -1,5 +1,6 @@
 #include "store/records.h"
 
+#include "store/change_history.h"
 #include "store/family_file.h"
 #include "store/store_error.h"
 
@@ -613,12 +614,21 @@ bool Records::reloadAfterFailure() {
 
 Records::Transaction::Transaction(Records& records) : records_(records) {
     records_.file_.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    if (records_.history_ != nullptr) {
+        records_.history_->transactionStarted();
+    }
 }
 
 void Records::Transaction::commit() {
+    const auto ended = [this](ChangeHistory::Ending ending) {
+        if (records_.history_ != nullptr) {
+            records_.history_->transactionEnded(ending);
+        }
+    };
     try {
         records_.file_.execute(QStringLiteral("COMMIT"));
         done_ = true;
+        ended(ChangeHistory::Ending::Committed);
         return;
     } catch (const StoreError& error) {
         done_ = true;
@@ -638,6 +648,7 @@ void Records::Transaction::commit() {
             }
         }
         if (!records_.reloadAfterFailure()) {
+            ended(ChangeHistory::Ending::Unknown);
             throw StoreError(error.message(), StoreError::Effect::Unknown);
         }
         bool applied = intended.size() == records_.rows_.size();
@@ -648,6 +659,7 @@ void Records::Transaction::commit() {
                 applied = sameValue(row.value(c), intended[i].value(c));
             }
         }
+        ended(applied ? ChangeHistory::Ending::Committed : ChangeHistory::Ending::RolledBack);
         throw StoreError(error.message(),
                          applied ? StoreError::Effect::Applied : StoreError::Effect::NotApplied);
     }
@@ -661,6 +673,9 @@ Records::Transaction::~Transaction() {
         records_.file_.execute(QStringLiteral("ROLLBACK"));
     } catch (const StoreError&) {
         // SQLite rolls back by itself when a statement fails badly; nothing left to undo.
+    }
+    if (records_.history_ != nullptr) {
+        records_.history_->transactionEnded(ChangeHistory::Ending::RolledBack);
     }
     // The file is back as it was; so must be the rows the cursor shows.
     records_.reloadAfterFailure();

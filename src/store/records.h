@@ -21,6 +21,8 @@
 //
 // Rows are read once when the file is opened and kept in memory; the file is locked while
 // open, so the copy cannot go stale. Failed writes throw StoreError.
+class ChangeHistory;
+
 class Records {
 public:
     static inline const QString kTableSource = QStringLiteral("登録");
@@ -79,6 +81,15 @@ public:
 
     // Whether some row's code starts with `prefix`; the cursor does not move.
     bool anyCodeStartsWith(QStringView prefix) const;
+
+    // The history that records every transaction committed through this cursor; none by
+    // default. The history attaches itself.
+    ChangeHistory* history() const { return history_; }
+    void setHistory(ChangeHistory* history) { history_ = history; }
+
+    // Reads every row again after the file was written by other means than this cursor; the
+    // cursor stands on the first row of its source. False when the rows could not be read.
+    bool reload() { return reloadAfterFailure(); }
 
     // True after a failed write left the rows unreadable: the cursor then shows no rows,
     // which says nothing about the file; the family must be opened again.
@@ -160,4 +171,5 @@ private:
     // Prepared once per statement text: a command updates thousands of rows.
     std::map<QString, std::unique_ptr<FamilyFile::Statement>> statements_;
     bool rowsLost_ = false;
+    ChangeHistory* history_ = nullptr;
 };

@@ -1,0 +1,403 @@
+#define SQLITE_ENABLE_PREUPDATE_HOOK
+#include "store/change_history.h"
+
+#include "store/family_file.h"
+#include "store/records.h"
+#include "store/store_error.h"
+
+#include <QFileInfo>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+const QByteArray kTable = QStringLiteral("登録").toUtf8();
+
+QString quoted(const QString& name) {
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// Equal in type and content: undo must restore a number as a number and text as text.
+bool sameValue(sqlite3_value* a, sqlite3_value* b) {
+    const int type = sqlite3_value_type(a);
+    if (type != sqlite3_value_type(b)) {
+        return false;
+    }
+    switch (type) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    case SQLITE_TEXT: {
+        const unsigned char* textA = sqlite3_value_text(a);
+        const unsigned char* textB = sqlite3_value_text(b);
+        const int bytes = sqlite3_value_bytes(a);
+        return bytes == sqlite3_value_bytes(b) && std::memcmp(textA, textB, bytes) == 0;
+    }
+    default: {
+        const void* blobA = sqlite3_value_blob(a);
+        const void* blobB = sqlite3_value_blob(b);
+        const int bytes = sqlite3_value_bytes(a);
+        return bytes == sqlite3_value_bytes(b) &&
+               (bytes == 0 || std::memcmp(blobA, blobB, bytes) == 0);
+    }
+    }
+}
+
+} // namespace
+
+void ChangeHistory::ValueFree::operator()(sqlite3_value* value) const {
+    sqlite3_value_free(value);
+}
+
+void ChangeHistory::StatementFree::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
+
+ChangeHistory::ChangeHistory(FamilyFile& file, Records& records)
+    : db_(file.db_), records_(records), fileName_(QFileInfo(file.path()).fileName()) {
+    FamilyFile::Statement info(file, QStringLiteral("PRAGMA table_info(\"登録\")"));
+    while (info.step()) {
+        columnNames_.append(info.column(1).toString());
+    }
+    records_.setHistory(this);
+}
+
+ChangeHistory::~ChangeHistory() {
+    if (recording_) {
+        sqlite3_preupdate_hook(db_, nullptr, nullptr);
+    }
+    records_.setHistory(nullptr);
+}
+
+QString ChangeHistory::undoLabel() const {
+    return undo_.empty() ? QString() : undo_.back().label;
+}
+
+QString ChangeHistory::redoLabel() const {
+    return redo_.empty() ? QString() : redo_.back().label;
+}
+
+void ChangeHistory::transactionStarted() {
+    recording_ = true;
+    captureFailed_ = false;
+    pending_.clear();
+    sqlite3_preupdate_hook(db_, &ChangeHistory::preupdate, this);
+}
+
+void ChangeHistory::transactionEnded(Ending ending) {
+    sqlite3_preupdate_hook(db_, nullptr, nullptr);
+    recording_ = false;
+    // A name belongs to one transaction, whether it was kept or not.
+    const auto name = std::exchange(nextName_, std::nullopt);
+    std::vector<Change> changes = std::exchange(pending_, {});
+    if (ending == Ending::RolledBack || changes.empty()) {
+        return;
+    }
+    if (ending == Ending::Unknown || captureFailed_) {
+        // What the file holds is no longer what the steps describe.
+        undo_.clear();
+        redo_.clear();
+        notify();
+        return;
+    }
+    // Rows changed since the undone steps were taken back: repeating them could clash.
+    redo_.clear();
+    if (name) {
+        undo_.push_back(Step{name->first, name->second, std::move(changes)});
+    } else if (!undo_.empty()) {
+        // Written on the way to showing the step's result: taken back with it.
+        auto& steps = undo_.back().changes;
+        steps.insert(steps.end(), std::make_move_iterator(changes.begin()),
+                     std::make_move_iterator(changes.end()));
+    }
+    notify();
+}
+
+void ChangeHistory::preupdate(void* context, sqlite3* db, int op, const char* database,
+                              const char* table, long long key1, long long key2) {
+    if (std::strcmp(database, "main") != 0 || kTable != table) {
+        return;
+    }
+    static_cast<ChangeHistory*>(context)->capture(db, op, key1, key2);
+}
+
+void ChangeHistory::capture(sqlite3* db, int op, long long key1, long long key2) {
+    const int count = sqlite3_preupdate_count(db);
+    if (captureFailed_ || count != columnNames_.size()) {
+        captureFailed_ = true;
+        return;
+    }
+    Change change;
+    const auto keep = [this](std::vector<Value>& side, sqlite3_value* value) {
+        Value copy(sqlite3_value_dup(value));
+        if (copy == nullptr) {
+            captureFailed_ = true;
+        }
+        side.push_back(std::move(copy));
+    };
+    if (op == SQLITE_INSERT || op == SQLITE_DELETE) {
+        const bool inserted = op == SQLITE_INSERT;
+        (inserted ? change.rowidAfter : change.rowidBefore) = inserted ? key2 : key1;
+        std::vector<Value>& side = inserted ? change.after : change.before;
+        for (int i = 0; i < count; ++i) {
+            sqlite3_value* value = nullptr;
+            if ((inserted ? sqlite3_preupdate_new(db, i, &value)
+                          : sqlite3_preupdate_old(db, i, &value)) != SQLITE_OK) {
+                captureFailed_ = true;
+                return;
+            }
+            change.columns.push_back(i);
+            keep(side, value);
+        }
+    } else {
+        change.rowidBefore = key1;
+        change.rowidAfter = key2;
+        for (int i = 0; i < count; ++i) {
+            sqlite3_value* old = nullptr;
+            sqlite3_value* now = nullptr;
+            if (sqlite3_preupdate_old(db, i, &old) != SQLITE_OK ||
+                sqlite3_preupdate_new(db, i, &now) != SQLITE_OK) {
+                captureFailed_ = true;
+                return;
+            }
+            if (!sameValue(old, now)) {
+                change.columns.push_back(i);
+                keep(change.before, old);
+                keep(change.after, now);
+            }
+        }
+        if (change.columns.empty() && key1 == key2) {
+            return;
+        }
+    }
+    pending_.push_back(std::move(change));
+}
+
+ChangeHistory::Result ChangeHistory::undo() {
+    return move(Direction::Back);
+}
+
+ChangeHistory::Result ChangeHistory::redo() {
+    return move(Direction::Forward);
+}
+
+ChangeHistory::Result ChangeHistory::move(Direction direction) {
+    std::vector<Step>& from = direction == Direction::Back ? undo_ : redo_;
+    std::vector<Step>& to = direction == Direction::Back ? redo_ : undo_;
+    if (from.empty()) {
+        return {};
+    }
+    const Step& step = from.back();
+    const QString verb = direction == Direction::Back ? QStringLiteral("元に戻せません")
+                                                      : QStringLiteral("やり直せません");
+    Result result{Outcome::Done, step.focusCode, QString()};
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        result.outcome = Outcome::Failed;
+        result.message = QStringLiteral("家系図ファイル [ %1 ] に書き込めないため、%2。\r\n(%3)")
+                             .arg(fileName_, verb, QString::fromUtf8(sqlite3_errmsg(db_)));
+        return result;
+    }
+    try {
+        if (!apply(step, direction)) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            result.outcome = Outcome::Conflict;
+            result.message =
+                QStringLiteral("「%1」の後で家系図ファイルの内容が変わっているため、%2。\r\n"
+                               "何も変更していません。")
+                    .arg(step.label, verb);
+            return result;
+        }
+    } catch (const StoreError& error) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        result.outcome = Outcome::Failed;
+        result.message = error.message() + QStringLiteral("\r\n何も変更していません。");
+        return result;
+    }
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(db_));
+        if (sqlite3_get_autocommit(db_) == 0) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        // Whether the end of the transaction reached the disk is not known: the history no
+        // longer describes the file for certain, and the rows are read again.
+        undo_.clear();
+        redo_.clear();
+        records_.reload();
+        notify();
+        result.outcome = Outcome::Unknown;
+        result.message = QStringLiteral("家系図ファイル [ %1 ] への書き込みを確かめられません"
+                                        "でした。家系図を開き直します。\r\n(%2)")
+                             .arg(fileName_, reason);
+        return result;
+    }
+    to.push_back(std::move(from.back()));
+    from.pop_back();
+    if (!records_.reload()) {
+        result.outcome = Outcome::Unknown;
+        result.message = QStringLiteral("家系図ファイル [ %1 ] を読み直せませんでした。"
+                                        "家系図を開き直します。")
+                             .arg(fileName_);
+    }
+    notify();
+    return result;
+}
+
+bool ChangeHistory::apply(const Step& step, Direction direction) {
+    const auto write = [&](const Change& change) {
+        if (!matches(change, direction)) {
+            return false;
+        }
+        this->write(change, direction);
+        return true;
+    };
+    if (direction == Direction::Back) {
+        for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it) {
+            if (!write(*it)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    for (const Change& change : step.changes) {
+        if (!write(change)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+sqlite3_stmt* ChangeHistory::statement(const QString& sql) {
+    auto found = statements_.find(sql);
+    if (found == statements_.end()) {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &prepared,
+                               nullptr) != SQLITE_OK) {
+            fail();
+        }
+        found = statements_.emplace(sql, StatementPtr(prepared)).first;
+    }
+    sqlite3_stmt* prepared = found->second.get();
+    sqlite3_reset(prepared);
+    sqlite3_clear_bindings(prepared);
+    return prepared;
+}
+
+void ChangeHistory::fail() {
+    throw StoreError(QStringLiteral("家系図ファイル [ %1 ] の書き込みに失敗しました。\r\n(%2)")
+                         .arg(fileName_, QString::fromUtf8(sqlite3_errmsg(db_))));
+}
+
+void ChangeHistory::run(sqlite3_stmt* prepared) {
+    const int rc = sqlite3_step(prepared);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        fail();
+    }
+}
+
+// The step moves the row from side `direction` leaves behind: for an undo the row must hold
+// what the command left, for a redo what it found.
+bool ChangeHistory::matches(const Change& change, Direction direction) {
+    const bool back = direction == Direction::Back;
+    const std::optional<qint64>& sourceRowid = back ? change.rowidAfter : change.rowidBefore;
+    const std::optional<qint64>& targetRowid = back ? change.rowidBefore : change.rowidAfter;
+    const std::vector<Value>& source = back ? change.after : change.before;
+    if (!sourceRowid) {
+        // The row is to appear again: its place must be free.
+        sqlite3_stmt* exists = statement(QStringLiteral("SELECT 1 FROM \"登録\" WHERE rowid = ?"));
+        sqlite3_bind_int64(exists, 1, *targetRowid);
+        const int rc = sqlite3_step(exists);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            fail();
+        }
+        return rc == SQLITE_DONE;
+    }
+    QStringList names;
+    for (const int column : change.columns) {
+        names.append(quoted(columnNames_[column]));
+    }
+    sqlite3_stmt* select =
+        statement(QStringLiteral("SELECT %1 FROM \"登録\" WHERE rowid = ?")
+                      .arg(names.isEmpty() ? QStringLiteral("1") : names.join(QLatin1Char(','))));
+    sqlite3_bind_int64(select, 1, *sourceRowid);
+    const int rc = sqlite3_step(select);
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    if (rc != SQLITE_ROW) {
+        fail();
+    }
+    for (size_t i = 0; i < source.size(); ++i) {
+        if (!sameValue(sqlite3_column_value(select, static_cast<int>(i)), source[i].get())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ChangeHistory::write(const Change& change, Direction direction) {
+    const bool back = direction == Direction::Back;
+    const std::optional<qint64>& sourceRowid = back ? change.rowidAfter : change.rowidBefore;
+    const std::optional<qint64>& targetRowid = back ? change.rowidBefore : change.rowidAfter;
+    const std::vector<Value>& target = back ? change.before : change.after;
+    QStringList names;
+    for (const int column : change.columns) {
+        names.append(quoted(columnNames_[column]));
+    }
+    if (!targetRowid) {
+        sqlite3_stmt* remove = statement(QStringLiteral("DELETE FROM \"登録\" WHERE rowid = ?"));
+        sqlite3_bind_int64(remove, 1, *sourceRowid);
+        run(remove);
+        return;
+    }
+    sqlite3_stmt* prepared = nullptr;
+    int next = 1;
+    if (!sourceRowid) {
+        // Back in its old place, so that the table keeps its order.
+        QStringList marks(names.size() + 1, QStringLiteral("?"));
+        prepared = statement(QStringLiteral("INSERT INTO \"登録\" (rowid, %1) VALUES (%2)")
+                                 .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        sqlite3_bind_int64(prepared, next++, *targetRowid);
+        for (const Value& value : target) {
+            sqlite3_bind_value(prepared, next++, value.get());
+        }
+    } else {
+        QStringList sets;
+        for (const QString& name : std::as_const(names)) {
+            sets.append(name + QStringLiteral(" = ?"));
+        }
+        sets.append(QStringLiteral("rowid = ?"));
+        prepared = statement(QStringLiteral("UPDATE \"登録\" SET %1 WHERE rowid = ?")
+                                 .arg(sets.join(QLatin1Char(','))));
+        for (const Value& value : target) {
+            sqlite3_bind_value(prepared, next++, value.get());
+        }
+        sqlite3_bind_int64(prepared, next++, *targetRowid);
+        sqlite3_bind_int64(prepared, next++, *sourceRowid);
+    }
+    run(prepared);
+}
+
+void ChangeHistory::notify() const {
+    if (listener_) {
+        listener_();
+    }
+}
+
+HistoryStep::HistoryStep(Records& records, const QString& label, const QString& focusCode)
+    : history_(records.history()) {
+    if (history_ != nullptr) {
+        history_->nextName_.emplace(label, focusCode);
+    }
+}
+
+HistoryStep::~HistoryStep() {
+    if (history_ != nullptr) {
+        history_->nextName_.reset();
+    }
+}

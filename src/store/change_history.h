@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FamilyFile;
+class Records;
+struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_value;
+
+// The undo and redo history of one open family file. While attached to the cursor, every
+// transaction the cursor commits is recorded row by row (the before and after values SQLite
+// reports through its pre-update hook), so no command needs an inverse of its own. A named
+// step starts with the transaction committed while a `HistoryStep` is alive; writes committed
+// without one (the placeholders a tree build fills in) belong to the step before them.
+//
+// Undo writes the recorded before values back, redo the after values, each in one transaction
+// that first checks that every row still holds what the history expects: when anything else
+// changed a row, nothing is written and the step is refused.
+class ChangeHistory {
+public:
+    ChangeHistory(FamilyFile& file, Records& records);
+    ~ChangeHistory();
+    ChangeHistory(const ChangeHistory&) = delete;
+    ChangeHistory& operator=(const ChangeHistory&) = delete;
+
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    // The name of the step an undo or redo would take back or repeat ("削除 佐藤 一郎").
+    QString undoLabel() const;
+    QString redoLabel() const;
+
+    enum class Outcome {
+        Done,     // the file and the cursor show the rows from before (after) the step
+        Nothing,  // no step to take
+        Conflict, // a row no longer holds what the step left; nothing changed
+        Failed,   // the file refused the write; nothing changed
+        Unknown,  // the commit failed and the file could not be read back
+    };
+    struct Result {
+        Outcome outcome = Outcome::Nothing;
+        QString focusCode; // the person the step was about
+        QString message;   // for Conflict, Failed and Unknown
+    };
+    Result undo();
+    Result redo();
+
+    // Called whenever the steps or their names change, e.g. to enable buttons.
+    void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
+
+    // The cursor's transaction guard reports here.
+    void transactionStarted();
+    enum class Ending { Committed, RolledBack, Unknown };
+    void transactionEnded(Ending ending);
+
+private:
+    friend class HistoryStep;
+    struct ValueFree {
+        void operator()(sqlite3_value* value) const;
+    };
+    using Value = std::unique_ptr<sqlite3_value, ValueFree>;
+    // One row's change. A side without a rowid is a row that does not exist on that side
+    // (insert: no before; delete: no after). `columns` lists the table columns held on each
+    // present side: every column for an inserted or deleted row, the changed ones otherwise.
+    struct Change {
+        std::optional<qint64> rowidBefore;
+        std::optional<qint64> rowidAfter;
+        std::vector<int> columns;
+        std::vector<Value> before;
+        std::vector<Value> after;
+    };
+    struct Step {
+        QString label;
+        QString focusCode;
+        std::vector<Change> changes;
+    };
+    enum class Direction { Back, Forward };
+
+    static void preupdate(void* context, sqlite3* db, int op, const char* database,
+                          const char* table, long long key1, long long key2);
+    void capture(sqlite3* db, int op, long long key1, long long key2);
+    Result move(Direction direction);
+    // Writes one side of every change, checking first that each row holds the other side.
+    // Returns false, having written part of it, on the first row that does not.
+    bool apply(const Step& step, Direction direction);
+    bool matches(const Change& change, Direction from);
+    void write(const Change& change, Direction to);
+    // A prepared statement kept for the history's life, reset for a new use.
+    sqlite3_stmt* statement(const QString& sql);
+    void run(sqlite3_stmt* statement);
+    [[noreturn]] void fail();
+    void notify() const;
+
+    sqlite3* db_;
+    Records& records_;
+    QString fileName_;
+    QStringList columnNames_; // the table's columns, in table order
+    std::vector<Step> undo_;
+    std::vector<Step> redo_;
+    std::function<void()> listener_;
+    struct StatementFree {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFree>;
+    std::map<QString, StatementPtr> statements_;
+
+    // The transaction being recorded.
+    bool recording_ = false;
+    bool captureFailed_ = false;
+    std::vector<Change> pending_;
+    std::optional<std::pair<QString, QString>> nextName_; // label, focus code
+};
+
+// Names the next change committed through `records` as one step of its history (when the
+// cursor has one), for as long as it lives: a command that fails leaves no name behind.
+class HistoryStep {
+public:
+    HistoryStep(Records& records, const QString& label, const QString& focusCode);
+    ~HistoryStep();
+    HistoryStep(const HistoryStep&) = delete;
+    HistoryStep& operator=(const HistoryStep&) = delete;
+
+private:
+    ChangeHistory* history_;
+};
