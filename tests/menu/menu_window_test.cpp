@@ -123,7 +123,7 @@ TEST_F(MenuScreen, StartDerivesTheDataFolderOnceWritesTheTemplateAndListsIt) {
     EXPECT_FALSE(visible(QStringLiteral("Label1_1")));
     EXPECT_FALSE(visible(QStringLiteral("Text1")));
     EXPECT_FALSE(visible(QStringLiteral("NewFilePanel")));
-    EXPECT_FALSE(visible(QStringLiteral("Frame_BackUp")));
+    EXPECT_FALSE(visible(QStringLiteral("Frame1")));
 
     // A second start (the menu coming back) does not append "DataBase/" again.
     ASSERT_TRUE(menu.start());
@@ -493,12 +493,12 @@ TEST_F(MenuScreen, HelpQuitAndBackupButtons) {
     EXPECT_EQ(quit.count(), 1);
 
     click(QStringLiteral("Command4"));
-    EXPECT_TRUE(visible(QStringLiteral("Frame_BackUp")));
+    EXPECT_TRUE(visible(QStringLiteral("Frame1")));
     EXPECT_FALSE(control<QWidget>(QStringLiteral("File1"))->isEnabled());
     EXPECT_FALSE(control<QWidget>(QStringLiteral("Command1_2"))->isEnabled());
     saveScreenshot(&menu, QStringLiteral("menu_backup_panel"));
     click(QStringLiteral("Command5_3"));
-    EXPECT_FALSE(visible(QStringLiteral("Frame_BackUp")));
+    EXPECT_FALSE(visible(QStringLiteral("Frame1")));
     EXPECT_TRUE(control<QWidget>(QStringLiteral("File1"))->isEnabled());
     EXPECT_TRUE(control<QWidget>(QStringLiteral("Command1_2"))->isEnabled());
 }

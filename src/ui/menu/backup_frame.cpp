@@ -1,25 +1,105 @@
 #include "ui/menu/backup_frame.h"
 
+#include "store/app_state.h"
+#include "store/backup_name.h"
+#include "store/data_folder.h"
+#include "store/folder_copy.h"
+#include "store/store_error.h"
+#include "ui/menu/copy_progress.h"
+#include "ui/menu/folder_chooser.h"
+#include "ui/menu/wrapping_button.h"
 #include "ui/shared/fonts.h"
+#include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
 
-#include <QPushButton>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 
-BackupFrame::BackupFrame(QWidget* parent) : QGroupBox(QStringLiteral("バックアップ処理"), parent) {
-    setObjectName(QStringLiteral("Frame_BackUp"));
+namespace {
+
+struct TaskTexts {
+    QString instruction;  // Label10 (0)
+    QString confirmation; // Label10 (1)
+    QString heading;      // Label10 (3)
+    QString caption;      // the frame's title
+};
+
+const TaskTexts& textsOf(int mode) {
+    static const std::array<TaskTexts, 3> texts = {{
+        {QStringLiteral("データーを保存するディレクトリを選択してください。"),
+         QStringLiteral("保存先はここでいいですか。"), QStringLiteral("データーの保存処理"),
+         QStringLiteral("データーを保存")},
+        {QStringLiteral("ツリーから読出すデーターフォルダ(DataBase)を選択してください。"),
+         QStringLiteral("読み出すデーターはこれでいいですか。"),
+         QStringLiteral("データーの回復（読み出し）処理"), QStringLiteral("データーを読み出す")},
+        {QStringLiteral("ツリーから削除するデーターフォルダ(DataBase)を選択してください。"),
+         QStringLiteral("削除するデーターフォルダはこれでいいですか。"),
+         QStringLiteral("バックアップデーターの削除処理"),
+         QStringLiteral("バックアップデーターを削除します")},
+    }};
+    return texts.at(static_cast<std::size_t>(mode - 1));
+}
+
+const QString kStartCaption = QStringLiteral("バックアップ処理");
+const QString kStartHeading = QStringLiteral("データーのバックアップ処理");
+
+using folder_copy::Relation;
+
+} // namespace
+
+BackupFrame::BackupFrame(AppState& state, UiServices services, QWidget* parent)
+    : QGroupBox(kStartCaption, parent), state_(state), services_(services) {
+    setObjectName(QStringLiteral("Frame1"));
     setFont(gothicFont());
     setAutoFillBackground(true); // hides the controls it lies over
 
-    constexpr int buttonWidth = 1260;
-    constexpr int buttonHeight = 450;
-    constexpr int margin = 180;
-    back_ = new QPushButton(QStringLiteral("戻　る"), this);
-    back_->setObjectName(QStringLiteral("Command5_3"));
-    back_->setGeometry(twipRect(kWidthTwips - buttonWidth - margin,
-                                kHeightTwips - buttonHeight - margin, buttonWidth, buttonHeight));
-    connect(back_, &QPushButton::clicked, this, [this] {
-        hide();
-        Q_EMIT closed();
+    const std::array<QRect, 5> labelPlaces = {
+        twipRect(180, 900, 3600, 450),  twipRect(180, 3930, 5760, 300),
+        twipRect(180, 3210, 3600, 270), twipRect(180, 270, 5760, 330),
+        twipRect(180, 600, 5760, 270),
+    };
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        labels_[i] = new QLabel(this);
+        labels_[i]->setObjectName(QStringLiteral("Label10_%1").arg(i));
+        labels_[i]->setGeometry(labelPlaces[i]);
+        labels_[i]->setWordWrap(true);
+    }
+    labels_[2]->setText(QStringLiteral("ダブルクリックで選択"));
+    labels_[3]->setFont(gothicFont(11, true));
+    labels_[3]->setAlignment(Qt::AlignCenter);
+    labels_[4]->setText(QStringLiteral("データが保存されるフォルダ名は \"DataBase+日付\" です"));
+    labels_[4]->setAlignment(Qt::AlignCenter);
+
+    const std::array<std::pair<const char*, QRect>, 5> buttonTexts = {{
+        {"データーを保存する　　", twipRect(3960, 900, 1980, 600)},
+        {"　　データーの回復　　　（読み出し）", twipRect(3960, 1590, 1980, 600)},
+        {"実　行", twipRect(3960, 4290, 900, 420)},
+        {"戻　る", twipRect(5040, 4290, 900, 420)},
+        {"バックアップデーターの削除", twipRect(3960, 2280, 1980, 600)},
+    }};
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        buttons_[i] = new WrappingButton(QString::fromUtf8(buttonTexts[i].first), this);
+        buttons_[i]->setObjectName(QStringLiteral("Command5_%1").arg(i));
+        buttons_[i]->setGeometry(buttonTexts[i].second);
+    }
+
+    chooser_ = new FolderChooser(this);
+    chooser_->setGeometry(twipRect(180, 1380, 3600, 1800));
+    path_ = new QLineEdit(this);
+    path_->setObjectName(QStringLiteral("Text4"));
+    path_->setReadOnly(true); // only a folder chosen in the list is ever copied or deleted
+    path_->setGeometry(twipRect(180, 3510, 5760, 360));
+
+    connect(buttons_[0], &QPushButton::clicked, this, [this] { chooseTask(Mode::Save); });
+    connect(buttons_[1], &QPushButton::clicked, this, [this] { chooseTask(Mode::Restore); });
+    connect(buttons_[4], &QPushButton::clicked, this, [this] { chooseTask(Mode::DeleteBackup); });
+    connect(buttons_[2], &QPushButton::clicked, this, &BackupFrame::execute);
+    connect(buttons_[3], &QPushButton::clicked, this, &BackupFrame::closePanel);
+    connect(chooser_, &FolderChooser::folderChanged, this, [this](const QString& folder) {
+        path_->setText(folder);
+        buttons_[2]->show();
     });
 
     setFixedSize(toPixels(kWidthTwips), toPixels(kHeightTwips));
@@ -27,7 +107,147 @@ BackupFrame::BackupFrame(QWidget* parent) : QGroupBox(QStringLiteral("バック�
 }
 
 void BackupFrame::open() {
+    setTitle(kStartCaption);
+    for (int i : {0, 1, 4}) {
+        buttons_[i]->show();
+    }
+    for (int i : {0, 1, 2}) {
+        labels_[i]->hide();
+    }
+    chooser_->hide();
+    path_->hide();
+    buttons_[2]->hide();
+    labels_[0]->clear();
+    labels_[1]->clear();
+    labels_[3]->setText(kStartHeading);
     show();
     raise();
-    back_->setFocus(Qt::OtherFocusReason);
+    buttons_[3]->setFocus(Qt::OtherFocusReason);
+}
+
+void BackupFrame::chooseTask(Mode mode) {
+    // Going to the home folder chooses it and shows "実　行"; the path is emptied after, so
+    // "実　行" does nothing until the user double-clicks a folder.
+    chooser_->reset();
+    mode_ = mode;
+    for (int i : {0, 1, 2}) {
+        labels_[i]->show();
+    }
+    chooser_->show();
+    path_->show();
+    path_->clear();
+    const TaskTexts& texts = textsOf(static_cast<int>(mode));
+    labels_[0]->setText(texts.instruction);
+    labels_[1]->setText(texts.confirmation);
+    labels_[3]->setText(texts.heading);
+    setTitle(texts.caption);
+}
+
+void BackupFrame::execute() {
+    const QString folder = path_->text();
+    if (folder.isEmpty()) {
+        return;
+    }
+    bool done = false;
+    switch (mode_) {
+    case Mode::Save:
+        done = save(folder);
+        break;
+    case Mode::Restore:
+        done = restore(folder);
+        break;
+    case Mode::DeleteBackup:
+        done = deleteBackup(folder);
+        break;
+    }
+    if (done) {
+        closePanel();
+    }
+}
+
+bool BackupFrame::save(const QString& folder) {
+    const QString& dataFolder = state_.dataFolderBare;
+    const QString startFolder = QFileInfo(dataFolder).path();
+    // Inside the data folder the backup would copy itself into itself.
+    const Relation toData = folder_copy::relation(folder, dataFolder);
+    if (toData == Relation::Same || toData == Relation::Inside ||
+        folder_copy::relation(folder, startFolder) == Relation::Same) {
+        services_.prompter.inform(this, QStringLiteral("データーのある場所と保存先が同一です。"
+                                                       "保存先には別のディレクトリを選択して"
+                                                       "ください。"));
+        return false;
+    }
+    const QString target =
+        data_folder::withSeparator(folder) + backup_name::folderName(QDateTime::currentDateTime());
+    return copyWithProgress(dataFolder, target, QStringLiteral("データーを保存しています。"));
+}
+
+bool BackupFrame::restore(const QString& folder) {
+    if (!folder.contains(QLatin1String("/DataBase"))) {
+        services_.prompter.inform(this, QStringLiteral("選択したフォルダはバックアップデーターでは"
+                                                       "ありません。再選択してください。"));
+        return false;
+    }
+    const QString& dataFolder = state_.dataFolderBare;
+    const Relation toData = folder_copy::relation(folder, dataFolder);
+    if (toData == Relation::Same) {
+        services_.prompter.inform(this,
+                                  QStringLiteral("選択したフォルダは今のデーターフォルダです。"
+                                                 "読み出すバックアップデーターを選択して"
+                                                 "ください。"));
+        return false;
+    }
+    if (toData == Relation::Contains) {
+        services_.prompter.inform(this, QStringLiteral("選択したフォルダには今のデーターフォルダが"
+                                                       "含まれています。読み出すバックアップ"
+                                                       "データーを選択してください。"));
+        return false;
+    }
+    return copyWithProgress(folder, dataFolder, QStringLiteral("データーを読み出しています。"));
+}
+
+bool BackupFrame::copyWithProgress(const QString& source, const QString& target,
+                                   const QString& label) {
+    CopyProgress progress(window(), title(), label);
+    // The dialog lets events through while it runs; the panel takes no second command then.
+    setEnabled(false);
+    bool done = false;
+    try {
+        done =
+            folder_copy::copyInto(source, target, progress.callback()) == folder_copy::Result::Done;
+    } catch (const StoreError& error) {
+        setEnabled(true);
+        services_.prompter.inform(this, error.message());
+        return false;
+    }
+    setEnabled(true);
+    return done;
+}
+
+bool BackupFrame::deleteBackup(const QString& folder) {
+    if (folder_copy::relation(folder, state_.dataFolderBare) != Relation::Apart) {
+        services_.prompter.inform(this, QStringLiteral("今のデーターフォルダ、それを含むフォルダ、"
+                                                       "その中のフォルダは削除できません。削除"
+                                                       "するバックアップデーターを選択して"
+                                                       "ください。"));
+        return false;
+    }
+    if (!services_.prompter.ask(
+            this, QStringLiteral("〔%1〕を、本当に削除してもいいですか。").arg(folder),
+            QStringLiteral("削除の確認 "), Prompter::Default::No)) {
+        path_->clear();
+        return false;
+    }
+    try {
+        folder_copy::removeFolder(folder);
+    } catch (const StoreError& error) {
+        services_.prompter.inform(this, error.message());
+        return false;
+    }
+    return true;
+}
+
+void BackupFrame::closePanel() {
+    hide();
+    Q_EMIT closed();
 }

@@ -86,7 +86,7 @@ struct MenuWindow::Controls : QObject {
     QPushButton* backup = nullptr;     // Command4
     QPushButton* helpButton = nullptr; // Command2
     NewFilePanel* newFilePanel = nullptr;
-    BackupFrame* backupFrame = nullptr; // Frame_BackUp
+    BackupFrame* backupFrame = nullptr; // Frame1
     QList<QWidget*> coveredByBackup;    // disabled while the backup panel lies over them
     bool folderDerived = false;
 };
@@ -146,7 +146,7 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
     address->setCursor(Qt::PointingHandCursor);
     address->setStyleSheet(QStringLiteral("color: #1a4fa0; text-decoration: underline;"));
 
-    c.backupFrame = new BackupFrame(this);
+    c.backupFrame = new BackupFrame(state, services, this);
     c.backupFrame->move(toPixels(240), toPixels(900));
     c.coveredByBackup = {c.fileList, c.execute,      c.remove,       c.backup, c.helpButton,
                          c.quit,     c.selectedFile, c.newFilePanel, address};
@@ -160,7 +160,11 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
     connect(c.helpButton, &QPushButton::clicked, this, [this] { help_.openAtPage(1); });
     connect(c.newFilePanel, &NewFilePanel::executeClicked, this, &MenuWindow::createNewFamily);
     connect(c.newFilePanel, &NewFilePanel::backClicked, this, &MenuWindow::closeNewFilePanel);
-    connect(c.backupFrame, &BackupFrame::closed, this, [this] { setCoveredEnabled(true); });
+    // A restore can bring back families the list does not show yet.
+    connect(c.backupFrame, &BackupFrame::closed, this, [this] {
+        setCoveredEnabled(true);
+        refreshFileList();
+    });
     connect(address, &DoubleClickLabel::doubleClicked, this, &MenuWindow::sendInquiry);
 }
 
