@@ -30,6 +30,7 @@ public:
 class NoDesktop final : public Desktop {
 public:
     bool openUrl(const QUrl&) override { return false; }
+    bool choosePrinter(QPrinter&, QWidget*) override { return false; }
 };
 
 long statusKb(const char* key) {

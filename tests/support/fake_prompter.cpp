@@ -1,5 +1,7 @@
 #include "support/fake_prompter.h"
 
+#include <QPrinter>
+
 #include <gtest/gtest.h>
 
 FakePrompter::~FakePrompter() {
@@ -25,4 +27,14 @@ bool FakePrompter::ask(QWidget*, const QString& text, const QString& caption,
     const bool answer = answers_.front();
     answers_.pop_front();
     return answer;
+}
+
+bool FakeDesktop::choosePrinter(QPrinter& printer, QWidget* /*parent*/) {
+    ++printerDialogs;
+    if (pdfPath.isEmpty()) {
+        return false;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdfPath);
+    return true;
 }

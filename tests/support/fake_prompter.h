@@ -32,7 +32,14 @@ class FakeDesktop final : public Desktop {
 public:
     bool openUrl(const QUrl& url) override {
         opened.append(url);
-        return true;
+        return openSucceeds;
     }
+    // The printer dialog: with `pdfPath` set the user chooses printing to that PDF file;
+    // empty, the user cancels.
+    bool choosePrinter(QPrinter& printer, QWidget* parent) override;
+
     QList<QUrl> opened;
+    bool openSucceeds = true; // false: no application can open the URL
+    QString pdfPath;
+    int printerDialogs = 0;
 };
