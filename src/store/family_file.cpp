@@ -54,6 +54,11 @@ StoreError inUseRefusal(const QString& path) {
                                      "そのプログラムを終了してから開いてください。")));
 }
 
+StoreError damagedRefusal(const QString& path) {
+    return StoreError(refusal(
+        path, QStringLiteral("ファイルが壊れています。バックアップから回復してください。")));
+}
+
 void checkWritable(const QString& path) {
     const QFileInfo info(path);
     if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable()) {
@@ -85,6 +90,10 @@ QString quotedColumnList() {
 }
 
 FamilyFile FamilyFile::open(const QString& path) {
+    if (QFileInfo(path).isDir()) {
+        throw StoreError(
+            refusal(path, QStringLiteral("フォルダです。家系図ファイルではありません。")));
+    }
     if (!QFileInfo(path).isFile()) {
         throw StoreError(refusal(path, QStringLiteral("ファイルが見つかりません。")));
     }
@@ -101,6 +110,24 @@ FamilyFile FamilyFile::open(const QString& path) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 1000);
 
+    // Take the write lock before reading anything, so that a read-only medium or another
+    // user shows up here, not in the middle of the first command. In the normal locking mode
+    // a refused attempt lets go of its read lock while it waits: of two programs starting
+    // together, one gets the file and the other is told it is in use, never both.
+    const int lockRc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (lockRc != SQLITE_OK) {
+        const int code = lockRc & 0xff;
+        if (code == SQLITE_READONLY) {
+            throw readOnlyRefusal(path);
+        }
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            throw inUseRefusal(path);
+        }
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+            throw damagedRefusal(path);
+        }
+        throw StoreError(refusal(path, QStringLiteral("ファイルに書き込めません。")));
+    }
     try {
         // Held until the file is closed: a second program (or a second window of this one)
         // is refused instead of overwriting edits it cannot see.
@@ -110,12 +137,7 @@ FamilyFile FamilyFile::open(const QString& path) {
             throw StoreError(QString());
         }
     } catch (const StoreError&) {
-        const int code = sqlite3_errcode(db) & 0xff;
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-            throw inUseRefusal(path);
-        }
-        throw StoreError(refusal(path, QStringLiteral("ファイルが壊れています。"
-                                                      "バックアップから回復してください。")));
+        throw damagedRefusal(path);
     }
 
     QSet<QString> present;
@@ -131,21 +153,8 @@ FamilyFile FamilyFile::open(const QString& path) {
                 path, QStringLiteral("家系図の表「登録」に列「%1」がありません。").arg(name)));
         }
     }
-
-    // Take the write lock now so that a read-only medium or another user shows up here,
-    // not in the middle of the first command.
-    const int lockRc = sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr);
-    if (lockRc != SQLITE_OK) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        const int code = lockRc & 0xff;
-        if (code == SQLITE_READONLY) {
-            throw readOnlyRefusal(path);
-        }
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-            throw inUseRefusal(path);
-        }
-        throw StoreError(refusal(path, QStringLiteral("ファイルに書き込めません。")));
-    }
+    // Ends the read-only transaction; the exclusive lock stays until the file is closed.
+    file.execute(QStringLiteral("COMMIT"));
     return file;
 }
 

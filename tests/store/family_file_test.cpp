@@ -5,8 +5,14 @@
 #include "support/temp_family.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,32 +61,88 @@ TEST(FamilyFileTemplate, HoldsTheTopPersonUnderBothSources) {
 
 struct BadFile {
     const char* name;
-    QByteArray content; // empty: the file is not created
+    std::optional<QByteArray> content; // none: the file is not created
     const char* expectedReason;
 };
+
+QByteArray validFamilyBytes() {
+    TempFamily family;
+    const QString path = family.write(QStringLiteral("valid.mdb"), {});
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
 
 TEST(FamilyFileOpen, RefusesBadFilesWithAMessageNamingThemAndLeavesThemUnchanged) {
     QByteArray access(64, '\0');
     access.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+    const QByteArray valid = validFamilyBytes();
     const std::vector<BadFile> cases = {
-        {"missing.mdb", QByteArray(), "見つかりません"},
+        {"missing.mdb", std::nullopt, "見つかりません"},
         {"access.mdb", access, "Microsoft Access"},
         {"text.mdb", QByteArray("家系図ではない文章"), "家系図ファイルではありません"},
-        {"empty.mdb", QByteArray(" "), "家系図ファイルではありません"},
+        {"blank.mdb", QByteArray(" "), "家系図ファイルではありません"},
+        // SQLite would take an empty file for a new database and write one
+        {"empty.mdb", QByteArray(), "家系図ファイルではありません"},
+        {"header.mdb", valid.left(50), "壊れています"},
+        {"halfpage.mdb", valid.left(valid.size() - 2000), "壊れています"},
     };
     TempFamily family;
     for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
         const QString path = family.folder() + QString::fromUtf8(c.name);
-        if (!c.content.isEmpty()) {
-            writeBytes(path, c.content);
+        if (c.content) {
+            writeBytes(path, *c.content);
         }
         const QByteArray before = digest(path);
         const QString message = openError(path);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.name))) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.expectedReason))) << message.toStdString();
-        EXPECT_EQ(digest(path), before) << c.name;
-        EXPECT_EQ(QFile::exists(path), !c.content.isEmpty()) << c.name;
+        EXPECT_EQ(digest(path), before);
+        EXPECT_EQ(QFile::exists(path), c.content.has_value());
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
     }
+}
+
+TEST(FamilyFileOpen, RefusesAFolderNamedLikeAFamilyFile) {
+    TempFamily family;
+    const QString path = family.folder() + QStringLiteral("フォルダ.mdb");
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_TRUE(openError(path).contains(QStringLiteral("フォルダです")));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+// A family kept elsewhere and linked into the data folder is opened where it lives, and a
+// link to nothing is refused.
+TEST(FamilyFileOpen, FollowsASymbolicLinkAndRefusesADanglingOne) {
+    TempFamily family;
+    const QString target = family.write(QStringLiteral("real.mdb"), {});
+    const QString link = family.folder() + QStringLiteral("link.mdb");
+    ASSERT_TRUE(QFile::link(target, link));
+    {
+        FamilyFile file = FamilyFile::open(link);
+        file.execute(QStringLiteral("UPDATE \"登録\" SET \"名\" = 'リンク'"));
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(TempFamily::column(target, QStringLiteral("名")),
+              QStringList{QStringLiteral("リンク")});
+
+    const QString dangling = family.folder() + QStringLiteral("dangling.mdb");
+    ASSERT_TRUE(QFile::link(family.folder() + QStringLiteral("gone.mdb"), dangling));
+    EXPECT_TRUE(openError(dangling).contains(QStringLiteral("見つかりません")));
+}
+
+TEST(FamilyFileOpen, RefusesFileMissingAColumn) {
+    TempFamily family;
+    const QString path = family.write(QStringLiteral("columns.mdb"), {});
+    {
+        FamilyFile file = FamilyFile::open(path);
+        file.execute(QStringLiteral("DROP VIEW \"当事者クエリー\""));
+        file.execute(QStringLiteral("ALTER TABLE \"登録\" DROP COLUMN \"備考\""));
+    }
+    const QByteArray before = digest(path);
+    EXPECT_TRUE(openError(path).contains(QStringLiteral("備考"))) << openError(path).toStdString();
+    EXPECT_EQ(digest(path), before);
 }
 
 TEST(FamilyFileOpen, RefusesDamagedFile) {
@@ -130,6 +192,51 @@ TEST(FamilyFileOpen, RefusesFileInUseByAnotherConnection) {
     FamilyFile first = FamilyFile::open(path);
     const QString message = openError(path);
     EXPECT_TRUE(message.contains(QStringLiteral("使用中"))) << message.toStdString();
+}
+
+// Two programs started at the same moment on one family: one of them gets it, the other is
+// told the file is in use. Each child opens on a shared signal and keeps the file open longer
+// than the other one waits, even when the other starts late on a busy machine.
+TEST(FamilyFileOpen, OfTwoSimultaneousStartsExactlyOneGetsTheFile) {
+    TempFamily family;
+    const QString path = family.write(QStringLiteral("race.mdb"), {});
+    for (int round = 0; round < 6; ++round) {
+        int go[2];
+        int results[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(results), 0);
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                char signal = 0;
+                (void)!read(go[0], &signal, 1);
+                char outcome = '1';
+                try {
+                    FamilyFile file = FamilyFile::open(path);
+                    (void)!write(results[1], &outcome, 1);
+                    usleep(3000 * 1000);
+                } catch (const StoreError& error) {
+                    outcome = error.message().contains(QStringLiteral("使用中")) ? '0' : 'x';
+                    (void)!write(results[1], &outcome, 1);
+                }
+                _exit(0);
+            }
+        }
+        ASSERT_EQ(write(go[1], "gg", 2), 2);
+        QByteArray outcomes(2, ' ');
+        ASSERT_EQ(read(results[0], outcomes.data(), 1), 1);
+        ASSERT_EQ(read(results[0], outcomes.data() + 1, 1), 1);
+        for (pid_t child : children) {
+            waitpid(child, nullptr, 0);
+        }
+        for (int fd : {go[0], go[1], results[0], results[1]}) {
+            close(fd);
+        }
+        std::sort(outcomes.begin(), outcomes.end());
+        EXPECT_EQ(outcomes, QByteArray("01")) << "round " << round;
+    }
 }
 
 TEST(FamilyFileStatement, BindsEveryKindOfValueAsItIs) {
