@@ -1,7 +1,9 @@
 #include "store/text_fold.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
@@ -139,7 +141,78 @@ bool foldByUnit(const QString& text, QString& folded) {
     return true;
 }
 
+// Which units can put a unit into a folded text, found by folding every unit of the BMP and
+// every kana with each voiced mark once, the first time a search asks. Taken from the fold
+// itself, so it stays right whatever ICU's tables say.
+struct FoldSources {
+    std::vector<std::pair<char16_t, char16_t>> sources; // (unit in a fold, unit folded), sorted
+    std::vector<char16_t> joining; // units whose fold may depend on a neighbour
+};
+
+bool mayJoin(char16_t c) {
+    const int8_t category = u_charType(c);
+    return category == U_NON_SPACING_MARK || category == U_COMBINING_SPACING_MARK ||
+           category == U_ENCLOSING_MARK || (c >= 0x1100 && c <= 0x11FF) ||
+           (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF) ||
+           (c >= 0x3099 && c <= 0x309C) || c == 0xFF9E || c == 0xFF9F;
+}
+
+FoldSources findFoldSources() {
+    FoldSources found;
+    const auto note = [&found](const QString& folded, std::initializer_list<char16_t> from) {
+        for (QChar unit : folded) {
+            for (char16_t source : from) {
+                if (unit.unicode() != source && !unit.isSurrogate()) {
+                    found.sources.emplace_back(unit.unicode(), source);
+                }
+            }
+        }
+    };
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        const auto unit = static_cast<char16_t>(c);
+        if (QChar::isSurrogate(c)) {
+            continue;
+        }
+        note(fold(QString(QChar(unit))), {unit});
+        if (mayJoin(unit)) {
+            found.joining.push_back(unit);
+        }
+    }
+    const auto kanaWithMark = [](char16_t c) {
+        return (c >= 0x3041 && c <= 0x30FF) || (c >= 0xFF65 && c <= 0xFF9D);
+    };
+    for (char16_t kana = 0x3041; kana <= 0xFF9D; ++kana) {
+        if (!kanaWithMark(kana)) {
+            continue;
+        }
+        for (char16_t mark : {u'\u3099', u'\u309A', u'\u309B', u'\u309C', u'\uFF9E', u'\uFF9F'}) {
+            const QString joined = fold(QString(QChar(kana)) + QChar(mark));
+            if (joined != fold(QString(QChar(kana))) + fold(QString(QChar(mark)))) {
+                note(joined, {kana, mark});
+            }
+        }
+    }
+    std::sort(found.sources.begin(), found.sources.end());
+    found.sources.erase(std::unique(found.sources.begin(), found.sources.end()),
+                        found.sources.end());
+    return found;
+}
+
 } // namespace
+
+void markSourcesOf(char16_t folded, std::vector<std::uint8_t>& table, std::uint8_t bit) {
+    static const FoldSources known = findFoldSources();
+    table.resize(0x10000);
+    table[folded] |= bit;
+    for (char16_t unit : known.joining) {
+        table[unit] |= bit;
+    }
+    const auto first = std::lower_bound(known.sources.begin(), known.sources.end(),
+                                        std::pair<char16_t, char16_t>(folded, 0));
+    for (auto it = first; it != known.sources.end() && it->first == folded; ++it) {
+        table[it->second] |= bit;
+    }
+}
 
 QString fold(const QString& text) {
     // Most values are kanji, kana and ASCII and never reach ICU. Otherwise each ICU step runs

@@ -5,6 +5,8 @@
 #include "store/text_fold.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace text_search {
 
@@ -34,28 +36,64 @@ int letterIndex(QChar letter) {
     return 0;
 }
 
-// The ideographs of a folded query, each once. They fold to themselves and nothing else folds
-// to one, so a value can hold the folded query only if it holds each of them as stored: most
-// values are ruled out by that cheap look before they are folded.
-QStringList ideographsOf(const QString& needle) {
+// The ideographs outside the BMP of a folded query, each once. They fold to themselves and
+// nothing else folds to one, so a value can hold the folded query only if it holds each of
+// them as stored.
+QStringList wideIdeographsOf(const QString& needle) {
     QStringList found;
-    for (qsizetype i = 0; i < needle.size();) {
-        char32_t c = needle[i].unicode();
-        qsizetype length = 1;
-        if (needle[i].isHighSurrogate() && i + 1 < needle.size() &&
-            needle[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(needle[i], needle[i + 1]);
-            length = 2;
+    for (qsizetype i = 0; i + 1 < needle.size(); ++i) {
+        if (needle[i].isHighSurrogate() && needle[i + 1].isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(needle[i], needle[i + 1]);
+            if (c >= 0x20000 && c <= 0x3FFFF) {
+                found.append(needle.mid(i, 2));
+            }
         }
-        if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-            (c >= 0x20000 && c <= 0x3FFFF)) {
-            found.append(needle.mid(i, length));
-        }
-        i += length;
     }
     found.removeDuplicates();
     return found;
 }
+
+// Rules out most values without folding them: for the first and the last unit of the folded
+// query, a value must hold some unit that can fold into it. One pass over the value, a table
+// look-up per unit, as cheap as looking for the query as it stands.
+class ValueFilter {
+public:
+    explicit ValueFilter(const QString& needle) {
+        std::vector<char16_t> keys;
+        for (QChar unit : needle) {
+            if (!unit.isSurrogate()) {
+                keys.push_back(unit.unicode());
+            }
+        }
+        if (keys.empty()) {
+            return;
+        }
+        text_fold::markSourcesOf(keys.front(), table_, 1);
+        all_ = 1;
+        if (keys.back() != keys.front()) {
+            text_fold::markSourcesOf(keys.back(), table_, 2);
+            all_ = 3;
+        }
+    }
+
+    bool mayHold(QStringView value) const {
+        if (all_ == 0) {
+            return true;
+        }
+        std::uint8_t seen = 0;
+        for (QChar unit : value) {
+            seen |= table_[unit.unicode()];
+            if (seen == all_) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::uint8_t> table_;
+    std::uint8_t all_ = 0;
+};
 
 } // namespace
 
@@ -65,7 +103,8 @@ QList<Hit> search(Records& records, const QString& query) {
         return hits;
     }
     const QString needle = text_fold::fold(query);
-    const QStringList ideographs = ideographsOf(needle);
+    const QStringList ideographs = wideIdeographsOf(needle);
+    const ValueFilter filter(needle);
     const auto holds = [&](Column column) {
         // A null column reads as empty text, which holds no non-empty needle. The value is
         // read in place, not copied: the fold copies it only when it changes it.
@@ -74,6 +113,9 @@ QList<Hit> search(Records& records, const QString& query) {
             if (!view.contains(ideograph)) {
                 return false;
             }
+        }
+        if (!filter.mayHold(view)) {
+            return false;
         }
         return text_fold::fold(QString::fromRawData(view.data(), view.size())).contains(needle);
     };

@@ -1,5 +1,6 @@
 #include "store/family_file.h"
 #include "store/records.h"
+#include "store/text_fold.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
 #include "tree/text_search.h"
@@ -129,6 +130,44 @@ TEST_F(TextSearchTarget, TheFamilysSpouseIsTheOneThePrincipalLinks) {
 TEST_F(TextSearchTarget, CodesOutsideTheGrammarLeadNowhere) {
     for (const char* code : {"", "X01_0101", "A01_01", "ZA0102_010101", "K", "0102"}) {
         EXPECT_FALSE(text_search::targetOf(*records, q(code)).has_value()) << code;
+    }
+}
+
+// The search rules values out before folding them; it must find exactly what folding every
+// value would. Values and queries mix widths, kana, voiced marks typed apart, combining marks,
+// case, compatibility ideographs and characters outside the BMP.
+TEST(TextSearch, FindsExactlyWhatFoldingEveryValueFinds) {
+    const QStringList values = {
+        q("ｶﾞｸ"),  q("カ\u3099ク"), q("か゛く"),       q("ガク"),   q("がく"),     q("ﾊﾟﾊﾟ"),
+        q("ﾊﾞｰﾝ"), q("ｳﾞｨ"),        q("ヴィ"),         q("Straße"), q("STRASSE"),  q("e\u0301"),
+        q("É"),    q("ǅ"),          q("ﬁle"),          q("ｱｲｳ ｴｵ"), q("𠮷田"),     q("\uF900"),
+        q("豈"),   q("한글"),       q("\u1112\u1161"), q("ﾝﾞ"),     q("ｰ"),        q("ー"),
+        q("・"),   q("abc１２３"),  q("ＡＢＣ123"),    q("ヵヶ"),   q("ゝゞヽヾ"), q("ヷヸ")};
+    TempFamily family;
+    std::vector<TempFamily::Row> rows;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        rows.push_back({QStringLiteral("A01%1").arg(i + 1, 2, 10, QLatin1Char('0')), values[i]});
+    }
+    const QString path = family.writeRows(q("fold.mdb"), rows);
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    QStringList queries = values;
+    queries << q("が") << q("ｶ") << q("ﾞ") << q("゛") << q("く") << q("ぱ") << q("ss") << q("Ｅ")
+            << q("\u0301") << q("ｲｳ") << q("𠮷") << q("豈") << q("ｈ") << q("1") << q("ゔ");
+    for (const QString& query : queries) {
+        SCOPED_TRACE(query.toStdString());
+        QStringList expected;
+        for (const QString& value : values) {
+            if (text_fold::fold(value).contains(text_fold::fold(query))) {
+                expected.append(value);
+            }
+        }
+        QStringList found;
+        for (const text_search::Hit& hit : text_search::search(records, query)) {
+            ASSERT_TRUE(records.locateCode(hit.code));
+            found.append(records.text(Column::Surname));
+        }
+        EXPECT_EQ(found, expected);
     }
 }
 
