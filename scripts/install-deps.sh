@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth poppler-utils clang-format
+  clang libclang-rt-14-dev
 )
 
 missing=()
