@@ -26,6 +26,7 @@ bool AppController::start() {
 void AppController::openFamily() {
     auto* window = new MainWindow(state_, services_, *help_);
     connect(window, &MainWindow::returnedToMenu, this, &AppController::showMenuAgain);
+    connect(window, &MainWindow::programEndRequested, this, &AppController::quitRequested);
     mainWindow_ = window;
     if (!window->start()) {
         delete window;

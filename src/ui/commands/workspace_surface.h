@@ -34,6 +34,11 @@ public:
     virtual void setListViewStyle(int style) = 0;
     // Closes the family file and shows the menu screen.
     virtual void returnToMenu() = 0;
+    // Renumbers the IDs and closes the family file as returnToMenu() does, but stays on
+    // screen: the program is about to end.
+    virtual void closeFamilyFile() = 0;
+    // Hides the window and ends the program.
+    virtual void endProgram() = 0;
     // Closes the family file and opens it again from scratch: after a failed write whose
     // outcome could not be read back, the rows in memory cannot be trusted.
     virtual void reopenFamily() = 0;

@@ -13,6 +13,7 @@
 #include "tree/selection.h"
 #include "ui/commands/deletion_controller.h"
 #include "ui/commands/entry_panel.h"
+#include "ui/commands/export_controller.h"
 #include "ui/commands/main_toolbar.h"
 #include "ui/commands/registration_controller.h"
 #include "ui/commands/registration_screen.h"
@@ -199,6 +200,7 @@ void MainWindow::connectCommands() {
         new ReorderController(state_, services_, *trees_, *selection_, *this, *reorderPanel_, this);
     search_ = new SearchController(state_, services_, *trees_, *selection_, *this, *searchChooser_,
                                    *searchPanel_, this);
+    export_ = new ExportController(state_, services_, *trees_, *this, this);
     toolbarCommands_->attach(*toolbar_);
     connect(toolbarCommands_, &ToolbarCommands::registrationRequested, registration_,
             &RegistrationController::openScreen);
@@ -206,6 +208,8 @@ void MainWindow::connectCommands() {
             &DeletionController::deleteSelectedSubtree);
     connect(toolbarCommands_, &ToolbarCommands::searchRequested, search_,
             &SearchController::showChooser);
+    connect(toolbarCommands_, &ToolbarCommands::exportRequested, export_,
+            &ExportController::exportAll);
     for (int i = 0; i < 2; ++i) {
         const size_t k = static_cast<size_t>(i);
         connect(tables_[k], &QAbstractItemView::doubleClicked, this,
@@ -468,6 +472,18 @@ void MainWindow::returnToMenu() {
     if (returning_) {
         return;
     }
+    closeFamilyFile();
+    hide();
+    Q_EMIT returnedToMenu();
+}
+
+void MainWindow::endProgram() {
+    closeFamilyFile();
+    hide();
+    Q_EMIT programEndRequested();
+}
+
+void MainWindow::closeFamilyFile() {
     returning_ = true;
     if (records_ != nullptr) {
         try {
@@ -482,8 +498,6 @@ void MainWindow::returnToMenu() {
     selection_->setRecords(nullptr);
     records_.reset();
     file_.reset();
-    hide();
-    Q_EMIT returnedToMenu();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -15,6 +15,7 @@ class DeletionController;
 class DetailsEditor;
 class DoubleClickBox;
 class EntryPanel;
+class ExportController;
 class FamilyFile;
 class FamilyTrees;
 class HelpWindow;
@@ -57,6 +58,11 @@ public:
     void returnToMenu() override;
     // Opens the family file again from scratch (the rows in memory could not be trusted).
     void reopenFamily() override;
+    // Renumbers the IDs and closes the family file as returnToMenu() does, without showing
+    // the menu screen: the program is about to end.
+    void closeFamilyFile() override;
+    // Hides the window and asks for the end of the program.
+    void endProgram() override;
 
     FamilyTrees& trees() { return *trees_; }
     Records* records() { return records_.get(); }
@@ -68,6 +74,8 @@ public:
 Q_SIGNALS:
     // The window has closed its file and hidden itself; the menu screen takes over.
     void returnedToMenu();
+    // The window has closed its file and hidden itself; the program is to end.
+    void programEndRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -159,6 +167,7 @@ private:
     DeletionController* deletion_ = nullptr;
     ReorderController* reorder_ = nullptr;
     SearchController* search_ = nullptr;
+    ExportController* export_ = nullptr;
     // The album of the search by photo, a window of its own: disabling this window while it is
     // shown must not disable the album too.
     std::unique_ptr<AlbumWindow> album_;

@@ -1,0 +1,54 @@
+#include "ui/commands/export_controller.h"
+
+#include "store/app_state.h"
+#include "store/data_folder.h"
+#include "tree/family_trees.h"
+#include "tree/spreadsheet_export.h"
+#include "ui/commands/workspace_surface.h"
+#include "ui/shared/desktop.h"
+#include "ui/shared/prompter.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <optional>
+
+ExportController::ExportController(AppState& state, UiServices services, FamilyTrees& trees,
+                                   WorkspaceSurface& surface, QObject* parent)
+    : QObject(parent), state_(state), services_(services), trees_(trees), surface_(surface) {}
+
+void ExportController::exportAll() {
+    Records* records = trees_.records();
+    if (records == nullptr) {
+        return;
+    }
+    std::optional<spreadsheet_export::Outcome> outcome;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        outcome = spreadsheet_export::writeWorkbook(
+            *records, data_folder::withSeparator(state_.dataFolder), state_.familyName);
+    } catch (const spreadsheet_export::ExportError& error) {
+        QGuiApplication::restoreOverrideCursor();
+        services_.prompter.inform(surface_.dialogParent(), error.message());
+        return;
+    }
+    QGuiApplication::restoreOverrideCursor();
+
+    surface_.closeFamilyFile();
+    QWidget* parent = surface_.dialogParent();
+    const QString shownPath = QDir::toNativeSeparators(outcome->path);
+    if (outcome->shortenedCells > 0) {
+        services_.prompter.inform(
+            parent, QStringLiteral("%1 文字を超える項目が %2 件あり、表計算ソフトの 1 つの"
+                                   "セルに入りきらないため、先頭の %1 文字だけを書き出しました。")
+                        .arg(spreadsheet_export::kCellTextLimit)
+                        .arg(outcome->shortenedCells));
+    }
+    if (!services_.desktop.openUrl(QUrl::fromLocalFile(outcome->path))) {
+        services_.prompter.inform(
+            parent, QStringLiteral("表計算ソフトで開けませんでした。全データーは次のファイルに"
+                                   "書き出してあります。\r\n%1")
+                        .arg(shownPath));
+    }
+    surface_.endProgram();
+}

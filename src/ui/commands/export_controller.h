@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ui/shared/ui_services.h"
+
+#include <QObject>
+
+struct AppState;
+class FamilyTrees;
+class WorkspaceSurface;
+
+// The toolbar's "Excel表示": writes every person row into the workbook in the data folder,
+// closes the family file, opens the workbook in the desktop's spreadsheet program and ends the
+// program. When the workbook cannot be written the user is told why and work goes on.
+class ExportController : public QObject {
+    Q_OBJECT
+public:
+    ExportController(AppState& state, UiServices services, FamilyTrees& trees,
+                     WorkspaceSurface& surface, QObject* parent = nullptr);
+
+    void exportAll();
+
+private:
+    AppState& state_;
+    UiServices services_;
+    FamilyTrees& trees_;
+    WorkspaceSurface& surface_;
+};
