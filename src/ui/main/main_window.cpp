@@ -19,6 +19,7 @@
 #include "ui/commands/registration_screen.h"
 #include "ui/commands/toolbar_commands.h"
 #include "ui/details/details_editor.h"
+#include "ui/details/print_controller.h"
 #include "ui/details/reorder_controller.h"
 #include "ui/details/reorder_panel.h"
 #include "ui/details/search_controller.h"
@@ -48,6 +49,7 @@ constexpr int kTitleHeight = 480;
 constexpr int kTreeLeft = 60;
 constexpr int kSaveButtonWidth = 1200;
 constexpr int kSaveButtonHeight = 420;
+constexpr int kPrintButtonWidth = 700;
 constexpr int kCaptionWidth = 1000;
 constexpr int kCaptionHeight = 300;
 constexpr int kNodeBoxHeight = 360;
@@ -177,6 +179,10 @@ void MainWindow::createTreeAndTable(int i) {
     save->setAutoFillBackground(true);
     saveButtons_[k] = save;
 
+    auto* print = new QPushButton(QStringLiteral("印刷"), this);
+    print->setObjectName(QStringLiteral("Command_TablePrint_%1").arg(i));
+    printButtons_[k] = print;
+
     auto* nodeBox = new DoubleClickBox(QString(), this);
     nodeBox->setObjectName(QStringLiteral("Text4_%1").arg(i));
     selectedNodeBoxes_[k] = nodeBox;
@@ -201,7 +207,15 @@ void MainWindow::connectCommands() {
     search_ = new SearchController(state_, services_, *trees_, *selection_, *this, *searchChooser_,
                                    *searchPanel_, this);
     export_ = new ExportController(state_, services_, *trees_, *this, this);
+    print_ = new PrintController(state_, services_, *trees_, *this, *this, this);
     toolbarCommands_->attach(*toolbar_);
+    connect(toolbarCommands_, &ToolbarCommands::printRequested, print_,
+            &PrintController::openTreePrint);
+    connect(print_, &PrintController::treeCaptionsShown, this, [this](bool shown) {
+        for (QLabel* caption : treeCaptions_) {
+            caption->setVisible(shown);
+        }
+    });
     connect(toolbarCommands_, &ToolbarCommands::registrationRequested, registration_,
             &RegistrationController::openScreen);
     connect(toolbarCommands_, &ToolbarCommands::deletionRequested, deletion_,
@@ -219,6 +233,8 @@ void MainWindow::connectCommands() {
                 });
         connect(saveButtons_[k], &QPushButton::clicked, this,
                 [this, i] { detailsEditor_->overwriteSave(i); });
+        connect(printButtons_[k], &QPushButton::clicked, this,
+                [this, i] { print_->openTablePrint(i); });
         connect(selectedNodeBoxes_[k], &DoubleClickBox::doubleClicked, this,
                 &MainWindow::toggleCodeBoxes);
     }
@@ -303,6 +319,8 @@ double MainWindow::layoutControls() {
     const int boxWidth = std::max(1500, toTwips(width()) - layout.nodeBoxLeft - 100);
     for (size_t k = 0; k < 2; ++k) {
         place(saveButtons_[k], saves[k]);
+        place(printButtons_[k], QRect(saves[k].right() + 1 + 40, saves[k].top(), kPrintButtonWidth,
+                                      kSaveButtonHeight));
         place(selectedNodeBoxes_[k],
               QRect(layout.nodeBoxLeft, boxTops[k], boxWidth, kNodeBoxHeight));
         place(codeBoxes_[k], QRect(layout.nodeBoxLeft, boxTops[k] + kNodeBoxHeight + 50,
@@ -685,8 +703,9 @@ void MainWindow::enableOnlyTable(int table) {
 }
 
 void MainWindow::setSaveButtonsVisible(bool visible) {
-    for (QPushButton* button : saveButtons_) {
-        button->setVisible(visible);
+    for (size_t k = 0; k < 2; ++k) {
+        saveButtons_[k]->setVisible(visible);
+        printButtons_[k]->setVisible(visible);
     }
 }
 

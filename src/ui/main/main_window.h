@@ -22,6 +22,7 @@ class HelpWindow;
 class LineageTreeView;
 class MainToolBar;
 class PhotoWindow;
+class PrintController;
 class PersonGridView;
 class QLabel;
 class QLineEdit;
@@ -152,6 +153,7 @@ private:
     std::array<QLabel*, 2> treeCaptions_{};
     std::array<PersonGridView*, 2> tables_{};
     std::array<QPushButton*, 2> saveButtons_{};
+    std::array<QPushButton*, 2> printButtons_{}; // "印刷" beside each "上書登録"
     std::array<DoubleClickBox*, 2> selectedNodeBoxes_{}; // Text4
     std::array<QLineEdit*, 2> codeBoxes_{};              // Text3
     RegistrationScreen* registrationScreen_ = nullptr;
@@ -167,6 +169,7 @@ private:
     DeletionController* deletion_ = nullptr;
     ReorderController* reorder_ = nullptr;
     SearchController* search_ = nullptr;
+    PrintController* print_ = nullptr;
     ExportController* export_ = nullptr;
     // The album of the search by photo, a window of its own: disabling this window while it is
     // shown must not disable the album too.

@@ -1,0 +1,129 @@
+#include "ui/details/print_controller.h"
+
+#include "store/app_state.h"
+#include "tree/family_trees.h"
+#include "ui/commands/workspace_surface.h"
+#include "ui/details/table_print_panel.h"
+#include "ui/details/tree_print_panel.h"
+#include "ui/shared/desktop.h"
+#include "ui/shared/prompter.h"
+#include "ui/shared/twips.h"
+
+#include <QFrame>
+#include <QPrinter>
+#include <algorithm>
+#include <array>
+
+const QColor PrintController::kBackdropGreen(128, 255, 128);
+
+namespace {
+constexpr int kBackdropWidth = 17010; // twips
+constexpr int kBackdropHeight = 15270;
+} // namespace
+
+PrintController::PrintController(AppState& state, UiServices services, FamilyTrees& trees,
+                                 WorkspaceSurface& surface, QWidget& window, QObject* parent)
+    : QObject(parent), state_(state), services_(services), trees_(trees), surface_(surface),
+      window_(window) {
+    backdrop_ = new QFrame(&window_);
+    backdrop_->setObjectName(QStringLiteral("Frame_PrintBack"));
+    backdrop_->setAutoFillBackground(true);
+    setBackdropColour(kBackdropGreen);
+    backdrop_->hide();
+
+    treePanel_ = new TreePrintPanel(&window_);
+    treePanel_->hide();
+    connect(treePanel_, &TreePrintPanel::printClicked, this, &PrintController::printTree);
+    connect(treePanel_, &TreePrintPanel::backClicked, this, &PrintController::closeTreePrint);
+
+    tablePanel_ = new TablePrintPanel(&window_);
+    tablePanel_->hide();
+    connect(tablePanel_, &TablePrintPanel::printClicked, this, &PrintController::printTable);
+    connect(tablePanel_, &TablePrintPanel::backClicked, this, &PrintController::closeTablePrint);
+}
+
+void PrintController::showBackdrop() {
+    // At least the whole window, so that nothing behind the panel can be clicked.
+    backdrop_->setGeometry(0, 0, std::max(toPixels(kBackdropWidth), window_.width()),
+                           std::max(toPixels(kBackdropHeight), window_.height()));
+    backdrop_->show();
+    backdrop_->raise();
+}
+
+void PrintController::setBackdropColour(const QColor& colour) {
+    QPalette palette = backdrop_->palette();
+    palette.setColor(QPalette::Window, colour);
+    backdrop_->setPalette(palette);
+}
+
+void PrintController::openTreePrint() {
+    LineageTreeModel& tree = trees_.tree(state_.currentTree);
+    const QString top = tree.text(tree.firstKey());
+    if (!top.isEmpty()) {
+        treePanel_->setTitle(top); // an empty top node keeps the title shown before
+    }
+    surface_.setToolbarVisible(false);
+    Q_EMIT treeCaptionsShown(false);
+    trees_.buildPrintCopy();
+    treePanel_->showTree(trees_.printTree());
+    showBackdrop();
+    treePanel_->move(0, 0);
+    treePanel_->show();
+    treePanel_->raise();
+}
+
+void PrintController::printTree() {
+    treePanel_->setControlsVisible(false);
+    setBackdropColour(Qt::white);
+    printSheet(*treePanel_);
+    // Printed or not, the panel stays open as it was, so the user can scroll and print again.
+    setBackdropColour(kBackdropGreen);
+    treePanel_->setControlsVisible(true);
+}
+
+void PrintController::closeTreePrint() {
+    treePanel_->hide();
+    backdrop_->hide();
+    surface_.setToolbarVisible(true); // the trees move back under the toolbar
+    Q_EMIT treeCaptionsShown(true);
+}
+
+void PrintController::openTablePrint(int table) {
+    surface_.setToolbarVisible(false);
+    showBackdrop();
+    tablePanel_->move(0, 0);
+    std::array<int, 11> rowHeights{};
+    std::copy_n(state_.rowHeights.begin(), rowHeights.size(), rowHeights.begin());
+    std::array<int, 11> columnWidths{};
+    std::copy_n(state_.columnWidths.begin(), columnWidths.size(), columnWidths.begin());
+    tablePanel_->setGridSizes(rowHeights, columnWidths);
+    tablePanel_->show();
+    tablePanel_->raise();
+    tablePanel_->fill(trees_.details(table), state_.photoFolder);
+}
+
+void PrintController::printTable() {
+    tablePanel_->setButtonsVisible(false);
+    setBackdropColour(Qt::white);
+    printSheet(*tablePanel_);
+    setBackdropColour(kBackdropGreen);
+    tablePanel_->setButtonsVisible(true);
+    closeTablePrint(); // the panel closes after printing, whether it printed or not
+}
+
+void PrintController::closeTablePrint() {
+    tablePanel_->hide();
+    backdrop_->hide();
+    surface_.setToolbarVisible(true);
+}
+
+void PrintController::printSheet(const PrintSheet& sheet) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("ケイフナ"));
+    if (!services_.desktop.choosePrinter(printer, &window_)) {
+        return; // cancelled: nothing printed, nothing to tell
+    }
+    if (const auto problem = sheet_printer::print(printer, sheet)) {
+        services_.prompter.inform(&window_, *problem);
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/shared/ui_services.h"
+
+#include <QColor>
+#include <QObject>
+
+struct AppState;
+class FamilyTrees;
+class PrintSheet;
+class QFrame;
+class QWidget;
+class TablePrintPanel;
+class TreePrintPanel;
+class WorkspaceSurface;
+
+// Tree printing (the toolbar's "系図印刷") and table printing (the "印刷" button of a details
+// table): the print panels over a light green backdrop at the window's top-left corner, the
+// printer dialog, and one printed sheet per "印　刷".
+class PrintController : public QObject {
+    Q_OBJECT
+public:
+    // The backdrop and both panels are created hidden inside `window`.
+    PrintController(AppState& state, UiServices services, FamilyTrees& trees,
+                    WorkspaceSurface& surface, QWidget& window, QObject* parent = nullptr);
+
+    // Opens the tree print panel with a copy of the tree of state.currentTree.
+    void openTreePrint();
+    // Opens the table print panel with the persons of details table `table` (0 or 1).
+    void openTablePrint(int table);
+
+    static const QColor kBackdropGreen;
+
+Q_SIGNALS:
+    // The caption boxes above the trees are hidden while the tree print panel is open.
+    void treeCaptionsShown(bool shown);
+
+private:
+    void printTree();
+    void closeTreePrint();
+    void printTable();
+    void closeTablePrint();
+    void showBackdrop();
+    void setBackdropColour(const QColor& colour);
+    // The printer dialog, then the sheet; a printer that cannot print is reported.
+    void printSheet(const PrintSheet& sheet);
+
+    AppState& state_;
+    UiServices services_;
+    FamilyTrees& trees_;
+    WorkspaceSurface& surface_;
+    QWidget& window_;
+    QFrame* backdrop_ = nullptr;
+    TreePrintPanel* treePanel_ = nullptr;
+    TablePrintPanel* tablePanel_ = nullptr;
+};
