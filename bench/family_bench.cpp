@@ -15,9 +15,12 @@
 #include "tree/registration.h"
 #include "tree/selection.h"
 #include "tree/sibling_reorder.h"
+#include "tree/spreadsheet_export.h"
 #include "tree/text_search.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QTemporaryDir>
@@ -357,6 +360,39 @@ int main(int argc, char** argv) {
                     note.constData());
     }
     session.reset();
+
+    // The export in a process of its own that holds the open family as the program does, so
+    // that its peak memory is its own. Wall-clock time: the workbook is synced to disk.
+    std::fflush(stdout);
+    if (const pid_t child = fork(); child == 0) {
+        Session exporting(path);
+        const double before = peakMegabytes();
+        std::vector<double> cpu;
+        std::vector<double> wall;
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const double start = cpuMillis();
+            spreadsheet_export::writeWorkbook(exporting.records, dir.path() + QLatin1Char('/'),
+                                              exporting.state.familyName);
+            cpu.push_back(cpuMillis() - start);
+            wall.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+        const QByteArray note =
+            QStringLiteral("wall %1 ms; %2 MB of the peak before it (the open family); %3 KB file")
+                .arg(median(wall), 0, 'f', 0)
+                .arg(before, 0, 'f', 1)
+                .arg(QFileInfo(dir.path() + QLatin1Char('/') + spreadsheet_export::kWorkbookName)
+                         .size() /
+                     1024)
+                .toUtf8();
+        report.line("xlsx export (own process)", cpu, note.constData());
+        std::fflush(stdout);
+        _exit(0);
+    } else {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
     std::printf("\npeak memory: %.1f MB\n", peakMegabytes());
     return 0;
 }
