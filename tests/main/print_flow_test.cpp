@@ -227,6 +227,19 @@ TEST_F(PrintFlow, SubTreePrintsTheSpouseFamilyWithoutChangingTheSelection) {
     EXPECT_EQ(state.currentCode, selected);
 }
 
+TEST_F(PrintFlow, AnEmptyTopNodeKeepsTheTitleShownBefore) {
+    pressToolbar("print");
+    const QString title = treePanel()->title();
+    ASSERT_FALSE(title.isEmpty());
+    gui::clickButton(window.get(), q("Command_TreePanel_1"));
+    // A click into the empty sub lineage view makes it the current tree.
+    QTest::mouseClick(treeView(1)->viewport(), Qt::LeftButton);
+    ASSERT_EQ(state.currentTree, 1);
+    pressToolbar("print");
+    EXPECT_EQ(treePanel()->title(), title);
+    EXPECT_EQ(treePanel()->outline().lineCount(), 0);
+}
+
 TEST_F(PrintFlow, CancellingOrAFailingPrinterLeavesTheTreePanelAsItWas) {
     pressToolbar("print");
     bar("HScroll_Print")->setValue(500);
@@ -315,6 +328,8 @@ TEST_F(PrintFlow, TablePrintShowsFivePersonsWithTheirPhotosAndClosesAfterPrintin
 
 TEST_F(PrintFlow, LowerTablePrintsTheSubLineagePersons) {
     clickNode(0, "A0101");
+    gui::clickButton(window.get(), q("Command_TablePrint_0"));
+    gui::clickButton(window.get(), q("Command_TablePanel_1"));
     doubleClickCell(0, grid_row::kFamilyCell, 2);
     clickNode(1, "BA0101_010102");
     gui::clickButton(window.get(), q("Command_TablePrint_1"));
