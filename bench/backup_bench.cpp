@@ -1,0 +1,82 @@
+// Times backing up and restoring a synthetic data folder: one large family file and photo
+// folders of many small pictures, against the same bytes in a single file, so that the
+// cost per file shows beside the cost per byte.
+//
+//   backup_bench [total MB = 1024] [photo KB = 100] [work folder = a temporary folder]
+
+#include "store/folder_copy.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void writeFile(const QString& path, qint64 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    QByteArray block(1 << 20, 'x');
+    for (qint64 left = size; left > 0; left -= block.size()) {
+        const qint64 n = std::min<qint64>(left, block.size());
+        block[0] = static_cast<char>(left); // not all blocks alike
+        file.write(block.constData(), n);
+    }
+}
+
+void run(const char* what, const QString& source, const QString& target, double megabytes,
+         int files) {
+    int reports = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const auto result = folder_copy::copyInto(source, target, [&](const folder_copy::Progress&) {
+        ++reports;
+        return true;
+    });
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    std::printf("%-34s %6d files %8.0f MB %7.2f s %8.1f MB/s %8.0f files/s %7d reports%s\n", what,
+                files, megabytes, seconds, megabytes / seconds, files / seconds, reports,
+                result == folder_copy::Result::Done ? "" : " (cancelled)");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const qint64 totalMb = argc > 1 ? std::atoll(argv[1]) : 1024;
+    const qint64 photoKb = argc > 2 ? std::atoll(argv[2]) : 100;
+    QTemporaryDir scratch(argc > 3 ? QString::fromLocal8Bit(argv[3]) + "/backup_bench-XXXXXX"
+                                   : QDir::tempPath() + "/backup_bench-XXXXXX");
+    const QString root = scratch.path();
+
+    // Many small files: a 50 MB family file and the rest as photos in folders of 1000.
+    const QString data = root + "/DataBase";
+    const qint64 familyBytes = std::min<qint64>(50, totalMb / 2) << 20;
+    const qint64 photoBytes = photoKb << 10;
+    const int photos = static_cast<int>(((totalMb << 20) - familyBytes) / photoBytes);
+    QDir().mkpath(data);
+    writeFile(data + "/佐藤家.mdb", familyBytes);
+    for (int i = 0; i < photos; ++i) {
+        const QString folder = data + QStringLiteral("/家%1写真").arg(i / 1000);
+        if (i % 1000 == 0) {
+            QDir().mkpath(folder);
+        }
+        writeFile(folder + QStringLiteral("/%1.jpg").arg(i), photoBytes);
+    }
+    // The same bytes in one file.
+    const QString single = root + "/single";
+    QDir().mkpath(single);
+    writeFile(single + "/one.mdb", familyBytes + photos * photoBytes);
+
+    const double megabytes = static_cast<double>(familyBytes + photos * photoBytes) / (1 << 20);
+    QDir().mkpath(root + "/backups");
+    run("one file", single, root + "/single-copy", megabytes, 1);
+    run("backup (new folder)", data, root + "/backups/DataBase令和8年", megabytes, photos + 1);
+    run("restore (over the data folder)", root + "/backups/DataBase令和8年", data, megabytes,
+        photos + 1);
+    return 0;
+}
