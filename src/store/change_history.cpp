@@ -58,28 +58,42 @@ void ChangeHistory::StatementFree::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);
 }
 
-ChangeHistory::ChangeHistory(FamilyFile& file, Records& records)
-    : db_(file.db_), records_(records), fileName_(QFileInfo(file.path()).fileName()) {
-    FamilyFile::Statement info(file, QStringLiteral("PRAGMA table_info(\"登録\")"));
+ChangeHistory::ChangeHistory(Records& records)
+    : db_(records.file().db_), records_(&records),
+      fileName_(QFileInfo(records.file().path()).fileName()) {
+    FamilyFile::Statement info(records.file(), QStringLiteral("PRAGMA table_info(\"登録\")"));
     while (info.step()) {
         columnNames_.append(info.column(1).toString());
     }
-    records_.setHistory(this);
+    records_->setHistory(this);
 }
 
 ChangeHistory::~ChangeHistory() {
+    if (records_ != nullptr) {
+        if (recording_) {
+            sqlite3_preupdate_hook(db_, nullptr, nullptr);
+        }
+        records_->setHistory(nullptr);
+    }
+}
+
+void ChangeHistory::recordsClosed() {
     if (recording_) {
         sqlite3_preupdate_hook(db_, nullptr, nullptr);
+        recording_ = false;
     }
-    records_.setHistory(nullptr);
+    records_ = nullptr;
+    undo_.clear();
+    redo_.clear();
+    notify();
 }
 
 QString ChangeHistory::undoLabel() const {
-    return undo_.empty() ? QString() : undo_.back().label;
+    return undo_.empty() ? QString() : undo_.back().name.label;
 }
 
 QString ChangeHistory::redoLabel() const {
-    return redo_.empty() ? QString() : redo_.back().label;
+    return redo_.empty() ? QString() : redo_.back().name.label;
 }
 
 void ChangeHistory::transactionStarted() {
@@ -108,7 +122,7 @@ void ChangeHistory::transactionEnded(Ending ending) {
     // Rows changed since the undone steps were taken back: repeating them could clash.
     redo_.clear();
     if (name) {
-        undo_.push_back(Step{name->first, name->second, std::move(changes)});
+        undo_.push_back(Step{*name, std::move(changes)});
     } else if (!undo_.empty()) {
         // Written on the way to showing the step's result: taken back with it.
         auto& steps = undo_.back().changes;
@@ -189,13 +203,15 @@ ChangeHistory::Result ChangeHistory::redo() {
 ChangeHistory::Result ChangeHistory::move(Direction direction) {
     std::vector<Step>& from = direction == Direction::Back ? undo_ : redo_;
     std::vector<Step>& to = direction == Direction::Back ? redo_ : undo_;
-    if (from.empty()) {
+    if (from.empty() || records_ == nullptr) {
         return {};
     }
     const Step& step = from.back();
     const QString verb = direction == Direction::Back ? QStringLiteral("元に戻せません")
                                                       : QStringLiteral("やり直せません");
-    Result result{Outcome::Done, step.focusCode, QString()};
+    Result result{Outcome::Done,
+                  direction == Direction::Back ? step.name.focusBefore : step.name.focusAfter,
+                  QString()};
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         result.outcome = Outcome::Failed;
         result.message = QStringLiteral("家系図ファイル [ %1 ] に書き込めないため、%2。\r\n(%3)")
@@ -209,7 +225,7 @@ ChangeHistory::Result ChangeHistory::move(Direction direction) {
             result.message =
                 QStringLiteral("「%1」の後で家系図ファイルの内容が変わっているため、%2。\r\n"
                                "何も変更していません。")
-                    .arg(step.label, verb);
+                    .arg(step.name.label, verb);
             return result;
         }
     } catch (const StoreError& error) {
@@ -227,7 +243,7 @@ ChangeHistory::Result ChangeHistory::move(Direction direction) {
         // longer describes the file for certain, and the rows are read again.
         undo_.clear();
         redo_.clear();
-        records_.reload();
+        records_->reload();
         notify();
         result.outcome = Outcome::Unknown;
         result.message = QStringLiteral("家系図ファイル [ %1 ] への書き込みを確かめられません"
@@ -237,7 +253,7 @@ ChangeHistory::Result ChangeHistory::move(Direction direction) {
     }
     to.push_back(std::move(from.back()));
     from.pop_back();
-    if (!records_.reload()) {
+    if (!records_->reload()) {
         result.outcome = Outcome::Unknown;
         result.message = QStringLiteral("家系図ファイル [ %1 ] を読み直せませんでした。"
                                         "家系図を開き直します。")
@@ -389,10 +405,11 @@ void ChangeHistory::notify() const {
     }
 }
 
-HistoryStep::HistoryStep(Records& records, const QString& label, const QString& focusCode)
+HistoryStep::HistoryStep(Records& records, const QString& label, const QString& focusBefore,
+                         const QString& focusAfter)
     : history_(records.history()) {
     if (history_ != nullptr) {
-        history_->nextName_.emplace(label, focusCode);
+        history_->nextName_ = ChangeHistory::Name{label, focusBefore, focusAfter};
     }
 }
 

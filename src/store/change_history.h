@@ -25,7 +25,8 @@ struct sqlite3_value;
 // changed a row, nothing is written and the step is refused.
 class ChangeHistory {
 public:
-    ChangeHistory(FamilyFile& file, Records& records);
+    // Attaches itself to `records`, whose family file it records, until either goes away.
+    explicit ChangeHistory(Records& records);
     ~ChangeHistory();
     ChangeHistory(const ChangeHistory&) = delete;
     ChangeHistory& operator=(const ChangeHistory&) = delete;
@@ -45,8 +46,10 @@ public:
     };
     struct Result {
         Outcome outcome = Outcome::Nothing;
-        QString focusCode; // the person the step was about
-        QString message;   // for Conflict, Failed and Unknown
+        // The person the step was about, as the rows now name him: after an undo his code
+        // from before the step, after a redo the code the step left.
+        QString focusCode;
+        QString message; // for Conflict, Failed and Unknown
     };
     Result undo();
     Result redo();
@@ -58,6 +61,8 @@ public:
     void transactionStarted();
     enum class Ending { Committed, RolledBack, Unknown };
     void transactionEnded(Ending ending);
+    // The cursor is closing: nothing more is recorded, undone or repeated.
+    void recordsClosed();
 
 private:
     friend class HistoryStep;
@@ -75,9 +80,13 @@ private:
         std::vector<Value> before;
         std::vector<Value> after;
     };
-    struct Step {
+    struct Name {
         QString label;
-        QString focusCode;
+        QString focusBefore;
+        QString focusAfter;
+    };
+    struct Step {
+        Name name;
         std::vector<Change> changes;
     };
     enum class Direction { Back, Forward };
@@ -98,7 +107,7 @@ private:
     void notify() const;
 
     sqlite3* db_;
-    Records& records_;
+    Records* records_;
     QString fileName_;
     QStringList columnNames_; // the table's columns, in table order
     std::vector<Step> undo_;
@@ -114,14 +123,19 @@ private:
     bool recording_ = false;
     bool captureFailed_ = false;
     std::vector<Change> pending_;
-    std::optional<std::pair<QString, QString>> nextName_; // label, focus code
+    std::optional<Name> nextName_;
 };
 
 // Names the next change committed through `records` as one step of its history (when the
 // cursor has one), for as long as it lives: a command that fails leaves no name behind.
+// `focusBefore` is the code of the person the step is about before it, `focusAfter` after it
+// (for a deletion, the person above the deleted one); empty for none.
 class HistoryStep {
 public:
-    HistoryStep(Records& records, const QString& label, const QString& focusCode);
+    HistoryStep(Records& records, const QString& label, const QString& focusBefore,
+                const QString& focusAfter);
+    HistoryStep(Records& records, const QString& label, const QString& focus)
+        : HistoryStep(records, label, focus, focus) {}
     ~HistoryStep();
     HistoryStep(const HistoryStep&) = delete;
     HistoryStep& operator=(const HistoryStep&) = delete;

@@ -161,6 +161,12 @@ Records::Records(FamilyFile& file) : file_(file) {
     loadRows();
 }
 
+Records::~Records() {
+    if (history_ != nullptr) {
+        history_->recordsClosed();
+    }
+}
+
 void Records::invalidateRows() {
     codeOrder_.clear();
     unsorted_.clear();

@@ -29,6 +29,11 @@ public:
     static inline const QString kCodeOrderSource = QStringLiteral("当事者クエリー");
 
     explicit Records(FamilyFile& file);
+    ~Records();
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+
+    FamilyFile& file() const { return file_; }
 
     // Reopens the cursor on "登録" or "当事者クエリー", positioned on its first row.
     void openRecords(const QString& sourceName);

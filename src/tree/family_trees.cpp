@@ -164,6 +164,14 @@ void FamilyTrees::addMainLineage(LineageTreeModel& target) {
     records.openRecords(Records::kTableSource);
 }
 
+void FamilyTrees::setRecords(Records* records) {
+    if (records == records_) {
+        return;
+    }
+    records_ = records;
+    Q_EMIT recordsChanged(records);
+}
+
 void FamilyTrees::buildMainTree() {
     if (records_ == nullptr) {
         return;

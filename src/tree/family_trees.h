@@ -18,7 +18,7 @@ public:
     explicit FamilyTrees(AppState& state, QObject* parent = nullptr);
 
     // The cursor of the open family file; none while no family is open.
-    void setRecords(Records* records) { records_ = records; }
+    void setRecords(Records* records);
     Records* records() const { return records_; }
 
     LineageTreeModel& tree(int index) { return *trees_[static_cast<size_t>(index)]; }
@@ -62,6 +62,9 @@ public:
 
 Q_SIGNALS:
     void selectionLineChanged(const QString& text);
+    // A family file was opened (the new cursor) or closed (none); sent before a closed
+    // family's cursor goes away.
+    void recordsChanged(Records* records);
 
 private:
     void addMainLineage(LineageTreeModel& target);

@@ -82,7 +82,7 @@ public:
         }
         records = std::make_unique<Records>(*file);
         records->openRecords(Records::kTableSource);
-        history = std::make_unique<ChangeHistory>(*file, *records);
+        history = std::make_unique<ChangeHistory>(*records);
         history->setListener([this] { ++notifications; });
         codes.clear();
         for (records->moveFirst(); !records->atEnd(); records->moveNext()) {

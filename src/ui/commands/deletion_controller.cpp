@@ -1,6 +1,7 @@
 #include "ui/commands/deletion_controller.h"
 
 #include "store/app_state.h"
+#include "store/change_history.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/store_error.h"
@@ -10,6 +11,7 @@
 #include "tree/selection.h"
 #include "ui/commands/entry_panel.h"
 #include "ui/commands/registration_controller.h"
+#include "ui/commands/undo_controller.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/store_failure.h"
@@ -88,6 +90,9 @@ void DeletionController::deleteSelectedSubtree() {
     }
     surface_.setSelectedNodeText(kCaption);
     try {
+        // After the deletion the code may name a younger sibling: the parent stands for it.
+        const HistoryStep step(*records, UndoController::stepLabel(kCaption, *records, code), code,
+                               parent);
         selection_.followChanges(deletion::deleteSubtree(*records, code));
     } catch (const StoreError& error) {
         reportFailure(error, kCaption);
@@ -166,6 +171,10 @@ void DeletionController::deleteSpouse() {
     // The file holds the whole change at once: rows, renamed codes and every link to them.
     // The tables are shown again from it, so nothing is left to save.
     try {
+        const HistoryStep step(
+            *records,
+            UndoController::stepLabel(kCaption, *records, details.text(grid_row::kCode, column)),
+            principal);
         selection_.followChanges(deletion::deleteSpouse(*records, principal, column - 1));
     } catch (const StoreError& error) {
         reportFailure(error);

@@ -1,6 +1,7 @@
 #include "ui/commands/registration_controller.h"
 
 #include "store/app_state.h"
+#include "store/change_history.h"
 #include "store/date_text.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
@@ -13,6 +14,7 @@
 #include "tree/selection.h"
 #include "ui/commands/entry_panel.h"
 #include "ui/commands/registration_screen.h"
+#include "ui/commands/undo_controller.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/store_failure.h"
@@ -336,6 +338,12 @@ bool RegistrationController::registerSpouseAtOnce(const PersonGridModel& table, 
             text.isEmpty() ? QVariant() : QVariant(text);
     }
     try {
+        const HistoryStep step(
+            *records,
+            UndoController::stepLabel(QStringLiteral("配偶者登録"),
+                                      fields[static_cast<size_t>(Column::Surname)].toString(),
+                                      fields[static_cast<size_t>(Column::GivenName)].toString()),
+            principal);
         // The spouse's rows and the principal's link are written together.
         registration::registerSpouse(*records, principal, column - 1, fields);
     } catch (const StoreError& error) {
@@ -367,6 +375,11 @@ void RegistrationController::registerAll() {
         }
     }
     try {
+        const HistoryStep step(*records,
+                               UndoController::stepLabel(QStringLiteral("新規登録"),
+                                                         entries.text(grid_row::kSurname, 1),
+                                                         entries.text(grid_row::kGivenName, 1)),
+                               entries.text(kCodeRow, 1));
         registration::registerPersons(*records, rowValuesOf(entries, 1), spouses);
     } catch (const StoreError& error) {
         reportStoreFailure(services_.prompter, surface_.dialogParent(), error, kNothingRegistered);

@@ -1,6 +1,7 @@
 #include "ui/details/details_editor.h"
 
 #include "store/app_state.h"
+#include "store/change_history.h"
 #include "store/records.h"
 #include "store/store_error.h"
 #include "tree/family_trees.h"
@@ -8,6 +9,7 @@
 #include "tree/overwrite_save.h"
 #include "tree/selection.h"
 #include "ui/commands/registration_controller.h"
+#include "ui/commands/undo_controller.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/store_failure.h"
@@ -72,8 +74,14 @@ void DetailsEditor::overwriteSave(int table) {
         return;
     }
     try {
+        const PersonGridModel& details = trees_.details(table);
+        const HistoryStep step(*trees_.records(),
+                               UndoController::stepLabel(QStringLiteral("上書登録"),
+                                                         details.text(grid_row::kSurname, 1),
+                                                         details.text(grid_row::kGivenName, 1)),
+                               details.text(grid_row::kCode, 1));
         // Only what the user changed is written; every other stored value stays as it is.
-        saveEdits(*trees_.records(), editsOf(trees_.details(table)));
+        saveEdits(*trees_.records(), editsOf(details));
     } catch (const StoreError& error) {
         reportStoreFailure(services_.prompter, surface_.dialogParent(), error,
                            QStringLiteral("入力した内容は表に残っています。"

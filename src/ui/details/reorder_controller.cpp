@@ -1,6 +1,7 @@
 #include "ui/details/reorder_controller.h"
 
 #include "store/app_state.h"
+#include "store/change_history.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/store_error.h"
@@ -8,6 +9,7 @@
 #include "tree/family_trees.h"
 #include "tree/selection.h"
 #include "tree/sibling_reorder.h"
+#include "ui/commands/undo_controller.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/details/reorder_panel.h"
 #include "ui/shared/prompter.h"
@@ -112,6 +114,9 @@ void ReorderController::execute() {
             newOrder.append(panel_.cell(j, NewCode));
         }
         try {
+            const HistoryStep step(
+                *records, UndoController::stepLabel(QStringLiteral("並び換え"), *records, parent_),
+                parent_);
             changes = sibling_reorder::reorder(*records, parent_, newOrder);
         } catch (const StoreError& error) {
             reportStoreFailure(services_.prompter, surface_.dialogParent(), error,

@@ -1,6 +1,7 @@
 #include "ui/main/main_window.h"
 
 #include "store/app_state.h"
+#include "store/change_history.h"
 #include "store/data_folder.h"
 #include "store/family_file.h"
 #include "store/lineage_codes.h"
@@ -18,6 +19,7 @@
 #include "ui/commands/registration_controller.h"
 #include "ui/commands/registration_screen.h"
 #include "ui/commands/toolbar_commands.h"
+#include "ui/commands/undo_controller.h"
 #include "ui/details/details_editor.h"
 #include "ui/details/print_controller.h"
 #include "ui/details/reorder_controller.h"
@@ -209,6 +211,7 @@ void MainWindow::connectCommands() {
     export_ = new ExportController(state_, services_, *trees_, *this, this);
     print_ = new PrintController(state_, services_, *trees_, *this, *this, this);
     toolbarCommands_->attach(*toolbar_);
+    new UndoController(state_, services_, *trees_, *selection_, *this, *toolbar_, this);
     connect(toolbarCommands_, &ToolbarCommands::printRequested, print_,
             &PrintController::openTreePrint);
     connect(print_, &PrintController::treeCaptionsShown, this, [this](bool shown) {
@@ -373,6 +376,7 @@ bool MainWindow::openFamilyFile() {
 void MainWindow::repairInterruptedReorders() {
     code_rewriting::MarkerRepair repair;
     try {
+        const HistoryStep step(*records_, QStringLiteral("整理番号の修復"), QString());
         Records::Transaction transaction(*records_);
         repair = code_rewriting::repairReorderMarkers(*records_);
         transaction.commit();

@@ -1,0 +1,138 @@
+#include "ui/commands/undo_controller.h"
+
+#include "store/app_state.h"
+#include "store/change_history.h"
+#include "store/lineage_codes.h"
+#include "store/records.h"
+#include "tree/code_changes.h"
+#include "tree/family_trees.h"
+#include "tree/selection.h"
+#include "ui/commands/main_toolbar.h"
+#include "ui/commands/toolbar_commands.h"
+#include "ui/commands/workspace_surface.h"
+#include "ui/shared/prompter.h"
+
+#include <QAction>
+#include <QStyle>
+
+namespace {
+const QString kUndo = QStringLiteral("元に戻す");
+const QString kRedo = QStringLiteral("やり直し");
+} // namespace
+
+UndoController::UndoController(AppState& state, UiServices services, FamilyTrees& trees,
+                               Selection& selection, WorkspaceSurface& surface,
+                               MainToolBar& toolbar, QObject* parent)
+    : QObject(parent), state_(state), services_(services), trees_(trees), selection_(selection),
+      surface_(surface) {
+    toolbar.addSeparator();
+    undoAction_ = toolbar.addAction(toolbar.style()->standardIcon(QStyle::SP_ArrowBack), kUndo);
+    undoAction_->setObjectName(QStringLiteral("Undo"));
+    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction_ = toolbar.addAction(toolbar.style()->standardIcon(QStyle::SP_ArrowForward), kRedo);
+    redoAction_->setObjectName(QStringLiteral("Redo"));
+    redoAction_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    connect(undoAction_, &QAction::triggered, this, &UndoController::undo);
+    connect(redoAction_, &QAction::triggered, this, &UndoController::redo);
+    connect(&trees_, &FamilyTrees::recordsChanged, this, &UndoController::familyChanged);
+    familyChanged(trees_.records());
+}
+
+UndoController::~UndoController() = default;
+
+QString UndoController::stepLabel(const QString& command, const QString& surname,
+                                  const QString& givenName) {
+    return QStringList{command, surname, givenName}.join(QLatin1Char(' ')).trimmed();
+}
+
+QString UndoController::stepLabel(const QString& command, Records& records, const QString& code) {
+    records.openRecords(Records::kTableSource);
+    if (!records.locateCode(code)) {
+        return command;
+    }
+    return stepLabel(command, records.text(Column::Surname), records.text(Column::GivenName));
+}
+
+void UndoController::familyChanged(Records* records) {
+    // A new family starts with no history; a closed one takes its history with it.
+    history_.reset();
+    if (records != nullptr) {
+        history_ = std::make_unique<ChangeHistory>(*records);
+        history_->setListener([this] { refreshActions(); });
+    }
+    refreshActions();
+}
+
+void UndoController::refreshActions() {
+    const bool canUndo = history_ != nullptr && history_->canUndo();
+    const bool canRedo = history_ != nullptr && history_->canRedo();
+    undoAction_->setEnabled(canUndo);
+    redoAction_->setEnabled(canRedo);
+    undoAction_->setToolTip(canUndo ? kUndo + QStringLiteral(": ") + history_->undoLabel() : kUndo);
+    redoAction_->setToolTip(canRedo ? kRedo + QStringLiteral(": ") + history_->redoLabel() : kRedo);
+}
+
+void UndoController::undo() {
+    step(true);
+}
+
+void UndoController::redo() {
+    step(false);
+}
+
+void UndoController::step(bool back) {
+    if (history_ == nullptr || !(back ? history_->canUndo() : history_->canRedo())) {
+        return;
+    }
+    if (state_.dataChanged == 1) {
+        // The tables hold edits made on the rows as they are now.
+        services_.prompter.inform(surface_.dialogParent(), ToolbarCommands::kPendingEditsRefusal);
+        return;
+    }
+    const ChangeHistory::Result result = back ? history_->undo() : history_->redo();
+    switch (result.outcome) {
+    case ChangeHistory::Outcome::Nothing:
+        return;
+    case ChangeHistory::Outcome::Conflict:
+    case ChangeHistory::Outcome::Failed:
+        services_.prompter.inform(surface_.dialogParent(), result.message);
+        return;
+    case ChangeHistory::Outcome::Unknown:
+        services_.prompter.inform(surface_.dialogParent(), result.message);
+        surface_.reopenFamily();
+        return;
+    case ChangeHistory::Outcome::Done:
+        break;
+    }
+    // The rows were written beside the cursor: every tree and table is shown again.
+    selection_.followChanges(CodeChanges());
+    selectNear(result.focusCode);
+}
+
+bool UndoController::select(int tree, const QString& code) {
+    if (code.isEmpty() || !trees_.tree(tree).contains(code)) {
+        return false;
+    }
+    state_.currentTree = tree;
+    state_.currentCode = code;
+    state_.currentNodeText = trees_.tree(tree).text(code);
+    selection_.refreshSelection();
+    surface_.showTreeNode(tree, code);
+    surface_.enableOnlyTable(tree);
+    return true;
+}
+
+void UndoController::selectNear(const QString& code) {
+    // A removed person: the parent, or a spouse's principal in the main lineage.
+    for (std::optional<QString> at = code; at && !at->isEmpty(); at = lineage::parentCode(*at)) {
+        if (select(0, *at) || select(1, *at)) {
+            return;
+        }
+        if (!lineage::isMainLineage(*at) &&
+            lineage::isMainLineage(lineage::familyPrefix(*at).mid(1)) &&
+            select(0, lineage::familyPrefix(*at).mid(1))) {
+            return;
+        }
+    }
+}

@@ -1,0 +1,128 @@
+#include "support/screenshot.h"
+#include "tree/grid_rows.h"
+#include "ui/commands/toolbar_commands.h"
+#include "window_harness.h"
+
+#include <QAction>
+
+namespace {
+
+// A01 with four sons; the third with a wife and a son of his own.
+class UndoFlow : public WindowHarness {
+protected:
+    void SetUp() override {
+        openFamily([](FamilyFile& file) {
+            insertPerson(file, "A0101", "佐藤", "一郎");
+            insertPerson(file, "A0102", "佐藤", "二郎");
+            insertPerson(file, "A0103", "佐藤", "三郎", q("BA0103_010101"), q("桜"));
+            insertPerson(file, "A010301", "佐藤", "孫");
+            insertPerson(file, "A0104", "佐藤", "四郎");
+            insertPerson(file, "BA0103_01", "先々代", nullptr);
+            insertPerson(file, "BA0103_0101", "先代", nullptr);
+            insertPerson(file, "BA0103_010101", "佐藤", "桜", q("A0103"), q("三郎"), {}, {},
+                         q("山田"));
+        });
+    }
+
+    QAction* action(const char* name) {
+        auto* action = find<MainToolBar>(q("tbToolBar"))->findChild<QAction*>(q(name));
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    }
+    void press(const QKeySequence& keys) { QTest::keySequence(window.get(), keys); }
+    // Every row as the window's cursor holds it, in table order.
+    QStringList rows() {
+        Records& records = *window->records();
+        records.openRecords(Records::kTableSource);
+        QStringList all;
+        for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+            QStringList values;
+            for (int c = 0; c < kColumnCount; ++c) {
+                const QVariant value = records.field(static_cast<Column>(c));
+                values.append(value.isNull() ? q("<null>") : value.toString());
+            }
+            all.append(values.join(q("|")));
+        }
+        return all;
+    }
+    QStringList sons() { return window->trees().tree(0).childKeys(q("A01")); }
+};
+
+TEST_F(UndoFlow, CtrlZBringsADeletedPersonBackAndCtrlYDeletesHimAgain) {
+    EXPECT_FALSE(action("Undo")->isEnabled());
+    EXPECT_FALSE(action("Redo")->isEnabled());
+    EXPECT_EQ(action("Undo")->toolTip(), q("元に戻す"));
+    const QStringList before = rows();
+
+    clickNode(0, "A0103");
+    prompter.queueAnswer(true);
+    pressToolbar("Dele");
+    ASSERT_EQ(sons(), QStringList({"A0101", "A0102", "A0103"}));
+    const QStringList after = rows();
+    EXPECT_TRUE(action("Undo")->isEnabled());
+    EXPECT_EQ(action("Undo")->toolTip(), q("元に戻す: 削除 佐藤 三郎"));
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(sons(), QStringList({"A0101", "A0102", "A0103", "A0104"}));
+    EXPECT_EQ(window->trees().tree(0).childKeys(q("A0103")), QStringList({"A010301"}));
+    // The person the deletion was about is selected again, with his wife in the table.
+    EXPECT_EQ(state.currentCode, q("A0103"));
+    EXPECT_EQ(details(0).text(grid_row::kGivenName, 1), q("三郎"));
+    EXPECT_EQ(details(0).text(grid_row::kGivenName, grid_row::spouseColumn(1)), q("桜"));
+    EXPECT_FALSE(action("Undo")->isEnabled());
+    EXPECT_EQ(action("Redo")->toolTip(), q("やり直し: 削除 佐藤 三郎"));
+    saveScreenshot(window.get(), QStringLiteral("undo_after_deletion"));
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_EQ(rows(), after);
+    EXPECT_EQ(sons(), QStringList({"A0101", "A0102", "A0103"}));
+    // The person above stands in for the deleted one; his code now names his brother.
+    EXPECT_EQ(state.currentCode, q("A01"));
+
+    QTest::mouseClick(find<MainToolBar>(q("tbToolBar"))->widgetForAction(action("Undo")),
+                      Qt::LeftButton);
+    EXPECT_EQ(rows(), before);
+    press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    EXPECT_EQ(rows(), after);
+    EXPECT_TRUE(prompter.messages.size() == 1) << prompter.messages.join(q("\n")).toStdString();
+}
+
+TEST_F(UndoFlow, UndoWaitsForPendingEditsAndThenTakesTheSaveBack) {
+    clickNode(0, "A0101");
+    doubleClickCell(0, 5, 1);
+    typeField(7, "東京都港区");
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    gui::clickButton(window.get(), q("Command4_0"));
+    ASSERT_EQ(stored("A0101", "現住所"), q("東京都港区"));
+    EXPECT_EQ(action("Undo")->toolTip(), q("元に戻す: 上書登録 佐藤 一郎"));
+
+    doubleClickCell(0, 5, 1);
+    typeField(7, "大阪府");
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    ASSERT_TRUE(saveButtonRed(0));
+    press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(prompter.messages.last(), ToolbarCommands::kPendingEditsRefusal);
+    EXPECT_EQ(stored("A0101", "現住所"), q("東京都港区"));
+    EXPECT_TRUE(saveButtonRed(0));
+
+    gui::clickButton(window.get(), q("Command4_0"));
+    ASSERT_EQ(stored("A0101", "現住所"), q("大阪府"));
+    press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(stored("A0101", "現住所"), q("<null>"));
+    EXPECT_EQ(details(0).text(grid_row::kAddress, 1), QString());
+    EXPECT_EQ(state.currentCode, q("A0101"));
+}
+
+TEST_F(UndoFlow, ClosingTheFamilyEndsItsHistory) {
+    clickNode(0, "A0102");
+    prompter.queueAnswer(true);
+    pressToolbar("Dele");
+    ASSERT_TRUE(action("Undo")->isEnabled());
+    window->reopenFamily();
+    EXPECT_FALSE(action("Undo")->isEnabled());
+    EXPECT_EQ(sons(), QStringList({"A0101", "A0102", "A0103"}));
+}
+
+} // namespace
