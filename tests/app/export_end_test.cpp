@@ -1,0 +1,66 @@
+#include "app/app_controller.h"
+#include "store/app_state.h"
+#include "support/fake_prompter.h"
+#include "support/qt_printers.h"
+#include "tree/spreadsheet_export.h"
+#include "ui/commands/main_toolbar.h"
+#include "ui/main/main_window.h"
+#include "ui/menu/menu_window.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// "Excel表示" is the last thing the program does: after it the program ends, not the main
+// window only.
+TEST(ExportEnd, TheProgramEndsAfterTheWorkbookIsWritten) {
+    QTemporaryDir startDir;
+    AppState state;
+    state.dataFolder = startDir.path();
+    FakePrompter prompter;
+    FakeDesktop desktop;
+    AppController app{state, UiServices{prompter, desktop}};
+    ASSERT_TRUE(app.start());
+    QSignalSpy quits(&app, &AppController::quitRequested);
+
+    // A new family from the template, opened at once.
+    auto* list = app.menu().findChild<QListWidget*>(q("File1"));
+    const auto items = list->findItems(q("新規ファイル.MDB"), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(items.first()).center());
+    QTest::mouseClick(app.menu().findChild<QPushButton*>(q("Command1_0")), Qt::LeftButton);
+    QTest::keyClicks(app.menu().findChild<QLineEdit*>(q("Text3")), q("tanaka"));
+    prompter.queueAnswer(true);
+    QTest::mouseClick(app.menu().findChild<QPushButton*>(q("Command3_0")), Qt::LeftButton);
+    MainWindow* window = app.mainWindow();
+    ASSERT_NE(window, nullptr);
+
+    auto* toolbar = window->findChild<MainToolBar*>(q("tbToolBar"));
+    QTest::mouseClick(toolbar->widgetForAction(toolbar->findChild<QAction*>(q("Excel"))),
+                      Qt::LeftButton);
+
+    EXPECT_EQ(quits.count(), 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(app.menu().isVisible());
+    const QString workbook = startDir.path() + q("/DataBase/") + spreadsheet_export::kWorkbookName;
+    EXPECT_TRUE(QFileInfo(workbook).isFile());
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened.first(), QUrl::fromLocalFile(workbook));
+    EXPECT_EQ(prompter.messages,
+              QStringList{q("新規作成するファイル名は [ tanaka ] でいいですか。")});
+}
+
+} // namespace
