@@ -291,7 +291,8 @@ TEST_P(CommandOracle, SubLineageSpouseDeletion) {
             }
         };
         walk(p.spouses[0].grandparents, prefix);
-        for (const auto& [code, member] : members) {
+        for (const auto& [memberCode, member] : members) {
+            const QString& code = memberCode; // a lambda may not capture a structured binding
             const bool isSpouse = member->id == p.spouses[0].spouseId;
             for (size_t j = 0; j < member->subSpouses.size(); ++j) {
                 const Person saved = top;
