@@ -68,7 +68,7 @@ QString reasonFor(int error) {
 // A name in the folder for the workbook while it is written; hidden, and not yet taken.
 QString partPath(const QString& folder) {
     for (;;) {
-        const QString path =
+        QString path =
             folder + QStringLiteral(".%1.%2-%3.part")
                          .arg(kWorkbookName)
                          .arg(QCoreApplication::applicationPid())
@@ -79,7 +79,7 @@ QString partPath(const QString& folder) {
     }
 }
 
-// The workbook being written; dropped without a file unless close() succeeds.
+// The workbook being written into its part file.
 class Workbook {
 public:
     Workbook(const QByteArray& path, const QByteArray& tmpdir) : tmpdir_(tmpdir) {
