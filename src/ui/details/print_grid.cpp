@@ -19,6 +19,7 @@ const std::array<const char*, PrintGrid::kRows> kRowLabels = {
 
 PrintGrid::PrintGrid(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MSFlexGrid3"));
+    setAccessibleName(QStringLiteral("印刷する表"));
     setFont(sheet_printer::panelFont(minchoFont(8), 8.25));
     setAttribute(Qt::WA_OpaquePaintEvent);
     for (int row = 0; row < kRows; ++row) {

@@ -31,6 +31,7 @@ class OutlineView : public QWidget {
 public:
     OutlineView(const TreeOutline& outline, QWidget* parent) : QWidget(parent), outline_(outline) {
         setObjectName(QStringLiteral("tvTreeView_Pri"));
+        setAccessibleName(QStringLiteral("印刷する系図"));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
@@ -73,9 +74,11 @@ TreePrintPanel::TreePrintPanel(QWidget* parent) : QFrame(parent) {
 
     horizontal_ = new QScrollBar(Qt::Horizontal, this);
     horizontal_->setObjectName(QStringLiteral("HScroll_Print"));
+    horizontal_->setAccessibleName(QStringLiteral("系図の横位置"));
     place(horizontal_, kHorizontalBar);
     vertical_ = new QScrollBar(Qt::Vertical, this);
     vertical_->setObjectName(QStringLiteral("VScroll_Print"));
+    vertical_->setAccessibleName(QStringLiteral("系図の縦位置"));
     place(vertical_, kVerticalBar);
     for (QScrollBar* bar : {horizontal_, vertical_}) {
         bar->setRange(0, kScrollRange);
