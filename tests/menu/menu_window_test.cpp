@@ -335,11 +335,26 @@ TEST_F(MenuScreen, DeleteRemovesTheFamilyAndItsPhotosAfterConfirmation) {
 
     prompter.queueAnswer(true);
     click(QStringLiteral("Command1_2"));
-    EXPECT_EQ(prompter.messages, (QStringList{question, question}));
+    // Both went to the trash, where they can be taken out again.
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+    EXPECT_EQ(prompter.messages.mid(0, 2), (QStringList{question, question}));
+    EXPECT_EQ(prompter.messages.value(2).toStdString(),
+              QStringLiteral(
+                  "ファイル [ suzuki.mdb ] と写真フォルダ [ suzuki写真 ] をごみ箱に移しました。"
+                  "ごみ箱から元に戻せます。\r\n(ごみ箱: %1)")
+                  .arg(trash)
+                  .toStdString());
     // Enter or Escape on this question keeps the file.
     EXPECT_EQ(prompter.questionsDefaultingToNo, (QStringList{question, question}));
     EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("suzuki.mdb")));
     EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("suzuki写真")));
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("/files/suzuki.mdb")));
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("/files/suzuki写真/a.jpg")));
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("/info/suzuki.mdb.trashinfo")));
+    // The check whether there is a trash leaves nothing in it.
+    EXPECT_EQ(QDir(trash + QStringLiteral("/files"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("suzuki.mdb"), QStringLiteral("suzuki写真")}));
     EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("tanaka.mdb")));
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("tanaka.mdb"), kTemplate}));
     EXPECT_TRUE(control<QLineEdit>(QStringLiteral("Text1"))->text().isEmpty());
@@ -350,7 +365,32 @@ TEST_F(MenuScreen, DeleteRemovesTheFamilyAndItsPhotosAfterConfirmation) {
     click(QStringLiteral("Command1_2"));
     EXPECT_EQ(opened.count(), 0);
     EXPECT_FALSE(visible(QStringLiteral("NewFilePanel")));
-    EXPECT_EQ(prompter.messages.size(), 2);
+    EXPECT_EQ(prompter.messages.size(), 3);
+}
+
+TEST_F(MenuScreen, WithoutATrashTheQuestionSaysSoAndTheFamilyIsDeleted) {
+    data_folder::ensureTemplate(dataFolder());
+    data_folder::createFamily(dataFolder(), QStringLiteral("suzuki"));
+    // No trash can be made under a plain file.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    QFile blocker(startDir.path() + QStringLiteral("/not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName()));
+    start();
+    selectFile(QStringLiteral("suzuki.mdb"));
+    prompter.queueAnswer(true);
+    click(QStringLiteral("Command1_2"));
+    qputenv("XDG_DATA_HOME", dataHome);
+    EXPECT_EQ(
+        prompter.messages,
+        QStringList{QStringLiteral("本当にファイル [ SUZUKI.MDB ] を、削除してもいいですか。\r\n"
+                                   "ごみ箱が使えないため、ファイルと写真フォルダは完全に削除され、"
+                                   "元に戻せません。")});
+    EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("suzuki.mdb")));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("suzuki写真")));
+    // Nothing of the check is left in the data folder.
+    EXPECT_EQ(QDir(dataFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{kTemplate});
 }
 
 TEST_F(MenuScreen, FailedDeleteIsReported) {

@@ -398,6 +398,8 @@ TEST_F(PhotoWindowTest, DeletingIsRefusedOutsideThePhotoFolderAndAskedWithNoInIt
                                           "　　　削除を中止するには   「いいえ」"));
     EXPECT_EQ(prompter.questionsDefaultingToNo.size(), 2);
     EXPECT_EQ(photoFolderFiles(), QStringList{q("keep.jpg")});
+    // In the desktop's trash, where it can be taken out again.
+    EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + q("/Trash/files/old.jpg")));
     waitForThumbnails();
     EXPECT_TRUE(slotName(2).isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include "store/app_state.h"
 #include "store/data_folder.h"
+#include "store/desktop_trash.h"
 #include "store/store_error.h"
 #include "ui/help/help_window.h"
 #include "ui/menu/backup_frame.h"
@@ -295,6 +296,17 @@ void MenuWindow::closeNewFilePanel() {
     setNormalButtonsVisible(true);
 }
 
+namespace {
+QString trashedMessage(const QString& fileName, const desktop_trash::TrashedFamily& trashed) {
+    const QString what = trashed.photoFolder
+                             ? QStringLiteral("ファイル [ %1 ] と写真フォルダ [ %2 ]")
+                                   .arg(fileName, *trashed.photoFolder)
+                             : QStringLiteral("ファイル [ %1 ]").arg(fileName);
+    return QStringLiteral("%1 をごみ箱に移しました。ごみ箱から元に戻せます。\r\n(ごみ箱: %2)")
+        .arg(what, QDir::toNativeSeparators(trashed.trashFolder));
+}
+} // namespace
+
 void MenuWindow::deleteSelected() {
     const QString fileName = controls_->selectedFile->text();
     if (fileName.isEmpty()) {
@@ -304,16 +316,28 @@ void MenuWindow::deleteSelected() {
         services_.prompter.inform(this, QStringLiteral("[ %1 ] は削除できません。").arg(fileName));
         return;
     }
-    if (!services_.prompter.ask(
-            this, QStringLiteral("本当にファイル [ %1 ] を、削除してもいいですか。").arg(fileName),
-            {}, Prompter::Default::No)) {
+    // Into the trash where there is one, so that a wrong choice can be taken back.
+    const bool toTrash = desktop_trash::available(state_.dataFolder);
+    QString question =
+        QStringLiteral("本当にファイル [ %1 ] を、削除してもいいですか。").arg(fileName);
+    if (!toTrash) {
+        question +=
+            QStringLiteral("\r\nごみ箱が使えないため、ファイルと写真フォルダは完全に削除され、"
+                           "元に戻せません。");
+    }
+    if (!services_.prompter.ask(this, question, {}, Prompter::Default::No)) {
         return;
     }
     // The file listed and selected, not whichever matches its upper-cased name.
     const QString onDisk =
         data_folder::realFamilyFileName(state_.dataFolder, fileName, state_.familyFileOnDisk);
     try {
-        data_folder::deleteFamily(state_.dataFolder, onDisk);
+        if (toTrash) {
+            services_.prompter.inform(this, trashedMessage(onDisk, desktop_trash::trashFamily(
+                                                                       state_.dataFolder, onDisk)));
+        } else {
+            data_folder::deleteFamily(state_.dataFolder, onDisk);
+        }
     } catch (const StoreError& error) {
         services_.prompter.inform(this, error.message());
     }

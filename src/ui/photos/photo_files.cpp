@@ -1,5 +1,7 @@
 #include "ui/photos/photo_files.h"
 
+#include "store/desktop_trash.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,6 +79,10 @@ std::optional<QString> copyPicture(const QString& from, const QString& to) {
 }
 
 std::optional<QString> deletePicture(const QString& path) {
+    // Into the trash where there is one, so that a picture deleted by mistake can come back.
+    if (desktop_trash::moveToTrash(path)) {
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.remove()) {
         return QStringLiteral("画像ファイル「%1」を削除できませんでした。\r\n%2")

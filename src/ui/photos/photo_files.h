@@ -29,7 +29,8 @@ std::optional<QString> sameNameIn(const QStringList& names, const QString& name)
 // `folder` with one trailing "/" after cleaning, so two spellings of a path compare equal.
 QString folderKey(const QString& folder);
 
-// Copies / deletes a picture file; on failure a message naming the file.
+// Copies / deletes a picture file; on failure a message naming the file. A deleted picture
+// goes to the desktop's trash where there is one.
 std::optional<QString> copyPicture(const QString& from, const QString& to);
 std::optional<QString> deletePicture(const QString& path);
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The desktop's trash (the freedesktop.org trash that file managers show): what is moved
+// there can be taken out again.
+namespace desktop_trash {
+
+// Whether files in `folder` can be moved to the trash. Tried with a scratch file, which is
+// removed again from the trash together with its entry; nothing stays behind.
+bool available(const QString& folder);
+
+// Moves the file or folder `path` to the trash; returns the folder of the trash it went to,
+// none when it could not be moved (it is then where it was).
+std::optional<QString> moveToTrash(const QString& path);
+
+// Where the family file `familyFile` (its real name) and its photo folder went.
+struct TrashedFamily {
+    QString trashFolder;
+    std::optional<QString> photoFolder; // the photo folder's name, when there was one
+};
+
+// Moves the family file and its photo folder to the trash, the file first. Throws StoreError
+// naming what could not be moved; when the file itself cannot be moved, nothing is.
+TrashedFamily trashFamily(const QString& dataFolder, const QString& familyFile);
+
+} // namespace desktop_trash
