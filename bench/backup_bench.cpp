@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace {
 
 void writeFile(const QString& path, qint64 size) {
@@ -31,6 +33,7 @@ void writeFile(const QString& path, qint64 size) {
 
 void run(const char* what, const QString& source, const QString& target, double megabytes,
          int files) {
+    ::sync(); // each run starts with nothing of the earlier ones left to write
     int reports = 0;
     QElapsedTimer timer;
     timer.start();

@@ -374,21 +374,21 @@ void syncFolderEntry(const fs::path& folder) {
     }
 }
 
-// Puts the finished `work` folder in the place of `target`. The exchange is one atomic
-// step, so no moment passes without a complete `target`; where the file system cannot
-// exchange, the old folder is moved aside first and moved back if the second rename fails.
-void swapIn(const fs::path& work, const fs::path& target, bool targetExists) {
+// Puts the finished `work` folder in the place of `target` and returns where the old target
+// now is (empty when there was none). The exchange is one atomic step, so no moment passes
+// without a complete `target`; where the file system cannot exchange, the old folder is moved
+// aside first and moved back if the second rename fails.
+fs::path swapIn(const fs::path& work, const fs::path& target, bool targetExists) {
     std::error_code error;
     if (!targetExists) {
         fs::rename(work, target, error);
         if (error) {
             failWriting(target, error);
         }
-        return;
+        return {};
     }
     if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-        fs::remove_all(work, error); // now the old tree; a leftover costs space, not data
-        return;
+        return work;
     }
     const fs::path aside = makeSibling(target, "old");
     fs::remove(aside, error);
@@ -402,7 +402,30 @@ void swapIn(const fs::path& work, const fs::path& target, bool targetExists) {
         fs::rename(aside, target, ignored);
         failWriting(target, error);
     }
-    fs::remove_all(aside, error);
+    return aside;
+}
+
+// Deletes `path` and everything below it, calling `tick` now and then; throws StoreError
+// naming the first entry that could not be deleted.
+void removeTree(const fs::path& path, const std::function<void()>& tick) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (!error && fs::is_directory(status)) {
+        fs::directory_iterator it(path, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            removeTree(it->path(), tick);
+        }
+    }
+    if (!error) {
+        fs::remove(path, error);
+    }
+    if (error) {
+        throw StoreError(QStringLiteral("[ %1 ] を削除できませんでした。\r\n%2")
+                             .arg(toText(path), reason(error)));
+    }
+    if (tick) {
+        tick();
+    }
 }
 
 fs::path resolved(const fs::path& path) {
@@ -456,44 +479,46 @@ Result copyInto(const QString& sourceText, const QString& targetText,
     }
 
     const fs::path work = makeSibling(target, "copying");
+    fs::path replaced;
+    Progress lastProgress;
+    const ProgressCallback recording = [&](const Progress& p) {
+        lastProgress = p;
+        return !progress || progress(p);
+    };
     try {
-        Copier copier(work, target, progress);
+        Copier copier(work, target, recording);
         const std::vector<Entry> entries = copier.scan(source);
         if (!copier.copyAll(source, entries) || (targetExists && !copier.keepMissing(target))) {
             fs::remove_all(work, error);
             return Result::Cancelled;
         }
         syncTree(work, target);
-        swapIn(work, target, targetExists);
+        replaced = swapIn(work, target, targetExists);
     } catch (...) {
         fs::remove_all(work, error);
         throw;
     }
     syncFolderEntry(target.parent_path());
+    // Deleting many files can take long on a slow disk; the caller hears of it, but the copy
+    // is in place and can no longer be cancelled. A leftover costs space, not data.
+    if (!replaced.empty()) {
+        Progress finishing = lastProgress;
+        finishing.finishing = true;
+        unsigned removed = 0;
+        try {
+            removeTree(replaced, [&] {
+                if (progress && ++removed % 64 == 0) {
+                    progress(finishing);
+                }
+            });
+        } catch (const StoreError&) {
+        }
+    }
     return Result::Done;
 }
 
-void removeFolder(const QString& folderText) {
-    const fs::path folder = toPath(folderText);
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(folder, error);
-    if (error) {
-        throw StoreError(QStringLiteral("[ %1 ] を削除できませんでした。\r\n%2")
-                             .arg(toText(folder), reason(error)));
-    }
-    if (fs::is_directory(status)) {
-        fs::directory_iterator it(folder, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            removeFolder(toText(it->path()));
-        }
-    }
-    if (!error) {
-        fs::remove(folder, error);
-    }
-    if (error) {
-        throw StoreError(QStringLiteral("[ %1 ] を削除できませんでした。\r\n%2")
-                             .arg(toText(folder), reason(error)));
-    }
+void removeFolder(const QString& folder) {
+    removeTree(toPath(folder), {});
 }
 
 } // namespace folder_copy

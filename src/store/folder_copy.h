@@ -14,9 +14,12 @@ namespace folder_copy {
 struct Progress {
     std::uint64_t done = 0;
     std::uint64_t total = 0;
+    // The copy is in place and the folder it replaced is being deleted: no cancelling now.
+    bool finishing = false;
 };
 
-// Called before the first byte and between chunks; returning false cancels the copy.
+// Called before the first byte, between chunks, and now and then while the replaced folder
+// is deleted; returning false cancels the copy unless it is finishing.
 using ProgressCallback = std::function<bool(const Progress&)>;
 
 enum class Result { Done, Cancelled };

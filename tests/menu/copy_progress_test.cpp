@@ -54,4 +54,19 @@ TEST(CopyProgress, ALongCopyShowsTheDialogAndItsCancelStopsTheCopy) {
     EXPECT_FALSE(callback({done + kTotal / 100, kTotal}));
 }
 
+// Once the copy is in place, deleting what it replaced can no longer be cancelled.
+TEST(CopyProgress, FinishingTakesTheCancelButtonAway) {
+    QWidget window;
+    window.show();
+    CopyProgress progress(&window, QStringLiteral("データーを読み出す"),
+                          QStringLiteral("データーを読み出しています。"));
+    const auto callback = progress.callback();
+    auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("CopyProgress"));
+    ASSERT_TRUE(callback({0, kTotal}));
+    EXPECT_NE(dialog->findChild<QPushButton*>(), nullptr);
+    callback({kTotal, kTotal, true});
+    EXPECT_EQ(dialog->findChild<QPushButton*>(), nullptr);
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("置き換えた古いデーターを削除しています。"));
+}
+
 } // namespace

@@ -144,6 +144,37 @@ TEST_F(FolderCopy, IntoAnExistingFolderReplacesSameNamesAndKeepsTheRest) {
     EXPECT_EQ(namesIn(root.path()), (QStringList{"DataBase", "restored"}));
 }
 
+// Once the copy is in place only the replaced folder is being deleted; a cancel then changes
+// nothing, and the reports keep coming so that a window can stay responsive.
+TEST_F(FolderCopy, ReportsWhileDeletingTheReplacedFolderAndIgnoresCancelThen) {
+    const QString target = root.path() + "/restored";
+    for (int i = 0; i < 200; ++i) {
+        writeFile(target + QStringLiteral("/古い写真/%1.jpg").arg(i), "old");
+    }
+    int finishingReports = 0;
+    bool finishedBeforeCopying = false;
+    EXPECT_EQ(folder_copy::copyInto(source(), target,
+                                    [&](const Progress& p) {
+                                        if (!p.finishing) {
+                                            finishedBeforeCopying |= finishingReports > 0;
+                                            return true;
+                                        }
+                                        ++finishingReports;
+                                        EXPECT_EQ(p.done, p.total);
+                                        return false;
+                                    }),
+              Result::Done);
+    EXPECT_GE(finishingReports, 3);
+    EXPECT_FALSE(finishedBeforeCopying);
+    auto expected = tree(source());
+    expected["古い写真"] = "<folder>";
+    for (int i = 0; i < 200; ++i) {
+        expected[QStringLiteral("古い写真/%1.jpg").arg(i)] = "old";
+    }
+    EXPECT_EQ(tree(target), expected);
+    EXPECT_EQ(namesIn(root.path()), (QStringList{"DataBase", "restored"}));
+}
+
 TEST_F(FolderCopy, LinksAreCopiedAsLinksAndPipesLeftOut) {
     ASSERT_EQ(::symlink("佐藤家.mdb", QFile::encodeName(source() + "/link.mdb").constData()), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(source() + "/pipe").constData(), 0600), 0);

@@ -27,6 +27,12 @@ folder_copy::ProgressCallback CopyProgress::callback() {
 }
 
 void CopyProgress::update(const folder_copy::Progress& progress) {
+    if (progress.finishing && !finishing_) {
+        // The copy is in place; what is left is deleting the folder it replaced.
+        finishing_ = true;
+        dialog_.setCancelButton(nullptr);
+        dialog_.setLabelText(QStringLiteral("置き換えた古いデーターを削除しています。"));
+    }
     const int permille =
         progress.total == 0 ? 0 : static_cast<int>(progress.done * kScale / progress.total);
     // Many small files move the bar by less than one step each; redrawing for every one of

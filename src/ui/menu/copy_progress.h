@@ -5,7 +5,8 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 
-// The progress of a folder copy in a modal dialog with a "中止" button. The dialog appears
+// The progress of a folder copy in a modal dialog with a "中止" button, which goes away once
+// the copy is in place and only the folder it replaced is being deleted. The dialog appears
 // only when the copy looks like taking more than half a second, so small folders copy
 // without a flash of it.
 class CopyProgress {
@@ -21,4 +22,5 @@ private:
     QProgressDialog dialog_;
     QElapsedTimer sinceUpdate_;
     int shownPermille_ = -1;
+    bool finishing_ = false;
 };
