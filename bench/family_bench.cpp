@@ -4,6 +4,7 @@
 #include "family_generator.h"
 
 #include "store/app_state.h"
+#include "store/change_history.h"
 #include "store/family_file.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
@@ -358,6 +359,105 @@ int main(int argc, char** argv) {
                               session->selection.followChanges(changes);
                           }),
                     note.constData());
+    }
+
+    // The undo history: each command's time with its changes recorded against its time
+    // without, and taking a deletion back.
+    {
+        std::unique_ptr<ChangeHistory> history;
+        const auto reversedChildren = [&] {
+            QStringList order;
+            for (int n = 99; n >= 1; --n) {
+                const QString child = *lineage::childCode(reordered, n);
+                if (sizes.contains(child)) {
+                    order.append(child);
+                }
+            }
+            return order;
+        };
+        const auto recordedCopy = [&] {
+            history.reset();
+            freshCopy();
+            history = std::make_unique<ChangeHistory>(session->records);
+        };
+        const auto plainCopy = [&] {
+            history.reset();
+            freshCopy();
+        };
+        struct Command {
+            const char* name;
+            std::function<void()> prepare; // after the copy, untimed
+            std::function<void()> run;
+        };
+        int registeredAgain = 0;
+        const std::vector<Command> commands = {
+            {"registration (child and spouse)", [] {},
+             [&] {
+                 const QString child =
+                     *lineage::childCode(QStringLiteral("A0101"), 90 + registeredAgain++ % 9);
+                 RowValues person;
+                 person[static_cast<size_t>(Column::Code)] = child;
+                 RowValues wife = person;
+                 wife[static_cast<size_t>(Column::Code)] = *lineage::spouseCode(child, 1, false);
+                 registration::registerPersons(session->records, person, {wife});
+             }},
+            {"overwrite save (given name in 9 links)", [] {},
+             [&] {
+                 saveEdits(session->records,
+                           {PersonEdit{QStringLiteral("A0101"),
+                                       {{Column::GivenName, QStringLiteral("新しい名")}}}});
+             }},
+            {"subtree deletion", [] {},
+             [&] { deletion::deleteSubtree(session->records, deleted); }},
+            {"reorder", [] {},
+             [&] { sibling_reorder::reorder(session->records, reordered, reversedChildren()); }},
+            {"ID renumbering after a deletion",
+             [&] { deletion::deleteSubtree(session->records, deleted); },
+             [&] { renumberIds(session->records); }},
+        };
+        for (const Command& command : commands) {
+            const std::vector<double> plain = timed(
+                kRuns,
+                [&] {
+                    plainCopy();
+                    command.prepare();
+                },
+                command.run);
+            const std::vector<double> recorded = timed(
+                kRuns,
+                [&] {
+                    recordedCopy();
+                    command.prepare();
+                },
+                [&] {
+                    const HistoryStep step(session->records, QStringLiteral("bench"), QString());
+                    command.run();
+                });
+            const QByteArray note =
+                QStringLiteral("recording +%1 % (%2 ms unrecorded)")
+                    .arg((median(recorded) / median(plain) - 1) * 100, 0, 'f', 1)
+                    .arg(median(plain), 0, 'f', 2)
+                    .toUtf8();
+            report.line(QStringLiteral("%1, recorded").arg(command.name).toUtf8().constData(),
+                        recorded, note.constData());
+        }
+        const QByteArray note =
+            QStringLiteral("%1, %2 rows").arg(deleted).arg(sizes.value(deleted)).toUtf8();
+        const auto deletedAndRecorded = [&] {
+            recordedCopy();
+            const HistoryStep step(session->records, QStringLiteral("bench"), deleted);
+            session->selection.followChanges(deletion::deleteSubtree(session->records, deleted));
+        };
+        report.line("undo of the subtree deletion",
+                    timed(kRuns, deletedAndRecorded, [&] { history->undo(); }), note.constData());
+        report.line("undo of the subtree deletion + followChanges",
+                    timed(kRuns, deletedAndRecorded,
+                          [&] {
+                              history->undo();
+                              session->selection.followChanges(CodeChanges());
+                          }),
+                    note.constData());
+        history.reset();
     }
     session.reset();
 

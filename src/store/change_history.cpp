@@ -73,7 +73,9 @@ ChangeHistory::~ChangeHistory() {
         if (recording_) {
             sqlite3_preupdate_hook(db_, nullptr, nullptr);
         }
-        records_->setHistory(nullptr);
+        if (records_->history() == this) {
+            records_->setHistory(nullptr);
+        }
     }
 }
 
