@@ -83,6 +83,8 @@ public:
     void setListViewStyle(int style) override { log(q("list view %1").arg(style)); }
     void returnToMenu() override { log(q("menu")); }
     void reopenFamily() override { log(q("reopen")); }
+    void closeFamilyFile() override { log(q("close file")); }
+    void endProgram() override { log(q("end")); }
 
     void log(const QString& entry) { calls.append(entry); }
     QStringList calls;
