@@ -252,16 +252,23 @@ int main(int argc, char** argv) {
         int hits = 0;
         const std::vector<double> times = timed(
             kRuns, [] {}, [&] { hits = text_search::search(records, query).size(); });
-        int plainHits = 0;
+        // The plain scan lists its hits as the search does (ID, names and code), so that the
+        // ratio shows what folding costs, not what listing many hits costs.
+        QList<text_search::Hit> plainHits;
         const std::vector<double> plain = timed(
             kRuns, [] {},
             [&] {
-                plainHits = 0;
+                plainHits.clear();
                 records.openRecords(Records::kTableSource);
                 for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
                     for (Column column : searched) {
                         if (records.textView(column).contains(query)) {
-                            ++plainHits;
+                            plainHits.append(
+                                {records.field(Column::Id).toString() + QStringLiteral("     ") +
+                                     records.text(Column::Surname) +
+                                     records.text(Column::GivenName) +
+                                     QStringLiteral("             $") + records.text(Column::Code),
+                                 records.text(Column::Code)});
                             break;
                         }
                     }

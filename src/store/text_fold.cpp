@@ -119,6 +119,13 @@ char16_t foldUnit(char16_t c) {
     return kSlow;
 }
 
+// Ideographs outside the BMP (𠮷 and the other extensions B onwards) have no other width,
+// kana or case and fold to themselves. The compatibility ideographs of that plane are left to
+// ICU, as normalization may map them to other ideographs.
+bool isPlainWideIdeograph(char32_t c) {
+    return (c >= 0x20000 && c < 0x2F800) || (c >= 0x30000 && c <= 0x3FFFF);
+}
+
 // Folds the text one unit at a time into `folded`, which shares the text when nothing changes;
 // false, with `folded` undefined, when a unit needs ICU.
 bool foldByUnit(const QString& text, QString& folded) {
@@ -127,6 +134,11 @@ bool foldByUnit(const QString& text, QString& folded) {
     const qsizetype size = text.size();
     const char16_t* in = units(text);
     for (qsizetype i = 0; i < size; ++i) {
+        if (QChar::isHighSurrogate(in[i]) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]) &&
+            isPlainWideIdeograph(QChar::surrogateToUcs4(in[i], in[i + 1]))) {
+            ++i; // stays as it is, like the kanji of the BMP
+            continue;
+        }
         const char16_t unit = foldUnit(in[i]);
         if (unit == kSlow) {
             return false;

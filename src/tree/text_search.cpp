@@ -4,6 +4,7 @@
 #include "store/records.h"
 #include "store/text_fold.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -53,26 +54,23 @@ QStringList wideIdeographsOf(const QString& needle) {
     return found;
 }
 
-// Rules out most values without folding them: for the first and the last unit of the folded
+// Rules out most values without folding them: for each of up to four units of the folded
 // query, a value must hold some unit that can fold into it. One pass over the value, a table
-// look-up per unit, as cheap as looking for the query as it stands.
+// look-up per unit, about as cheap as looking for the query as it stands.
 class ValueFilter {
 public:
     explicit ValueFilter(const QString& needle) {
         std::vector<char16_t> keys;
         for (QChar unit : needle) {
-            if (!unit.isSurrogate()) {
+            if (!unit.isSurrogate() && keys.size() < 4 &&
+                std::find(keys.begin(), keys.end(), unit.unicode()) == keys.end()) {
                 keys.push_back(unit.unicode());
             }
         }
-        if (keys.empty()) {
-            return;
-        }
-        text_fold::markSourcesOf(keys.front(), table_, 1);
-        all_ = 1;
-        if (keys.back() != keys.front()) {
-            text_fold::markSourcesOf(keys.back(), table_, 2);
-            all_ = 3;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const auto bit = static_cast<std::uint8_t>(1U << i);
+            text_fold::markSourcesOf(keys[i], table_, bit);
+            all_ |= bit;
         }
     }
 

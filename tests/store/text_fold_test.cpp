@@ -81,6 +81,12 @@ TEST(TextFold, FoldsEachCharacterAsInAnyLongerText) {
         ASSERT_EQ(fold(text + smallKa), fold(text) + ka) << "U+" << std::hex << unsigned(c);
     }
 
+    // Ideographs outside the BMP, a sample of every plane-2 and plane-3 block.
+    for (char32_t c = 0x20000; c <= 0x3FFFF; c += 97) {
+        const QString text = QString::fromUcs4(&c, 1);
+        ASSERT_EQ(fold(text + smallKa), fold(text) + ka) << "U+" << std::hex << unsigned(c);
+    }
+
     QString sample = QStringLiteral("\taA zZ!~¥ー・。ａＺ漢𠮷ゝヽﾞﾟｰｶﾊ");
     for (char16_t c = u'ァ'; c <= u'ヺ'; ++c) {
         sample.append(QChar(c));
