@@ -93,7 +93,7 @@ QString dateText(Random& random) {
 class Writer {
 public:
     Writer(FamilyFile& file, int limit, quint64 seed)
-        : file_(file), limit_(limit), random_(seed),
+        : limit_(limit), random_(seed),
           insert_(file, QStringLiteral("INSERT INTO \"登録\" (%1) VALUES (%2)")
                             .arg(quotedColumnList(), placeholders())) {}
 
@@ -185,7 +185,6 @@ private:
         }
     }
 
-    FamilyFile& file_;
     int limit_;
     int written_ = 0;
     Random random_;
