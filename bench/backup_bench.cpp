@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -31,10 +32,19 @@ void writeFile(const QString& path, qint64 size) {
     }
 }
 
+// User and system time of this process: what the copy itself costs, apart from the disk.
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void run(const char* what, const QString& source, const QString& target, double megabytes,
          int files) {
     ::sync(); // each run starts with nothing of the earlier ones left to write
     int reports = 0;
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     const auto result = folder_copy::copyInto(source, target, [&](const folder_copy::Progress&) {
@@ -42,9 +52,12 @@ void run(const char* what, const QString& source, const QString& target, double 
         return true;
     });
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    std::printf("%-34s %6d files %8.0f MB %7.2f s %8.1f MB/s %8.0f files/s %7d reports%s\n", what,
-                files, megabytes, seconds, megabytes / seconds, files / seconds, reports,
+    const double cpu = cpuSeconds() - cpuBefore;
+    std::printf("%-32s %6d files %6.0f MB %7.2f s (CPU %5.2f s) %7.1f MB/s %6.0f files/s "
+                "%6d reports%s\n",
+                what, files, megabytes, seconds, cpu, megabytes / seconds, files / seconds, reports,
                 result == folder_copy::Result::Done ? "" : " (cancelled)");
+    std::fflush(stdout);
 }
 
 } // namespace

@@ -290,6 +290,7 @@ TEST_F(BackupPanel, RestoreRefusesFoldersThatAreNoBackupOrHoldTheData) {
     openTask(QStringLiteral("Command5_1"));
     const std::vector<std::pair<QString, QString>> cases = {
         {backups(), kNotABackup},
+        {dataFolder() + "/佐藤家写真", kNotABackup},
         {dataFolder(), QStringLiteral("選択したフォルダは今のデーターフォルダです。"
                                       "読み出すバックアップデーターを選択してください。")},
         {home.path() + "/DataBase保管",

@@ -183,13 +183,15 @@ bool BackupFrame::save(const QString& folder) {
 }
 
 bool BackupFrame::restore(const QString& folder) {
-    if (!folder.contains(QLatin1String("/DataBase"))) {
+    const QString& dataFolder = state_.dataFolderBare;
+    const Relation toData = folder_copy::relation(folder, dataFolder);
+    // A folder inside the data folder (a photo folder) has "/DataBase" in its path but is no
+    // backup: saving never writes one there.
+    if (!folder.contains(QLatin1String("/DataBase")) || toData == Relation::Inside) {
         services_.prompter.inform(this, QStringLiteral("選択したフォルダはバックアップデーターでは"
                                                        "ありません。再選択してください。"));
         return false;
     }
-    const QString& dataFolder = state_.dataFolderBare;
-    const Relation toData = folder_copy::relation(folder, dataFolder);
     if (toData == Relation::Same) {
         services_.prompter.inform(this,
                                   QStringLiteral("選択したフォルダは今のデーターフォルダです。"
