@@ -20,8 +20,10 @@ public:
     AppController(AppState& state, UiServices services, QObject* parent = nullptr);
     ~AppController() override;
 
-    // Shows the backdrop and the menu screen; false when the data folder is unusable.
-    bool start();
+    // Shows the backdrop and the menu screen; false when the data folder is unusable. With
+    // `familyFile` (a path in the data folder) that family is opened at once, and the
+    // folder is left as it is: no template is written into it.
+    bool start(const QString& familyFile = {});
 
     MenuWindow& menu() { return *menu_; }
     HelpWindow& help() { return *help_; }
@@ -34,6 +36,7 @@ Q_SIGNALS:
 
 private:
     void openFamily();
+    void openGivenFamily(const QString& path);
     void showMenuAgain();
 
     AppState& state_;

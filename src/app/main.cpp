@@ -1,5 +1,9 @@
 #include "app/app_controller.h"
+#include "app/app_icon.h"
+#include "app/command_line.h"
+#include "app/data_folder_choice.h"
 #include "store/app_state.h"
+#include "ui/menu/menu_window.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/prompter.h"
@@ -9,14 +13,55 @@
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTranslator>
+#include <cstdio>
+
+namespace {
+
+QStringList argumentList(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+void print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    // The command line is read before any window exists, so --help and --version work
+    // without a display.
+    const QString programName = QStringLiteral("keifuna");
+    const CommandLine commandLine = parseCommandLine(argumentList(argc, argv), QDir::currentPath());
+    switch (commandLine.action) {
+    case CommandLine::Action::Fail:
+        print(stderr, QStringLiteral("%1: %2\n").arg(programName, commandLine.error));
+        return 2;
+    case CommandLine::Action::ShowHelp:
+        print(stdout, commandLineHelp(programName));
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        print(stdout,
+              QStringLiteral("ケイフナ (keifuna) %1\n").arg(QStringLiteral(KEIFUNA_VERSION)));
+        return 0;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     // Japanese whatever the system says: message box buttons, dates and dialogs.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("keifuna"));
+    QApplication::setApplicationName(programName);
+    QApplication::setApplicationVersion(QStringLiteral(KEIFUNA_VERSION));
     QApplication::setApplicationDisplayName(QStringLiteral("ケイフナ"));
+    // The desktop matches the windows to the installed launcher and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("keifuna"));
+    QApplication::setWindowIcon(appIcon());
     QApplication::setFont(gothicFont(10));
     // A huge or hostile picture is refused instead of exhausting memory.
     QImageReader::setAllocationLimit(256);
@@ -28,13 +73,15 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTranslation);
     }
 
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     AppState state;
-    state.dataFolder = QDir::currentPath();
+    state.dataFolderBare = chooseDataFolder(commandLine, QDir::currentPath(), documents);
     MessageBoxPrompter prompter;
     QtDesktop desktop;
     AppController controller(state, UiServices{prompter, desktop});
+    controller.menu().setFallbackDataFolder(documentsDataFolder(documents));
     QObject::connect(&controller, &AppController::quitRequested, &app, &QApplication::quit);
-    if (!controller.start()) {
+    if (!controller.start(commandLine.familyFile)) {
         return 1;
     }
     return QApplication::exec();

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace data_folder {
 
@@ -23,6 +25,26 @@ bool sameIgnoringCase(const QString& a, const QString& b) {
 
 QString stemOf(const QString& familyFile) {
     return familyFile.left(familyFile.size() - kFamilyExtension.size());
+}
+
+// Why a folder could not be created, in the user's words.
+QString folderFailureReason(const std::error_code& error) {
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+        return QStringLiteral("このフォルダを作成する権限がありません。");
+    }
+    if (error == std::errc::read_only_file_system) {
+        return QStringLiteral("書き込みのできない場所です。");
+    }
+    if (error == std::errc::no_space_on_device) {
+        return QStringLiteral("ディスクに空きがありません。");
+    }
+    if (error == std::errc::not_a_directory) {
+        return QStringLiteral("途中のフォルダの名前でファイルがあります。");
+    }
+    if (error == std::errc::file_exists || !error) {
+        return QStringLiteral("同じ名前のファイルがあります。");
+    }
+    return QString::fromLocal8Bit(error.message());
 }
 
 // The photo folder a family file would have, named exactly after it.
@@ -179,9 +201,13 @@ QString replaceTemplate(const QString& dataFolder) {
 }
 
 void ensureTemplate(const QString& dataFolder) {
-    if (!QDir().mkpath(dataFolder)) {
+    std::error_code error;
+    const std::filesystem::path path(QFile::encodeName(dataFolder).toStdString());
+    std::filesystem::create_directories(path, error);
+    if (error || !std::filesystem::is_directory(path, error)) {
         throw StoreError(
-            QStringLiteral("データフォルダ [ %1 ] を作成できませんでした。").arg(dataFolder));
+            QStringLiteral("データフォルダ [ %1 ] を作成できませんでした。\r\n%2")
+                .arg(QDir::toNativeSeparators(dataFolder), folderFailureReason(error)));
     }
     if (!resolveIgnoringCase(dataFolder, kTemplateFileName)) {
         FamilyFile::writeTemplate(withSeparator(dataFolder) + kTemplateFileName);

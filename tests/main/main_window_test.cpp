@@ -60,7 +60,8 @@ TEST_F(MainWindowTest, StartUpShowsTheMainTreeExpandedBesideEmptyTables) {
     ASSERT_TRUE(window.start());
     QApplication::processEvents();
 
-    EXPECT_EQ(window.windowTitle(), q("ケイフナ"));
+    // The program's caption, after the family's name so that two windows are told apart.
+    EXPECT_EQ(window.windowTitle(), q("SATO — ケイフナ"));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(state.familyName, q("SATO"));
     EXPECT_EQ(state.currentNodeText, q("SATO"));

@@ -1,3 +1,5 @@
+#include "support/offscreen_screen.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
@@ -7,8 +9,13 @@
 // Shared entry point: one QApplication for the whole test program, Japanese locale as in
 // the program itself. Headless unless told otherwise, also when ctest lists the cases.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A screen on which the main window opens at exactly its design size; tests of other
+    // screen sizes start programs of their own.
+    QTemporaryDir screenFolder;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        qputenv("QT_QPA_PLATFORM",
+                offscreenPlatformWithScreen(QSize(1280, 1080), screenFolder.path()));
     }
     // Whatever the tests move to the desktop's trash lands in a trash of their own.
     QTemporaryDir dataHome;

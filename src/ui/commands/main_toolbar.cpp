@@ -95,6 +95,9 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
             // No caption: the button is its picture alone.
             if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action))) {
                 button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+                // A screen reader says what the picture shows to the eye.
+                button->setAccessibleName(action->toolTip());
+                button->setAccessibleDescription(action->toolTip());
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "ui/commands/registration_screen.h"
+#include "ui/shared/accessible.h"
 
 #include "store/app_state.h"
 #include "tree/person_grid_model.h"
@@ -54,6 +55,7 @@ RegistrationScreen::RegistrationScreen(QWidget* parent) : QFrame(parent) {
                            twipRect(1110, 1020, 240, 330));
     parentBox_ = new QLineEdit(this);
     parentBox_->setObjectName(QStringLiteral("Text_Parent"));
+    accessible::name(parentBox_, QStringLiteral("登録先"));
     parentBox_->setReadOnly(true);
     parentBox_->setFocusPolicy(Qt::NoFocus);
     parentBox_->setGeometry(twipRect(1350, 1005, 3600, 360));
@@ -71,6 +73,8 @@ RegistrationScreen::RegistrationScreen(QWidget* parent) : QFrame(parent) {
 
     table_ = new PersonGridView(this);
     table_->setObjectName(QStringLiteral("MSFlexGrid4"));
+    accessible::describe(table_, QStringLiteral("新規登録の表"),
+                         QStringLiteral("氏名欄をダブルクリックすると入力画面が表示されます"));
     table_->setGeometry(twipRect(330, 1695, 8370, 5750));
     connect(table_, &PersonGridView::doubleClicked, this, [this](const QModelIndex& index) {
         Q_EMIT cellDoubleClicked(PersonGridModel::gridRow(index),

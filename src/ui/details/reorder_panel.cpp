@@ -1,4 +1,5 @@
 #include "ui/details/reorder_panel.h"
+#include "ui/shared/accessible.h"
 
 #include "ui/shared/fonts.h"
 #include "ui/shared/panel_chrome.h"
@@ -33,6 +34,9 @@ constexpr std::array<const char*, 3> kButtonTexts = {"クリアー", "キャン�
 QTableWidget* makeList(QWidget* parent) {
     auto* list = new QTableWidget(ReorderPanel::kDefaultRows, kColumns, parent);
     list->setObjectName(QStringLiteral("MSFlexGrid2"));
+    accessible::describe(list, QStringLiteral("並び換えの表"),
+                         QStringLiteral("現在の氏名を新しい順にダブルクリックします"));
+    list->setTabKeyNavigation(false);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectItems);

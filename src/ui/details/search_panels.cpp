@@ -1,4 +1,5 @@
 #include "ui/details/search_panels.h"
+#include "ui/shared/accessible.h"
 
 #include "ui/shared/fonts.h"
 #include "ui/shared/panel_chrome.h"
@@ -54,6 +55,7 @@ SearchPanel::SearchPanel(QWidget* parent) : QFrame(parent) {
 
     queryBox_ = new QLineEdit(this);
     queryBox_->setObjectName(QStringLiteral("Text_Kensaku"));
+    accessible::name(queryBox_, QStringLiteral("検索する文字列"));
     queryBox_->setGeometry(twipRect(330, 660, 4950, 420));
     // Enter in the box searches, as the "検索" button does.
     connect(queryBox_, &QLineEdit::returnPressed, this, &SearchPanel::searchClicked);
@@ -67,6 +69,8 @@ SearchPanel::SearchPanel(QWidget* parent) : QFrame(parent) {
 
     resultList_ = new QListWidget(this);
     resultList_->setObjectName(QStringLiteral("List_Kensaku"));
+    accessible::describe(resultList_, QStringLiteral("検索結果"),
+                         QStringLiteral("該当者をクリックするとツリーで選択します"));
     resultList_->setFont(gothicFont());
     resultList_->setGeometry(twipRect(330, 1290, 8310, 5340));
     // A line ends in "$" and the lineage code, which the user needs to see: never elide or

@@ -1,4 +1,5 @@
 #include "ui/help/help_window.h"
+#include "ui/shared/accessible.h"
 
 #include "store/app_state.h"
 #include "ui/help/help_pages.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -46,6 +48,7 @@ constexpr std::array<TabInfo, HelpWindow::kPageCount> kTabs = {{
 QLineEdit* makeReadOnlyBox(const QString& text, const QString& name, QWidget* parent) {
     auto* box = new QLineEdit(text, parent);
     box->setObjectName(name);
+    accessible::name(box, text);
     box->setReadOnly(true);
     box->setCursorPosition(0);
     return box;
@@ -91,6 +94,14 @@ QPlainTextEdit* makePageFrame(int page, QWidget* parent) {
     frame->setLineWrapMode(QPlainTextEdit::NoWrap);
     frame->setPlainText(helpPageText(page));
     frame->setVisible(false);
+    if (page > 0) {
+        const QString caption =
+            QString::fromUtf8(kTabs[static_cast<std::size_t>(page - 1)].caption);
+        accessible::describe(frame, caption,
+                             QString::fromUtf8(kTabs[static_cast<std::size_t>(page - 1)].toolTip));
+    } else {
+        accessible::name(frame, QStringLiteral("ヘルプ"));
+    }
     return frame;
 }
 
@@ -118,6 +129,8 @@ HelpWindow::HelpWindow(AppState& state, UiServices services, QWidget* parent)
     c.inquiry = makeInquiryCaption(this);
     c.address = new DoubleClickBox(inquiry::kSupportAddress, this);
     c.address->setObjectName(QStringLiteral("Text_Address"));
+    accessible::describe(c.address, QStringLiteral("問合せ先"),
+                         QStringLiteral("ダブルクリックすると問合せのメールを書きます"));
     c.address->setCursor(Qt::PointingHandCursor);
     c.close = new QPushButton(QStringLiteral("閉じる"), this);
     c.close->setObjectName(QStringLiteral("Command1"));
@@ -155,6 +168,9 @@ HelpWindow::HelpWindow(AppState& state, UiServices services, QWidget* parent)
 
     connect(c.tabs, &QTabBar::currentChanged, this, &HelpWindow::onTabChanged);
     connect(c.close, &QPushButton::clicked, this, &QWidget::hide);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("Key_Escape"));
+    connect(escape, &QShortcut::activated, c.close, &QPushButton::click);
     connect(c.address, &DoubleClickBox::doubleClicked, this, &HelpWindow::writeInquiryMail);
 }
 

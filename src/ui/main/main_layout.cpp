@@ -133,3 +133,74 @@ QSize scaledDetailsTableSize(const AppState& state, int table, bool fullSize) {
         370;
     return {width, height};
 }
+
+float shrinkScale(int steps) {
+    float scale = 1.0F;
+    for (int i = 0; i < steps; ++i) {
+        scale *= 0.9F; // as "画面縮小" does, one press at a time in single precision
+    }
+    return scale;
+}
+
+QSize mainContentSize(QSize table0, QSize table1, double splitterX, const MainFrame& frame) {
+    const int x = static_cast<int>(std::lround(std::max<double>(splitterX, kMinTreeWidth)));
+    const int tablesLeft = frame.treeLeft + x + kGap;
+    const int tableWidth = std::max(table0.width(), table1.width());
+    const int nodeBoxLeft = x + 40 + table0.width() + 400;
+    const int width = std::max(tablesLeft + tableWidth + frame.buttonsRight,
+                               nodeBoxLeft + frame.nodeBoxMinWidth) +
+                      frame.margin;
+    const int height = frame.titleHeight + frame.toolbarHeight + table0.height() + kTreeBelowTable +
+                       kGap + table1.height() + kTreeBelowTable + frame.margin;
+    return {width, height};
+}
+
+QSize mainContentSize(const AppState& state, int steps, double splitterX, const MainFrame& frame) {
+    AppState scaled = state;
+    scaled.viewScale = shrinkScale(steps);
+    if (steps == 0) {
+        return mainContentSize(detailsTableSize(scaled, 0), detailsTableSize(scaled, 1), splitterX,
+                               frame);
+    }
+    return mainContentSize(scaledDetailsTableSize(scaled, 0, false),
+                           scaledDetailsTableSize(scaled, 1, false), splitterX, frame);
+}
+
+int fittingShrinkSteps(const AppState& state, QSize available, double splitterX,
+                       const MainFrame& frame, int maxSteps) {
+    for (int steps = 0; steps < maxSteps; ++steps) {
+        const QSize content = mainContentSize(state, steps, splitterX, frame);
+        if (content.width() <= available.width() && content.height() <= available.height()) {
+            return steps;
+        }
+    }
+    return maxSteps;
+}
+
+Growth growthFor(QSize window, QSize content, int columnWidth) {
+    constexpr int kPersonColumns = 10;
+    constexpr int kShownColumns = 3;
+    Growth growth;
+    if (columnWidth > 0 && window.width() > content.width()) {
+        growth.extraColumns = std::min((window.width() - content.width()) / columnWidth,
+                                       kPersonColumns - kShownColumns);
+    }
+    if (window.height() > content.height()) {
+        growth.extraTreeHeight = (window.height() - content.height()) / 2;
+    }
+    return growth;
+}
+
+void growTrees(MainLayout& layout, int extra) {
+    if (extra <= 0) {
+        return;
+    }
+    layout.tree0.setHeight(layout.tree0.height() + extra);
+    layout.splitter.setHeight(layout.splitter.height() + extra);
+    layout.tree1.translate(0, extra);
+    layout.tree1.setHeight(layout.tree1.height() + extra);
+    layout.table1.translate(0, extra);
+    layout.saveButton1.translate(0, extra);
+    layout.caption1.translate(0, extra);
+    layout.nodeBox1Top += extra;
+}

@@ -58,3 +58,41 @@ QSize detailsTableSize(const AppState& state, int table);
 // added border are not scaled.
 std::array<int, 11> scaledColumnWidths(const AppState& state);
 QSize scaledDetailsTableSize(const AppState& state, int table, bool fullSize);
+
+// What the main window needs around its trees and tables, in twips.
+struct MainFrame {
+    int treeLeft = 0;
+    int titleHeight = 0;
+    int toolbarHeight = 0;
+    int buttonsRight = 0;    // the "上書登録" and "印刷" buttons right of a table, with gaps
+    int nodeBoxMinWidth = 0; // the selected-node boxes right of the buttons
+    int margin = 0;          // kept free at the right and bottom edges
+};
+
+// The size the main window's controls take with details tables of these sizes.
+QSize mainContentSize(QSize table0, QSize table1, double splitterX, const MainFrame& frame);
+
+// The size the main window's controls take at `steps` presses of "画面縮小" from the
+// start-up layout (0: the start-up layout itself), with the tree column `splitterX` wide.
+QSize mainContentSize(const AppState& state, int steps, double splitterX, const MainFrame& frame);
+
+// The largest size step (fewest presses of "画面縮小", at most `maxSteps`) at which the
+// controls fit into `available`; `maxSteps` when even that does not fit.
+int fittingShrinkSteps(const AppState& state, QSize available, double splitterX,
+                       const MainFrame& frame, int maxSteps);
+
+// The view scale after `steps` presses of "画面縮小", computed press by press as the
+// command does.
+float shrinkScale(int steps);
+
+// A window larger than its controls gives the extra room to the trees and tables: the
+// tables show further person columns (at most all ten), the trees share the extra height.
+// `columnWidth` is a person column's width; `content` the size mainContentSize gives.
+struct Growth {
+    int extraColumns = 0;
+    int extraTreeHeight = 0; // for each of the two trees
+};
+Growth growthFor(QSize window, QSize content, int columnWidth);
+
+// Gives each tree `extra` more height; the lower tree, its table and their controls move down.
+void growTrees(MainLayout& layout, int extra);

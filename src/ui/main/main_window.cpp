@@ -75,6 +75,9 @@ MainWindow::MainWindow(AppState& state, UiServices services, HelpWindow& help, Q
     createControls();
     connectCommands();
     createAlbum();
+    createScrollBars();
+    installShortcuts();
+    nameControls();
 }
 
 MainWindow::~MainWindow() = default;
@@ -290,7 +293,20 @@ void MainWindow::applyTableSizes(const std::array<int, 30>& rowHeights,
     }
 }
 
+MainFrame MainWindow::frameTwips() const {
+    MainFrame frame;
+    frame.treeLeft = kTreeLeft;
+    frame.titleHeight = kTitleHeight;
+    frame.toolbarHeight = toolbar_->isHidden() ? 0 : toTwips(toolbar_->sizeHint().height());
+    frame.buttonsRight = kSaveButtonWidth + 40 + kPrintButtonWidth + 100;
+    frame.nodeBoxMinWidth = 1500 + 100;
+    frame.margin = 100;
+    return frame;
+}
+
 double MainWindow::layoutControls() {
+    // Laid out as if not scrolled; the scroll is put back at the end.
+    unscrollContent();
     const bool toolbarShown = !toolbar_->isHidden();
     const int toolbarHeight = toTwips(toolbar_->sizeHint().height());
     MainLayoutInput in;
@@ -302,12 +318,17 @@ double MainWindow::layoutControls() {
     in.toolbarVisible = toolbarShown;
     in.table0 = tableSizes_[0];
     in.table1 = tableSizes_[1];
+    // A window larger than the controls shows more person columns and taller trees.
+    const Growth growth = currentGrowth();
+    in.table0.rwidth() += growth.extraColumns * personColumnWidth();
+    in.table1.rwidth() += growth.extraColumns * personColumnWidth();
     in.table0Top = kTitleHeight + toolbarHeight;
     in.saveButton = QSize(kSaveButtonWidth, kSaveButtonHeight);
     in.captionWidth = kCaptionWidth;
     in.captionHeight = kCaptionHeight;
     in.currentTree = state_.currentTree;
-    const MainLayout layout = computeMainLayout(in);
+    MainLayout layout = computeMainLayout(in);
+    growTrees(layout, growth.extraTreeHeight);
 
     titleStrip_->setGeometry(0, 0, width(), toPixels(kTitleHeight));
     toolbar_->setGeometry(0, toPixels(kTitleHeight), width(), toolbar_->sizeHint().height());
@@ -350,6 +371,7 @@ double MainWindow::layoutControls() {
              registrationScreen_, entryPanel_, reorderPanel_, searchPanel_, searchChooser_}) {
         panel->raise();
     }
+    scrollContent();
     return layout.x;
 }
 
@@ -427,10 +449,13 @@ bool MainWindow::start() {
     state_.familyName = state_.familyFileName.left(state_.familyFileName.size() - 4);
     state_.currentNodeText = state_.familyName;
     titleStrip_->setText(QStringLiteral("ケイフナ　　%1").arg(state_.familyName));
+    // Two open families are told apart in the task bar.
+    setWindowTitle(QStringLiteral("%1 — ケイフナ").arg(state_.familyName));
     createPhotoWindow();
     trees_->tree(0).sortChildrenByText(QString());
     trees_->printTree().sortChildrenByText(QString());
     trees_->buildMainTree();
+    fitToScreen();
     show();
     layoutControls();
     showBuiltMainTree();

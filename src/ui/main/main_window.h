@@ -10,6 +10,8 @@
 #include <optional>
 
 struct AppState;
+struct Growth;
+struct MainFrame;
 class AlbumWindow;
 class DeletionController;
 class DetailsEditor;
@@ -29,6 +31,7 @@ class QLineEdit;
 class QListView;
 class QModelIndex;
 class QPushButton;
+class QScrollBar;
 class Records;
 class RegistrationController;
 class RegistrationScreen;
@@ -99,6 +102,27 @@ private:
     void applyViewScale(bool fullSize) override;
     void setListViewStyle(int style) override;
 
+    // A floating panel with the button that closes it and its help page.
+    struct FrontPanel {
+        QWidget* panel;
+        const char* backButton;
+        int helpPage;
+    };
+    QList<FrontPanel> panelsFrontFirst() const;
+    void installShortcuts();
+    void nameControls();
+    // Screen sizes.
+    QSize availableArea() const;
+    MainFrame frameTwips() const;
+    void fitToScreen();
+    int personColumnWidth() const;
+    Growth currentGrowth() const;
+    void createScrollBars();
+    QPoint currentScroll() const;
+    void scrollTo(QPoint offset);
+    void unscrollContent();
+    void scrollContent();
+    void placeScrollBars();
     void createControls();
     void createTreeAndTable(int index);
     void connectCommands();
@@ -149,6 +173,8 @@ private:
     QLabel* splitter_ = nullptr;
     QWidget* splitterBar_ = nullptr;
     QListView* listView_ = nullptr;
+    std::array<QScrollBar*, 2> scrollBars_{}; // across, down: a window smaller than its controls
+    QPoint scrolled_;                         // how far the controls are scrolled
     std::array<LineageTreeView*, 2> treeViews_{};
     std::array<QLabel*, 2> treeCaptions_{};
     std::array<PersonGridView*, 2> tables_{};

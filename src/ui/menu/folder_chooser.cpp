@@ -1,4 +1,5 @@
 #include "ui/menu/folder_chooser.h"
+#include "ui/shared/accessible.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -37,6 +38,8 @@ FolderChooser::FolderChooser(QWidget* parent)
       model_(new QFileSystemModel(this)) {
     drives_->setObjectName(QStringLiteral("Drive1"));
     folders_->setObjectName(QStringLiteral("Dir1"));
+    accessible::name(drives_, QStringLiteral("ドライブ"));
+    accessible::describe(folders_, QStringLiteral("フォルダ"), QStringLiteral("フォルダの一覧"));
 
     model_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setReadOnly(true);

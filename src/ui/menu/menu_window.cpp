@@ -1,4 +1,5 @@
 #include "ui/menu/menu_window.h"
+#include "ui/shared/accessible.h"
 
 #include "store/app_state.h"
 #include "store/data_folder.h"
@@ -11,6 +12,7 @@
 #include "ui/shared/desktop.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/inquiry_mail.h"
+#include "ui/shared/key_handler.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
 
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -90,6 +93,7 @@ struct MenuWindow::Controls : QObject {
     BackupFrame* backupFrame = nullptr; // Frame1
     QList<QWidget*> coveredByBackup;    // disabled while the backup panel lies over them
     bool folderDerived = false;
+    QString fallbackFolder; // offered when the data folder cannot be created
 };
 
 MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, QWidget* parent)
@@ -110,6 +114,8 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
 
     c.fileList = new QListWidget(this);
     c.fileList->setObjectName(QStringLiteral("File1"));
+    accessible::describe(c.fileList, QStringLiteral("家系図ファイルの一覧"),
+                         QStringLiteral("Enter かダブルクリックで開き、Delete で削除します"));
     c.fileList->setSelectionMode(QAbstractItemView::SingleSelection);
     c.fileList->setGeometry(twipRect(360, 1260, 3000, 3000));
 
@@ -128,6 +134,7 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
     c.selectedCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     c.selectedFile = new QLineEdit(this);
     c.selectedFile->setObjectName(QStringLiteral("Text1"));
+    accessible::name(c.selectedFile, QStringLiteral("選択したファイル"));
     c.selectedFile->setReadOnly(true); // what "削　除" deletes: only ever a listed file
     c.selectedFile->setGeometry(twipRect(1920, 4470, 4320, 360));
     c.selectedCaption->hide();
@@ -154,6 +161,24 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
 
     connect(c.fileList, &QListWidget::itemSelectionChanged, this, &MenuWindow::onFileSelected);
     connect(c.fileList, &QListWidget::itemClicked, this, &MenuWindow::onFileSelected);
+    // Enter or a double-click on a family opens it, Delete asks to delete it.
+    // Only while the buttons they stand for are offered (not in the new-file panel).
+    const auto whenOffered = [this](QPushButton* button, void (MenuWindow::*command)()) {
+        return [this, button, command] {
+            if (!button->isHidden()) {
+                onFileSelected();
+                (this->*command)();
+            }
+        };
+    };
+    connect(c.fileList, &QListWidget::itemDoubleClicked, this,
+            whenOffered(c.execute, &MenuWindow::openSelected));
+    onKeys(c.fileList, {Qt::Key_Return, Qt::Key_Enter},
+           whenOffered(c.execute, &MenuWindow::openSelected));
+    onKeys(c.fileList, {Qt::Key_Delete}, whenOffered(c.remove, &MenuWindow::deleteSelected));
+    auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
+    helpKey->setObjectName(QStringLiteral("Key_Help"));
+    connect(helpKey, &QShortcut::activated, c.helpButton, &QPushButton::click);
     connect(c.execute, &QPushButton::clicked, this, &MenuWindow::openSelected);
     connect(c.quit, &QPushButton::clicked, this, &MenuWindow::quitRequested);
     connect(c.remove, &QPushButton::clicked, this, &MenuWindow::deleteSelected);
@@ -169,22 +194,58 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
     connect(address, &DoubleClickLabel::doubleClicked, this, &MenuWindow::sendInquiry);
 }
 
-bool MenuWindow::start() {
+bool MenuWindow::start(bool writeMissingTemplate) {
     if (!controls_->folderDerived) {
-        QString startFolder = state_.dataFolder.isEmpty() ? QDir::currentPath() : state_.dataFolder;
-        startFolder = data_folder::withSeparator(startFolder);
-        state_.dataFolderBare = startFolder + data_folder::kFolderName;
+        if (state_.dataFolderBare.isEmpty()) {
+            QString startFolder =
+                state_.dataFolder.isEmpty() ? QDir::currentPath() : state_.dataFolder;
+            startFolder = data_folder::withSeparator(startFolder);
+            state_.dataFolderBare = startFolder + data_folder::kFolderName;
+        }
         state_.dataFolder = state_.dataFolderBare + QLatin1Char('/');
         controls_->folderDerived = true;
     }
+    if (!prepareDataFolder(writeMissingTemplate)) {
+        return false;
+    }
+    refreshFileList();
+    show();
+    return true;
+}
+
+void MenuWindow::setFallbackDataFolder(const QString& folder) {
+    controls_->fallbackFolder = folder;
+}
+
+bool MenuWindow::prepareDataFolder(bool writeMissingTemplate) {
+    if (!writeMissingTemplate && QFileInfo(state_.dataFolderBare).isDir()) {
+        return true;
+    }
+    try {
+        data_folder::ensureTemplate(state_.dataFolder);
+        return true;
+    } catch (const StoreError& error) {
+        const QString fallback = controls_->fallbackFolder;
+        if (fallback.isEmpty() || QDir(fallback) == QDir(state_.dataFolderBare)) {
+            services_.prompter.inform(this, error.message());
+            return false;
+        }
+        if (!services_.prompter.ask(
+                this,
+                error.message() + QStringLiteral("\r\n\r\n代わりにドキュメントフォルダの [ %1 ] "
+                                                 "を使いますか。")
+                                      .arg(QDir::toNativeSeparators(fallback)))) {
+            return false;
+        }
+    }
+    state_.dataFolderBare = controls_->fallbackFolder;
+    state_.dataFolder = state_.dataFolderBare + QLatin1Char('/');
     try {
         data_folder::ensureTemplate(state_.dataFolder);
     } catch (const StoreError& error) {
         services_.prompter.inform(this, error.message());
         return false;
     }
-    refreshFileList();
-    show();
     return true;
 }
 

@@ -16,9 +16,13 @@ public:
     MenuWindow(AppState& state, UiServices services, HelpWindow& help, QWidget* parent = nullptr);
 
     // Menu start-up, once per run: derives the data folder from state.dataFolder (the start
-    // directory), writes the template when it is missing, lists the family files and shows
-    // the window. Returns false (after telling the user) when the data folder is unusable.
-    bool start();
+    // directory) unless state.dataFolderBare already names it, writes the template when it is
+    // missing (and `writeMissingTemplate`), lists the family files and shows the window.
+    // Returns false (after telling the user) when the data folder is unusable.
+    bool start(bool writeMissingTemplate = true);
+
+    // The folder offered instead when the data folder cannot be created.
+    void setFallbackDataFolder(const QString& folder);
 
     // Re-reads the family files of the data folder.
     void refreshFileList();
@@ -36,6 +40,7 @@ Q_SIGNALS:
     void quitRequested();
 
 private:
+    bool prepareDataFolder(bool writeMissingTemplate);
     void onFileSelected();
     void openSelected();
     void createNewFamily();

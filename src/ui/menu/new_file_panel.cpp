@@ -19,6 +19,7 @@ NewFilePanel::NewFilePanel(QWidget* parent) : QWidget(parent) {
 
     nameBox_ = new QLineEdit(this);
     nameBox_->setObjectName(QStringLiteral("Text3"));
+    prompt->setBuddy(nameBox_);
     nameBox_->setGeometry(twipRect(0, 660, 1980, 360));
 
     auto* extension = new QLabel(QStringLiteral(".MDB"), this);

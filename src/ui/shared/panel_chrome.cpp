@@ -46,6 +46,8 @@ QToolButton* addHelpIcon(QFrame* panel, const char* objectName, const QRect& whe
     help->setText(QStringLiteral("?"));
     help->setFont(gothicFont(11, true));
     help->setToolTip(QStringLiteral("ヘルプ"));
+    help->setAccessibleName(QStringLiteral("ヘルプ"));
+    help->setAccessibleDescription(QStringLiteral("この画面のヘルプを開きます"));
     help->setGeometry(where);
     return help;
 }

@@ -1,0 +1,120 @@
+// The main window on screens of any size: the size step that fits at start, the extra room of
+// a large window for the trees and tables, and scroll bars for a window smaller than its
+// controls.
+#include "store/app_state.h"
+#include "ui/main/main_layout.h"
+#include "ui/main/main_window.h"
+#include "ui/shared/twips.h"
+
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace {
+// Beyond this the rows are too low for their text; the scroll bars take over.
+constexpr int kMaxStartSteps = 4;
+// A large screen: the window takes this share of it, never less than its design size.
+constexpr double kLargeScreenShare = 0.85;
+// The window manager's frame and title bar, before the window has one to measure.
+constexpr int kFrameAllowance = 40; // pixels
+} // namespace
+
+QSize MainWindow::availableArea() const {
+    const QScreen* where = screen();
+    if (where == nullptr) {
+        return {toPixels(kDesignWidth), toPixels(kDesignHeight)};
+    }
+    const QSize available = where->availableGeometry().size();
+    const int frameHeight = std::max(frameGeometry().height() - height(), 0);
+    const int frameWidth = std::max(frameGeometry().width() - width(), 0);
+    return {available.width() - frameWidth,
+            available.height() - (frameHeight > 0 ? frameHeight : kFrameAllowance)};
+}
+
+void MainWindow::fitToScreen() {
+    const QSize available = availableArea();
+    const QSize availableTwips(toTwips(available.width()), toTwips(available.height()));
+    const int steps =
+        fittingShrinkSteps(state_, availableTwips, splitterX_, frameTwips(), kMaxStartSteps);
+    if (steps > 0) {
+        state_.viewScale = shrinkScale(steps);
+        applyViewScale(false);
+    }
+    const QSize design(toPixels(kDesignWidth), toPixels(kDesignHeight));
+    const QSize large(static_cast<int>(available.width() * kLargeScreenShare),
+                      static_cast<int>(available.height() * kLargeScreenShare));
+    resize(std::min(std::max(design.width(), large.width()), available.width()),
+           std::min(std::max(design.height(), large.height()), available.height()));
+}
+
+int MainWindow::personColumnWidth() const {
+    return scaledColumnWidths(state_)[1];
+}
+
+Growth MainWindow::currentGrowth() const {
+    // Up to its design size the window shows what it always showed; beyond, it grows.
+    const QSize content = mainContentSize(tableSizes_[0], tableSizes_[1], splitterX_, frameTwips())
+                              .expandedTo(QSize(kDesignWidth, kDesignHeight));
+    return growthFor(QSize(toTwips(width()), toTwips(height())), content, personColumnWidth());
+}
+
+void MainWindow::createScrollBars() {
+    for (QScrollBar*& bar : scrollBars_) {
+        const bool across = &bar == &scrollBars_[0];
+        bar = new QScrollBar(across ? Qt::Horizontal : Qt::Vertical, this);
+        bar->setObjectName(across ? QStringLiteral("ScrollBar_Across")
+                                  : QStringLiteral("ScrollBar_Down"));
+        bar->setAccessibleName(across ? QStringLiteral("横スクロール")
+                                      : QStringLiteral("縦スクロール"));
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, [this] { scrollTo(currentScroll()); });
+    }
+}
+
+QPoint MainWindow::currentScroll() const {
+    return {scrollBars_[0]->isHidden() ? 0 : scrollBars_[0]->value(),
+            scrollBars_[1]->isHidden() ? 0 : scrollBars_[1]->value()};
+}
+
+void MainWindow::scrollTo(QPoint offset) {
+    const QPoint delta = scrolled_ - offset;
+    if (!delta.isNull()) {
+        QWidget::scroll(delta.x(), delta.y());
+        scrolled_ = offset;
+    }
+    placeScrollBars();
+}
+
+void MainWindow::unscrollContent() {
+    if (!scrolled_.isNull()) {
+        QWidget::scroll(scrolled_.x(), scrolled_.y());
+        scrolled_ = {};
+    }
+}
+
+void MainWindow::scrollContent() {
+    const QSize content = mainContentSize(tableSizes_[0], tableSizes_[1], splitterX_, frameTwips());
+    const QSize contentPixels(toPixels(content.width()), toPixels(content.height()));
+    const std::array<int, 2> overflow = {contentPixels.width() - width(),
+                                         contentPixels.height() - height()};
+    for (size_t k = 0; k < 2; ++k) {
+        QScrollBar* bar = scrollBars_[k];
+        const QSignalBlocker quiet(bar);
+        bar->setVisible(overflow[k] > 0);
+        bar->setRange(0, std::max(overflow[k] + bar->sizeHint().height(), 0));
+        bar->setPageStep(k == 0 ? width() : height());
+        bar->setSingleStep(20);
+    }
+    scrollTo(currentScroll());
+}
+
+void MainWindow::placeScrollBars() {
+    const int thickness = scrollBars_[1]->sizeHint().width();
+    scrollBars_[0]->setGeometry(0, height() - thickness,
+                                width() - (scrollBars_[1]->isHidden() ? 0 : thickness), thickness);
+    scrollBars_[1]->setGeometry(width() - thickness, 0, thickness,
+                                height() - (scrollBars_[0]->isHidden() ? 0 : thickness));
+    for (QScrollBar* bar : scrollBars_) {
+        bar->raise();
+    }
+}
