@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScopeGuard>
 
 AppController::AppController(AppState& state, UiServices services, QObject* parent)
     : QObject(parent), state_(state), services_(services),
@@ -63,6 +65,9 @@ void AppController::openGivenFamily(const QString& path) {
 }
 
 void AppController::openFamily() {
+    // Opening a large family takes a moment: the pointer says so at once.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     auto* window = new MainWindow(state_, services_, *help_);
     connect(window, &MainWindow::returnedToMenu, this, &AppController::showMenuAgain);
     connect(window, &MainWindow::programEndRequested, this, &AppController::quitRequested);

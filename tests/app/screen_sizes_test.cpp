@@ -1,0 +1,146 @@
+#include "app/app_controller.h"
+#include "store/app_state.h"
+#include "support/fake_prompter.h"
+#include "support/gui_driver.h"
+#include "support/offscreen_screen.h"
+#include "support/screenshot.h"
+#include "support/temp_family.h"
+#include "tree/family_trees.h"
+#include "ui/main/main_layout.h"
+#include "ui/main/main_window.h"
+#include "ui/shared/twips.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// The main window's surroundings as it lays itself out with a text-under-icon toolbar.
+MainFrame typicalFrame() {
+    MainFrame frame;
+    frame.treeLeft = 60;
+    frame.titleHeight = 480;
+    frame.toolbarHeight = 750;
+    frame.buttonsRight = 1200 + 40 + 700 + 100;
+    frame.nodeBoxMinWidth = 1600;
+    frame.margin = 100;
+    return frame;
+}
+
+TEST(ScreenSizes, TheLargestSizeStepThatFitsIsChosen) {
+    const AppState state;
+    struct Case {
+        QSize screenPixels; // the window's inside: the screen less panel and title bar
+        int steps;
+    };
+    const std::vector<Case> cases = {
+        {{1920, 1040}, 0}, // a desktop screen: full size
+        {{1366, 728}, 4},  // a laptop: four steps down
+        {{1280, 984}, 0},
+        {{960, 500}, 4}, // twice the scale on a 1920×1080 screen: as small as readable
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.screenPixels.width() << "x" << c.screenPixels.height());
+        const QSize available(toTwips(c.screenPixels.width()), toTwips(c.screenPixels.height()));
+        const int steps = fittingShrinkSteps(state, available, 3500, typicalFrame(), 4);
+        EXPECT_EQ(steps, c.steps);
+        const QSize chosen = mainContentSize(state, steps, 3500, typicalFrame());
+        if (steps < 4) {
+            EXPECT_LE(chosen.height(), available.height());
+            EXPECT_LE(chosen.width(), available.width());
+        }
+        if (steps > 0) {
+            // One step larger would not have fitted.
+            const QSize larger = mainContentSize(state, steps - 1, 3500, typicalFrame());
+            EXPECT_TRUE(larger.height() > available.height() || larger.width() > available.width());
+        }
+    }
+    EXPECT_FLOAT_EQ(shrinkScale(3), 0.9F * 0.9F * 0.9F);
+}
+
+TEST(ScreenSizes, ALargerWindowShowsMoreColumnsAndTallerTrees) {
+    const QSize content(14000, 14000);
+    EXPECT_EQ(growthFor(QSize(14000, 14000), content, 2000).extraColumns, 0);
+    EXPECT_EQ(growthFor(QSize(17999, 15000), content, 2000).extraColumns, 1);
+    EXPECT_EQ(growthFor(QSize(17999, 15000), content, 2000).extraTreeHeight, 500);
+    EXPECT_EQ(growthFor(QSize(60000, 13000), content, 2000).extraColumns, 7); // ten at most
+    EXPECT_EQ(growthFor(QSize(60000, 13000), content, 2000).extraTreeHeight, 0);
+}
+
+// Run in a program of its own on the screen the parent test chose: opens a family whose
+// names need the fallback face, selects a person and takes a screenshot.
+TEST(ScreenSizes, ShotOnThisScreen) {
+    const QString name = qEnvironmentVariable("KEIFUNA_SCREEN_SHOT");
+    if (name.isEmpty()) {
+        GTEST_SKIP() << "started by ScreenShotsAtThreeScreenSizes";
+    }
+    TempFamily family;
+    family.write(q("𠮷田家.mdb"),
+                 {{q("A0101"), q("𠮷田"), q("髙﨑太郎")}, {q("A010101"), q("𠮷田"), q("一郎")}});
+    AppState state;
+    state.dataFolderBare = QDir::cleanPath(family.folder());
+    FakePrompter prompter;
+    FakeDesktop desktop;
+    AppController app(state, UiServices{prompter, desktop});
+    ASSERT_TRUE(app.start(family.folder() + q("𠮷田家.mdb")));
+    MainWindow* window = app.mainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* tree = window->findChild<QTreeView*>(q("tvTreeView_0"));
+    gui::clickItem(tree, window->trees().tree(0).indexOf(q("A0101")));
+    EXPECT_EQ(window->trees().details(0).text(1, 1), q("𠮷田"));
+    QApplication::processEvents();
+
+    // The window stays on the screen; what does not fit is reached by scrolling.
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(window->width(), screen.width());
+    EXPECT_LE(window->height(), screen.height());
+    auto* down = window->findChild<QScrollBar*>(q("ScrollBar_Down"));
+    ASSERT_NE(down, nullptr);
+    const QWidget* lowerTree = window->findChild<QWidget*>(q("tvTreeView_1"));
+    const bool cutOff = lowerTree->geometry().bottom() > window->height();
+    EXPECT_EQ(cutOff, !down->isHidden());
+    saveScreenshot(window, name);
+    delete window;
+}
+
+TEST(ScreenSizes, ScreenShotsAtThreeScreenSizes) {
+    if (!qEnvironmentVariableIsEmpty("KEIFUNA_SCREEN_SHOT")) {
+        GTEST_SKIP();
+    }
+    QTemporaryDir screens;
+    struct Setting {
+        const char* shot;
+        QSize screen;
+        const char* scale;
+    };
+    for (const Setting& s : {Setting{"screen_1366x768", {1366, 768}, "1"},
+                             Setting{"screen_1920x1080", {1920, 1080}, "1"},
+                             Setting{"screen_1920x1080_scale2", {1920, 1080}, "2"}}) {
+        SCOPED_TRACE(s.shot);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(q("QT_QPA_PLATFORM"), QString::fromUtf8(offscreenPlatformWithScreen(
+                                                     s.screen, screens.path())));
+        environment.insert(q("QT_SCALE_FACTOR"), q(s.scale));
+        environment.insert(q("KEIFUNA_SCREEN_SHOT"), q(s.shot));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {q("--gtest_filter=ScreenSizes.ShotOnThisScreen")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    }
+}
+
+} // namespace
