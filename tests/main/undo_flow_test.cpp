@@ -115,6 +115,20 @@ TEST_F(UndoFlow, UndoWaitsForPendingEditsAndThenTakesTheSaveBack) {
     EXPECT_EQ(state.currentCode, q("A0101"));
 }
 
+TEST_F(UndoFlow, UndoWaitsForAnOpenReorderPanel) {
+    clickNode(0, "A0102");
+    prompter.queueAnswer(true);
+    pressToolbar("Dele");
+    const QStringList after = rows();
+    clickNode(0, "A01", true); // the reorder panel for A01's sons
+    ASSERT_TRUE(find<QWidget>(q("Frame_Narabi"))->isVisible());
+    press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(prompter.messages.last(),
+              q("開いている入力画面を閉じてから、元に戻す・やり直しをしてください。"));
+    EXPECT_EQ(rows(), after);
+    EXPECT_TRUE(action("Undo")->isEnabled());
+}
+
 TEST_F(UndoFlow, ClosingTheFamilyEndsItsHistory) {
     clickNode(0, "A0102");
     prompter.queueAnswer(true);

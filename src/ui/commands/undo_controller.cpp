@@ -14,10 +14,13 @@
 
 #include <QAction>
 #include <QStyle>
+#include <QWidget>
 
 namespace {
 const QString kUndo = QStringLiteral("元に戻す");
 const QString kRedo = QStringLiteral("やり直し");
+const QString kPanelOpenRefusal =
+    QStringLiteral("開いている入力画面を閉じてから、元に戻す・やり直しをしてください。");
 } // namespace
 
 UndoController::UndoController(AppState& state, UiServices services, FamilyTrees& trees,
@@ -85,6 +88,10 @@ void UndoController::step(bool back) {
     if (history_ == nullptr || !(back ? history_->canUndo() : history_->canRedo())) {
         return;
     }
+    if (panelOpen()) {
+        services_.prompter.inform(surface_.dialogParent(), kPanelOpenRefusal);
+        return;
+    }
     if (state_.dataChanged == 1) {
         // The tables hold edits made on the rows as they are now.
         services_.prompter.inform(surface_.dialogParent(), ToolbarCommands::kPendingEditsRefusal);
@@ -108,6 +115,14 @@ void UndoController::step(bool back) {
     // The rows were written beside the cursor: every tree and table is shown again.
     selection_.followChanges(CodeChanges());
     selectNear(result.focusCode);
+}
+
+bool UndoController::panelOpen() const {
+    // The reorder and search panels disable the trees; the entry panel shows one person.
+    QWidget* window = surface_.dialogParent();
+    const auto* tree = window->findChild<QWidget*>(QStringLiteral("tvTreeView_0"));
+    const auto* entry = window->findChild<QWidget*>(QStringLiteral("Frame_Input"));
+    return (tree != nullptr && !tree->isEnabled()) || (entry != nullptr && entry->isVisible());
 }
 
 bool UndoController::select(int tree, const QString& code) {

@@ -38,6 +38,8 @@ private:
     void familyChanged(Records* records);
     void refreshActions();
     void step(bool back);
+    // A panel open over the trees works on the rows as they are: the step waits for it.
+    bool panelOpen() const;
     // Selects `code`, or the nearest person above it that a tree shows.
     void selectNear(const QString& code);
     bool select(int tree, const QString& code);
