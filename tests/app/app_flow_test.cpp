@@ -92,7 +92,10 @@ TEST_F(AppFlow, CreateOpenReturnReopenAndDeleteAFamily) {
     click(q("Command1_2"));
     EXPECT_FALSE(QFile::exists(dataFolder() + q("tanaka.mdb")));
     EXPECT_FALSE(QDir(dataFolder() + q("tanaka写真")).exists());
-    EXPECT_TRUE(prompter.messages.last().contains(q("TANAKA.MDB")));
+    // The question names the file as selected; the answer says where it went.
+    ASSERT_GE(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[prompter.messages.size() - 2].contains(q("TANAKA.MDB")));
+    EXPECT_TRUE(prompter.messages.last().contains(q("ごみ箱に移しました")));
 }
 
 TEST_F(AppFlow, FamilyFileThatCannotBeOpenedLeadsBackToTheMenu) {
