@@ -179,7 +179,7 @@ private:
     std::array<QLabel*, 2> treeCaptions_{};
     std::array<PersonGridView*, 2> tables_{};
     std::array<QPushButton*, 2> saveButtons_{};
-    std::array<QPushButton*, 2> printButtons_{}; // "印刷" beside each "上書登録"
+    std::array<QPushButton*, 2> printButtons_{};         // "印刷" beside each "上書登録"
     std::array<DoubleClickBox*, 2> selectedNodeBoxes_{}; // Text4
     std::array<QLineEdit*, 2> codeBoxes_{};              // Text3
     RegistrationScreen* registrationScreen_ = nullptr;
