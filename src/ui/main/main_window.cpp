@@ -622,7 +622,8 @@ bool MainWindow::splitterEvent(QEvent* event) {
     case QEvent::MouseButtonRelease:
         if (dragging_) {
             // The strip stands right of the tree column, which starts at the tree's left.
-            splitterX_ = toTwips(splitterBar_->x()) - kTreeLeft;
+            // Measured as if not scrolled, as the layout places the controls.
+            splitterX_ = toTwips(splitterBar_->x() + scrolled_.x()) - kTreeLeft;
             splitterX_ = layoutControls(); // from now on the position as released
             splitterBar_->hide();
             dragging_ = false;
