@@ -3,8 +3,8 @@
 namespace {
 std::array<QString, kColumnCount> makeNames() {
     std::array<QString, kColumnCount> names = {
-        QStringLiteral("当事者"),   QStringLiteral("氏名(姓)"), QStringLiteral("名"),
-        QStringLiteral("旧姓"),     QStringLiteral("生年月日"), QStringLiteral("現住所"),
+        QStringLiteral("当事者"),   QStringLiteral("氏名(姓)"),   QStringLiteral("名"),
+        QStringLiteral("旧姓"),     QStringLiteral("生年月日"),   QStringLiteral("現住所"),
         QStringLiteral("電話"),     QStringLiteral("ファイル名"), QStringLiteral("備考"),
         QStringLiteral("没年月日"), QStringLiteral("ID"),
     };
@@ -21,4 +21,6 @@ const std::array<QString, kColumnCount>& columnNames() {
     return names;
 }
 
-QString columnName(Column column) { return columnNames()[static_cast<int>(column)]; }
+QString columnName(Column column) {
+    return columnNames()[static_cast<int>(column)];
+}

@@ -40,15 +40,15 @@ QByteArray makeValidFile() {
     FamilyFile::writeTemplate(path);
     {
         FamilyFile file = FamilyFile::open(path);
-        const QString insert = QStringLiteral(
-            "INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", \"生年月日\", "
-            "\"連帯者(1)\", \"連帯者(1)名\") VALUES (?,?,?,?,?,?)");
-        file.execute(insert, {QStringLiteral("A0101"), QStringLiteral("佐藤"),
-                              QStringLiteral("一郎"), QStringLiteral("S30.4.1"),
-                              QStringLiteral("BA0101"), QStringLiteral("花子")});
-        file.execute(insert, {QStringLiteral("BA0101"), QStringLiteral("鈴木"),
-                              QStringLiteral("花子"), QStringLiteral("1957/3/3"), QVariant(),
-                              QVariant()});
+        const QString insert =
+            QStringLiteral("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", \"生年月日\", "
+                           "\"連帯者(1)\", \"連帯者(1)名\") VALUES (?,?,?,?,?,?)");
+        file.execute(insert,
+                     {QStringLiteral("A0101"), QStringLiteral("佐藤"), QStringLiteral("一郎"),
+                      QStringLiteral("S30.4.1"), QStringLiteral("BA0101"), QStringLiteral("花子")});
+        file.execute(insert,
+                     {QStringLiteral("BA0101"), QStringLiteral("鈴木"), QStringLiteral("花子"),
+                      QStringLiteral("1957/3/3"), QVariant(), QVariant()});
         file.execute(insert, {QStringLiteral("BA0101_0101"), QStringLiteral("鈴木"),
                               QStringLiteral("ﾀｶｼ"), QVariant(), QVariant(), QVariant()});
         file.execute(insert, {QStringLiteral("chekA0102"), QStringLiteral("佐藤"),
@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray bytes;
     if (size > 0 && data[0] == 0xFF) {
-        bytes = QByteArray(reinterpret_cast<const char*>(data) + 1,
-                           static_cast<qsizetype>(size - 1));
+        bytes =
+            QByteArray(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
     } else {
         bytes = *validFile;
         for (size_t i = 0; i + 2 < size; i += 3) {
