@@ -38,7 +38,11 @@ protected:
         return pages;
     }
 
-    QStringList pageLines(int page) { return frame(page)->toPlainText().split(QLatin1Char('\n')); }
+    // The page as a user sees it: opened first, as a page gets its text when first shown.
+    QStringList pageLines(int page) {
+        window.openAtPage(page);
+        return frame(page)->toPlainText().split(QLatin1Char('\n'));
+    }
 
     void clickTabOfPage(int page) {
         const QRect rect = tabs()->tabRect(page - 1);

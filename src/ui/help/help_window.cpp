@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -92,8 +93,7 @@ QPlainTextEdit* makePageFrame(int page, QWidget* parent) {
     frame->setReadOnly(true);
     // Lines are broken and indented by hand; wrapping would undo the indentation.
     frame->setLineWrapMode(QPlainTextEdit::NoWrap);
-    frame->setPlainText(helpPageText(page));
-    frame->setVisible(false);
+    frame->setVisible(false); // its text comes when it is first shown
     if (page > 0) {
         const QString caption =
             QString::fromUtf8(kTabs[static_cast<std::size_t>(page - 1)].caption);
@@ -200,9 +200,15 @@ void HelpWindow::onTabChanged(int index) {
 
 // Hides every other frame, not only the one helpTopic names, so that one page shows even
 // when helpTopic was changed behind the window's back.
+// A page gets its text when first shown: laying out all twelve would slow every start of the
+// program for a window most sessions never open.
 void HelpWindow::showOnlyFrame(int page) {
     for (int k = 0; k <= kPageCount; ++k) {
-        controls_->frames[static_cast<std::size_t>(k)]->setVisible(k == page);
+        QPlainTextEdit* frame = controls_->frames[static_cast<std::size_t>(k)];
+        if (k == page && k > 0 && frame->document()->isEmpty()) {
+            frame->setPlainText(helpPageText(k));
+        }
+        frame->setVisible(k == page);
     }
 }
 
