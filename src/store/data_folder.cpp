@@ -73,7 +73,10 @@ QString withSeparator(const QString& folder) {
 }
 
 std::optional<QString> resolveIgnoringCase(const QString& folder, const QString& name) {
-    if (name.isEmpty()) {
+    // Only an entry of the folder itself: a stored photo name such as "../x.jpg" or "/etc/x"
+    // must not reach a file elsewhere.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral(".") ||
+        name == QStringLiteral("..")) {
         return std::nullopt;
     }
     const QDir dir(folder);

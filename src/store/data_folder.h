@@ -18,7 +18,7 @@ inline constexpr int kMaxFamilyNameLength = 100;
 QString withSeparator(const QString& folder);
 
 // The name of the entry of `folder` that equals `name` ignoring case (the exact name first);
-// none when there is no such entry.
+// none when there is no such entry, or when `name` is not a plain entry name (a path).
 std::optional<QString> resolveIgnoringCase(const QString& folder, const QString& name);
 
 // Names of the files of `folder` ending in ".mdb" (any case), sorted, each under its real name.

@@ -52,6 +52,14 @@ TEST_F(DataFolderTest, ResolvesNamesIgnoringCase) {
     EXPECT_EQ(resolveIgnoringCase(folder, QStringLiteral("sato.mdb")), QStringLiteral("sato.mdb"));
     EXPECT_EQ(resolveIgnoringCase(folder, QStringLiteral("SATO写真")), QStringLiteral("sato写真"));
     EXPECT_FALSE(resolveIgnoringCase(folder, QStringLiteral("suzuki.mdb")).has_value());
+    // Paths lead nowhere, even to files that exist.
+    QDir(folder).mkdir(QStringLiteral("sub"));
+    QFile(folder + QStringLiteral("sub/inner.mdb")).open(QIODevice::WriteOnly);
+    for (const QString& path :
+         {QStringLiteral("sub/inner.mdb"), QStringLiteral("../DataBase/sato.mdb"),
+          folder + QStringLiteral("sato.mdb"), QStringLiteral("."), QStringLiteral("..")}) {
+        EXPECT_FALSE(resolveIgnoringCase(folder, path).has_value()) << path.toStdString();
+    }
 }
 
 TEST_F(DataFolderTest, CreatesFamilyFileAndPhotoFolderFromTheTemplate) {
