@@ -532,6 +532,10 @@ void MainWindow::endProgram() {
 
 void MainWindow::closeFamilyFile() {
     returning_ = true;
+    // The windows let go of the rows first, which also ends the undo history: the renumbering
+    // below is not worth recording for a history that ends with the file.
+    trees_->setRecords(nullptr);
+    selection_->setRecords(nullptr);
     if (records_ != nullptr) {
         try {
             renumberIds(*records_);
@@ -541,8 +545,6 @@ void MainWindow::closeFamilyFile() {
                 this, error.message() + QStringLiteral("\r\n整理用の番号(ID)は前のままです。"));
         }
     }
-    trees_->setRecords(nullptr);
-    selection_->setRecords(nullptr);
     records_.reset();
     file_.reset();
 }
