@@ -6,6 +6,8 @@
 #include "ui/photos/album_search.h"
 #include "ui/photos/image_files.h"
 #include "ui/photos/image_picture.h"
+#include "ui/photos/photo_keys.h"
+#include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/panel_chrome.h"
 #include "ui/shared/prompter.h"
@@ -35,6 +37,7 @@ constexpr int kPanelHeight = 4815;
 constexpr int kPreviewMaxHeight = 2500;
 constexpr int kPreviewCentreX = 1880;
 constexpr int kPreviewCentreY = 1950;
+constexpr int kHelpPage = 9;
 
 const QString kNoHit =
     QStringLiteral("系図の登録者のなかに、選択した画像の該当者は見当たりません。");
@@ -52,7 +55,8 @@ QToolButton* addHelp(QWidget* parent, const char* name, const QRect& where) {
     auto* help = new QToolButton(parent);
     help->setObjectName(QString::fromLatin1(name));
     help->setText(QStringLiteral("?"));
-    help->setToolTip(QStringLiteral("ヘルプ"));
+    accessible::describe(help, QStringLiteral("ヘルプ"),
+                         QStringLiteral("画像から検索のヘルプを開きます"));
     help->setFont(gothicFont(11, true));
     help->setGeometry(where);
     return help;
@@ -81,6 +85,14 @@ AlbumWindow::AlbumWindow(AppState& state, UiServices services, HelpWindow& help,
     decoders_.setMaxThreadCount(2);
     createGrid();
     createSearchPanel();
+    photo_keys::install(
+        this, [this] { help_.openAtPage(kHelpPage); },
+        [this] {
+            // The search panel in front closes as "再選択" would, then the album as "戻　る".
+            auto* back = findChild<QPushButton*>(panel_->isHidden() ? QStringLiteral("Command3")
+                                                                    : QStringLiteral("Command4_1"));
+            back->click();
+        });
 }
 
 AlbumWindow::~AlbumWindow() {
@@ -95,7 +107,7 @@ void AlbumWindow::createGrid() {
     instruction->setFont(gothicFont(11, true));
     instruction->setGeometry(twipRect(kGridLeft, 120, 7000, 400));
     connect(addHelp(this, "Image5", twipRect(12840, 120, 360, 360)), &QToolButton::clicked, this,
-            [this] { help_.openAtPage(9); });
+            [this] { help_.openAtPage(kHelpPage); });
 
     for (int k = 0; k < kSlotCount; ++k) {
         const int left = kGridLeft + (k % 10) * kColumnPitch;
@@ -115,6 +127,7 @@ void AlbumWindow::createGrid() {
         name->setReadOnly(true);
         name->setFont(gothicFont(8));
         name->setGeometry(twipRect(left, top + kSlotSide + 15, kSlotSide, 270));
+        accessible::name(name, QStringLiteral("画像%1の名称").arg(k + 1));
         nameBoxes_[static_cast<size_t>(k)] = name;
     }
 
@@ -154,17 +167,19 @@ void AlbumWindow::createSearchPanel() {
     title->setGeometry(twipRect(120, 0, 2400, 420));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(addHelp(panel_, "Image4", twipRect(kPanelWidth - 420, 60, 360, 360)),
-            &QToolButton::clicked, this, [this] { help_.openAtPage(9); });
+            &QToolButton::clicked, this, [this] { help_.openAtPage(kHelpPage); });
 
     preview_ = new ImagePicture(panel_);
     preview_->setObjectName(QStringLiteral("Image1"));
     nameBox_ = new QLineEdit(panel_);
     nameBox_->setObjectName(QStringLiteral("Text2"));
     nameBox_->setReadOnly(true);
+    accessible::name(nameBox_, QStringLiteral("検索する画像の名称"));
     nameBox_->setGeometry(twipRect(240, 3330, kPanelWidth - 480, 330));
     handOff_ = new QLineEdit(panel_);
     handOff_->setObjectName(QStringLiteral("Text3"));
     handOff_->hide();
+    accessible::name(handOff_, QStringLiteral("検索結果"));
     connect(
         addButton(panel_, "Command4_0", QStringLiteral("検索開始"), twipRect(240, 3900, 1560, 480)),
         &QPushButton::clicked, this, &AlbumWindow::search);

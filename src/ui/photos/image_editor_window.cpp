@@ -4,6 +4,8 @@
 #include "ui/help/help_window.h"
 #include "ui/photos/image_files.h"
 #include "ui/photos/image_picture.h"
+#include "ui/photos/photo_keys.h"
+#include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
@@ -27,6 +29,7 @@ constexpr int kClientHeight = 8655;
 constexpr double kViewLeft = 300;
 constexpr double kViewTop = 1300;
 constexpr int kInitialStep = 20;
+constexpr int kHelpPage = 11;
 
 const QString kTrimOutside = QStringLiteral("トリミング枠を画像内に収まるように再設定してください");
 
@@ -98,6 +101,31 @@ ImageEditorWindow::ImageEditorWindow(AppState& state, UiServices services, HelpW
     setFixedSize(toPixels(kClientWidth), toPixels(kClientHeight));
     createEditingScreen();
     createResultScreen();
+    nameControls();
+    photo_keys::install(
+        this, [this] { help_.openAtPage(kHelpPage); },
+        [this] {
+            // The result screen goes back to editing; the editing screen closes unsaved,
+            // each as its "前画面に戻る" does.
+            auto* back = findChild<QPushButton*>(
+                result_->isHidden() ? QStringLiteral("Command7") : QStringLiteral("Command6_1"));
+            back->click();
+        });
+}
+
+void ImageEditorWindow::nameControls() {
+    accessible::name(sourceBox_, QStringLiteral("元の画像名称"));
+    accessible::name(zoomBar_, QStringLiteral("画面の拡大・縮小"));
+    accessible::name(zoomBox_, QStringLiteral("拡大率（％）"));
+    accessible::name(stepBox_, QStringLiteral("移動ステップ（ドット）"));
+    accessible::name(hScroll_, QStringLiteral("画像の横位置"));
+    accessible::name(vScroll_, QStringLiteral("画像の縦位置"));
+    accessible::name(sizeBoxes_[0], QStringLiteral("トリミングの幅（ピクセル）"));
+    accessible::name(sizeBoxes_[1], QStringLiteral("トリミングの高さ（ピクセル）"));
+    accessible::name(resultZoomBar_, QStringLiteral("トリミング結果の表示の拡大・縮小"));
+    accessible::name(resultZoomBox_, QStringLiteral("表示の拡大率（％）"));
+    accessible::name(resultHScroll_, QStringLiteral("トリミング結果の横位置"));
+    accessible::name(resultVScroll_, QStringLiteral("トリミング結果の縦位置"));
 }
 
 void ImageEditorWindow::createEditingScreen() {
@@ -111,9 +139,10 @@ void ImageEditorWindow::createEditingScreen() {
     auto* help = new QToolButton(title);
     help->setObjectName(QStringLiteral("Image4"));
     help->setText(QStringLiteral("?"));
-    help->setToolTip(QStringLiteral("ヘルプ"));
+    accessible::describe(help, QStringLiteral("ヘルプ"),
+                         QStringLiteral("画像の加工のヘルプを開きます"));
     help->setGeometry(twipRect(9600, 60, 300, 300));
-    connect(help, &QToolButton::clicked, this, [this] { help_.openAtPage(11); });
+    connect(help, &QToolButton::clicked, this, [this] { help_.openAtPage(kHelpPage); });
 
     auto* sourceLabel =
         addLabel(this, QStringLiteral("元の画像名称"), twipRect(300, 500, 1300, 300));

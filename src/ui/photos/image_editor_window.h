@@ -45,6 +45,7 @@ protected:
 private:
     void createEditingScreen();
     void createResultScreen();
+    void nameControls(); // for screen readers, where a control's own text does not say it
     void zoomMoved(int position);
     void scrolled();
     void applyStep();

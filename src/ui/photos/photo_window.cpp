@@ -7,7 +7,9 @@
 #include "ui/photos/image_files.h"
 #include "ui/photos/image_geometry.h"
 #include "ui/photos/photo_files.h"
+#include "ui/photos/photo_keys.h"
 #include "ui/photos/thumbnail_grid.h"
+#include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
@@ -88,7 +90,8 @@ QToolButton* helpButton(QWidget* parent, const QString& name) {
     auto* result = new QToolButton(parent);
     result->setObjectName(name);
     result->setText(QStringLiteral("？"));
-    result->setToolTip(QStringLiteral("ヘルプ"));
+    accessible::describe(result, QStringLiteral("ヘルプ"),
+                         QStringLiteral("画像の登録のヘルプを開きます"));
     return result;
 }
 
@@ -103,6 +106,16 @@ PhotoWindow::PhotoWindow(AppState& state, UiServices services, HelpWindow& help,
     setFixedSize(toPixels(kWidth), toPixels(kHeight));
     createControls();
     createPanel();
+    nameControls();
+    photo_keys::install(
+        this, [this] { help_.openAtPage(kHelpPage); },
+        [this] {
+            // The panel in front goes first, as its "再選択" would; then the window itself.
+            QPushButton* back = panel_->isHidden() ? backButton_ : reselectButton_;
+            if (!back->isHidden() && back->isEnabled()) {
+                back->click();
+            }
+        });
     connect(editor_.get(), &ImageEditorWindow::photoSaved, this,
             [this](const QString& name) { Q_EMIT photoDelivered(name, Delivery::Edited); });
     connect(editor_.get(), &ImageEditorWindow::closed, this, [this] {
@@ -294,6 +307,24 @@ void PhotoWindow::createPanel() {
 
     resetPanel();
     panel_->hide();
+}
+
+void PhotoWindow::nameControls() {
+    for (int k = 1; k <= ThumbnailGrid::kSlots; ++k) {
+        accessible::name(grid_->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(k)),
+                         QStringLiteral("画像%1の名称").arg(k));
+    }
+    accessible::name(personBox_, QStringLiteral("画像登録する人"));
+    accessible::name(drives_, QStringLiteral("ドライブ"));
+    accessible::describe(folders_, QStringLiteral("写真フォルダー"),
+                         QStringLiteral("画像一覧に表示するフォルダーを選びます"));
+    accessible::describe(fileList_, QStringLiteral("画像ファイル一覧"),
+                         QStringLiteral("選んだフォルダーにある画像ファイル"));
+    accessible::name(registeredNameBox_, QStringLiteral("登録されている同名の画像の名称"));
+    accessible::name(selectedNameBox_, QStringLiteral("選択画像名称"));
+    accessible::name(referenceNameBox_, QStringLiteral("参考：該当者名"));
+    accessible::name(chosenNameBox_, QStringLiteral("選択した画像の名称"));
+    accessible::name(otherNameBox_, QStringLiteral("登録画像名称（自動命名、修正可能）"));
 }
 
 QString PhotoWindow::currentFolder() const {

@@ -61,6 +61,7 @@ protected:
 private:
     void createControls();
     void createPanel();
+    void nameControls(); // for screen readers, where a control's own text does not say it
     void browse(const QString& folder);
     void showPage();
     void slotChosen(int slot);
