@@ -201,7 +201,8 @@ TEST_F(MainWindowTest, BothWaysBackToTheMenuRenumberTheIds) {
          [](MainWindow& window) {
              auto* toolbar = window.findChild<MainToolBar*>(q("tbToolBar"));
              ASSERT_NE(toolbar, nullptr);
-             QTest::mouseClick(toolbar->widgetForAction(toolbar->findChild<QAction*>(q("END"))), Qt::LeftButton);
+             QTest::mouseClick(toolbar->widgetForAction(toolbar->findChild<QAction*>(q("END"))),
+                               Qt::LeftButton);
          }},
     };
     for (const auto& way : ways) {
