@@ -7,10 +7,10 @@
 #include "ui/details/reorder_panel.h"
 #include "ui/details/search_panels.h"
 #include "ui/main/main_window.h"
+#include "ui/shared/window_shortcut.h"
 
 #include <QAction>
 #include <QPushButton>
-#include <QShortcut>
 #include <functional>
 
 namespace {
@@ -31,18 +31,6 @@ QPushButton* pressable(QWidget* panel, const char* buttonName) {
     return button;
 }
 
-void addShortcut(QWidget* window, const QKeySequence& keys, const char* name,
-                 const std::function<void()>& action) {
-    auto* shortcut = new QShortcut(keys, window);
-    shortcut->setObjectName(QLatin1String(name));
-    shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, window, [window, action] {
-        if (window->isEnabled()) {
-            action();
-        }
-    });
-}
-
 } // namespace
 
 QList<MainWindow::FrontPanel> MainWindow::panelsFrontFirst() const {
@@ -55,7 +43,7 @@ QList<MainWindow::FrontPanel> MainWindow::panelsFrontFirst() const {
 }
 
 void MainWindow::installShortcuts() {
-    addShortcut(this, QKeySequence(Qt::Key_Escape), "Key_Escape", [this] {
+    addWindowShortcut(this, QKeySequence(Qt::Key_Escape), "Key_Escape", [this] {
         for (const FrontPanel& panel : panelsFrontFirst()) {
             if (!panel.panel->isHidden()) {
                 if (QPushButton* back = pressable(panel.panel, panel.backButton)) {
@@ -65,7 +53,7 @@ void MainWindow::installShortcuts() {
             }
         }
     });
-    addShortcut(this, QKeySequence::HelpContents, "Key_Help", [this] {
+    addWindowShortcut(this, QKeySequence::HelpContents, "Key_Help", [this] {
         int page = kTreeScreenPage;
         for (const FrontPanel& panel : panelsFrontFirst()) {
             if (!panel.panel->isHidden()) {
@@ -77,14 +65,14 @@ void MainWindow::installShortcuts() {
         }
         openHelp(page);
     });
-    addShortcut(this, QKeySequence::Find, "Key_Find", [this] {
+    addWindowShortcut(this, QKeySequence::Find, "Key_Find", [this] {
         auto* search = toolbar_->findChild<QAction*>(QStringLiteral("Search"));
         if (!toolbar_->isHidden() && toolbar_->isEnabled() && search != nullptr &&
             search->isEnabled()) {
             search->trigger();
         }
     });
-    addShortcut(this, QKeySequence::Save, "Key_Save", [this] {
+    addWindowShortcut(this, QKeySequence::Save, "Key_Save", [this] {
         // The table the user works in first, should both be red.
         const int first = state_.currentTree == 1 ? 1 : 0;
         for (const int table : {first, 1 - first}) {
