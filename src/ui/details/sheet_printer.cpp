@@ -1,8 +1,11 @@
 #include "ui/details/sheet_printer.h"
+#include "ui/details/pdf_text_map.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace sheet_printer {
@@ -25,6 +28,71 @@ QString cannotPrint(const QPrinter& printer) {
     return QStringLiteral("印刷できませんでした。\r\nプリンター「%1」の状態と設定を確認して"
                           "ください。")
         .arg(where);
+}
+
+// Paints nothing; notes the characters beyond U+FFFF a sheet draws and their fonts.
+class TextRecorder final : public QPaintDevice, QPaintEngine {
+public:
+    explicit TextRecorder(QSize size) : QPaintEngine(QPaintEngine::AllFeatures), size_(size) {}
+
+    QList<pdf_text_map::DrawnCharacter> characters;
+
+    QPaintEngine* paintEngine() const override { return const_cast<TextRecorder*>(this); }
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    QPaintEngine::Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    }
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override {
+        for (const char32_t code : item.text().toUcs4()) {
+            if (code > 0xFFFF) {
+                characters.append({code, item.font()});
+            }
+        }
+    }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return size_.width();
+        case PdmHeight:
+            return size_.height();
+        case PdmWidthMM:
+            return static_cast<int>(size_.width() * 25.4 / kPanelDpi);
+        case PdmHeightMM:
+            return static_cast<int>(size_.height() * 25.4 / kPanelDpi);
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return static_cast<int>(kPanelDpi);
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        }
+        return QPaintDevice::metric(metric);
+    }
+
+private:
+    QSize size_;
+};
+
+QList<pdf_text_map::DrawnCharacter> charactersBeyondBmp(const PrintSheet& sheet) {
+    TextRecorder recorder(sheet.sheetSize());
+    QPainter painter(&recorder);
+    sheet.paintSheet(painter);
+    painter.end();
+    return recorder.characters;
 }
 } // namespace
 
@@ -50,6 +118,12 @@ std::optional<QString> print(QPrinter& printer, const PrintSheet& sheet) {
     sheet.paintSheet(painter);
     if (!painter.end() || printer.printerState() == QPrinter::Error) {
         return cannotPrint(printer);
+    }
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // Qt leaves the rarer kanji of names without text in a PDF; put it back so that
+        // the names can be searched and copied.
+        pdf_text_map::addMissingCharacters(printer.outputFileName(),
+                                           [&sheet] { return charactersBeyondBmp(sheet); });
     }
     return std::nullopt;
 }
