@@ -5,6 +5,7 @@
 #include "store/store_error.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 namespace {
@@ -157,8 +158,8 @@ Records::Values Records::Row::values() const {
     return values;
 }
 
-Records::Records(FamilyFile& file) : file_(file) {
-    loadRows();
+Records::Records(FamilyFile& file, const ProgressStep& progress) : file_(file) {
+    loadRows(progress);
 }
 
 Records::~Records() {
@@ -175,29 +176,40 @@ void Records::invalidateRows() {
     codeIndexValid_ = false;
 }
 
-void Records::loadRows() {
+void Records::loadRows(const ProgressStep& progress) {
     rows_.clear();
     invalidateRows();
+    qint64 lastRowId = 0;
     {
         // The largest rowid bounds the number of rows: one allocation instead of many, with
         // room for the rows a session adds, so the first registration does not copy them all.
         FamilyFile::Statement last(file_, QStringLiteral("SELECT max(rowid) FROM \"登録\""));
         if (last.step()) {
-            const qint64 bound = std::clamp<qint64>(last.columnInt(0), 0, 1 << 24);
+            lastRowId = last.columnInt(0);
+            const qint64 bound = std::clamp<qint64>(lastRowId, 0, 1 << 24);
             rows_.reserve(static_cast<size_t>(bound + std::max<qint64>(1024, bound / 16)));
         }
     }
     FamilyFile::Statement select(
         file_,
         QStringLiteral("SELECT rowid, %1 FROM \"登録\" ORDER BY rowid").arg(quotedColumnList()));
+    // Reading is most of the work; the index and the code order take the rest of the bar.
+    // Row ids count up to the largest in file order, so they tell how far the reading is.
+    ProgressTicker ticker(progressPart(progress, 0, 600), lastRowId);
     while (select.step()) {
         Row& row = rows_.emplace_back();
         row.rowId = select.columnInt(0);
         row.read(select, 1);
+        if (!ticker.tick(row.rowId)) {
+            rows_.clear();
+            throw WorkCancelled();
+        }
     }
     liveRows_ = static_cast<qsizetype>(rows_.size());
-    // Built now, while the rows are fresh in the cache, so that no click pays for it.
-    rebuildCodeIndex();
+    // Built now, while the rows are fresh in the cache, so that no click pays for it; the
+    // code order too, as the main tree is built from it right after opening.
+    rebuildCodeIndex(progressPart(progress, 600, 750));
+    sortCodeOrder(progressPart(progress, 750, 1000));
     if (open_) {
         orderRows();
     }
@@ -229,7 +241,7 @@ bool Records::codeLess(qsizetype a, qsizetype b) const {
     return a < b;
 }
 
-void Records::sortCodeOrder() {
+void Records::sortCodeOrder(const ProgressStep& progress) {
     const auto less = [this](qsizetype a, qsizetype b) { return codeLess(a, b); };
     if (!codeOrderValid_) {
         codeOrder_.clear();
@@ -239,7 +251,21 @@ void Records::sortCodeOrder() {
                 codeOrder_.push_back(i);
             }
         }
-        std::sort(codeOrder_.begin(), codeOrder_.end(), less);
+        // A sort makes about n·log2(n) comparisons; counting them tells how far it is.
+        const auto count = static_cast<qint64>(codeOrder_.size());
+        const qint64 estimate =
+            count * std::max(1, static_cast<int>(std::bit_width(static_cast<quint64>(count))));
+        ProgressTicker ticker(progress, estimate, 8192);
+        qint64 compared = 0;
+        bool stopAsked = false;
+        std::sort(codeOrder_.begin(), codeOrder_.end(), [&](qsizetype a, qsizetype b) {
+            stopAsked = !ticker.tick(++compared) || stopAsked;
+            return less(a, b);
+        });
+        if (stopAsked) {
+            codeOrder_.clear();
+            throw WorkCancelled();
+        }
         unsorted_.clear();
         codeOrderValid_ = true;
         return;
@@ -534,11 +560,16 @@ void Records::deleteCurrent() {
     forgetCode(rows_[rowIndex].value(kCode), rowIndex);
 }
 
-void Records::rebuildCodeIndex() {
+void Records::rebuildCodeIndex(const ProgressStep& progress) {
     codeIndex_.clear();
     codeIndex_.reserve(liveRows_);
     duplicateCodes_ = false;
+    ProgressTicker ticker(progress, static_cast<qint64>(rows_.size()));
     for (qsizetype r = 0; r < static_cast<qsizetype>(rows_.size()); ++r) {
+        if (!ticker.tick(r)) {
+            codeIndex_.clear();
+            throw WorkCancelled();
+        }
         const Row& row = rows_[r];
         if (row.deleted || row.isNull(kCode)) {
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/person_columns.h"
+#include "store/work_progress.h"
 
 #include <QHash>
 #include <QString>
@@ -28,7 +29,9 @@ public:
     static inline const QString kTableSource = QStringLiteral("登録");
     static inline const QString kCodeOrderSource = QStringLiteral("当事者クエリー");
 
-    explicit Records(FamilyFile& file);
+    // Reads every row. `progress` hears how far the reading has come; when it asks to stop,
+    // the constructor throws WorkCancelled.
+    explicit Records(FamilyFile& file, const ProgressStep& progress = {});
     ~Records();
     Records(const Records&) = delete;
     Records& operator=(const Records&) = delete;
@@ -132,7 +135,7 @@ private:
         quint32 reals_ = 0;
     };
 
-    void loadRows();
+    void loadRows(const ProgressStep& progress = {});
     // Reads the rows again after a failed write; false (and no rows) when that fails too.
     bool reloadAfterFailure();
     void orderRows();
@@ -141,9 +144,9 @@ private:
     QVariant value(Column column) const;
     void requireRow(const char* operation) const;
     // Brings codeOrder_ up to date with the rows added, re-coded or deleted since.
-    void sortCodeOrder();
+    void sortCodeOrder(const ProgressStep& progress = {});
     bool codeLess(qsizetype a, qsizetype b) const;
-    void rebuildCodeIndex();
+    void rebuildCodeIndex(const ProgressStep& progress = {});
     void forgetCode(const QVariant& code, qsizetype row);
     void learnCode(const QVariant& code, qsizetype row);
     void invalidateRows();

@@ -126,13 +126,17 @@ void FamilyTrees::clearDetails(int table) {
     }
 }
 
-void FamilyTrees::addMainLineage(LineageTreeModel& target) {
+void FamilyTrees::addMainLineage(LineageTreeModel& target, const ProgressStep& progress) {
     Records& records = *records_;
     target.beginBulkAdd();
     target.addNode(QString(), lineage::kMainRootKey, state_.familyName, 0);
     QString pendingParent = lineage::kMainRootKey;
     records.openRecords(Records::kCodeOrderSource);
+    ProgressTicker ticker(progress, records.rowCount());
+    qint64 walked = 0;
     for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+        // Half a tree is no use: whatever the answer, the build goes on.
+        ticker.tick(++walked);
         // A null code reads as empty text, which does not start with "A".
         if (!records.textView(Column::Code).startsWith(QLatin1Char('A'))) {
             continue;
@@ -172,7 +176,7 @@ void FamilyTrees::setRecords(Records* records) {
     Q_EMIT recordsChanged(records);
 }
 
-void FamilyTrees::buildMainTree() {
+void FamilyTrees::buildMainTree(const ProgressStep& progress) {
     if (records_ == nullptr) {
         return;
     }
@@ -185,7 +189,7 @@ void FamilyTrees::buildMainTree() {
     try {
         // One transaction for all placeholders: a build writes them all or none.
         Records::Transaction transaction(*records_);
-        addMainLineage(tree);
+        addMainLineage(tree, progress);
         transaction.commit();
     } catch (const StoreError&) {
         // Without the placeholders the tree is still complete; try again on the next build.
@@ -269,14 +273,14 @@ void FamilyTrees::buildSubTree(const QString& spouseCode, const QString& rootTex
                      state_.currentNodeText);
 }
 
-void FamilyTrees::buildPrintCopy() {
+void FamilyTrees::buildPrintCopy(const ProgressStep& progress) {
     if (records_ == nullptr) {
         return;
     }
     printTree_.removeNode(lineage::kMainRootKey);
     printTree_.removeNode(lineage::kSubRootKey);
     if (state_.currentTree == 0) {
-        addMainLineage(printTree_);
+        addMainLineage(printTree_, progress);
         return;
     }
     // The family shown below: the key of the first member under the sub root.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/work_progress.h"
 #include "tree/lineage_tree_model.h"
 #include "tree/person_grid_model.h"
 
@@ -36,14 +37,16 @@ public:
     void clearDetails(int table);
 
     // Rebuilds the main lineage tree from every row; main-lineage rows without names get "-".
-    void buildMainTree();
+    // `progress` hears how far the build has come; the build cannot be stopped part way.
+    void buildMainTree(const ProgressStep& progress = {});
     // Rebuilds the sub lineage tree for the family of the main-lineage spouse `spouseCode`
     // (state.subTreeColumn names the spouse's column in details table 0).
     void buildSubTree(const QString& spouseCode);
     // The same with a given root text, for a rebuild whose spouse column is no longer shown.
     void buildSubTree(const QString& spouseCode, const QString& rootText);
-    // Copies the current tree (state.currentTree) into the print tree.
-    void buildPrintCopy();
+    // Copies the current tree (state.currentTree) into the print tree, telling `progress`
+    // how far it has come; it cannot be stopped part way.
+    void buildPrintCopy(const ProgressStep& progress = {});
     // Empties the sub lineage tree and its details table: the family it showed is gone.
     void removeSubTree();
     // Writes the node text of `code` in both trees again from its row, as a build does.
@@ -67,7 +70,7 @@ Q_SIGNALS:
     void recordsChanged(Records* records);
 
 private:
-    void addMainLineage(LineageTreeModel& target);
+    void addMainLineage(LineageTreeModel& target, const ProgressStep& progress);
     void addSubLineage(LineageTreeModel& target, const QString& familyPrefix,
                        const QString& rootText);
     QString subRootText() const;

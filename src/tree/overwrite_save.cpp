@@ -75,11 +75,13 @@ QStringList saveEdits(Records& records, const std::vector<PersonEdit>& edits) {
     return changed;
 }
 
-void renumberIds(Records& records) {
+void renumberIds(Records& records, const ProgressStep& progress) {
     Records::Transaction transaction(records);
     records.openRecords(Records::kTableSource);
+    ProgressTicker ticker(progress, records.rowCount());
     qlonglong id = 0;
     for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+        ticker.tick(id);
         records.setField(Column::Id, ++id);
         records.update();
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/person_columns.h"
+#include "store/work_progress.h"
 
 class PersonGridModel;
 class Records;
@@ -27,5 +28,6 @@ std::vector<PersonEdit> editsOf(const PersonGridModel& table);
 QStringList saveEdits(Records& records, const std::vector<PersonEdit>& edits);
 
 // Numbers the column "ID" 1, 2, 3, … in table order, in one transaction; rows whose number
-// is already right are not written. Throws StoreError.
-void renumberIds(Records& records);
+// is already right are not written. `progress` hears how far it has come; it cannot be
+// stopped part way. Throws StoreError.
+void renumberIds(Records& records, const ProgressStep& progress = {});
