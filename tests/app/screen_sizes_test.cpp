@@ -111,6 +111,20 @@ TEST(ScreenSizes, ShotOnThisScreen) {
     const bool cutOff = lowerTree->geometry().bottom() > window->height();
     EXPECT_EQ(cutOff, !down->isHidden());
     saveScreenshot(window, name);
+
+    // Scrolled, the content moves beneath the title and the toolbar, which stay in place.
+    if (!down->isHidden()) {
+        const QWidget* toolbar = window->findChild<QWidget*>(q("tbToolBar"));
+        const QWidget* title = window->findChild<QWidget*>(q("Label_Title"));
+        const QRect toolbarBefore = toolbar->geometry();
+        const int treeTopBefore = lowerTree->y();
+        down->setValue(down->maximum());
+        EXPECT_LT(lowerTree->y(), treeTopBefore);
+        EXPECT_EQ(toolbar->geometry(), toolbarBefore);
+        EXPECT_EQ(title->y(), 0);
+        EXPECT_LE(lowerTree->geometry().bottom(), window->height());
+        saveScreenshot(window, name + q("_scrolled"));
+    }
     delete window;
 }
 

@@ -36,6 +36,7 @@
 #include "ui/shared/person_grid_view.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
+#include "ui/shared/work_progress_dialog.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -45,6 +46,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 
 namespace {
 constexpr int kTitleHeight = 480;
@@ -57,6 +59,7 @@ constexpr int kCaptionHeight = 300;
 constexpr int kNodeBoxHeight = 360;
 constexpr int kCodeBoxWidth = 2600;
 const QColor kChangedRed(255, 0, 0);
+const QString kBuildingTreeText = QStringLiteral("系図を組み立てています。");
 
 void place(QWidget* widget, const QRect& twips) {
     widget->setGeometry(twipRect(twips.x(), twips.y(), twips.width(), twips.height()));
@@ -90,6 +93,8 @@ void MainWindow::createControls() {
         "background-color: rgb(250,240,215); color: rgb(90,50,10); padding-left: 8px;"));
 
     toolbar_ = new MainToolBar(this);
+    // Opaque, as the content scrolls beneath it.
+    toolbar_->setAutoFillBackground(true);
 
     splitter_ = new QLabel(this);
     splitter_->setObjectName(QStringLiteral("imgSplitter"));
@@ -293,6 +298,15 @@ void MainWindow::applyTableSizes(const std::array<int, 30>& rowHeights,
     }
 }
 
+void MainWindow::pinHeader() {
+    // The title and the toolbar stay at the top of a scrolled window, over the content that
+    // scrolls beneath them, so the commands are always at hand.
+    titleStrip_->move(0, 0);
+    toolbar_->move(0, toPixels(kTitleHeight));
+    titleStrip_->raise();
+    toolbar_->raise();
+}
+
 MainFrame MainWindow::frameTwips() const {
     MainFrame frame;
     frame.treeLeft = kTreeLeft;
@@ -332,6 +346,7 @@ double MainWindow::layoutControls() {
 
     titleStrip_->setGeometry(0, 0, width(), toPixels(kTitleHeight));
     toolbar_->setGeometry(0, toPixels(kTitleHeight), width(), toolbar_->sizeHint().height());
+    pinHeader();
     place(treeViews_[0], layout.tree0);
     place(treeViews_[1], layout.tree1);
     place(splitter_, layout.splitter);
@@ -375,14 +390,19 @@ double MainWindow::layoutControls() {
     return layout.x;
 }
 
-bool MainWindow::openFamilyFile() {
+bool MainWindow::openFamilyFile(const ProgressStep& progress) {
     const QString folder = data_folder::withSeparator(state_.dataFolder);
     const QString fileName =
         data_folder::realFamilyFileName(folder, state_.familyFileName, state_.familyFileOnDisk);
     try {
         file_ = std::make_unique<FamilyFile>(FamilyFile::open(folder + fileName));
-        records_ = std::make_unique<Records>(*file_);
+        records_ = std::make_unique<Records>(*file_, progress);
         records_->openRecords(Records::kTableSource);
+    } catch (const WorkCancelled&) {
+        // The user stopped the reading: nothing was written, the file is let go.
+        records_.reset();
+        file_.reset();
+        return false;
     } catch (const StoreError& error) {
         records_.reset();
         file_.reset();
@@ -434,9 +454,13 @@ bool MainWindow::start() {
     state_.dataChanged = 0;
     state_.resetDetailsLayout();
 
+    const QString familyName = state_.familyFileName.left(state_.familyFileName.size() - 4);
+    std::optional<WorkProgressDialog> work;
+    work.emplace(nullptr, QStringLiteral("家系図を開いています"),
+                 QStringLiteral("[ %1 ] のデーターを読み込んでいます。").arg(familyName), true);
     // The file is opened before the window appears, so a file that cannot be opened shows
     // only its message and never an empty window.
-    if (!openFamilyFile()) {
+    if (!openFamilyFile(work->step())) {
         return false;
     }
     applyTableSizes(scaledRowHeights(state_), detailsColumnWidths(state_));
@@ -446,7 +470,7 @@ bool MainWindow::start() {
         markTableSaved(i);
     }
     registration_->setUpEntryTable();
-    state_.familyName = state_.familyFileName.left(state_.familyFileName.size() - 4);
+    state_.familyName = familyName;
     state_.currentNodeText = state_.familyName;
     titleStrip_->setText(QStringLiteral("ケイフナ　　%1").arg(state_.familyName));
     // Two open families are told apart in the task bar.
@@ -454,7 +478,9 @@ bool MainWindow::start() {
     createPhotoWindow();
     trees_->tree(0).sortChildrenByText(QString());
     trees_->printTree().sortChildrenByText(QString());
-    trees_->buildMainTree();
+    work->beginStage(kBuildingTreeText, false);
+    trees_->buildMainTree(work->step());
+    work.reset();
     fitToScreen();
     show();
     layoutControls();
@@ -502,7 +528,13 @@ void MainWindow::reopenFamily() {
         markTableSaved(i);
     }
     state_.dataChanged = 0;
-    if (!openFamilyFile()) {
+    std::optional<WorkProgressDialog> work;
+    // Reading again finishes a command the user already gave: it is not offered to stop.
+    work.emplace(this, QStringLiteral("家系図を読み直しています"),
+                 QStringLiteral("[ %1 ] のデーターを読み直しています。").arg(state_.familyName),
+                 false);
+    if (!openFamilyFile(work->step())) {
+        work.reset();
         returnToMenu();
         return;
     }
@@ -511,7 +543,9 @@ void MainWindow::reopenFamily() {
     state_.currentTree = 0;
     state_.currentCode.clear();
     state_.currentNodeText = state_.familyName;
-    trees_->buildMainTree();
+    work->beginStage(kBuildingTreeText, false);
+    trees_->buildMainTree(work->step());
+    work.reset();
     showBuiltMainTree();
 }
 
@@ -538,7 +572,10 @@ void MainWindow::closeFamilyFile() {
     selection_->setRecords(nullptr);
     if (records_ != nullptr) {
         try {
-            renumberIds(*records_);
+            WorkProgressDialog work(isVisible() ? this : nullptr,
+                                    QStringLiteral("家系図を閉じています"),
+                                    QStringLiteral("整理用の番号(ID)を付け直しています。"), false);
+            renumberIds(*records_, work.step());
         } catch (const StoreError& error) {
             // The numbers only order the rows for other tools; the family itself is intact.
             services_.prompter.inform(

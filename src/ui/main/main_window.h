@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/work_progress.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/ui_services.h"
 
@@ -123,6 +124,7 @@ private:
     void unscrollContent();
     void scrollContent();
     void placeScrollBars();
+    void pinHeader();
     void createControls();
     void createTreeAndTable(int index);
     void connectCommands();
@@ -133,7 +135,9 @@ private:
     // Places the controls for the chosen splitter position; returns the position used.
     double layoutControls();
     void showBuiltMainTree();
-    bool openFamilyFile();
+    // Opens the family file and reads its rows, telling `progress`; false (with the user told
+    // why, unless they stopped it) when it cannot be read.
+    bool openFamilyFile(const ProgressStep& progress);
     void treeNodeChosen(int tree, const QModelIndex& index, bool byKeyboard);
     void treeRebuilt(int tree);
     void followShownPerson(int tree);

@@ -81,6 +81,7 @@ void MainWindow::scrollTo(QPoint offset) {
     if (!delta.isNull()) {
         QWidget::scroll(delta.x(), delta.y());
         scrolled_ = offset;
+        pinHeader();
     }
     placeScrollBars();
 }
@@ -89,6 +90,7 @@ void MainWindow::unscrollContent() {
     if (!scrolled_.isNull()) {
         QWidget::scroll(scrolled_.x(), scrolled_.y());
         scrolled_ = {};
+        pinHeader();
     }
 }
 
