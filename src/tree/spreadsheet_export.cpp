@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <optional>
 #include <unistd.h>
 #include <utility>
@@ -20,6 +21,10 @@
 namespace spreadsheet_export {
 
 namespace {
+
+// Of a progress bar of 1000: writing the rows, then packing the workbook.
+constexpr qint64 kRowsShare = 700;
+constexpr std::chrono::milliseconds kReportEvery{50};
 
 // Sheet columns 2 to 12 and the person-row column each one shows.
 constexpr std::array<Column, 11> kPlainColumns = {
@@ -194,7 +199,8 @@ SheetRow personRow(const Records& records) {
 // Writes the whole sheet into `path`; returns the errno-style reason on failure (0 when the
 // library gave none).
 std::optional<int> writeSheet(Records& records, const QString& path, const QString& folder,
-                              const QString& familyName, Outcome& outcome) {
+                              const QString& familyName, const ProgressStep& progress,
+                              Outcome& outcome) {
     Workbook book(QFile::encodeName(path), QFile::encodeName(folder));
     if (book.get() == nullptr) {
         return errno;
@@ -209,18 +215,34 @@ std::optional<int> writeSheet(Records& records, const QString& path, const QStri
         return errno;
     }
     lxw_row_t index = 0;
+    ProgressTicker ticker(progressPart(progress, 0, kRowsShare), records.rowCount());
     for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
         if (!writer.write(++index, personRow(records))) {
             return errno;
+        }
+        if (!ticker.tick(index)) {
+            throw WorkCancelled();
         }
     }
     // The library does not check its writes of the rows into its temporary file.
     if (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile) != 0) {
         return errno;
     }
-    errno = 0;
-    if (book.close() != LXW_NO_ERROR) {
-        return errno;
+    // Packing the workbook is a third of the time and touches nothing but the workbook: it
+    // runs on a thread of its own while this one keeps reporting (it cannot be stopped).
+    auto closing = std::async(std::launch::async, [&book] {
+        errno = 0;
+        const lxw_error result = book.close();
+        return std::pair(result, errno);
+    });
+    while (closing.wait_for(kReportEvery) != std::future_status::ready) {
+        if (progress) {
+            progress(kRowsShare, 1000);
+        }
+    }
+    const auto [closed, closeErrno] = closing.get();
+    if (closed != LXW_NO_ERROR) {
+        return closeErrno;
     }
     outcome.rows = static_cast<int>(index);
     outcome.shortenedCells = writer.shortenedCells();
@@ -240,7 +262,8 @@ int syncFile(const QString& path) {
 
 } // namespace
 
-Outcome writeWorkbook(Records& records, const QString& folder, const QString& familyName) {
+Outcome writeWorkbook(Records& records, const QString& folder, const QString& familyName,
+                      const ProgressStep& progress) {
     if (QFileInfo::exists(officeLockPath(folder))) {
         throw ExportError(
             QStringLiteral("「%1」は表計算ソフトで開かれています。表計算ソフトで閉じてから、"
@@ -255,7 +278,13 @@ Outcome writeWorkbook(Records& records, const QString& folder, const QString& fa
     Outcome outcome;
     outcome.path = folder + kWorkbookName;
     const QString part = partPath(folder);
-    std::optional<int> error = writeSheet(records, part, folder, familyName, outcome);
+    std::optional<int> error;
+    try {
+        error = writeSheet(records, part, folder, familyName, progress, outcome);
+    } catch (const WorkCancelled&) {
+        QFile::remove(part);
+        throw;
+    }
     if (!error) {
         const int synced = syncFile(part);
         if (synced != 0) {

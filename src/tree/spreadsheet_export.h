@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/work_progress.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -37,7 +39,10 @@ struct Outcome {
 // Writes the rows of `records` from its first row, in its source's order, into
 // `folder` + kWorkbookName (`folder` ends with a separator), with `familyName` heading the
 // first column. Codes and texts are written as text, numbers as numbers. The new workbook
-// replaces an earlier one only once it is complete. Throws ExportError.
-Outcome writeWorkbook(Records& records, const QString& folder, const QString& familyName);
+// replaces an earlier one only once it is complete. `progress` hears how far the writing is;
+// when it asks to stop while the rows are written, nothing is left behind and WorkCancelled is
+// thrown. Throws ExportError.
+Outcome writeWorkbook(Records& records, const QString& folder, const QString& familyName,
+                      const ProgressStep& progress = {});
 
 } // namespace spreadsheet_export

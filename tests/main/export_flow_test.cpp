@@ -3,11 +3,15 @@
 #include "tree/grid_rows.h"
 #include "tree/spreadsheet_export.h"
 #include "ui/commands/toolbar_commands.h"
+#include "ui/shared/work_progress_dialog.h"
 #include "window_harness.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -91,6 +95,60 @@ TEST_F(ExportFlow, RefusedWhileEditsWait) {
     EXPECT_FALSE(QFileInfo::exists(workbook()));
     EXPECT_EQ(ends->count(), 0);
     state.dataChanged = 0;
+}
+
+// A family large enough for the export to report its progress, which the user stops.
+class StoppedExport : public WindowHarness {
+protected:
+    void SetUp() override {
+        openFamily([](FamilyFile& file) {
+            for (int i = 1; i <= 99; ++i) {
+                const QString child = QStringLiteral("A01%1").arg(i, 2, 10, QChar(u'0'));
+                insertPerson(file, qPrintable(child), "佐藤", "子");
+                for (int j = 1; j <= 9; ++j) {
+                    insertPerson(
+                        file, qPrintable(child + QStringLiteral("%1").arg(j, 2, 10, QChar(u'0'))),
+                        "佐藤", "孫");
+                }
+            }
+            file.execute(q("UPDATE \"登録\" SET \"ID\" = 40 + rowid"));
+        });
+        WorkProgressDialog::appearAfter = std::chrono::milliseconds(0);
+    }
+    void TearDown() override {
+        WorkProgressDialog::appearAfter = std::chrono::milliseconds(500);
+        WindowHarness::TearDown();
+    }
+};
+
+TEST_F(StoppedExport, LeavesNoWorkbookAndTheFamilyOpen) {
+    const QSignalSpy ends(window.get(), &MainWindow::programEndRequested);
+    QTimer stop;
+    stop.setInterval(0);
+    QString label;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == q("WorkProgress") && widget->isVisible()) {
+                label = widget->findChild<QLabel*>(q("WorkProgressLabel"))->text();
+                QTest::mouseClick(widget->findChild<QPushButton*>(q("WorkProgressCancel")),
+                                  Qt::LeftButton);
+                stop.stop();
+            }
+        }
+    });
+    stop.start();
+    pressToolbar("Excel");
+
+    EXPECT_EQ(label, q("全データーを「登録出力.xlsx」に書き出しています。"));
+    EXPECT_EQ(prompter.messages, QStringList());
+    EXPECT_FALSE(QFileInfo::exists(family.folder() + spreadsheet_export::kWorkbookName));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_EQ(ends.count(), 0);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_NE(window->records(), nullptr);
+    EXPECT_EQ(stored("A01", "ID"), q("41")); // not renumbered: the family was not closed
+    clickNode(0, "A019909");
+    EXPECT_EQ(details(0).text(grid_row::kGivenName, 1), q("孫"));
 }
 
 } // namespace

@@ -263,3 +263,51 @@ TEST_F(SpreadsheetExportTest, AFolderInTheWorkbooksPlace) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<R> manyRows(int count) {
+    std::vector<R> rows;
+    for (int i = 0; i < count; ++i) {
+        rows.push_back(
+            {q("A01") + QString::number(i).rightJustified(4, u'0'), q("佐藤"), q("名%1").arg(i)});
+    }
+    return rows;
+}
+
+TEST_F(SpreadsheetExportTest, ProgressGrowsThroughTheRowsAndThePacking) {
+    open(manyRows(2000));
+    std::vector<qint64> reported;
+    const xl::Outcome outcome =
+        xl::writeWorkbook(*records, family.folder(), q("SATO"), [&](qint64 done, qint64 total) {
+            EXPECT_EQ(total, 1000);
+            reported.push_back(done);
+            return true;
+        });
+    EXPECT_EQ(outcome.rows, 2000);
+    ASSERT_GE(reported.size(), 3U);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_LE(reported.back(), 1000);
+    EXPECT_EQ(readBack().lastRow, 2001);
+}
+
+TEST_F(SpreadsheetExportTest, StoppingKeepsTheEarlierWorkbookAndLeavesNothingBehind) {
+    open(manyRows(2000));
+    exportNow();
+    QFile earlier(workbookPath());
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray before = earlier.readAll();
+    earlier.close();
+    for (const qint64 stopAt : {1, 400}) {
+        SCOPED_TRACE(stopAt);
+        EXPECT_THROW(xl::writeWorkbook(*records, family.folder(), q("SATO"),
+                                       [&](qint64 done, qint64) { return done < stopAt; }),
+                     WorkCancelled);
+        EXPECT_EQ(otherFiles(), QStringList{xl::kWorkbookName});
+        QFile after(workbookPath());
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before);
+    }
+}
+
+} // namespace

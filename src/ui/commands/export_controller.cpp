@@ -7,10 +7,9 @@
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/work_progress_dialog.h"
 
-#include <QCursor>
 #include <QDir>
-#include <QGuiApplication>
 #include <optional>
 
 ExportController::ExportController(AppState& state, UiServices services, FamilyTrees& trees,
@@ -23,16 +22,21 @@ void ExportController::exportAll() {
         return;
     }
     std::optional<spreadsheet_export::Outcome> outcome;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        outcome = spreadsheet_export::writeWorkbook(
-            *records, data_folder::withSeparator(state_.dataFolder), state_.familyName);
+        WorkProgressDialog work(surface_.dialogParent(), QStringLiteral("表計算ソフトへの書き出し"),
+                                QStringLiteral("全データーを「%1」に書き出しています。")
+                                    .arg(spreadsheet_export::kWorkbookName),
+                                true);
+        outcome = spreadsheet_export::writeWorkbook(*records,
+                                                    data_folder::withSeparator(state_.dataFolder),
+                                                    state_.familyName, work.step());
+    } catch (const WorkCancelled&) {
+        // Stopped by the user: no workbook, and the family stays open.
+        return;
     } catch (const spreadsheet_export::ExportError& error) {
-        QGuiApplication::restoreOverrideCursor();
         services_.prompter.inform(surface_.dialogParent(), error.message());
         return;
     }
-    QGuiApplication::restoreOverrideCursor();
 
     surface_.closeFamilyFile();
     QWidget* parent = surface_.dialogParent();
