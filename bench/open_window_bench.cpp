@@ -1,7 +1,8 @@
 // open_window_bench [N]: opens a realistic family of N rows (default 100,000) in the program's
-// windows, as from the command line, and then returns to the menu with every ID out of place
-// (so that the renumbering on closing rewrites them all). For each it prints the wall-clock time
-// and the longest time the event loop did not run (while it does not run, no window repaints).
+// windows, as from the command line, opens the tree print panel, and then returns to the menu with
+// every ID out of place (so that the renumbering on closing rewrites them all). For each it prints
+// the wall-clock time and the longest time the event loop did not run (while it does not run, no
+// window repaints).
 
 #include "app/app_controller.h"
 #include "family_generator.h"
@@ -11,8 +12,10 @@
 #include "ui/shared/desktop.h"
 #include "ui/shared/prompter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -109,6 +112,18 @@ int main(int argc, char** argv) {
     settle(300);
     std::printf("open: %.0f ms, longest stall %.0f ms (first paint included)\n", opened,
                 stalls.longestMs());
+
+    // The tree print panel, laid out for the whole family, then closed again.
+    timer.restart();
+    stalls.restart();
+    controller.mainWindow()->findChild<QAction*>(QStringLiteral("print"))->trigger();
+    const double printPanel = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    settle(300);
+    std::printf("tree print panel: %.0f ms, longest stall %.0f ms\n", printPanel,
+                stalls.longestMs());
+    controller.mainWindow()
+        ->findChild<QPushButton*>(QStringLiteral("Command_TreePanel_1"))
+        ->click();
 
     timer.restart();
     stalls.restart();

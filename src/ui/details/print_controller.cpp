@@ -8,6 +8,7 @@
 #include "ui/shared/desktop.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
+#include "ui/shared/work_progress_dialog.h"
 
 #include <QFrame>
 #include <QPrinter>
@@ -64,8 +65,14 @@ void PrintController::openTreePrint() {
     }
     surface_.setToolbarVisible(false);
     Q_EMIT treeCaptionsShown(false);
-    trees_.buildPrintCopy();
-    treePanel_->showTree(trees_.printTree());
+    {
+        // A large family takes a moment to lay out for the paper; it cannot stop half-drawn.
+        WorkProgressDialog work(surface_.dialogParent(), QStringLiteral("系図印刷"),
+                                QStringLiteral("印刷する系図を作っています。"), false);
+        trees_.buildPrintCopy(work.step());
+        work.beginStage(QStringLiteral("印刷する系図を並べています。"), false);
+        treePanel_->showTree(trees_.printTree(), work.step());
+    }
     showBackdrop();
     treePanel_->move(0, 0);
     treePanel_->show();

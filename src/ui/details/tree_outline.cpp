@@ -13,17 +13,23 @@ constexpr int kMargin = 4;
 const QColor kJoinColour(128, 128, 128);
 } // namespace
 
-void TreeOutline::layOut(const LineageTreeModel& model, const QFont& font) {
+void TreeOutline::layOut(const LineageTreeModel& model, const QFont& font,
+                         const ProgressStep& progress) {
     lines_.clear();
     font_ = font;
     const QFontMetrics metrics(font_);
     lineHeight_ = std::max(metrics.height() + 4, kIconSize + 2);
+    // Half the time goes into walking the tree, half into measuring the names.
+    ProgressTicker walked(progressPart(progress, 0, 500), model.nodeCount());
     const QStringList tops = model.childKeys(QString());
     for (qsizetype k = 0; k < tops.size(); ++k) {
-        addSubtree(model, tops[k], 0, -1, k + 1 == tops.size());
+        addSubtree(model, walked, tops[k], 0, -1, k + 1 == tops.size());
     }
+    ProgressTicker measured(progressPart(progress, 500, 1000), lineCount());
     int width = 0;
     for (int i = 0; i < lineCount(); ++i) {
+        // Once shown, the outline is drawn whole: whatever the answer, it goes on.
+        measured.tick(i);
         Line& line = lines_[static_cast<size_t>(i)];
         line.textWidth = metrics.horizontalAdvance(line.text);
         width = std::max(width, textRect(i).right() + 1);
@@ -31,8 +37,8 @@ void TreeOutline::layOut(const LineageTreeModel& model, const QFont& font) {
     extent_ = QSize(width + kMargin, lineCount() * lineHeight_);
 }
 
-void TreeOutline::addSubtree(const LineageTreeModel& model, const QString& key, int depth,
-                             int parent, bool lastChild) {
+void TreeOutline::addSubtree(const LineageTreeModel& model, ProgressTicker& ticker,
+                             const QString& key, int depth, int parent, bool lastChild) {
     // Iterative, so a very deep family cannot exhaust the stack.
     struct Pending {
         QString key;
@@ -45,6 +51,7 @@ void TreeOutline::addSubtree(const LineageTreeModel& model, const QString& key, 
         const Pending next = std::move(stack.back());
         stack.pop_back();
         const int index = lineCount();
+        ticker.tick(index);
         lines_.push_back(
             {model.text(next.key), model.icon(next.key), next.depth, next.parent, next.lastChild});
         const QStringList children = model.childKeys(next.key);

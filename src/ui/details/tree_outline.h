@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/work_progress.h"
+
 #include <QFont>
 #include <QRect>
 #include <QString>
@@ -14,7 +16,8 @@ class QPainter;
 class TreeOutline {
 public:
     // Lays out every node of `model`, all generations open.
-    void layOut(const LineageTreeModel& model, const QFont& font);
+    void layOut(const LineageTreeModel& model, const QFont& font,
+                const ProgressStep& progress = {});
 
     // Width and height of the whole outline, in pixels.
     QSize extent() const { return extent_; }
@@ -41,8 +44,8 @@ private:
         int textWidth = 0;
     };
 
-    void addSubtree(const LineageTreeModel& model, const QString& key, int depth, int parent,
-                    bool lastChild);
+    void addSubtree(const LineageTreeModel& model, ProgressTicker& ticker, const QString& key,
+                    int depth, int parent, bool lastChild);
     void paintJoins(QPainter& painter, int line, int top) const;
 
     std::vector<Line> lines_;

@@ -98,8 +98,8 @@ TreePrintPanel::TreePrintPanel(QWidget* parent) : QFrame(parent) {
     connect(buttons_[1], &QPushButton::clicked, this, &TreePrintPanel::backClicked);
 }
 
-void TreePrintPanel::showTree(const LineageTreeModel& model) {
-    outline_.layOut(model, sheet_printer::panelFont(minchoFont(12), 12));
+void TreePrintPanel::showTree(const LineageTreeModel& model, const ProgressStep& progress) {
+    outline_.layOut(model, sheet_printer::panelFont(minchoFont(12), 12), progress);
     // A family larger than the design's view grows the view, and the bars reach all of it.
     const QSize extent = outline_.extent();
     treeView_->resize(std::max(toPixels(kTreeWidth), extent.width()),

@@ -20,7 +20,7 @@ public:
     explicit TreePrintPanel(QWidget* parent);
 
     // Shows `model` (the print tree) at the top-left corner of the print area.
-    void showTree(const LineageTreeModel& model);
+    void showTree(const LineageTreeModel& model, const ProgressStep& progress = {});
     void setTitle(const QString& title);
     QString title() const;
     // The buttons and scroll bars, which never go on the sheet.
