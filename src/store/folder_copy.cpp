@@ -517,8 +517,10 @@ Result copyInto(const QString& sourceText, const QString& targetText,
     return Result::Done;
 }
 
-void removeFolder(const QString& folder) {
-    removeTree(toPath(folder), {});
+void removeFolder(const QString& folder, const ProgressStep& progress) {
+    ProgressTicker ticker(progress, 0, 64);
+    qint64 removed = 0;
+    removeTree(toPath(folder), [&] { ticker.tick(++removed); });
 }
 
 } // namespace folder_copy

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/work_progress.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -35,8 +37,9 @@ Result copyInto(const QString& source, const QString& target, const ProgressCall
 enum class Relation { Apart, Same, Inside, Contains };
 Relation relation(const QString& a, const QString& b);
 
-// Deletes `folder` with everything in it. Throws StoreError naming the first entry that
+// Deletes `folder` with everything in it, telling `progress` the entries deleted so far (of
+// an unknown total; it cannot be stopped). Throws StoreError naming the first entry that
 // could not be deleted (what was deleted before it stays deleted).
-void removeFolder(const QString& folder);
+void removeFolder(const QString& folder, const ProgressStep& progress = {});
 
 } // namespace folder_copy

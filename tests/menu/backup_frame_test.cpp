@@ -4,7 +4,9 @@
 #include "support/screenshot.h"
 #include "ui/help/help_window.h"
 #include "ui/menu/menu_window.h"
+#include "ui/shared/work_progress_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <map>
@@ -379,6 +382,42 @@ TEST_F(BackupPanel, DeletingABackupAsksFirstAndNeverTouchesTheData) {
     EXPECT_TRUE(QFileInfo::exists(backups()));
     EXPECT_FALSE(visible(QStringLiteral("Frame1")));
     EXPECT_EQ(tree(dataFolder()), data);
+}
+
+TEST_F(BackupPanel, DeletingALargeBackupShowsItsProgressAndCannotBeStopped) {
+    start();
+    const QString backup = backups() + "/DataBase令和8年12月13日午前0時10現在";
+    writeFile(backup + "/佐藤家.mdb", "saved family");
+    for (int i = 0; i < 300; ++i) {
+        writeFile(backup + QStringLiteral("/佐藤家写真/%1.jpg").arg(i), "saved photo");
+    }
+    WorkProgressDialog::appearAfter = std::chrono::milliseconds(0);
+    QStringList seen;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("WorkProgress") && widget->isVisible()) {
+                const auto* cancel = widget->findChild<QPushButton*>("WorkProgressCancel");
+                seen.append(widget->findChild<QLabel*>("WorkProgressLabel")->text() +
+                            (cancel->isVisible() ? " 中止" : ""));
+                QTest::keyClick(widget, Qt::Key_Escape); // ignored: deleting goes on
+            }
+        }
+    });
+    openTask(QStringLiteral("Command5_4"));
+    chooseFolder(backup);
+    prompter.queueAnswer(true);
+    watcher.start();
+    click(QStringLiteral("Command5_2"));
+    watcher.stop();
+    WorkProgressDialog::appearAfter = std::chrono::milliseconds(500);
+
+    ASSERT_FALSE(seen.isEmpty());
+    seen.removeDuplicates();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("バックアップデーターを削除しています。")});
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_FALSE(visible(QStringLiteral("Frame1")));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui/shared/fonts.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
+#include "ui/shared/work_progress_dialog.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -241,7 +242,11 @@ bool BackupFrame::deleteBackup(const QString& folder) {
         return false;
     }
     try {
-        folder_copy::removeFolder(folder);
+        // Deleting many files takes a while on some disks; once begun it is not stopped, as
+        // half a backup is no backup.
+        WorkProgressDialog work(window(), title(),
+                                QStringLiteral("バックアップデーターを削除しています。"), false);
+        folder_copy::removeFolder(folder, work.step());
     } catch (const StoreError& error) {
         services_.prompter.inform(this, error.message());
         return false;

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "store/folder_copy.h"
+#include "ui/shared/work_progress_dialog.h"
 
-#include <QElapsedTimer>
-#include <QProgressDialog>
-
-// The progress of a folder copy in a modal dialog with a "中止" button, which goes away once
-// the copy is in place and only the folder it replaced is being deleted. The dialog appears
-// only when the copy looks like taking more than half a second, so small folders copy
-// without a flash of it.
+// The progress of a folder copy in the program's progress dialog, with "中止" until the copy
+// is in place; while the folder it replaced is being deleted, the dialog says so and can no
+// longer stop.
 class CopyProgress {
 public:
     CopyProgress(QWidget* parent, const QString& title, const QString& label);
@@ -17,10 +14,7 @@ public:
     folder_copy::ProgressCallback callback();
 
 private:
-    void update(const folder_copy::Progress& progress);
-
-    QProgressDialog dialog_;
-    QElapsedTimer sinceUpdate_;
-    int shownPermille_ = -1;
+    WorkProgressDialog work_;
+    ProgressStep step_;
     bool finishing_ = false;
 };

@@ -48,10 +48,14 @@ public:
         cancellable_ = cancellable;
         cancelButton_->setVisible(cancellable);
     }
+    // Without a total the bar only shows that the work goes on.
     void setFraction(qint64 done, qint64 total) {
-        bar_->setValue(
-            total <= 0 ? 0
-                       : static_cast<int>(std::clamp<qint64>(done, 0, total) * kBarSteps / total));
+        if (total <= 0) {
+            bar_->setRange(0, 0);
+            return;
+        }
+        bar_->setRange(0, kBarSteps);
+        bar_->setValue(static_cast<int>(std::clamp<qint64>(done, 0, total) * kBarSteps / total));
     }
 
     void reject() override { cancel(); }

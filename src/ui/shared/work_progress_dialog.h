@@ -30,7 +30,8 @@ public:
     WorkProgressDialog(const WorkProgressDialog&) = delete;
     WorkProgressDialog& operator=(const WorkProgressDialog&) = delete;
 
-    // The step to hand to the work; it answers false once "中止" has been pressed.
+    // The step to hand to the work; it answers false once "中止" has been pressed. A total of
+    // 0 means the work cannot tell how far it is.
     ProgressStep step();
     // The next stage of the work, with its own text and whether it may stop.
     void beginStage(const QString& label, bool cancellable);
