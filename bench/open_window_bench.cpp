@@ -1,8 +1,8 @@
 // open_window_bench [N]: opens a realistic family of N rows (default 100,000) in the program's
-// windows, as from the command line, opens the tree print panel, and then returns to the menu with
-// every ID out of place (so that the renumbering on closing rewrites them all). For each it prints
-// the wall-clock time and the longest time the event loop did not run (while it does not run, no
-// window repaints).
+// windows, as from the command line, opens the tree print panel and prints it to a PDF file, and
+// then returns to the menu with every ID out of place (so that the renumbering on closing rewrites
+// them all). For each it prints the wall-clock time and the longest time the event loop did not run
+// (while it does not run, no window repaints).
 
 #include "app/app_controller.h"
 #include "family_generator.h"
@@ -15,12 +15,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -29,10 +32,19 @@ public:
     void inform(QWidget*, const QString&, const QString&) override {}
     bool ask(QWidget*, const QString&, const QString&, Default) override { return false; }
 };
-class NoDesktop final : public Desktop {
+// Prints to a PDF file, as a user choosing "print to file" would.
+class PdfDesktop final : public Desktop {
 public:
+    explicit PdfDesktop(QString path) : path_(std::move(path)) {}
     bool openUrl(const QUrl&) override { return false; }
-    bool choosePrinter(QPrinter&, QWidget*) override { return false; }
+    bool choosePrinter(QPrinter& printer, QWidget*) override {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path_);
+        return true;
+    }
+
+private:
+    QString path_;
 };
 
 // The longest stretch between two turns of the event loop, seen by a timer that asks to run
@@ -96,7 +108,7 @@ int main(int argc, char** argv) {
     AppState state;
     state.dataFolderBare = folder;
     SilentPrompter prompter;
-    NoDesktop desktop;
+    PdfDesktop desktop(root.path() + QStringLiteral("/tree.pdf"));
     AppController controller(state, UiServices{prompter, desktop});
     StallMeter stalls;
     settle(200);
@@ -121,6 +133,17 @@ int main(int argc, char** argv) {
     settle(300);
     std::printf("tree print panel: %.0f ms, longest stall %.0f ms\n", printPanel,
                 stalls.longestMs());
+    timer.restart();
+    stalls.restart();
+    controller.mainWindow()
+        ->findChild<QPushButton*>(QStringLiteral("Command_TreePanel_0"))
+        ->click();
+    const double printed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    settle(300);
+    std::printf(
+        "printed to PDF (%lld KB): %.0f ms, longest stall %.0f ms\n",
+        static_cast<long long>(QFileInfo(root.path() + QStringLiteral("/tree.pdf")).size() / 1024),
+        printed, stalls.longestMs());
     controller.mainWindow()
         ->findChild<QPushButton*>(QStringLiteral("Command_TreePanel_1"))
         ->click();

@@ -159,7 +159,9 @@ Records::Values Records::Row::values() const {
 }
 
 Records::Records(FamilyFile& file, const ProgressStep& progress) : file_(file) {
-    loadRows(progress);
+    if (!loadRows(progress)) {
+        throw WorkCancelled();
+    }
 }
 
 Records::~Records() {
@@ -176,7 +178,7 @@ void Records::invalidateRows() {
     codeIndexValid_ = false;
 }
 
-void Records::loadRows(const ProgressStep& progress) {
+bool Records::loadRows(const ProgressStep& progress) {
     rows_.clear();
     invalidateRows();
     qint64 lastRowId = 0;
@@ -202,17 +204,22 @@ void Records::loadRows(const ProgressStep& progress) {
         row.read(select, 1);
         if (!ticker.tick(row.rowId)) {
             rows_.clear();
-            throw WorkCancelled();
+            return false;
         }
     }
     liveRows_ = static_cast<qsizetype>(rows_.size());
     // Built now, while the rows are fresh in the cache, so that no click pays for it; the
     // code order too, as the main tree is built from it right after opening.
-    rebuildCodeIndex(progressPart(progress, 600, 750));
-    sortCodeOrder(progressPart(progress, 750, 1000));
+    if (!rebuildCodeIndex(progressPart(progress, 600, 750)) ||
+        !sortCodeOrder(progressPart(progress, 750, 1000))) {
+        rows_.clear();
+        invalidateRows();
+        return false;
+    }
     if (open_) {
         orderRows();
     }
+    return true;
 }
 
 void Records::openRecords(const QString& sourceName) {
@@ -241,7 +248,7 @@ bool Records::codeLess(qsizetype a, qsizetype b) const {
     return a < b;
 }
 
-void Records::sortCodeOrder(const ProgressStep& progress) {
+bool Records::sortCodeOrder(const ProgressStep& progress) {
     const auto less = [this](qsizetype a, qsizetype b) { return codeLess(a, b); };
     if (!codeOrderValid_) {
         codeOrder_.clear();
@@ -264,14 +271,14 @@ void Records::sortCodeOrder(const ProgressStep& progress) {
         });
         if (stopAsked) {
             codeOrder_.clear();
-            throw WorkCancelled();
+            return false;
         }
         unsorted_.clear();
         codeOrderValid_ = true;
-        return;
+        return true;
     }
     if (unsorted_.empty() && static_cast<qsizetype>(codeOrder_.size()) == liveRows_) {
-        return;
+        return true;
     }
     // Take out the deleted rows and those waiting for their place, sort these few and merge.
     std::vector<char> waiting(rows_.size(), 0);
@@ -292,6 +299,7 @@ void Records::sortCodeOrder(const ProgressStep& progress) {
     codeOrder_.insert(codeOrder_.end(), placed.begin(), placed.end());
     std::inplace_merge(codeOrder_.begin(), codeOrder_.begin() + middle, codeOrder_.end(), less);
     unsorted_.clear();
+    return true;
 }
 
 void Records::orderRows() {
@@ -560,7 +568,7 @@ void Records::deleteCurrent() {
     forgetCode(rows_[rowIndex].value(kCode), rowIndex);
 }
 
-void Records::rebuildCodeIndex(const ProgressStep& progress) {
+bool Records::rebuildCodeIndex(const ProgressStep& progress) {
     codeIndex_.clear();
     codeIndex_.reserve(liveRows_);
     duplicateCodes_ = false;
@@ -568,7 +576,7 @@ void Records::rebuildCodeIndex(const ProgressStep& progress) {
     for (qsizetype r = 0; r < static_cast<qsizetype>(rows_.size()); ++r) {
         if (!ticker.tick(r)) {
             codeIndex_.clear();
-            throw WorkCancelled();
+            return false;
         }
         const Row& row = rows_[r];
         if (row.deleted || row.isNull(kCode)) {
@@ -583,6 +591,7 @@ void Records::rebuildCodeIndex(const ProgressStep& progress) {
         }
     }
     codeIndexValid_ = true;
+    return true;
 }
 
 bool Records::locateCode(const QString& code) {

@@ -135,7 +135,9 @@ private:
         quint32 reals_ = 0;
     };
 
-    void loadRows(const ProgressStep& progress = {});
+    // Each of these three answers false when `progress` asked it to stop (the work it did is
+    // then dropped).
+    bool loadRows(const ProgressStep& progress = {});
     // Reads the rows again after a failed write; false (and no rows) when that fails too.
     bool reloadAfterFailure();
     void orderRows();
@@ -144,9 +146,9 @@ private:
     QVariant value(Column column) const;
     void requireRow(const char* operation) const;
     // Brings codeOrder_ up to date with the rows added, re-coded or deleted since.
-    void sortCodeOrder(const ProgressStep& progress = {});
+    bool sortCodeOrder(const ProgressStep& progress = {});
     bool codeLess(qsizetype a, qsizetype b) const;
-    void rebuildCodeIndex(const ProgressStep& progress = {});
+    bool rebuildCodeIndex(const ProgressStep& progress = {});
     void forgetCode(const QVariant& code, qsizetype row);
     void learnCode(const QVariant& code, qsizetype row);
     void invalidateRows();
