@@ -194,15 +194,15 @@ void ChangeHistory::capture(sqlite3* db, int op, long long key1, long long key2)
     pending_.push_back(std::move(change));
 }
 
-ChangeHistory::Result ChangeHistory::undo() {
-    return move(Direction::Back);
+ChangeHistory::Result ChangeHistory::undo(const ProgressStep& progress) {
+    return move(Direction::Back, progress);
 }
 
-ChangeHistory::Result ChangeHistory::redo() {
-    return move(Direction::Forward);
+ChangeHistory::Result ChangeHistory::redo(const ProgressStep& progress) {
+    return move(Direction::Forward, progress);
 }
 
-ChangeHistory::Result ChangeHistory::move(Direction direction) {
+ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressStep& progress) {
     std::vector<Step>& from = direction == Direction::Back ? undo_ : redo_;
     std::vector<Step>& to = direction == Direction::Back ? redo_ : undo_;
     if (from.empty() || records_ == nullptr) {
@@ -255,7 +255,7 @@ ChangeHistory::Result ChangeHistory::move(Direction direction) {
     }
     to.push_back(std::move(from.back()));
     from.pop_back();
-    if (!records_->reload()) {
+    if (!records_->reload(progress)) {
         result.outcome = Outcome::Unknown;
         result.message = QStringLiteral("家系図ファイル [ %1 ] を読み直せませんでした。"
                                         "家系図を開き直します。")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/work_progress.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -51,8 +53,9 @@ public:
         QString focusCode;
         QString message; // for Conflict, Failed and Unknown
     };
-    Result undo();
-    Result redo();
+    // `progress` hears how far the rows are read again afterwards; it cannot stop them.
+    Result undo(const ProgressStep& progress = {});
+    Result redo(const ProgressStep& progress = {});
 
     // Called whenever the steps or their names change, e.g. to enable buttons.
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
@@ -94,7 +97,7 @@ private:
     static void preupdate(void* context, sqlite3* db, int op, const char* database,
                           const char* table, long long key1, long long key2);
     void capture(sqlite3* db, int op, long long key1, long long key2);
-    Result move(Direction direction);
+    Result move(Direction direction, const ProgressStep& progress);
     // Writes one side of every change, checking first that each row holds the other side.
     // Returns false, having written part of it, on the first row that does not.
     bool apply(const Step& step, Direction direction);

@@ -638,12 +638,18 @@ bool Records::anyCodeStartsWith(QStringView prefix) const {
     });
 }
 
-bool Records::reloadAfterFailure() {
+bool Records::reloadAfterFailure(const ProgressStep& progress) {
     const QString source = sourceName_;
     const bool wasOpen = open_;
     rowsLost_ = false;
+    // Rows half read are no rows: whatever the progress answers, the reading goes on.
+    const ProgressStep carryOn =
+        !progress ? ProgressStep() : [&progress](qint64 done, qint64 total) {
+            progress(done, total);
+            return true;
+        };
     try {
-        loadRows();
+        loadRows(carryOn);
     } catch (const StoreError&) {
         // Unreadable right after a failed write: show nothing rather than rows that may
         // not be in the file, and say so to whoever asks.

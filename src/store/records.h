@@ -96,8 +96,9 @@ public:
     void setHistory(ChangeHistory* history) { history_ = history; }
 
     // Reads every row again after the file was written by other means than this cursor; the
-    // cursor stands on the first row of its source. False when the rows could not be read.
-    bool reload() { return reloadAfterFailure(); }
+    // cursor stands on the first row of its source, telling `progress` how far the reading is
+    // (it cannot be stopped). False when the rows could not be read.
+    bool reload(const ProgressStep& progress = {}) { return reloadAfterFailure(progress); }
 
     // True after a failed write left the rows unreadable: the cursor then shows no rows,
     // which says nothing about the file; the family must be opened again.
@@ -139,7 +140,7 @@ private:
     // then dropped).
     bool loadRows(const ProgressStep& progress = {});
     // Reads the rows again after a failed write; false (and no rows) when that fails too.
-    bool reloadAfterFailure();
+    bool reloadAfterFailure(const ProgressStep& progress = {});
     void orderRows();
     void skipDeleted();
     const Row* currentRow() const;

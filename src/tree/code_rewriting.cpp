@@ -27,14 +27,20 @@ QString duplicateRefusal(const QString& code) {
 
 } // namespace
 
-CodeChanges apply(Records& records, const Rewrite& rewrite) {
+CodeChanges apply(Records& records, const Rewrite& rewrite, const ProgressStep& progress) {
     CodeChanges changes;
     records.openRecords(Records::kTableSource);
+    // Three walks over every row: finding, planning, writing. Half a rewrite is no use:
+    // whatever the answer to a report, it goes on.
+    ProgressTicker found(progressPart(progress, 0, 200), records.rowCount());
+    ProgressTicker plannedRows(progressPart(progress, 200, 600), records.rowCount());
+    ProgressTicker written(progressPart(progress, 600, 1000), records.rowCount());
 
     // First decide everything from the values as they are, then write.
     std::vector<int> removedRows;
     int position = 0;
     for (records.moveFirst(); !records.atEnd(); records.moveNext(), ++position) {
+        found.tick(position);
         const QVariant code = records.field(Column::Code);
         if (!code.isNull() && rewrite.removes(code.toString())) {
             changes.recordRemoval(code.toString());
@@ -47,6 +53,7 @@ CodeChanges apply(Records& records, const Rewrite& rewrite) {
     position = 0;
     auto removed = removedRows.begin();
     for (records.moveFirst(); !records.atEnd(); records.moveNext(), ++position) {
+        plannedRows.tick(position);
         if (removed != removedRows.end() && *removed == position) {
             ++removed;
             continue;
@@ -91,6 +98,7 @@ CodeChanges apply(Records& records, const Rewrite& rewrite) {
     removed = removedRows.begin();
     auto next = planned.begin();
     for (records.moveFirst(); !records.atEnd(); records.moveNext(), ++position) {
+        written.tick(position);
         if (removed != removedRows.end() && *removed == position) {
             ++removed;
             records.deleteCurrent();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/work_progress.h"
+
 #include "tree/code_changes.h"
 
 #include <QHash>
@@ -26,8 +28,8 @@ struct Rewrite {
 // are renamed; a link that names a removed person is emptied together with its given name.
 // Refuses (StoreError, nothing written by this call's caller's transaction) when a renamed
 // code would be held by another row. Stores only rows that change. The caller runs it
-// inside a transaction.
-CodeChanges apply(Records& records, const Rewrite& rewrite);
+// inside a transaction. `progress` hears how far it is; it cannot stop part way.
+CodeChanges apply(Records& records, const Rewrite& rewrite, const ProgressStep& progress = {});
 
 // Renaming that moves whole branches: in every value below one of the children of `parent`
 // named in `siblings` (old child code -> new child code), the child's code is replaced by

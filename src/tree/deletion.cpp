@@ -52,7 +52,7 @@ void checkSpouse(const QString& principal, const QString& spouse, bool subLineag
 
 } // namespace
 
-CodeChanges deleteSubtree(Records& records, const QString& code) {
+CodeChanges deleteSubtree(Records& records, const QString& code, const ProgressStep& progress) {
     if (!isNodeCode(code) || !lineage::parentCode(code)) {
         throw StoreError(malformed(code));
     }
@@ -69,12 +69,13 @@ CodeChanges deleteSubtree(Records& records, const QString& code) {
     code_rewriting::Rewrite rewrite;
     rewrite.removes = [&code](const QString& value) { return lineage::isInSubtree(value, code); };
     rewrite.renames = code_rewriting::renameSiblings(parent, std::move(moves));
-    CodeChanges changes = code_rewriting::apply(records, rewrite);
+    CodeChanges changes = code_rewriting::apply(records, rewrite, progress);
     transaction.commit();
     return changes;
 }
 
-CodeChanges deleteSpouse(Records& records, const QString& principal, int slot) {
+CodeChanges deleteSpouse(Records& records, const QString& principal, int slot,
+                         const ProgressStep& progress) {
     if (!isNodeCode(principal) || slot < 1 || slot > lineage::kSpouseSlots) {
         throw StoreError(malformed(principal));
     }
@@ -119,7 +120,7 @@ CodeChanges deleteSpouse(Records& records, const QString& principal, int slot) {
         }
         return value;
     };
-    CodeChanges changes = code_rewriting::apply(records, rewrite);
+    CodeChanges changes = code_rewriting::apply(records, rewrite, progress);
 
     // The principal's links close the gap: every later link moves one slot down.
     if (!records.locateCode(principal)) {

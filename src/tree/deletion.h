@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/work_progress.h"
+
 #include "tree/code_changes.h"
 
 #include <QString>
@@ -14,13 +16,14 @@ namespace deletion {
 // Deletes the person `code` (a node of a tree, not the top person) with every row below it:
 // descendants, their spouses, the spouses' families. The younger siblings move up one child
 // number each, with everything built from their codes and every link to it.
-CodeChanges deleteSubtree(Records& records, const QString& code);
+CodeChanges deleteSubtree(Records& records, const QString& code, const ProgressStep& progress = {});
 
 // Deletes spouse `slot` (1 to 9) of `principal`: in the main lineage the spouse's whole
 // family, in a sub lineage the spouse alone. The spouses in the later slots move one slot
 // down: their codes (and their families' codes, and every link to any of them) take the
 // letter of their new slot, and the principal's links follow. A slot whose link is empty
 // deletes nothing; the later spouses still move down.
-CodeChanges deleteSpouse(Records& records, const QString& principal, int slot);
+CodeChanges deleteSpouse(Records& records, const QString& principal, int slot,
+                         const ProgressStep& progress = {});
 
 } // namespace deletion

@@ -110,7 +110,7 @@ void Selection::fillTable(int table, const QString& code) {
     }
 }
 
-void Selection::followChanges(const CodeChanges& changes) {
+void Selection::followChanges(const CodeChanges& changes, const ProgressStep& progress) {
     if (records_ == nullptr) {
         return;
     }
@@ -124,7 +124,7 @@ void Selection::followChanges(const CodeChanges& changes) {
     const QString selected = now(state_.currentCode);
 
     state_.currentTree = 0;
-    trees_.buildMainTree();
+    trees_.buildMainTree(progress);
     fillTable(0, mainShown);
     if (state_.subTreeBuilt == 1) {
         if (!spouse.isEmpty() && records_->locateCode(spouse)) {

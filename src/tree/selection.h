@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/work_progress.h"
+
 #include <QImage>
 #include <QString>
 
@@ -35,7 +37,8 @@ public:
     // for the shown spouse's family where it still exists, otherwise emptied), both tables
     // show again the persons they showed, under their new codes, and the selection follows
     // its person; when that person is gone nobody is selected.
-    void followChanges(const CodeChanges& changes);
+    // `progress` hears how far the main tree is rebuilt.
+    void followChanges(const CodeChanges& changes, const ProgressStep& progress = {});
 
     // After a save: both tables are filled again from the file for the persons they show,
     // so that no table holds a value the file does not, and the node texts follow.

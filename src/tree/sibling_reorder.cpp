@@ -9,7 +9,8 @@
 
 namespace sibling_reorder {
 
-CodeChanges reorder(Records& records, const QString& parent, const QStringList& newOrder) {
+CodeChanges reorder(Records& records, const QString& parent, const QStringList& newOrder,
+                    const ProgressStep& progress) {
     const auto refuse = [](const QString& code) {
         return StoreError(QStringLiteral("整理番号 [ %1 ] は並び換えできません。").arg(code));
     };
@@ -33,7 +34,7 @@ CodeChanges reorder(Records& records, const QString& parent, const QStringList& 
     Records::Transaction transaction(records);
     code_rewriting::Rewrite rewrite;
     rewrite.renames = code_rewriting::renameSiblings(parent, std::move(moves));
-    CodeChanges changes = code_rewriting::apply(records, rewrite);
+    CodeChanges changes = code_rewriting::apply(records, rewrite, progress);
     transaction.commit();
     return changes;
 }

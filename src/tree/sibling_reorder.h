@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/work_progress.h"
+
 #include "tree/code_changes.h"
 
 #include <QStringList>
@@ -13,6 +15,7 @@ namespace sibling_reorder {
 // child listed j-th becomes child number j, with its descendants, spouses and their families,
 // and every link to any of them. Throws StoreError, leaving the file as it was, when the list
 // names a code that is not a child of `parent`, names one twice, or when a write fails.
-CodeChanges reorder(Records& records, const QString& parent, const QStringList& newOrder);
+CodeChanges reorder(Records& records, const QString& parent, const QStringList& newOrder,
+                    const ProgressStep& progress = {});
 
 } // namespace sibling_reorder

@@ -2,6 +2,7 @@
 #include "store/app_state.h"
 #include "store/family_file.h"
 #include "support/fake_prompter.h"
+#include "support/gui_driver.h"
 #include "support/screenshot.h"
 #include "support/temp_family.h"
 #include "tree/family_trees.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -178,6 +180,39 @@ TEST_F(LongWork, OpeningAndClosingShowTheirStagesAndTheRenumberingCannotBeStoppe
         ASSERT_EQ(ids[i], QString::number(i + 1));
     }
     EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST_F(LongWork, DeletingAndUndoingShowTheirStages) {
+    ASSERT_TRUE(app.start(path));
+    MainWindow* window = app.mainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* toolbar = window->findChild<QToolBar*>(q("tbToolBar"));
+    const auto press = [toolbar](const char* key) {
+        QTest::mouseClick(toolbar->widgetForAction(toolbar->findChild<QAction*>(q(key))),
+                          Qt::LeftButton);
+    };
+    const LineageTreeModel& tree = window->trees().tree(0);
+    watchDialog();
+
+    // A0150 and her thirty children go; the younger siblings move up one number.
+    gui::clickItem(window->findChild<QTreeView*>(q("tvTreeView_0")), tree.indexOf(q("A0150")));
+    prompter.queueAnswer(true);
+    press("Dele");
+    EXPECT_FALSE(tree.contains(q("A019930")));
+    EXPECT_TRUE(tree.contains(q("A019830")));
+    press("Undo");
+    watcher.stop();
+    EXPECT_TRUE(tree.contains(q("A019930")));
+    EXPECT_EQ(progressDialog(), nullptr);
+
+    const std::set<Seen> expected = {
+        {q("削除"), q("削除しています。"), false},
+        {q("削除"), q("系図を組み立てています。"), false},
+        {q("元に戻す"), q("元に戻しています。"), false},
+        {q("元に戻す"), q("系図を組み立てています。"), false},
+    };
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(prompter.messages.size(), 1); // the question before deleting
 }
 
 } // namespace

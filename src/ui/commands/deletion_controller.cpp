@@ -15,9 +15,13 @@
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/store_failure.h"
+#include "ui/shared/work_progress_dialog.h"
+
+#include <optional>
 
 namespace {
 const QString kCaption = QStringLiteral("削除");
+const QString kDeletingText = QStringLiteral("削除しています。");
 const QString kNothingDeleted = QStringLiteral("何も削除していません。");
 } // namespace
 
@@ -89,12 +93,18 @@ void DeletionController::deleteSelectedSubtree() {
         return;
     }
     surface_.setSelectedNodeText(kCaption);
+    std::optional<WorkProgressDialog> work;
+    work.emplace(surface_.dialogParent(), kCaption, kDeletingText, false);
     try {
         // After the deletion the code may name a younger sibling: the parent stands for it.
         const HistoryStep step(*records, UndoController::stepLabel(kCaption, *records, code), code,
                                parent);
-        selection_.followChanges(deletion::deleteSubtree(*records, code));
+        const CodeChanges changes = deletion::deleteSubtree(*records, code, work->step());
+        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
+        selection_.followChanges(changes, work->step());
+        work.reset();
     } catch (const StoreError& error) {
+        work.reset();
         reportFailure(error, kCaption);
         if (error.effect() == StoreError::Effect::Unknown) {
             surface_.reopenFamily();
@@ -170,13 +180,20 @@ void DeletionController::deleteSpouse() {
     }
     // The file holds the whole change at once: rows, renamed codes and every link to them.
     // The tables are shown again from it, so nothing is left to save.
+    std::optional<WorkProgressDialog> work;
+    work.emplace(surface_.dialogParent(), kCaption, kDeletingText, false);
     try {
         const HistoryStep step(
             *records,
             UndoController::stepLabel(kCaption, *records, details.text(grid_row::kCode, column)),
             principal);
-        selection_.followChanges(deletion::deleteSpouse(*records, principal, column - 1));
+        const CodeChanges changes =
+            deletion::deleteSpouse(*records, principal, column - 1, work->step());
+        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
+        selection_.followChanges(changes, work->step());
+        work.reset();
     } catch (const StoreError& error) {
+        work.reset();
         reportFailure(error);
         if (error.effect() == StoreError::Effect::Unknown) {
             registration_.closePanel();

@@ -11,10 +11,12 @@
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/work_progress_dialog.h"
 
 #include <QAction>
 #include <QStyle>
 #include <QWidget>
+#include <optional>
 
 namespace {
 const QString kUndo = QStringLiteral("元に戻す");
@@ -97,7 +99,15 @@ void UndoController::step(bool back) {
         services_.prompter.inform(surface_.dialogParent(), ToolbarCommands::kPendingEditsRefusal);
         return;
     }
-    const ChangeHistory::Result result = back ? history_->undo() : history_->redo();
+    std::optional<WorkProgressDialog> work;
+    work.emplace(surface_.dialogParent(), back ? kUndo : kRedo,
+                 back ? QStringLiteral("元に戻しています。") : QStringLiteral("やり直しています。"),
+                 false);
+    const ChangeHistory::Result result =
+        back ? history_->undo(work->step()) : history_->redo(work->step());
+    if (result.outcome != ChangeHistory::Outcome::Done) {
+        work.reset();
+    }
     switch (result.outcome) {
     case ChangeHistory::Outcome::Nothing:
         return;
@@ -113,7 +123,9 @@ void UndoController::step(bool back) {
         break;
     }
     // The rows were written beside the cursor: every tree and table is shown again.
-    selection_.followChanges(CodeChanges());
+    work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
+    selection_.followChanges(CodeChanges(), work->step());
+    work.reset();
     selectNear(result.focusCode);
 }
 

@@ -14,6 +14,8 @@
 #include "ui/details/reorder_panel.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/store_failure.h"
+#include "ui/shared/work_progress_dialog.h"
+#include <optional>
 
 const QString ReorderController::kIncompleteOrder = QStringLiteral("並べ替え指示が未完了です。");
 
@@ -104,6 +106,7 @@ void ReorderController::execute() {
         return;
     }
     CodeChanges changes;
+    std::optional<WorkProgressDialog> work;
     if (!panel_.cell(1, NewName).isEmpty()) {
         QStringList newOrder;
         for (int j = 1; j <= siblings_; ++j) {
@@ -113,12 +116,15 @@ void ReorderController::execute() {
             }
             newOrder.append(panel_.cell(j, NewCode));
         }
+        work.emplace(surface_.dialogParent(), QStringLiteral("並び換え"),
+                     QStringLiteral("並び換えています。"), false);
         try {
             const HistoryStep step(
                 *records, UndoController::stepLabel(QStringLiteral("並び換え"), *records, parent_),
                 parent_);
-            changes = sibling_reorder::reorder(*records, parent_, newOrder);
+            changes = sibling_reorder::reorder(*records, parent_, newOrder, work->step());
         } catch (const StoreError& error) {
+            work.reset();
             reportStoreFailure(services_.prompter, surface_.dialogParent(), error,
                                QStringLiteral("並び順は元のままです。"));
             if (error.effect() == StoreError::Effect::Unknown) {
@@ -129,7 +135,11 @@ void ReorderController::execute() {
         }
     }
     // Trees and tables follow the moved persons; the shown spouse's family keeps its spouse.
-    selection_.followChanges(changes);
+    if (work) {
+        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
+    }
+    selection_.followChanges(changes, work ? work->step() : ProgressStep());
+    work.reset();
     close();
     const int t = state_.currentTree;
     surface_.showTreeNode(t, trees_.tree(t).contains(state_.currentCode)

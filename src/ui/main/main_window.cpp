@@ -59,7 +59,6 @@ constexpr int kCaptionHeight = 300;
 constexpr int kNodeBoxHeight = 360;
 constexpr int kCodeBoxWidth = 2600;
 const QColor kChangedRed(255, 0, 0);
-const QString kBuildingTreeText = QStringLiteral("系図を組み立てています。");
 
 void place(QWidget* widget, const QRect& twips) {
     widget->setGeometry(twipRect(twips.x(), twips.y(), twips.width(), twips.height()));
@@ -478,7 +477,7 @@ bool MainWindow::start() {
     createPhotoWindow();
     trees_->tree(0).sortChildrenByText(QString());
     trees_->printTree().sortChildrenByText(QString());
-    work->beginStage(kBuildingTreeText, false);
+    work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
     trees_->buildMainTree(work->step());
     work.reset();
     fitToScreen();
@@ -543,7 +542,7 @@ void MainWindow::reopenFamily() {
     state_.currentTree = 0;
     state_.currentCode.clear();
     state_.currentNodeText = state_.familyName;
-    work->beginStage(kBuildingTreeText, false);
+    work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
     trees_->buildMainTree(work->step());
     work.reset();
     showBuiltMainTree();

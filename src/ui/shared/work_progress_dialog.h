@@ -21,6 +21,9 @@ class QWidget;
 // (shown while the work may stop).
 class WorkProgressDialog {
 public:
+    // The stage that rebuilds the trees after opening a family or after a command.
+    static inline const QString kBuildingTreeStage = QStringLiteral("系図を組み立てています。");
+
     // Half a second: shorter work shows no dialog. Tests set it to zero.
     static inline std::chrono::milliseconds appearAfter{500};
 
