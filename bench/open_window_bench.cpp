@@ -8,6 +8,8 @@
 #include "family_generator.h"
 #include "store/app_state.h"
 #include "store/family_file.h"
+#include "tree/family_trees.h"
+#include "ui/main/lineage_tree_view.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/prompter.h"
@@ -27,10 +29,11 @@
 
 namespace {
 
-class SilentPrompter final : public Prompter {
+// Says yes to every question, as a user deleting a person would.
+class AgreeingPrompter final : public Prompter {
 public:
     void inform(QWidget*, const QString&, const QString&) override {}
-    bool ask(QWidget*, const QString&, const QString&, Default) override { return false; }
+    bool ask(QWidget*, const QString&, const QString&, Default) override { return true; }
 };
 // Prints to a PDF file, as a user choosing "print to file" would.
 class PdfDesktop final : public Desktop {
@@ -107,7 +110,7 @@ int main(int argc, char** argv) {
 
     AppState state;
     state.dataFolderBare = folder;
-    SilentPrompter prompter;
+    AgreeingPrompter prompter;
     PdfDesktop desktop(root.path() + QStringLiteral("/tree.pdf"));
     AppController controller(state, UiServices{prompter, desktop});
     StallMeter stalls;
@@ -147,6 +150,24 @@ int main(int argc, char** argv) {
     controller.mainWindow()
         ->findChild<QPushButton*>(QStringLiteral("Command_TreePanel_1"))
         ->click();
+
+    // A child of the top person and all below, deleted from the toolbar, then undone.
+    MainWindow& window = *controller.mainWindow();
+    const LineageTreeModel& tree = window.trees().tree(0);
+    int nodes = tree.nodeCount();
+    Q_EMIT window.findChild<LineageTreeView*>(QStringLiteral("tvTreeView_0"))
+        ->nodeClicked(tree.indexOf(QStringLiteral("A0102")), Qt::LeftButton);
+    for (const char* command : {"Dele", "Undo"}) {
+        timer.restart();
+        stalls.restart();
+        window.findChild<QAction*>(QString::fromLatin1(command))->trigger();
+        const double took = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        settle(300);
+        std::printf("%s (%d persons): %.0f ms, longest stall %.0f ms\n",
+                    qstrcmp(command, "Dele") == 0 ? "deletion" : "undo",
+                    std::abs(nodes - tree.nodeCount()), took, stalls.longestMs());
+        nodes = tree.nodeCount();
+    }
 
     timer.restart();
     stalls.restart();

@@ -221,7 +221,7 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
         return result;
     }
     try {
-        if (!apply(step, direction)) {
+        if (!apply(step, direction, progressPart(progress, 0, 500))) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             result.outcome = Outcome::Conflict;
             result.message =
@@ -255,7 +255,7 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
     }
     to.push_back(std::move(from.back()));
     from.pop_back();
-    if (!records_->reload(progress)) {
+    if (!records_->reload(progressPart(progress, 500, 1000))) {
         result.outcome = Outcome::Unknown;
         result.message = QStringLiteral("家系図ファイル [ %1 ] を読み直せませんでした。"
                                         "家系図を開き直します。")
@@ -265,8 +265,13 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
     return result;
 }
 
-bool ChangeHistory::apply(const Step& step, Direction direction) {
+bool ChangeHistory::apply(const Step& step, Direction direction, const ProgressStep& progress) {
+    // Each change is checked against the file before it is written back: a slow step, so
+    // reported often; it cannot stop part way, whatever the answer.
+    ProgressTicker ticker(progress, static_cast<qint64>(step.changes.size()), 64);
+    qint64 applied = 0;
     const auto write = [&](const Change& change) {
+        ticker.tick(++applied);
         if (!matches(change, direction)) {
             return false;
         }

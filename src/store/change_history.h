@@ -53,7 +53,7 @@ public:
         QString focusCode;
         QString message; // for Conflict, Failed and Unknown
     };
-    // `progress` hears how far the rows are read again afterwards; it cannot stop them.
+    // `progress` hears how far the rows are written back and read again; it cannot stop them.
     Result undo(const ProgressStep& progress = {});
     Result redo(const ProgressStep& progress = {});
 
@@ -100,7 +100,7 @@ private:
     Result move(Direction direction, const ProgressStep& progress);
     // Writes one side of every change, checking first that each row holds the other side.
     // Returns false, having written part of it, on the first row that does not.
-    bool apply(const Step& step, Direction direction);
+    bool apply(const Step& step, Direction direction, const ProgressStep& progress);
     bool matches(const Change& change, Direction from);
     void write(const Change& change, Direction to);
     // A prepared statement kept for the history's life, reset for a new use.
