@@ -8,9 +8,20 @@ namespace {
 QString captionOrTitle(const QString& caption) {
     return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
 }
+
+// A box waiting for the user shows the ordinary pointer, also when it comes in the middle of
+// long work that set the wait cursor.
+class OrdinaryPointer {
+public:
+    OrdinaryPointer() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~OrdinaryPointer() { QApplication::restoreOverrideCursor(); }
+    OrdinaryPointer(const OrdinaryPointer&) = delete;
+    OrdinaryPointer& operator=(const OrdinaryPointer&) = delete;
+};
 } // namespace
 
 void MessageBoxPrompter::inform(QWidget* parent, const QString& text, const QString& caption) {
+    const OrdinaryPointer pointer;
     QMessageBox box(QMessageBox::Information, captionOrTitle(caption), text, QMessageBox::Ok,
                     parent);
     box.exec();
@@ -18,6 +29,7 @@ void MessageBoxPrompter::inform(QWidget* parent, const QString& text, const QStr
 
 bool MessageBoxPrompter::ask(QWidget* parent, const QString& text, const QString& caption,
                              Default defaultAnswer) {
+    const OrdinaryPointer pointer;
     QMessageBox box(QMessageBox::Question, captionOrTitle(caption), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
