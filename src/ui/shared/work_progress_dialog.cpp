@@ -113,6 +113,8 @@ void WorkProgressDialog::beginStage(const QString& label, bool cancellable) {
 }
 
 bool WorkProgressDialog::advance(qint64 done, qint64 total) {
+    // Once the dialog is up, reports between two turns of the event loop change nothing seen;
+    // until then, each report asks whether the time for the dialog has come.
     if (sinceEvents_.elapsed() < kEventsEveryMs && dialog_ != nullptr) {
         return !cancelled_;
     }
@@ -120,6 +122,7 @@ bool WorkProgressDialog::advance(qint64 done, qint64 total) {
         showDialog();
     }
     if (dialog_ == nullptr) {
+        // The windows repaint; what the user does waits until the work is done.
         if (sinceEvents_.elapsed() >= kEventsEveryMs) {
             sinceEvents_.restart();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
