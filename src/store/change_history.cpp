@@ -6,7 +6,9 @@
 #include "store/store_error.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 #include <cstring>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -76,6 +78,17 @@ ChangeHistory::~ChangeHistory() {
         if (records_->history() == this) {
             records_->setHistory(nullptr);
         }
+    }
+    // A large step holds hundreds of thousands of copied values, and letting them go took
+    // the window's thread a third of a second on leaving the family. Nothing else refers to
+    // them, and a thread-safe SQLite frees values from any thread: a worker does it.
+    if ((!undo_.empty() || !redo_.empty()) && sqlite3_threadsafe() != 0) {
+        auto steps = std::make_shared<std::pair<std::vector<Step>, std::vector<Step>>>(
+            std::move(undo_), std::move(redo_));
+        QThreadPool::globalInstance()->start([steps] {
+            steps->first.clear();
+            steps->second.clear();
+        });
     }
 }
 
