@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -213,6 +214,35 @@ TEST_F(LongWork, DeletingAndUndoingShowTheirStages) {
     };
     EXPECT_EQ(seen, expected);
     ASSERT_EQ(prompter.messages.size(), 1); // the question before deleting
+}
+
+TEST_F(LongWork, ReorderingShowsItsStages) {
+    ASSERT_TRUE(app.start(path));
+    MainWindow* window = app.mainWindow();
+    ASSERT_NE(window, nullptr);
+    const LineageTreeModel& tree = window->trees().tree(0);
+    watchDialog();
+
+    // The 99 children of the top person in reverse order: every branch moves.
+    gui::clickItem(window->findChild<QTreeView*>(q("tvTreeView_0")), tree.indexOf(q("A0150")),
+                   true);
+    auto* list = window->findChild<QTableWidget*>(q("MSFlexGrid2"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    for (int row = 99; row >= 1; --row) {
+        gui::doubleClickItem(list, list->model()->index(row - 1, 0));
+    }
+    gui::clickButton(window, q("Command_Narabi_2"));
+    watcher.stop();
+
+    EXPECT_TRUE(tree.text(q("A0101")).contains(q("子99")));
+    EXPECT_TRUE(tree.text(q("A010130")).contains(q("孫30")));
+    const std::set<Seen> expected = {
+        {q("並び換え"), q("並び換えています。"), false},
+        {q("並び換え"), q("系図を組み立てています。"), false},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
 } // namespace
