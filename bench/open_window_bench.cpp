@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -115,66 +116,54 @@ int main(int argc, char** argv) {
     AppController controller(state, UiServices{prompter, desktop});
     StallMeter stalls;
     settle(200);
+    // Runs one step, lets the windows paint what it left, and prints the step's time and the
+    // longest stall; `what` names the step once it has run.
+    const auto measure = [&stalls](const std::function<void()>& step,
+                                   const std::function<QString()>& what) {
+        QElapsedTimer timer;
+        timer.start();
+        stalls.restart();
+        step();
+        const double took = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        settle(300);
+        std::printf("%s: %.0f ms, longest stall %.0f ms\n", qPrintable(what()), took,
+                    stalls.longestMs());
+    };
 
-    QElapsedTimer timer;
-    timer.start();
-    stalls.restart();
-    if (!controller.start(path) || controller.mainWindow() == nullptr) {
+    bool opened = false;
+    measure([&] { opened = controller.start(path) && controller.mainWindow() != nullptr; },
+            [] { return QStringLiteral("open (first paint included)"); });
+    if (!opened) {
         std::printf("the family did not open\n");
         return 1;
     }
-    const double opened = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    settle(300);
-    std::printf("open: %.0f ms, longest stall %.0f ms (first paint included)\n", opened,
-                stalls.longestMs());
+    MainWindow& window = *controller.mainWindow();
 
-    // The tree print panel, laid out for the whole family, then closed again.
-    timer.restart();
-    stalls.restart();
-    controller.mainWindow()->findChild<QAction*>(QStringLiteral("print"))->trigger();
-    const double printPanel = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    settle(300);
-    std::printf("tree print panel: %.0f ms, longest stall %.0f ms\n", printPanel,
-                stalls.longestMs());
-    timer.restart();
-    stalls.restart();
-    controller.mainWindow()
-        ->findChild<QPushButton*>(QStringLiteral("Command_TreePanel_0"))
-        ->click();
-    const double printed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    settle(300);
-    std::printf(
-        "printed to PDF (%lld KB): %.0f ms, longest stall %.0f ms\n",
-        static_cast<long long>(QFileInfo(root.path() + QStringLiteral("/tree.pdf")).size() / 1024),
-        printed, stalls.longestMs());
-    controller.mainWindow()
-        ->findChild<QPushButton*>(QStringLiteral("Command_TreePanel_1"))
-        ->click();
+    // The tree print panel, laid out for the whole family, printed, then closed again.
+    const QString pdf = root.path() + QStringLiteral("/tree.pdf");
+    measure([&] { window.findChild<QAction*>(QStringLiteral("print"))->trigger(); },
+            [] { return QStringLiteral("tree print panel"); });
+    measure(
+        [&] { window.findChild<QPushButton*>(QStringLiteral("Command_TreePanel_0"))->click(); },
+        [&] { return QStringLiteral("printed to PDF (%1 KB)").arg(QFileInfo(pdf).size() / 1024); });
+    window.findChild<QPushButton*>(QStringLiteral("Command_TreePanel_1"))->click();
 
     // A child of the top person and all below, deleted from the toolbar, then undone.
-    MainWindow& window = *controller.mainWindow();
     const LineageTreeModel& tree = window.trees().tree(0);
-    int nodes = tree.nodeCount();
     Q_EMIT window.findChild<LineageTreeView*>(QStringLiteral("tvTreeView_0"))
         ->nodeClicked(tree.indexOf(QStringLiteral("A0102")), Qt::LeftButton);
     for (const char* command : {"Dele", "Undo"}) {
-        timer.restart();
-        stalls.restart();
-        window.findChild<QAction*>(QString::fromLatin1(command))->trigger();
-        const double took = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        settle(300);
-        std::printf("%s (%d persons): %.0f ms, longest stall %.0f ms\n",
-                    qstrcmp(command, "Dele") == 0 ? "deletion" : "undo",
-                    std::abs(nodes - tree.nodeCount()), took, stalls.longestMs());
-        nodes = tree.nodeCount();
+        const int nodes = tree.nodeCount();
+        measure([&] { window.findChild<QAction*>(QString::fromLatin1(command))->trigger(); },
+                [&] {
+                    return QStringLiteral("%1 (%2 persons)")
+                        .arg(qstrcmp(command, "Dele") == 0 ? QStringLiteral("deletion")
+                                                           : QStringLiteral("undo"))
+                        .arg(std::abs(nodes - tree.nodeCount()));
+                });
     }
 
-    timer.restart();
-    stalls.restart();
-    controller.mainWindow()->returnToMenu();
-    const double closed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    settle(300);
-    std::printf("back to the menu with every ID renumbered: %.0f ms, longest stall %.0f ms\n",
-                closed, stalls.longestMs());
+    measure([&] { window.returnToMenu(); },
+            [] { return QStringLiteral("back to the menu with every ID renumbered"); });
     return 0;
 }
