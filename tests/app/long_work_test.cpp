@@ -10,7 +10,6 @@
 #include "ui/menu/menu_window.h"
 #include "ui/shared/work_progress_dialog.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -32,15 +31,6 @@ QString q(const char* text) {
 QByteArray bytesOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QWidget* progressDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == q("WorkProgress") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
 }
 
 // What the progress dialog showed each time the work let events through.
@@ -87,7 +77,7 @@ protected:
     void watchDialog(const std::function<void(QWidget&)>& act = {}) {
         watcher.setInterval(0);
         QObject::connect(&watcher, &QTimer::timeout, [this, act] {
-            QWidget* dialog = progressDialog();
+            QWidget* dialog = gui::shownWindow(QStringLiteral("WorkProgress"));
             if (dialog == nullptr) {
                 return;
             }
@@ -132,7 +122,7 @@ TEST_F(LongWork, StoppingTheOpeningLeavesTheFamilyAsItWas) {
     // Back on the menu, without a word: the user asked for it.
     EXPECT_EQ(app.mainWindow(), nullptr);
     EXPECT_TRUE(app.menu().isVisible());
-    EXPECT_EQ(progressDialog(), nullptr);
+    EXPECT_EQ(gui::shownWindow(QStringLiteral("WorkProgress")), nullptr);
     EXPECT_TRUE(prompter.messages.isEmpty());
     EXPECT_EQ(bytesOf(path), before);
     // The file was let go: it opens again, here and in the program.
@@ -160,7 +150,7 @@ TEST_F(LongWork, OpeningAndClosingShowTheirStagesAndTheRenumberingCannotBeStoppe
     MainWindow* window = app.mainWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(progressDialog(), nullptr);
+    EXPECT_EQ(gui::shownWindow(QStringLiteral("WorkProgress")), nullptr);
     EXPECT_TRUE(window->trees().tree(0).contains(q("A019930")));
 
     auto* toolbar = window->findChild<QToolBar*>(q("tbToolBar"));
@@ -168,7 +158,7 @@ TEST_F(LongWork, OpeningAndClosingShowTheirStagesAndTheRenumberingCannotBeStoppe
                       Qt::LeftButton);
     watcher.stop();
     EXPECT_TRUE(app.menu().isVisible());
-    EXPECT_EQ(progressDialog(), nullptr);
+    EXPECT_EQ(gui::shownWindow(QStringLiteral("WorkProgress")), nullptr);
 
     const std::set<Seen> expected = {
         {q("家系図を開いています"), q("[ 大家族 ] のデーターを読み込んでいます。"), true},
@@ -204,7 +194,7 @@ TEST_F(LongWork, DeletingAndUndoingShowTheirStages) {
     press("Undo");
     watcher.stop();
     EXPECT_TRUE(tree.contains(q("A019930")));
-    EXPECT_EQ(progressDialog(), nullptr);
+    EXPECT_EQ(gui::shownWindow(QStringLiteral("WorkProgress")), nullptr);
 
     const std::set<Seen> expected = {
         {q("削除"), q("削除しています。"), false},

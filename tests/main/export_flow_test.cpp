@@ -6,7 +6,6 @@
 #include "ui/shared/work_progress_dialog.h"
 #include "window_harness.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -127,13 +126,11 @@ TEST_F(StoppedExport, LeavesNoWorkbookAndTheFamilyOpen) {
     stop.setInterval(0);
     QString label;
     QObject::connect(&stop, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == q("WorkProgress") && widget->isVisible()) {
-                label = widget->findChild<QLabel*>(q("WorkProgressLabel"))->text();
-                QTest::mouseClick(widget->findChild<QPushButton*>(q("WorkProgressCancel")),
-                                  Qt::LeftButton);
-                stop.stop();
-            }
+        if (QWidget* dialog = gui::shownWindow(q("WorkProgress"))) {
+            label = dialog->findChild<QLabel*>(q("WorkProgressLabel"))->text();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(q("WorkProgressCancel")),
+                              Qt::LeftButton);
+            stop.stop();
         }
     });
     stop.start();

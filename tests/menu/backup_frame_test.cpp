@@ -6,7 +6,6 @@
 #include "ui/menu/menu_window.h"
 #include "ui/shared/work_progress_dialog.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -396,13 +395,11 @@ TEST_F(BackupPanel, DeletingALargeBackupShowsItsProgressAndCannotBeStopped) {
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == QStringLiteral("WorkProgress") && widget->isVisible()) {
-                const auto* cancel = widget->findChild<QPushButton*>("WorkProgressCancel");
-                seen.append(widget->findChild<QLabel*>("WorkProgressLabel")->text() +
-                            (cancel->isVisible() ? " 中止" : ""));
-                QTest::keyClick(widget, Qt::Key_Escape); // ignored: deleting goes on
-            }
+        if (QWidget* dialog = gui::shownWindow(QStringLiteral("WorkProgress"))) {
+            const auto* cancel = dialog->findChild<QPushButton*>("WorkProgressCancel");
+            seen.append(dialog->findChild<QLabel*>("WorkProgressLabel")->text() +
+                        (cancel->isVisible() ? " 中止" : ""));
+            QTest::keyClick(dialog, Qt::Key_Escape); // ignored: deleting goes on
         }
     });
     openTask(QStringLiteral("Command5_4"));

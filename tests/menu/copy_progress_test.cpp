@@ -1,7 +1,7 @@
+#include "support/gui_driver.h"
 #include "support/screenshot.h"
 #include "ui/menu/copy_progress.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,15 +12,6 @@
 namespace {
 
 constexpr std::uint64_t kTotal = 1'000'000;
-
-QWidget* shownDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QStringLiteral("WorkProgress") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
 
 QString labelOf(QWidget* dialog) {
     return dialog->findChild<QLabel*>(QStringLiteral("WorkProgressLabel"))->text();
@@ -35,7 +26,7 @@ TEST(CopyProgress, AQuickCopyShowsNoDialog) {
     for (std::uint64_t done = 0; done <= kTotal; done += kTotal / 10) {
         EXPECT_TRUE(callback({done, kTotal}));
     }
-    EXPECT_EQ(shownDialog(), nullptr);
+    EXPECT_EQ(gui::shownWindow(QStringLiteral("WorkProgress")), nullptr);
 }
 
 // A copy that moves one percent every 50 ms: the dialog comes up after half a second, and
@@ -49,12 +40,12 @@ TEST(CopyProgress, ALongCopyShowsTheDialogAndItsCancelStopsTheCopy) {
     const auto callback = progress.callback();
     std::uint64_t done = 0;
     ASSERT_TRUE(callback({done, kTotal}));
-    while (shownDialog() == nullptr && done < kTotal / 2) {
+    while (gui::shownWindow(QStringLiteral("WorkProgress")) == nullptr && done < kTotal / 2) {
         QThread::msleep(50); // copying, with no event processing of its own
         done += kTotal / 100;
         ASSERT_TRUE(callback({done, kTotal}));
     }
-    QWidget* dialog = shownDialog();
+    QWidget* dialog = gui::shownWindow(QStringLiteral("WorkProgress"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("データーを保存"));
     EXPECT_EQ(labelOf(dialog), QStringLiteral("データーを保存しています。"));
@@ -78,7 +69,7 @@ TEST(CopyProgress, FinishingTakesTheCancelButtonAway) {
                           QStringLiteral("データーを読み出しています。"));
     const auto callback = progress.callback();
     ASSERT_TRUE(callback({1, kTotal}));
-    QWidget* dialog = shownDialog();
+    QWidget* dialog = gui::shownWindow(QStringLiteral("WorkProgress"));
     ASSERT_NE(dialog, nullptr);
     auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("WorkProgressCancel"));
     EXPECT_TRUE(cancel->isVisible());

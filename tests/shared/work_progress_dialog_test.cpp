@@ -1,6 +1,6 @@
+#include "support/gui_driver.h"
 #include "ui/shared/work_progress_dialog.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,15 +14,6 @@ namespace {
 
 QString q(const char* text) {
     return QString::fromUtf8(text);
-}
-
-QWidget* shownDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == q("WorkProgress") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
 }
 
 // Work that reports 100 steps of `total`, until the step says stop; returns the steps done.
@@ -53,7 +44,7 @@ TEST_F(WorkProgress, ShortWorkShowsOnlyTheWaitCursorAndLetsTheWindowsRepaint) {
             EXPECT_TRUE(step(i, 5));
         }
         EXPECT_TRUE(timerRan); // the event loop was given its turn
-        EXPECT_EQ(shownDialog(), nullptr);
+        EXPECT_EQ(gui::shownWindow(QStringLiteral("WorkProgress")), nullptr);
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -63,10 +54,11 @@ TEST_F(WorkProgress, TheDialogShowsTheStageAndItsStopButton) {
     QWidget window;
     window.show();
     WorkProgressDialog progress(&window, q("家系図を開いています"), q("読み込んでいます。"), true);
-    EXPECT_EQ(shownDialog(), nullptr); // not before the work reports
+    EXPECT_EQ(gui::shownWindow(QStringLiteral("WorkProgress")),
+              nullptr); // not before the work reports
     const ProgressStep step = progress.step();
     ASSERT_TRUE(step(40, 100));
-    QWidget* dialog = shownDialog();
+    QWidget* dialog = gui::shownWindow(QStringLiteral("WorkProgress"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), q("家系図を開いています"));
     EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
@@ -105,7 +97,7 @@ TEST_F(WorkProgress, StopButtonEscapeAndCloseEachStopTheWork) {
         QTimer press;
         press.setInterval(0);
         QObject::connect(&press, &QTimer::timeout, [&] {
-            if (QWidget* dialog = shownDialog()) {
+            if (QWidget* dialog = gui::shownWindow(QStringLiteral("WorkProgress"))) {
                 ways[way](*dialog);
                 press.stop();
             }
@@ -119,7 +111,7 @@ TEST_F(WorkProgress, StopButtonEscapeAndCloseEachStopTheWork) {
         EXPECT_LT(done, 100);
         EXPECT_TRUE(progress.cancelled());
     }
-    EXPECT_EQ(shownDialog(), nullptr);
+    EXPECT_EQ(gui::shownWindow(QStringLiteral("WorkProgress")), nullptr);
 }
 
 } // namespace

@@ -40,4 +40,13 @@ void clickButton(QWidget* root, const QString& objectName) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+QWidget* shownWindow(const QString& objectName) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == objectName && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace gui

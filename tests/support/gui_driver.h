@@ -21,4 +21,7 @@ void doubleClickItem(QAbstractItemView* view, const QModelIndex& index);
 // Clicks a visible button found by object name below `root`; fails the test otherwise.
 void clickButton(QWidget* root, const QString& objectName);
 
+// The shown window (a top-level widget, such as a dialog) of that object name, if any.
+QWidget* shownWindow(const QString& objectName);
+
 } // namespace gui
