@@ -93,8 +93,8 @@ void DeletionController::deleteSelectedSubtree() {
         return;
     }
     surface_.setSelectedNodeText(kCaption);
-    std::optional<WorkProgressDialog> work;
-    work.emplace(surface_.dialogParent(), kCaption, kDeletingText, false);
+    std::optional<WorkProgressDialog> work(std::in_place, surface_.dialogParent(), kCaption,
+                                           kDeletingText, false);
     try {
         // After the deletion the code may name a younger sibling: the parent stands for it.
         const HistoryStep step(*records, UndoController::stepLabel(kCaption, *records, code), code,
@@ -180,8 +180,8 @@ void DeletionController::deleteSpouse() {
     }
     // The file holds the whole change at once: rows, renamed codes and every link to them.
     // The tables are shown again from it, so nothing is left to save.
-    std::optional<WorkProgressDialog> work;
-    work.emplace(surface_.dialogParent(), kCaption, kDeletingText, false);
+    std::optional<WorkProgressDialog> work(std::in_place, surface_.dialogParent(), kCaption,
+                                           kDeletingText, false);
     try {
         const HistoryStep step(
             *records,

@@ -99,10 +99,9 @@ void UndoController::step(bool back) {
         services_.prompter.inform(surface_.dialogParent(), ToolbarCommands::kPendingEditsRefusal);
         return;
     }
-    std::optional<WorkProgressDialog> work;
-    work.emplace(surface_.dialogParent(), back ? kUndo : kRedo,
-                 back ? QStringLiteral("元に戻しています。") : QStringLiteral("やり直しています。"),
-                 false);
+    std::optional<WorkProgressDialog> work(
+        std::in_place, surface_.dialogParent(), back ? kUndo : kRedo,
+        back ? QStringLiteral("元に戻しています。") : QStringLiteral("やり直しています。"), false);
     const ChangeHistory::Result result =
         back ? history_->undo(work->step()) : history_->redo(work->step());
     if (result.outcome != ChangeHistory::Outcome::Done) {

@@ -454,9 +454,9 @@ bool MainWindow::start() {
     state_.resetDetailsLayout();
 
     const QString familyName = state_.familyFileName.left(state_.familyFileName.size() - 4);
-    std::optional<WorkProgressDialog> work;
-    work.emplace(nullptr, QStringLiteral("家系図を開いています"),
-                 QStringLiteral("[ %1 ] のデーターを読み込んでいます。").arg(familyName), true);
+    std::optional<WorkProgressDialog> work(
+        std::in_place, nullptr, QStringLiteral("家系図を開いています"),
+        QStringLiteral("[ %1 ] のデーターを読み込んでいます。").arg(familyName), true);
     // The file is opened before the window appears, so a file that cannot be opened shows
     // only its message and never an empty window.
     if (!openFamilyFile(work->step())) {
@@ -527,11 +527,10 @@ void MainWindow::reopenFamily() {
         markTableSaved(i);
     }
     state_.dataChanged = 0;
-    std::optional<WorkProgressDialog> work;
     // Reading again finishes a command the user already gave: it is not offered to stop.
-    work.emplace(this, QStringLiteral("家系図を読み直しています"),
-                 QStringLiteral("[ %1 ] のデーターを読み直しています。").arg(state_.familyName),
-                 false);
+    std::optional<WorkProgressDialog> work(
+        std::in_place, this, QStringLiteral("家系図を読み直しています"),
+        QStringLiteral("[ %1 ] のデーターを読み直しています。").arg(state_.familyName), false);
     if (!openFamilyFile(work->step())) {
         work.reset();
         returnToMenu();
