@@ -2,6 +2,8 @@
 # Installs what is missing and builds everything into build/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Lets build folders and clean clones in other places share the compiler cache.
+export CCACHE_BASEDIR="$root"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j"$(nproc)"

@@ -4,6 +4,8 @@
 # fuzz target for a bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Lets build folders and clean clones in other places share the compiler cache.
+export CCACHE_BASEDIR="$root"
 jobs="$(nproc)"
 "$root/scripts/build.sh"
 cd "$root/build"

@@ -732,3 +732,23 @@ Records::Transaction::~Transaction() {
     // The file is back as it was; so must be the rows the cursor shows.
     records_.reloadAfterFailure();
 }
+
+qint64 Records::RowView::rowId() const {
+    return records_.rows_[static_cast<std::size_t>(index_)].rowId;
+}
+
+QStringView Records::RowView::text(Column column) const {
+    return records_.rows_[static_cast<std::size_t>(index_)].view(static_cast<int>(column));
+}
+
+bool Records::RowView::isNull(Column column) const {
+    return records_.rows_[static_cast<std::size_t>(index_)].isNull(static_cast<int>(column));
+}
+
+void Records::forEachRow(const std::function<void(const RowView&)>& visit) const {
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        if (!rows_[index].deleted) {
+            visit(RowView(*this, static_cast<qsizetype>(index)));
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,6 +87,24 @@ public:
 
     // Number of rows (not deleted) in the file.
     int rowCount() const;
+
+    // One stored row as readers see it; valid only during the visit.
+    class RowView {
+    public:
+        qint64 rowId() const;
+        // The column's stored text (a number's digits); empty for null.
+        QStringView text(Column column) const;
+        bool isNull(Column column) const;
+
+    private:
+        friend class Records;
+        RowView(const Records& records, qsizetype index) : records_(records), index_(index) {}
+        const Records& records_;
+        qsizetype index_;
+    };
+    // Visits every row in file order without moving the cursor; rows added through the cursor
+    // and not yet updated are not seen.
+    void forEachRow(const std::function<void(const RowView&)>& visit) const;
 
     // Whether some row's code starts with `prefix`; the cursor does not move.
     bool anyCodeStartsWith(QStringView prefix) const;
