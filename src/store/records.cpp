@@ -5,6 +5,7 @@
 #include "store/store_error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <numeric>
 
@@ -48,6 +49,13 @@ char16_t inCodePointOrder(char16_t unit) {
     }
     return unit >= 0xE000 ? static_cast<char16_t>(unit - 0x800)
                           : static_cast<char16_t>(unit + 0x2000);
+}
+
+// Unique across every cursor of the process, so that nothing derived from the rows of one
+// family is taken for another's opened at the same address.
+quint64 freshRevision() {
+    static std::atomic<quint64> last{0};
+    return ++last;
 }
 
 int compareCodePoints(QStringView a, QStringView b) {
@@ -179,6 +187,7 @@ void Records::invalidateRows() {
 }
 
 bool Records::loadRows(const ProgressStep& progress) {
+    revision_ = freshRevision();
     rows_.clear();
     invalidateRows();
     qint64 lastRowId = 0;
@@ -485,6 +494,7 @@ void Records::update() {
     }
     const Values values = *pending_;
     const int code = static_cast<int>(Column::Code);
+    revision_ = freshRevision();
     if (addingNew_) {
         static const QString insertSql = [] {
             QStringList marks;
@@ -564,6 +574,7 @@ void Records::deleteCurrent() {
     const qsizetype rowIndex = order_[position_];
     rows_[rowIndex].deleted = true;
     --liveRows_;
+    revision_ = freshRevision();
     pending_.reset();
     forgetCode(rows_[rowIndex].value(kCode), rowIndex);
 }
@@ -657,6 +668,7 @@ bool Records::reloadAfterFailure(const ProgressStep& progress) {
         invalidateRows();
         liveRows_ = 0;
         rowsLost_ = true;
+        revision_ = freshRevision();
     }
     if (wasOpen) {
         openRecords(source);

@@ -95,6 +95,8 @@ public:
         // The column's stored text (a number's digits); empty for null.
         QStringView text(Column column) const;
         bool isNull(Column column) const;
+        // Where the row stands among the rows kept; valid while revision() stays the same.
+        qsizetype index() const { return index_; }
 
     private:
         friend class Records;
@@ -105,6 +107,11 @@ public:
     // Visits every row in file order without moving the cursor; rows added through the cursor
     // and not yet updated are not seen.
     void forEachRow(const std::function<void(const RowView&)>& visit) const;
+    // The row that forEachRow showed at `index`, while revision() stays the same.
+    RowView row(qsizetype index) const { return RowView(*this, index); }
+    // Changes whenever a row is written, added, deleted or read again: anything derived from
+    // the rows at another revision is stale.
+    quint64 revision() const { return revision_; }
 
     // Whether some row's code starts with `prefix`; the cursor does not move.
     bool anyCodeStartsWith(QStringView prefix) const;
@@ -201,5 +208,6 @@ private:
     // Prepared once per statement text: a command updates thousands of rows.
     std::map<QString, std::unique_ptr<FamilyFile::Statement>> statements_;
     bool rowsLost_ = false;
+    quint64 revision_ = 0;
     ChangeHistory* history_ = nullptr;
 };

@@ -1,0 +1,441 @@
+#include "family/family_graph.h"
+
+#include "store/lineage_codes.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Left in front of a code by a reorder of an older program version that was cut short.
+const QString kReorderMarker = QStringLiteral("chek");
+
+// UTF-16 units reordered so that comparing them gives code point order, the order of the
+// code-ordered row source: surrogates (above U+FFFF) come after U+E000..U+FFFF.
+char16_t inCodePointOrder(char16_t unit) {
+    if (unit < 0xD800) {
+        return unit;
+    }
+    return unit >= 0xE000 ? static_cast<char16_t>(unit - 0x800)
+                          : static_cast<char16_t>(unit + 0x2000);
+}
+
+int compareCodes(QStringView a, QStringView b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x != y) {
+            return inCodePointOrder(x) < inCodePointOrder(y) ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The first eight units of a code packed so that comparing keys compares codes as far as
+// they tell: the end of the code as 0, an ASCII unit as itself + 1, anything else as 0xFF
+// and nothing after it. Equal keys leave the order to the whole codes. Sorting on keys
+// keeps the sort from chasing every row's text for every comparison.
+quint64 sortKey(QStringView code) {
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 8; ++i) {
+        quint64 byte = 0;
+        bool stop = false;
+        if (i < code.size()) {
+            const char16_t unit = code[i].unicode();
+            byte = unit < 0x80 ? unit + 1U : 0xFFU;
+            stop = unit >= 0x80;
+        }
+        key |= byte << (8 * (7 - i));
+        if (stop || i >= code.size()) {
+            break;
+        }
+    }
+    return key;
+}
+
+bool isMainLetter(QChar c) {
+    return c == QLatin1Char('A');
+}
+
+bool isFamilyLetter(QChar c) {
+    return c >= QLatin1Char('B') && c <= QLatin1Char('J');
+}
+
+QString viewed(QStringView view) {
+    return QString::fromRawData(view.data(), view.size());
+}
+
+} // namespace
+
+FamilyGraph FamilyGraph::build(const Records& records) {
+    FamilyGraph graph(records);
+    graph.revision_ = records.revision();
+    graph.nodes_.reserve(static_cast<size_t>(records.rowCount()));
+    records.forEachRow([&graph](const Records::RowView& row) {
+        Node node;
+        node.id = row.rowId();
+        node.rowIndex = static_cast<qint32>(row.index());
+        if (!graph.nodes_.empty() && node.id <= graph.nodes_.back().id) {
+            graph.idsAscending_ = false;
+        }
+        graph.nodes_.push_back(node);
+    });
+    if (!graph.idsAscending_) {
+        // Rows put back by an undo may stand after later ones until the rows are read again.
+        graph.byId_.resize(graph.nodes_.size());
+        std::iota(graph.byId_.begin(), graph.byId_.end(), 0);
+        std::sort(graph.byId_.begin(), graph.byId_.end(),
+                  [&graph](qint32 a, qint32 b) { return graph.nodes_[a].id < graph.nodes_[b].id; });
+    }
+    graph.sortByCode();
+    graph.linkParents();
+    graph.linkCouples();
+    graph.gatherFamilies();
+    return graph;
+}
+
+bool FamilyGraph::isCurrentFor(const Records& records) const {
+    return &records == records_ && records.revision() == revision_;
+}
+
+QStringView FamilyGraph::codeAt(qint32 position) const {
+    return records_->row(nodes_[static_cast<size_t>(position)].rowIndex).text(Column::Code);
+}
+
+qint32 FamilyGraph::positionOf(PersonId person) const {
+    if (idsAscending_) {
+        const auto found =
+            std::lower_bound(nodes_.begin(), nodes_.end(), person,
+                             [](const Node& node, PersonId id) { return node.id < id; });
+        return found != nodes_.end() && found->id == person
+                   ? static_cast<qint32>(found - nodes_.begin())
+                   : -1;
+    }
+    const auto found =
+        std::lower_bound(byId_.begin(), byId_.end(), person,
+                         [this](qint32 position, PersonId id) { return nodes_[position].id < id; });
+    return found != byId_.end() && nodes_[*found].id == person ? *found : -1;
+}
+
+const FamilyGraph::Node& FamilyGraph::node(PersonId person) const {
+    const qint32 position = positionOf(person);
+    Q_ASSERT(position >= 0);
+    return nodes_[static_cast<size_t>(position)];
+}
+
+Records::RowView FamilyGraph::row(PersonId person) const {
+    return records_->row(node(person).rowIndex);
+}
+
+void FamilyGraph::sortByCode() {
+    struct Keyed {
+        quint64 key;
+        qint32 position;
+    };
+    std::vector<Keyed> keyed(nodes_.size());
+    for (size_t p = 0; p < nodes_.size(); ++p) {
+        keyed[p] = {sortKey(codeAt(static_cast<qint32>(p))), static_cast<qint32>(p)};
+    }
+    // Equal codes keep file order, as in the code-ordered row source.
+    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) {
+            return a.key < b.key;
+        }
+        const int order = compareCodes(codeAt(a.position), codeAt(b.position));
+        return order != 0 ? order < 0 : a.position < b.position;
+    });
+    codeOrder_.resize(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        codeOrder_[i] = keyed[i].position;
+    }
+}
+
+qint32 FamilyGraph::findCode(QStringView code) const {
+    if (code.isEmpty()) {
+        return -1;
+    }
+    const auto found = std::lower_bound(codeOrder_.begin(), codeOrder_.end(), code,
+                                        [this](qint32 position, QStringView wanted) {
+                                            return compareCodes(codeAt(position), wanted) < 0;
+                                        });
+    return found != codeOrder_.end() && codeAt(*found) == code ? *found : -1;
+}
+
+std::optional<FamilyGraph::PersonId> FamilyGraph::byCode(QStringView code) const {
+    const qint32 position = findCode(code);
+    if (position < 0) {
+        return std::nullopt;
+    }
+    return nodes_[static_cast<size_t>(position)].id;
+}
+
+void FamilyGraph::linkParents() {
+    // In code order every person comes after the persons whose codes begin his: a stack of
+    // the codes that begin the current one holds the parent, if the row exists.
+    std::vector<qint32> beginning;
+    QStringView previous;
+    bool previousExists = false;
+    for (const qint32 position : codeOrder_) {
+        Node& person = nodes_[static_cast<size_t>(position)];
+        const QStringView code = codeAt(position);
+        const PersonId id = person.id;
+        const bool duplicate = previousExists && code == previous && !code.isEmpty();
+        previous = code;
+        previousExists = true;
+        if (code.isEmpty()) {
+            problems_.push_back({ProblemKind::MalformedCode, id, QString()});
+            continue;
+        }
+        if (code.startsWith(kReorderMarker)) {
+            problems_.push_back({ProblemKind::ReorderMarker, id, code.toString()});
+            continue;
+        }
+        if (!lineage::isWellFormed(viewed(code))) {
+            problems_.push_back({ProblemKind::MalformedCode, id, code.toString()});
+            continue;
+        }
+        const QStringView generations = code.mid(code.indexOf(QLatin1Char('_')) + 1);
+        if (isMainLetter(code.front())) {
+            person.kind = Kind::MainLineage;
+        } else if (isFamilyLetter(code.front())) {
+            person.kind = generations == u"01" || generations == u"0101" ? Kind::Placeholder
+                                                                         : Kind::SpouseFamilyMember;
+        } else {
+            person.kind = Kind::Spouse;
+        }
+        if (duplicate) {
+            // Unreachable by its code: the earlier row answers for it.
+            person.laterHolder = true;
+            problems_.push_back({ProblemKind::DuplicateCode, id, code.toString()});
+            continue;
+        }
+        if (person.kind == Kind::Spouse) {
+            // The spouse of a family member: nobody's child, nobody's parent.
+            continue;
+        }
+        while (!beginning.empty() && !code.startsWith(codeAt(beginning.back()))) {
+            beginning.pop_back();
+        }
+        const bool hangsBelow =
+            person.kind == Kind::MainLineage ? code.size() > 3 : generations.size() > 2;
+        if (hangsBelow) {
+            const qsizetype parentLength = code.size() - 2;
+            const auto parent =
+                std::find_if(beginning.rbegin(), beginning.rend(), [&](qint32 candidate) {
+                    return codeAt(candidate).size() == parentLength;
+                });
+            if (parent != beginning.rend()) {
+                person.parent = *parent;
+            } else {
+                problems_.push_back(
+                    {ProblemKind::MissingParent, id, code.left(parentLength).toString()});
+            }
+        }
+        beginning.push_back(position);
+    }
+
+    // Children in code order are in child-number order: they differ in their last two digits.
+    std::vector<qint32> counts(nodes_.size() + 1, 0);
+    for (const Node& person : nodes_) {
+        if (person.parent >= 0) {
+            ++counts[static_cast<size_t>(person.parent)];
+        }
+    }
+    qint32 begin = 0;
+    for (size_t p = 0; p < nodes_.size(); ++p) {
+        nodes_[p].childrenBegin = begin;
+        nodes_[p].childCount = static_cast<quint8>(counts[p]);
+        begin += counts[p];
+    }
+    children_.resize(static_cast<size_t>(begin));
+    std::vector<qint32> filled(nodes_.size(), 0);
+    for (const qint32 position : codeOrder_) {
+        const qint32 parent = nodes_[static_cast<size_t>(position)].parent;
+        if (parent >= 0) {
+            Node& holder = nodes_[static_cast<size_t>(parent)];
+            children_[static_cast<size_t>(holder.childrenBegin + filled[parent]++)] = position;
+        }
+    }
+}
+
+void FamilyGraph::linkCouples() {
+    for (size_t p = 0; p < nodes_.size(); ++p) {
+        Node& person = nodes_[p];
+        const Records::RowView row = records_->row(person.rowIndex);
+        person.couplesBegin = static_cast<qint32>(couples_.size());
+        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+            const QStringView link = row.text(spouseCodeColumn(slot));
+            if (link.isEmpty()) {
+                continue;
+            }
+            const qint32 spouse = findCode(link);
+            if (spouse < 0) {
+                problems_.push_back({ProblemKind::DanglingLink, person.id, link.toString(), slot});
+                continue;
+            }
+            couples_.push_back({spouse, slot});
+            ++person.coupleCount;
+        }
+    }
+    for (size_t p = 0; p < nodes_.size(); ++p) {
+        const Node& person = nodes_[p];
+        for (qint32 c = person.couplesBegin; c < person.couplesBegin + person.coupleCount; ++c) {
+            const StoredCouple& couple = couples_[static_cast<size_t>(c)];
+            const Node& spouse = nodes_[static_cast<size_t>(couple.spouse)];
+            const auto first = couples_.begin() + spouse.couplesBegin;
+            const bool linkedBack =
+                std::any_of(first, first + spouse.coupleCount, [p](const StoredCouple& back) {
+                    return back.spouse == static_cast<qint32>(p);
+                });
+            if (!linkedBack) {
+                problems_.push_back({ProblemKind::OneWayLink, person.id,
+                                     codeAt(couple.spouse).toString(), couple.slot});
+            }
+        }
+    }
+}
+
+void FamilyGraph::gatherFamilies() {
+    // A family's members share the code's part before "_": in code order they stand together.
+    QStringView currentKey;
+    for (const qint32 position : codeOrder_) {
+        Node& person = nodes_[static_cast<size_t>(position)];
+        if ((person.kind != Kind::Placeholder && person.kind != Kind::SpouseFamilyMember) ||
+            person.laterHolder) {
+            continue;
+        }
+        const QStringView code = codeAt(position);
+        const QStringView key = code.left(code.indexOf(QLatin1Char('_')));
+        if (families_.empty() || key != currentKey) {
+            currentKey = key;
+            families_.push_back({static_cast<qint32>(members_.size()), 0});
+        }
+        person.family = static_cast<qint32>(families_.size()) - 1;
+        members_.push_back(position);
+        families_.back().membersEnd = static_cast<qint32>(members_.size());
+    }
+    for (size_t f = 0; f < families_.size(); ++f) {
+        StoredFamily& family = families_[f];
+        const qint32 first = members_[static_cast<size_t>(family.membersBegin)];
+        const QStringView code = codeAt(first);
+        const QString key = code.left(code.indexOf(QLatin1Char('_'))).toString();
+        const PersonId firstId = nodes_[static_cast<size_t>(first)].id;
+        for (const QString& placeholder :
+             {key + QStringLiteral("_01"), key + QStringLiteral("_0101")}) {
+            if (findCode(placeholder) < 0) {
+                problems_.push_back({ProblemKind::MissingPlaceholder, firstId, placeholder});
+            }
+        }
+        const qint32 principal = findCode(QStringView(key).mid(1));
+        if (principal < 0) {
+            problems_.push_back({ProblemKind::MissingParent, firstId, key.mid(1)});
+            continue;
+        }
+        family.principal = principal;
+        // The spouse is whom the principal's link names, wherever a reorder put her.
+        const Node& holder = nodes_[static_cast<size_t>(principal)];
+        for (qint32 c = holder.couplesBegin; c < holder.couplesBegin + holder.coupleCount; ++c) {
+            Node& linked = nodes_[static_cast<size_t>(couples_[static_cast<size_t>(c)].spouse)];
+            if (linked.family == static_cast<qint32>(f) && linked.kind != Kind::Placeholder) {
+                linked.kind = Kind::Spouse;
+                family.spouse = couples_[static_cast<size_t>(c)].spouse;
+                break;
+            }
+        }
+    }
+    // A family member's own spouse ("K" + the member's code) belongs to the member's family.
+    for (Node& person : nodes_) {
+        if (person.kind != Kind::Spouse || person.family >= 0) {
+            continue;
+        }
+        const QStringView member = codeAt(static_cast<qint32>(&person - nodes_.data())).mid(1);
+        const qint32 position = findCode(member);
+        if (position >= 0) {
+            person.family = nodes_[static_cast<size_t>(position)].family;
+        }
+    }
+}
+
+FamilyGraph::Family FamilyGraph::familyAt(qint32 index) const {
+    const StoredFamily& stored = families_[static_cast<size_t>(index)];
+    Family family;
+    const QStringView first = codeAt(members_[static_cast<size_t>(stored.membersBegin)]);
+    family.key = first.left(first.indexOf(QLatin1Char('_'))).toString();
+    if (stored.principal >= 0) {
+        family.principal = nodes_[static_cast<size_t>(stored.principal)].id;
+    }
+    if (stored.spouse >= 0) {
+        family.spouse = nodes_[static_cast<size_t>(stored.spouse)].id;
+    }
+    family.members.reserve(static_cast<size_t>(stored.membersEnd - stored.membersBegin));
+    for (qint32 m = stored.membersBegin; m < stored.membersEnd; ++m) {
+        family.members.push_back(nodes_[static_cast<size_t>(members_[static_cast<size_t>(m)])].id);
+    }
+    return family;
+}
+
+std::optional<FamilyGraph::Family> FamilyGraph::familyOf(PersonId person) const {
+    const qint32 family = node(person).family;
+    if (family < 0) {
+        return std::nullopt;
+    }
+    return familyAt(family);
+}
+
+std::optional<FamilyGraph::Family> FamilyGraph::familyByKey(QStringView key) const {
+    if (key.isEmpty() || !isFamilyLetter(key.front())) {
+        return std::nullopt;
+    }
+    const QString prefix = key.toString() + QLatin1Char('_');
+    auto found = std::lower_bound(codeOrder_.begin(), codeOrder_.end(), QStringView(prefix),
+                                  [this](qint32 position, QStringView wanted) {
+                                      return compareCodes(codeAt(position), wanted) < 0;
+                                  });
+    // Rows the grammar does not place may stand among the members.
+    for (; found != codeOrder_.end() && codeAt(*found).startsWith(prefix); ++found) {
+        const qint32 family = nodes_[static_cast<size_t>(*found)].family;
+        if (family >= 0) {
+            return familyAt(family);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<FamilyGraph::PersonId> FamilyGraph::personsInCodeOrder() const {
+    std::vector<PersonId> persons;
+    persons.reserve(codeOrder_.size());
+    for (const qint32 position : codeOrder_) {
+        persons.push_back(nodes_[static_cast<size_t>(position)].id);
+    }
+    return persons;
+}
+
+std::optional<FamilyGraph::PersonId> FamilyGraph::parent(PersonId person) const {
+    const qint32 parent = node(person).parent;
+    if (parent < 0) {
+        return std::nullopt;
+    }
+    return nodes_[static_cast<size_t>(parent)].id;
+}
+
+std::vector<FamilyGraph::PersonId> FamilyGraph::children(PersonId person) const {
+    const Node& holder = node(person);
+    std::vector<PersonId> found;
+    found.reserve(holder.childCount);
+    for (qint32 c = holder.childrenBegin; c < holder.childrenBegin + holder.childCount; ++c) {
+        found.push_back(nodes_[static_cast<size_t>(children_[static_cast<size_t>(c)])].id);
+    }
+    return found;
+}
+
+std::vector<FamilyGraph::Couple> FamilyGraph::couples(PersonId person) const {
+    const Node& holder = node(person);
+    std::vector<Couple> found;
+    found.reserve(holder.coupleCount);
+    for (qint32 c = holder.couplesBegin; c < holder.couplesBegin + holder.coupleCount; ++c) {
+        const StoredCouple& couple = couples_[static_cast<size_t>(c)];
+        found.push_back({couple.slot, nodes_[static_cast<size_t>(couple.spouse)].id});
+    }
+    return found;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "store/records.h"
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+// Who is whose parent, child and spouse, read from the person rows in one pass and never
+// written back. Readers ask it instead of taking codes apart; the commands still write rows
+// through the rewrite engine, and the graph is built again from what they left.
+//
+// A person is known by its row's rowid. Commands update rows in place (by rowid), renumbering
+// rewrites codes and IDs but never the rowid, and undo puts a deleted row back under its old
+// rowid; so the same person keeps the same identity through every command and undo, while
+// its code may come to name someone else.
+//
+// The graph reads codes and names from the rows it was built from and is valid while they
+// are unchanged (`isCurrentFor`); it keeps only indexes, not copies of the texts.
+class FamilyGraph {
+public:
+    using PersonId = qint64;
+
+    enum class Kind : quint8 {
+        MainLineage,        // "A…": a person of the family whose file this is
+        Spouse,             // married in: named by a main-lineage person's link, or "K…"-"T…"
+        SpouseFamilyMember, // a sibling or descendant in a spouse's own family
+        Placeholder, // "先々代" (…_01) and "先代" (…_0101) heading a spouse's family
+        Unplaced,    // a code the grammar does not place (see problems())
+    };
+
+    struct Couple {
+        int slot; // 1..9, the link column of the person asked about
+        PersonId spouse;
+    };
+
+    enum class ProblemKind {
+        DuplicateCode,      // a later row holding a code an earlier row holds
+        MissingParent,      // the row its code hangs under (or its family's principal) is missing
+        DanglingLink,       // a link names a code no row holds
+        OneWayLink,         // a link to a row that links nowhere back
+        MissingPlaceholder, // a spouse's family without its "先々代" or "先代" row
+        ReorderMarker,      // a code still marked by an interrupted reorder
+        MalformedCode,      // a code outside the grammar, or none
+    };
+    struct Problem {
+        ProblemKind kind;
+        PersonId person; // the row the problem was met on
+        QString code;    // the code in question: the person's, the missing one or the link's
+        int slot = 0;    // the link's slot, for link problems
+    };
+
+    // Reads every row once; the cursor does not move.
+    static FamilyGraph build(const Records& records);
+
+    // Whether the rows are still the ones the graph was built from.
+    bool isCurrentFor(const Records& records) const;
+
+    qsizetype personCount() const { return static_cast<qsizetype>(nodes_.size()); }
+    // Every person, in code order (persons without a code first, equal codes in file order).
+    std::vector<PersonId> personsInCodeOrder() const;
+    bool contains(PersonId person) const { return positionOf(person) >= 0; }
+
+    // The first row in file order holding `code`, as the cursor would find it.
+    std::optional<PersonId> byCode(QStringView code) const;
+    QStringView code(PersonId person) const { return row(person).text(Column::Code); }
+    Kind kind(PersonId person) const { return node(person).kind; }
+    // The row itself, for names and the other columns.
+    Records::RowView row(PersonId person) const;
+
+    // The person the code hangs under, when that row exists; none for a top person, a family's
+    // first placeholder, a spouse of a family member and anyone unplaced.
+    std::optional<PersonId> parent(PersonId person) const;
+    // In child-number order.
+    std::vector<PersonId> children(PersonId person) const;
+    // The links that name a row, in slot order.
+    std::vector<Couple> couples(PersonId person) const;
+
+    // The spouse's family a person belongs to (a member, a placeholder, the spouse herself, or
+    // a family member's own spouse); none for the main lineage.
+    struct Family {
+        QString key;                       // the spouse letter and the principal's code: "BA0102"
+        std::optional<PersonId> principal; // the main-lineage person she married
+        std::optional<PersonId> spouse;    // the member the principal's link names
+        std::vector<PersonId> members;     // placeholders, spouse, siblings and descendants,
+                                           // in code order
+    };
+    std::optional<Family> familyOf(PersonId person) const;
+    // The family whose key is `key` ("BA0102"); none when no member row has it.
+    std::optional<Family> familyByKey(QStringView key) const;
+
+    const std::vector<Problem>& problems() const { return problems_; }
+
+private:
+    struct Node {
+        PersonId id = 0;
+        qint32 rowIndex = 0;      // where Records keeps the row
+        qint32 parent = -1;       // position of the parent
+        qint32 childrenBegin = 0; // into children_
+        qint32 couplesBegin = 0;  // into couples_
+        qint32 family = -1;       // into families_
+        quint8 childCount = 0;    // at most 100: two digits per generation
+        quint8 coupleCount = 0;
+        Kind kind = Kind::Unplaced;
+        bool laterHolder = false; // of a code an earlier row holds; not linked into the tree
+    };
+    struct StoredCouple {
+        qint32 spouse; // position
+        qint32 slot;
+    };
+    struct StoredFamily {
+        qint32 membersBegin; // into members_
+        qint32 membersEnd;
+        qint32 principal = -1;
+        qint32 spouse = -1;
+    };
+
+    explicit FamilyGraph(const Records& records) : records_(&records) {}
+    qint32 positionOf(PersonId person) const;
+    const Node& node(PersonId person) const;
+    QStringView codeAt(qint32 position) const;
+    qint32 findCode(QStringView code) const;
+    Family familyAt(qint32 family) const;
+
+    void sortByCode();
+    void linkParents();
+    void linkCouples();
+    void gatherFamilies();
+
+    const Records* records_;
+    quint64 revision_ = 0;
+    std::vector<Node> nodes_;       // in file order
+    bool idsAscending_ = true;      // file order is rowid order, as it nearly always is
+    std::vector<qint32> byId_;      // positions by rowid, when it is not
+    std::vector<qint32> codeOrder_; // positions by (code, file order)
+    std::vector<qint32> children_;  // positions, grouped by parent, in child-number order
+    std::vector<StoredCouple> couples_;
+    std::vector<qint32> members_;        // positions, grouped by family, in code order
+    std::vector<StoredFamily> families_; // by key
+    std::vector<Problem> problems_;
+};
