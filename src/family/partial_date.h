@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// What a typed birth or death date means, for readers that must not invent what the text does
+// not say (exports, sorting, ages). The stored text is never changed: a text that is not a
+// date keeps its words and says why it is none.
+//
+// This is the strict reading. The details table's short form (store/date_text) is the desktop
+// parser of old and stays as it was: it reads "1970/3" as 1 March 1970 and accepts a day after
+// an era's end within the era's last calendar year ("S64/1/8"). Here "1970/3" is March 1970
+// and a day outside its era is no date, because an exporter would otherwise write a day, or a
+// conversion of an era date, that nobody typed.
+namespace family {
+
+enum class DatePrecision { Day, Month, Year };
+
+// "頃", "ごろ", "約…" are About; "以前", "前" Before; "以降", "以後", "後" After.
+enum class DateQualifier { Exact, About, Before, After };
+
+enum class JapaneseEra { Meiji, Taisho, Showa, Heisei, Reiwa };
+
+// Why a text is no date; None for a date.
+enum class DateFlaw {
+    None,
+    NotDateText,   // words, or a form no date has: "不明", "昭和", "1970.3"
+    NoYear,        // a month and day only: "3/12", "2月30日"
+    TwoDigitYear,  // a western year without its century: "70/3/12"
+    NoSuchDay,     // "1970/13/1", "1970/2/30"
+    OutsideEra,    // the era did not hold that day, month or year: "S64.1.8", "平成32年"
+    ReversedRange, // a range whose end comes before its start
+};
+
+// One day, month or year of the Gregorian calendar (proleptic), whatever calendar it was typed
+// in; month and day are 0 where the precision leaves them out.
+struct DatePoint {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DatePrecision precision = DatePrecision::Year;
+    std::optional<JapaneseEra> era; // the era it was typed in, to write it back the same way
+
+    // The first and last day the point may be; within the era when typed in one, so "平成元年"
+    // runs from 8 January 1989.
+    QDate earliestDay() const;
+    QDate latestDay() const;
+
+    friend bool operator==(const DatePoint&, const DatePoint&) = default;
+};
+
+struct PartialDate {
+    QString text; // as typed, always
+    DateFlaw flaw = DateFlaw::NotDateText;
+    DateQualifier qualifier = DateQualifier::Exact;
+    DatePoint start;              // meaningful only for a date
+    std::optional<DatePoint> end; // the end of a range: "1970年～1975年", "昭和40年代"
+
+    bool isDate() const { return flaw == DateFlaw::None; }
+    // The first and last day the date may be (start's first day, end's or start's last day);
+    // invalid for no date.
+    QDate earliestDay() const;
+    QDate latestDay() const;
+};
+
+// Reads the forms people type: western "1970/3/12", "1970-03-12", "1970.3.12", "1970年3月12日",
+// "1970/3", "1970年3月", "1970年", "1970"; eras by name or letter (either case, with "/", "."
+// or "-"): "昭和45年3月12日", "S45.3.12", "平成元年", "R1/5/1"; full-width digits, letters and
+// punctuation; "約…", "…頃", "…ごろ", "…以前", "…以降"; ranges "A～B", "A〜B", "A~B",
+// "1970-1975" (two full years) and decades "昭和40年代", "1960年代". White space is ignored.
+PartialDate parsePartialDate(QStringView text);
+
+// The GEDCOM 5.5.1 date value: "12 MAR 1970", "MAR 1970", "1970", "ABT 1970", "BEF 1970",
+// "AFT 1970", "BET 1965 AND 1974"; an approximate range is "INT BET … AND … (text)". A text
+// that is no date is its date phrase "(text)", with parentheses and line breaks in it made
+// harmless. Empty for an empty text.
+QString toGedcom(const PartialDate& date);
+
+// The date in the Japanese era: "昭和45年3月12日", "昭和45年3月", "平成元年", "昭和45年頃",
+// "昭和40年～昭和49年". A date typed in an era keeps that era; a western date takes the era
+// of its first day, and before Meiji it is written "1850年3月12日". A text that is no date is
+// returned as typed.
+QString toJapaneseEra(const PartialDate& date);
+
+// Sorting order: dates by their first possible day, then the shorter period first; texts that
+// are no date after every date, by their text.
+bool sortsBefore(const PartialDate& a, const PartialDate& b);
+
+// Full years from `from` to `to` (an age at `to` for a birth `from`), when every day the two
+// may be gives the same count; none when the precision or a qualifier leaves it open.
+std::optional<int> fullYearsBetween(const PartialDate& from, const PartialDate& to);
+
+} // namespace family
