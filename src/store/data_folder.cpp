@@ -1,6 +1,7 @@
 #include "store/data_folder.h"
 
 #include "store/family_file.h"
+#include "store/family_file_set.h"
 #include "store/store_error.h"
 
 #include <QDir>
@@ -285,6 +286,17 @@ void createFamily(const QString& dataFolder, const QString& name) {
             QStringLiteral("写真フォルダ [ %1 ] を作成できませんでした。").arg(photoFolder));
     }
 
+    // A journal left by a family of this name deleted long ago would be rolled into the new
+    // file the first time it is opened.
+    try {
+        family_file_set::removeStrayCompanions(folder, fileName);
+    } catch (const StoreError&) {
+        if (!photoFolderExisted) {
+            QDir(folder).rmdir(photoFolder);
+        }
+        throw;
+    }
+
     // Copy beside the target and rename, so a full disk never leaves half a family file. The
     // scratch name is short: the family's own name may already use up the length a name may have.
     const QString target = folder + fileName;
@@ -317,10 +329,12 @@ void deleteFamily(const QString& dataFolder, const QString& familyFile) {
     // Looked up while the file is still there, so that its letter case can be told apart from
     // another family's.
     const auto photoName = photoFolderOf(folder, familyFile);
+    const FamilyLocks locks = family_file_set::claimForRemoval(folder, familyFile);
     if (!QFile::remove(folder + familyFile)) {
         throw StoreError(
             QStringLiteral("ファイル [ %1 ] を削除できませんでした。").arg(familyFile));
     }
+    family_file_set::removeStrayCompanions(folder, familyFile);
     if (photoName) {
         QDir photos(folder + *photoName);
         // Read-only photos go too: make every file writable before removing the tree.

@@ -1,6 +1,7 @@
 #include "store/desktop_trash.h"
 
 #include "store/data_folder.h"
+#include "store/family_file_set.h"
 #include "store/store_error.h"
 
 #include <QDir>
@@ -83,11 +84,16 @@ TrashedFamily trashFamily(const QString& dataFolder, const QString& familyFile) 
     // Looked up while the file is still there, so that its letter case can be told apart from
     // another family's.
     TrashedFamily trashed{QString(), data_folder::photoFolderOf(folder, familyFile)};
+    // Whole on its own once a hot journal is rolled back, the file goes to the trash alone;
+    // what SQLite kept beside it then holds nothing and is removed, so that it can neither
+    // part from the file in the trash nor meet a new family of the same name.
+    const FamilyLocks locks = family_file_set::claimForRemoval(folder, familyFile);
     const auto trash = moveToTrash(folder + familyFile);
     if (!trash) {
         throw StoreError(
             QStringLiteral("ファイル [ %1 ] をごみ箱に移せませんでした。").arg(familyFile));
     }
+    family_file_set::removeStrayCompanions(folder, familyFile);
     trashed.trashFolder = *trash;
     if (trashed.photoFolder && !moveToTrash(folder + *trashed.photoFolder)) {
         throw StoreError(QStringLiteral("ファイル [ %1 ] はごみ箱に移しましたが、写真フォルダ "

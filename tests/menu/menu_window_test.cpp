@@ -2,8 +2,10 @@
 #include "store/data_folder.h"
 #include "store/family_file.h"
 #include "support/fake_prompter.h"
+#include "support/other_program.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
+#include "support/temp_family.h"
 #include "ui/help/help_window.h"
 #include "ui/menu/menu_window.h"
 
@@ -391,6 +393,55 @@ TEST_F(MenuScreen, WithoutATrashTheQuestionSaysSoAndTheFamilyIsDeleted) {
     // Nothing of the check is left in the data folder.
     EXPECT_EQ(QDir(dataFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{kTemplate});
+}
+
+// Another running copy of the program has the family open: deleting it is refused with its
+// name. A crash left it with a hot journal: the deleted family is whole in the trash, and a
+// new family of that name starts empty instead of with the old journal's rows.
+TEST_F(MenuScreen, DeletingTakesTheWholeFamilyAndNeverOneHeldElsewhere) {
+    data_folder::ensureTemplate(dataFolder());
+    data_folder::createFamily(dataFolder(), QStringLiteral("佐藤家"));
+    const QString family = dataFolder() + QStringLiteral("佐藤家.mdb");
+    FamilyFile::open(family).execute(
+        QStringLiteral("INSERT INTO \"登録\" (\"当事者\", \"名\") VALUES ('A0101', '太郎')"));
+    start();
+    const QString question =
+        QStringLiteral("本当にファイル [ 佐藤家.MDB ] を、削除してもいいですか。");
+    {
+        const OtherProgramHolding other(family);
+        ASSERT_TRUE(other.holds());
+        selectFile(QStringLiteral("佐藤家.mdb"));
+        prompter.queueAnswer(true);
+        click(QStringLiteral("Command1_2"));
+        EXPECT_EQ(
+            prompter.messages,
+            (QStringList{question,
+                         QStringLiteral("家系図ファイル [ 佐藤家.mdb ] は他のプログラムが使用中"
+                                        "です。そのプログラムでファイルを閉じてから、もう一度"
+                                        "行ってください。")}));
+        EXPECT_TRUE(QFile::exists(family));
+        EXPECT_EQ(listed(), (QStringList{QStringLiteral("佐藤家.mdb"), kTemplate}));
+    }
+
+    ASSERT_TRUE(crashWhileWriting(family));
+    prompter.messages.clear();
+    selectFile(QStringLiteral("佐藤家.mdb"));
+    prompter.queueAnswer(true);
+    click(QStringLiteral("Command1_2"));
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages.last().contains(QStringLiteral("ごみ箱に移しました")));
+    EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{kTemplate});
+    const QString trashed =
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/佐藤家.mdb");
+    EXPECT_EQ(TempFamily::column(trashed, QStringLiteral("名")),
+              (QStringList{QStringLiteral("-"), QStringLiteral("太郎")}));
+
+    openNewFilePanel();
+    typeJapanese(control<QLineEdit>(QStringLiteral("Text3")), QStringLiteral("佐藤家"));
+    prompter.queueAnswer(true);
+    click(QStringLiteral("Command3_0"));
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(TempFamily::column(family, QStringLiteral("名")), QStringList{QStringLiteral("-")});
 }
 
 TEST_F(MenuScreen, FailedDeleteIsReported) {
