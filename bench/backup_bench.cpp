@@ -1,9 +1,11 @@
 // Times backing up and restoring a synthetic data folder: one large family file and photo
 // folders of many small pictures, against the same bytes in a single file, so that the
-// cost per file shows beside the cost per byte.
+// cost per file shows beside the cost per byte. Backup and restore run as the program runs
+// them, with the families locked and checked; the single file is a bare folder copy.
 //
 //   backup_bench [total MB = 1024] [photo KB = 100] [work folder = a temporary folder]
 
+#include "store/data_backup.h"
 #include "store/folder_copy.h"
 
 #include <QDir>
@@ -40,14 +42,29 @@ double cpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void run(const char* what, const QString& source, const QString& target, double megabytes,
-         int files) {
+enum class Kind { BareCopy, Backup, Restore };
+
+bool copy(Kind kind, const QString& source, const QString& target,
+          const folder_copy::ProgressCallback& progress) {
+    switch (kind) {
+    case Kind::BareCopy:
+        return folder_copy::copyInto(source, target, progress) == folder_copy::Result::Done;
+    case Kind::Backup:
+        return data_backup::save(source, target, progress).has_value();
+    case Kind::Restore:
+        return data_backup::restore(source, target, progress).has_value();
+    }
+    return false;
+}
+
+void run(const char* what, Kind kind, const QString& source, const QString& target,
+         double megabytes, int files) {
     ::sync(); // each run starts with nothing of the earlier ones left to write
     int reports = 0;
     const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    const auto result = folder_copy::copyInto(source, target, [&](const folder_copy::Progress&) {
+    const bool done = copy(kind, source, target, [&](const folder_copy::Progress&) {
         ++reports;
         return true;
     });
@@ -56,7 +73,7 @@ void run(const char* what, const QString& source, const QString& target, double 
     std::printf("%-32s %6d files %6.0f MB %7.2f s (CPU %5.2f s) %7.1f MB/s %6.0f files/s "
                 "%6d reports%s\n",
                 what, files, megabytes, seconds, cpu, megabytes / seconds, files / seconds, reports,
-                result == folder_copy::Result::Done ? "" : " (cancelled)");
+                done ? "" : " (cancelled)");
     std::fflush(stdout);
 }
 
@@ -90,9 +107,10 @@ int main(int argc, char** argv) {
 
     const double megabytes = static_cast<double>(familyBytes + photos * photoBytes) / (1 << 20);
     QDir().mkpath(root + "/backups");
-    run("one file", single, root + "/single-copy", megabytes, 1);
-    run("backup (new folder)", data, root + "/backups/DataBase令和8年", megabytes, photos + 1);
-    run("restore (over the data folder)", root + "/backups/DataBase令和8年", data, megabytes,
+    run("one file", Kind::BareCopy, single, root + "/single-copy", megabytes, 1);
+    run("backup (new folder)", Kind::Backup, data, root + "/backups/DataBase令和8年", megabytes,
         photos + 1);
+    run("restore (over the data folder)", Kind::Restore, root + "/backups/DataBase令和8年", data,
+        megabytes, photos + 1);
     return 0;
 }

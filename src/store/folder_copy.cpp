@@ -3,6 +3,7 @@
 #include "store/store_error.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,7 +109,32 @@ struct Entry {
     enum class Kind { Folder, File, Link };
     fs::path relative;
     Kind kind;
+    bool followed = false; // reached through a link that is copied as what it points to
 };
+
+// Whether `head` is `whole` or a folder above it, compared component by component.
+bool startsWith(const fs::path& whole, const fs::path& head) {
+    auto [headEnd, wholeEnd] = std::mismatch(head.begin(), head.end(), whole.begin(), whole.end());
+    return headEnd == head.end();
+}
+
+// The name of a work folder: "." + the target's name + "." + purpose + "-" + 8 hex digits.
+const QRegularExpression& workFolderPattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.(.+)\\.(copying|old)-[0-9a-f]{8}$"));
+    return pattern;
+}
+
+// Holds an exclusive lock on a folder while the descriptor is open: a copy holds its work
+// folder and its target so that nobody takes them for leftovers or copies into them at the
+// same time. False when another holds it.
+bool lockFolder(const Descriptor& folder) {
+    return folder.valid() && ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+Descriptor openFolder(const fs::path& folder) {
+    return Descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
 
 // A new, empty folder beside `target`, hidden, with a name no other entry has.
 fs::path makeSibling(const fs::path& target, const char* purpose) {
@@ -132,15 +159,24 @@ fs::path makeSibling(const fs::path& target, const char* purpose) {
 // Write failures name the path the entry will have in `target`, which the user knows.
 class Copier {
 public:
-    Copier(const fs::path& work, const fs::path& target, const ProgressCallback& progress)
-        : work_(work), target_(target), progress_(progress) {}
+    Copier(const fs::path& work, const fs::path& target, const ProgressCallback& progress,
+           const Rules& rules)
+        : work_(work), target_(target), progress_(progress), rules_(rules) {}
 
     // Lists every entry below `root`, folders before their contents, and adds up the bytes.
     std::vector<Entry> scan(const fs::path& root) {
         std::vector<Entry> entries;
+        std::error_code error;
+        const fs::path realRoot = fs::canonical(root, error);
+        if (error) {
+            failReading(root, error);
+        }
+        openFolders_ = {realRoot};
         scanFolder(root, {}, entries);
         return entries;
     }
+
+    const QStringList& followedLinks() const { return followedLinks_; }
 
     // False when the user cancelled.
     bool copyAll(const fs::path& root, const std::vector<Entry>& entries) {
@@ -148,7 +184,8 @@ public:
             return false;
         }
         for (const Entry& entry : entries) {
-            if (!copyEntry(root / entry.relative, work_ / entry.relative, entry.kind)) {
+            if (!copyEntry(root / entry.relative, work_ / entry.relative, entry.kind,
+                           entry.followed)) {
                 return false;
             }
         }
@@ -167,6 +204,10 @@ public:
         for (; it != fs::directory_iterator(); it.increment(error)) {
             const fs::path from = it->path();
             const fs::path to = work_ / relative / from.filename();
+            if (rules_.keepFromTarget &&
+                !rules_.keepFromTarget(toText((relative / from.filename()).generic_string()))) {
+                continue;
+            }
             std::error_code statusError;
             const fs::file_status status = it->symlink_status(statusError);
             if (statusError) {
@@ -215,6 +256,9 @@ private:
         }
         for (; it != fs::directory_iterator(); it.increment(error)) {
             const fs::path rel = relative / it->path().filename();
+            if (rules_.leaveOut && rules_.leaveOut(toText(rel.generic_string()))) {
+                continue;
+            }
             const fs::file_status status = it->symlink_status(error);
             if (error) {
                 failReading(it->path(), error);
@@ -226,13 +270,62 @@ private:
                 entries.push_back({rel, Entry::Kind::File});
                 total_ += fileSize(it->path());
             } else if (fs::is_symlink(status)) {
-                entries.push_back({rel, Entry::Kind::Link});
+                scanLink(root, rel, entries);
             }
             // Sockets, pipes and devices hold no data to keep; reading a pipe would block.
         }
         if (error) {
             failReading(root / relative, error);
         }
+    }
+
+    // A link that leads to the same entry within the copy stays a link. One that leads out
+    // (a photo folder on another disk) is copied as what it points to: a copy of the data
+    // must hold the data, not a way back to the live folder. A dangling link holds nothing
+    // to copy and stays; so does one back to a folder being copied or one holding the
+    // source (it would never end).
+    void scanLink(const fs::path& root, const fs::path& rel, std::vector<Entry>& entries) {
+        const fs::path path = root / rel;
+        std::error_code error;
+        const fs::path link = fs::read_symlink(path, error);
+        if (error) {
+            failReading(path, error);
+        }
+        const fs::path pointed = fs::canonical(path, error);
+        if (error) {
+            entries.push_back({rel, Entry::Kind::Link});
+            return;
+        }
+        // Inside: the same entry is reached in the copy by the same relative path (links on
+        // the way may lead elsewhere; the copy holds what they point to).
+        const fs::path withinCopy = (rel.parent_path() / link).lexically_normal();
+        if (link.is_relative() && !withinCopy.empty() && *withinCopy.begin() != "..") {
+            const fs::path sameInCopy = fs::canonical(root / withinCopy, error);
+            if (!error && sameInCopy == pointed) {
+                entries.push_back({rel, Entry::Kind::Link});
+                return;
+            }
+        }
+        const fs::file_status status = fs::status(path, error);
+        if (fs::is_directory(status)) {
+            // A folder that holds the source (the home folder, "/") would hold the copy too.
+            if (startsWith(openFolders_.front(), pointed) ||
+                std::find(openFolders_.begin(), openFolders_.end(), pointed) !=
+                    openFolders_.end()) {
+                entries.push_back({rel, Entry::Kind::Link});
+                return;
+            }
+            entries.push_back({rel, Entry::Kind::Folder, true});
+            openFolders_.push_back(pointed);
+            scanFolder(root, rel, entries);
+            openFolders_.pop_back();
+        } else if (fs::is_regular_file(status)) {
+            entries.push_back({rel, Entry::Kind::File, true});
+            total_ += fileSize(path);
+        } else {
+            return;
+        }
+        followedLinks_.append(toText(rel.generic_string()));
     }
 
     static std::uint64_t fileSize(const fs::path& file) {
@@ -250,7 +343,8 @@ private:
 
     bool report() { return !progress_ || progress_(Progress{std::min(done_, total_), total_}); }
 
-    bool copyEntry(const fs::path& from, const fs::path& to, Entry::Kind kind) {
+    bool copyEntry(const fs::path& from, const fs::path& to, Entry::Kind kind,
+                   bool followed = false) {
         std::error_code error;
         switch (kind) {
         case Entry::Kind::Folder:
@@ -271,15 +365,15 @@ private:
             return true;
         }
         case Entry::Kind::File:
-            return copyFile(from, to);
+            return copyFile(from, to, followed);
         }
         return true;
     }
 
     // Copies in chunks so that progress moves and a cancel is prompt on large files. The
     // kernel copies where it can (and shares blocks on file systems that allow it).
-    bool copyFile(const fs::path& from, const fs::path& to) {
-        Descriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    bool copyFile(const fs::path& from, const fs::path& to, bool followed) {
+        Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | (followed ? 0 : O_NOFOLLOW)));
         if (!in.valid()) {
             failReading(from, lastError());
         }
@@ -353,6 +447,9 @@ private:
     fs::path work_;
     fs::path target_;
     const ProgressCallback& progress_;
+    const Rules& rules_;
+    std::vector<fs::path> openFolders_; // the real folders being scanned, outermost first
+    QStringList followedLinks_;
     std::uint64_t done_ = 0;
     std::uint64_t total_ = 0;
     std::vector<char> buffer_;
@@ -437,11 +534,6 @@ fs::path resolved(const fs::path& path) {
     return toPath(toText(result));
 }
 
-bool startsWith(const fs::path& whole, const fs::path& head) {
-    auto [headEnd, wholeEnd] = std::mismatch(head.begin(), head.end(), whole.begin(), whole.end());
-    return headEnd == head.end();
-}
-
 } // namespace
 
 Relation relation(const QString& a, const QString& b) {
@@ -460,9 +552,9 @@ Relation relation(const QString& a, const QString& b) {
 }
 
 Result copyInto(const QString& sourceText, const QString& targetText,
-                const ProgressCallback& progress) {
+                const ProgressCallback& progress, const Rules& rules, Summary* summary) {
     const fs::path source = toPath(sourceText);
-    const fs::path target = toPath(targetText);
+    fs::path target = toPath(targetText);
     std::error_code error;
     if (!fs::is_directory(source, error)) {
         throw StoreError(QStringLiteral("フォルダ [ %1 ] が見つかりません。").arg(toText(source)));
@@ -472,13 +564,30 @@ Result copyInto(const QString& sourceText, const QString& targetText,
         throw StoreError(QStringLiteral("[ %1 ] を、その中の [ %2 ] へはコピーできません。")
                              .arg(toText(source), toText(target)));
     }
+    // A data folder kept elsewhere and linked in: the folder it points to is filled, beside
+    // which the work folder is made (a rename cannot cross disks), and the link stays.
+    if (fs::is_symlink(fs::symlink_status(target, error))) {
+        const fs::path pointed = fs::canonical(target, error);
+        if (error) {
+            failWriting(target, error);
+        }
+        target = pointed;
+    }
     const fs::file_status targetStatus = fs::status(target, error);
     const bool targetExists = fs::exists(targetStatus);
     if (targetExists && !fs::is_directory(targetStatus)) {
         failWriting(target, std::make_error_code(std::errc::file_exists));
     }
+    const Descriptor targetLock = targetExists ? openFolder(target) : Descriptor(-1);
+    if (targetExists && !lockFolder(targetLock)) {
+        throw StoreError(QStringLiteral("[ %1 ] には、他のプログラムがいまコピーしています。"
+                                        "終わってから、もう一度行ってください。")
+                             .arg(toText(target)));
+    }
 
     const fs::path work = makeSibling(target, "copying");
+    const Descriptor workLock = openFolder(work);
+    lockFolder(workLock);
     fs::path replaced;
     Progress lastProgress;
     const ProgressCallback recording = [&](const Progress& p) {
@@ -486,7 +595,7 @@ Result copyInto(const QString& sourceText, const QString& targetText,
         return !progress || progress(p);
     };
     try {
-        Copier copier(work, target, recording);
+        Copier copier(work, target, recording, rules);
         const std::vector<Entry> entries = copier.scan(source);
         if (!copier.copyAll(source, entries) || (targetExists && !copier.keepMissing(target))) {
             fs::remove_all(work, error);
@@ -494,13 +603,17 @@ Result copyInto(const QString& sourceText, const QString& targetText,
         }
         syncTree(work, target);
         replaced = swapIn(work, target, targetExists);
+        if (summary) {
+            summary->followedLinks = copier.followedLinks();
+        }
     } catch (...) {
         fs::remove_all(work, error);
         throw;
     }
     syncFolderEntry(target.parent_path());
     // Deleting many files can take long on a slow disk; the caller hears of it, but the copy
-    // is in place and can no longer be cancelled. A leftover costs space, not data.
+    // is in place and can no longer be cancelled. A leftover costs space, not data: the next
+    // start finds it (leftoversIn) and removes it.
     if (!replaced.empty()) {
         Progress finishing = lastProgress;
         finishing.finishing = true;
@@ -515,6 +628,65 @@ Result copyInto(const QString& sourceText, const QString& targetText,
         }
     }
     return Result::Done;
+}
+
+std::vector<Leftover> leftoversIn(const QString& folderText) {
+    const fs::path folder = toPath(folderText);
+    std::vector<Leftover> found;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const QString name = toText(it->path().filename());
+        const QRegularExpressionMatch match = workFolderPattern().match(name);
+        std::error_code statusError;
+        if (!match.hasMatch() || !fs::is_directory(it->symlink_status(statusError))) {
+            continue;
+        }
+        // A running copy holds its work folder locked.
+        if (!lockFolder(openFolder(it->path()))) {
+            continue;
+        }
+        const fs::path target = folder / toPath(match.captured(1));
+        const bool targetMissing = !fs::exists(fs::symlink_status(target, statusError));
+        found.push_back({toText(it->path()), toText(target),
+                         match.captured(2) == QStringLiteral("old") && targetMissing});
+    }
+    return found;
+}
+
+void removeLeftover(const Leftover& leftover) {
+    const Descriptor lock = openFolder(toPath(leftover.path));
+    if (!lockFolder(lock)) {
+        throw StoreError(
+            QStringLiteral("[ %1 ] は、いま他のプログラムが使っています。").arg(leftover.path));
+    }
+    removeTree(toPath(leftover.path), {});
+}
+
+void putBackLeftover(const Leftover& leftover) {
+    const Descriptor lock = openFolder(toPath(leftover.path));
+    std::error_code error;
+    if (!lockFolder(lock) || fs::exists(fs::symlink_status(toPath(leftover.target), error))) {
+        throw StoreError(QStringLiteral("[ %1 ] を [ %2 ] に戻せませんでした。")
+                             .arg(leftover.path, leftover.target));
+    }
+    fs::rename(toPath(leftover.path), toPath(leftover.target), error);
+    if (error) {
+        failWriting(toPath(leftover.target), error);
+    }
+    syncFolderEntry(toPath(leftover.target).parent_path());
+}
+
+std::uint64_t sizeOf(const QString& folder) {
+    std::uint64_t bytes = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(toPath(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code statusError;
+        if (fs::is_regular_file(it->symlink_status(statusError))) {
+            bytes += it->file_size(statusError);
+        }
+    }
+    return bytes;
 }
 
 void removeFolder(const QString& folder, const ProgressStep& progress) {

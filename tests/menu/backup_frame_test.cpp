@@ -1,7 +1,9 @@
 #include "store/app_state.h"
 #include "support/fake_prompter.h"
 #include "support/gui_driver.h"
+#include "support/other_program.h"
 #include "support/screenshot.h"
+#include "support/temp_family.h"
 #include "ui/help/help_window.h"
 #include "ui/menu/menu_window.h"
 #include "ui/shared/work_progress_dialog.h"
@@ -29,6 +31,11 @@ const QString kNotABackup =
     QStringLiteral("選択したフォルダはバックアップデーターではありません。再選択してください。");
 const QString kSameFolder = QStringLiteral("データーのある場所と保存先が同一です。"
                                            "保存先には別のディレクトリを選択してください。");
+
+// The message of a finished save or restore, up to its size.
+QString finishedStart(const QString& done, const QString& folder) {
+    return QStringLiteral("%1\r\nフォルダ: [ %2 ]\r\n大きさ: ").arg(done, folder);
+}
 
 // Files below a folder with their bytes, folders as "<folder>"; hidden entries included so
 // that a leftover work folder shows.
@@ -254,11 +261,18 @@ TEST_F(BackupPanel, SaveThenRestoreBringsBackEveryFileAndKeepsNewerFamilies) {
     openTask(QStringLiteral("Command5_0"));
     chooseFolder(backups());
     click(QStringLiteral("Command5_2"));
-    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
     EXPECT_FALSE(visible(QStringLiteral("Frame1")));
     EXPECT_TRUE(control<QWidget>(QStringLiteral("File1"))->isEnabled());
     const QString backup = onlyBackupIn(backups());
     EXPECT_EQ(tree(backup), saved);
+    // The user is told where the backup is and how large it is.
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages.first().startsWith(
+        finishedStart(QStringLiteral("データーを保存しました。"), backup)))
+        << prompter.messages.first().toStdString();
+    EXPECT_TRUE(prompter.messages.first().endsWith(QStringLiteral("KB")))
+        << prompter.messages.first().toStdString();
+    prompter.messages.clear();
 
     // After the backup the family changes, loses a photo, and a new family is made.
     writeFile(dataFolder() + "/佐藤家.mdb", "edited");
@@ -270,7 +284,10 @@ TEST_F(BackupPanel, SaveThenRestoreBringsBackEveryFileAndKeepsNewerFamilies) {
     chooseFolder(backup);
     saveScreenshot(&menu, QStringLiteral("backup_panel_restore"));
     click(QStringLiteral("Command5_2"));
-    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages.first().startsWith(
+        finishedStart(QStringLiteral("データーを読み出しました。"), dataFolder())))
+        << prompter.messages.first().toStdString();
     EXPECT_FALSE(visible(QStringLiteral("Frame1")));
 
     auto expected = saved;
@@ -415,6 +432,83 @@ TEST_F(BackupPanel, DeletingALargeBackupShowsItsProgressAndCannotBeStopped) {
     EXPECT_EQ(seen, QStringList{QStringLiteral("バックアップデーターを削除しています。")});
     EXPECT_FALSE(QFileInfo::exists(backup));
     EXPECT_FALSE(visible(QStringLiteral("Frame1")));
+}
+
+// A second running copy of the program holds a family, or a crash left one with a hot
+// journal: the panel says which family and what to do, stays open, and changes nothing.
+TEST_F(BackupPanel, NothingIsCopiedOverOrFromAFamilyThatIsNotWhole) {
+    start();
+    TempFamily families;
+    families.write(QStringLiteral("鈴木家.mdb"), {{"A0101", "鈴木", "一郎"}});
+    ASSERT_TRUE(QFile::copy(families.folder() + "鈴木家.mdb", dataFolder() + "/鈴木家.mdb"));
+    const QString backup = backups() + "/DataBase令和8年12月13日午前0時10現在";
+    writeFile(backup + "/鈴木家.mdb", "saved family");
+    const QString held =
+        QStringLiteral("家系図ファイル [ 鈴木家.mdb ] は他のプログラムが使用中です。そのプログラム"
+                       "でファイルを閉じてから、もう一度行ってください。");
+    {
+        const OtherProgramHolding other(dataFolder() + "/鈴木家.mdb");
+        ASSERT_TRUE(other.holds());
+        const auto before = tree(home.path());
+        click(QStringLiteral("Command4"));
+        for (const auto& [task, folder] :
+             {std::pair{"Command5_1", backup}, std::pair{"Command5_0", backups()}}) {
+            SCOPED_TRACE(task);
+            click(QString::fromLatin1(task));
+            chooseFolder(folder);
+            click(QStringLiteral("Command5_2"));
+            EXPECT_EQ(prompter.messages, QStringList{held});
+            prompter.messages.clear();
+            EXPECT_TRUE(visible(QStringLiteral("Frame1")));
+            EXPECT_EQ(tree(home.path()), before);
+        }
+    }
+
+    ASSERT_TRUE(crashWhileWriting(dataFolder() + "/鈴木家.mdb"));
+    const auto before = tree(home.path());
+    click(QStringLiteral("Command5_1"));
+    chooseFolder(backup);
+    click(QStringLiteral("Command5_2"));
+    EXPECT_EQ(prompter.messages,
+              QStringList{QStringLiteral("家系図ファイル [ 鈴木家.mdb ] は書き込みの途中で止まった"
+                                         "ままです。先にこのファイルを開いて元に戻してから、"
+                                         "読み出しを行ってください。")});
+    EXPECT_TRUE(visible(QStringLiteral("Frame1")));
+    EXPECT_EQ(tree(home.path()), before);
+}
+
+// Backups and restores killed part way left their hidden work folders: the next start and
+// the next backup remove the incomplete ones, and the one that holds the only copy of the
+// data folder is offered back before a fresh data folder is made.
+TEST_F(BackupPanel, WorkFoldersOfKilledCopiesAreRemovedOrPutBack) {
+    const QString app = home.path() + "/app";
+    const QString onlyCopy = app + "/.DataBase.old-0123abcd";
+    writeFile(onlyCopy + "/佐藤家.mdb", "the only copy of the family");
+    writeFile(onlyCopy + "/新規ファイル.MDB", "template");
+    writeFile(app + "/.DataBase.copying-89abcdef/佐藤家.mdb", "half a restore");
+    ASSERT_TRUE(killWhileCopying(onlyCopy, backups() + "/DataBase令和1年"));
+    ASSERT_EQ(namesIn(backups()).size(), 1);
+    EXPECT_TRUE(namesIn(backups()).first().startsWith(".DataBase令和1年.copying-"));
+
+    prompter.queueAnswer(true);
+    state.dataFolder = app;
+    ASSERT_TRUE(menu.start());
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(
+        prompter.messages.first(),
+        QStringLiteral("前回のコピーが途中で止まったため、[ %1 ] のデーターが "
+                       "[ .DataBase.old-0123abcd ] に残っています。\r\n元の場所に戻しますか。")
+            .arg(dataFolder()));
+    prompter.messages.clear();
+    EXPECT_EQ(namesIn(app), QStringList{"DataBase"});
+    EXPECT_EQ(tree(dataFolder())["佐藤家.mdb"], "the only copy of the family");
+    EXPECT_EQ(tree(dataFolder())["新規ファイル.MDB"], "template");
+
+    openTask(QStringLiteral("Command5_0"));
+    chooseFolder(backups());
+    click(QStringLiteral("Command5_2"));
+    const QString backup = onlyBackupIn(backups());
+    EXPECT_EQ(tree(backup), tree(dataFolder()));
 }
 
 } // namespace

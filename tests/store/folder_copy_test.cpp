@@ -1,5 +1,6 @@
 #include "store/folder_copy.h"
 #include "store/store_error.h"
+#include "support/other_program.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -269,6 +270,55 @@ TEST_F(FolderCopy, RefusesToCopyAFolderIntoItself) {
     }
     EXPECT_THROW(folder_copy::copyInto(root.path() + "/missing", backups(), {}), StoreError);
     EXPECT_EQ(namesIn(root.path()), QStringList{"DataBase"});
+}
+
+// A copy whose process was killed part way leaves its hidden work folder; the search finds it,
+// but never the work folder of a copy that is still running.
+TEST_F(FolderCopy, WorkFoldersOfKilledCopiesAreFoundAndThoseOfRunningOnesAreNot) {
+    ASSERT_TRUE(QDir().mkpath(backups()));
+    ASSERT_TRUE(killWhileCopying(source(), backups() + "/DataBase新"));
+    const std::vector<folder_copy::Leftover> found = folder_copy::leftoversIn(backups());
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_TRUE(QFileInfo(found[0].path).fileName().startsWith(".DataBase新.copying-"));
+    EXPECT_EQ(found[0].target, backups() + "/DataBase新");
+    EXPECT_FALSE(found[0].onlyCopy);
+
+    std::vector<folder_copy::Leftover> whileRunning;
+    bool looked = false;
+    ASSERT_EQ(folder_copy::copyInto(source(), backups() + "/DataBase別",
+                                    [&](const Progress&) {
+                                        if (!looked) {
+                                            whileRunning = folder_copy::leftoversIn(backups());
+                                            looked = true;
+                                        }
+                                        return true;
+                                    }),
+              Result::Done);
+    ASSERT_EQ(whileRunning.size(), 1U);
+    EXPECT_EQ(whileRunning[0].path, found[0].path);
+
+    folder_copy::removeLeftover(found[0]);
+    EXPECT_EQ(namesIn(backups()), QStringList{"DataBase別"});
+}
+
+// Killed between moving the old folder aside and moving the new one in: the aside folder is
+// the only copy and goes back; once the folder is in place again it is merely left over.
+TEST_F(FolderCopy, TheOnlyCopyOfAFolderKilledWhileSwappingGoesBack) {
+    const QString aside = root.path() + "/.DataBase.old-0123abcd";
+    ASSERT_TRUE(QDir().rename(source(), aside));
+    const auto before = tree(aside);
+    std::vector<folder_copy::Leftover> found = folder_copy::leftoversIn(root.path());
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_TRUE(found[0].onlyCopy);
+    EXPECT_EQ(found[0].target, source());
+    folder_copy::putBackLeftover(found[0]);
+    EXPECT_EQ(tree(source()), before);
+    EXPECT_EQ(namesIn(root.path()), QStringList{"DataBase"});
+
+    ASSERT_TRUE(QDir().mkpath(aside));
+    found = folder_copy::leftoversIn(root.path());
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_FALSE(found[0].onlyCopy);
 }
 
 TEST(FolderRelation, ComparesWholeFolderNamesAfterResolving) {

@@ -2,11 +2,13 @@
 
 #include "store/app_state.h"
 #include "store/backup_name.h"
+#include "store/data_backup.h"
 #include "store/data_folder.h"
 #include "store/folder_copy.h"
 #include "store/store_error.h"
 #include "ui/menu/copy_progress.h"
 #include "ui/menu/folder_chooser.h"
+#include "ui/menu/leftover_work_folders.h"
 #include "ui/menu/wrapping_button.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/prompter.h"
@@ -14,9 +16,11 @@
 #include "ui/shared/work_progress_dialog.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 
 namespace {
 
@@ -47,6 +51,24 @@ const QString kStartCaption = QStringLiteral("バックアップ処理");
 const QString kStartHeading = QStringLiteral("データーのバックアップ処理");
 
 using folder_copy::Relation;
+
+QString sizeText(std::uint64_t bytes) {
+    return QLocale(QLocale::Japanese)
+        .formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// What a finished save or restore tells the user: where the data now is and how much it is.
+QString finishedMessage(const QString& done, const data_backup::Finished& finished) {
+    QString text =
+        QStringLiteral("%1\r\nフォルダ: [ %2 ]\r\n大きさ: %3")
+            .arg(done, QDir::toNativeSeparators(finished.folder), sizeText(finished.bytes));
+    if (!finished.followed.isEmpty()) {
+        text += QStringLiteral("\r\n\r\n次のリンクは別の場所のフォルダやファイルを指して"
+                               "いたため、リンクではなく中身をコピーしました:\r\n%1")
+                    .arg(finished.followed.join(QStringLiteral("\r\n")));
+    }
+    return text;
+}
 
 } // namespace
 
@@ -180,7 +202,12 @@ bool BackupFrame::save(const QString& folder) {
     }
     const QString target =
         data_folder::withSeparator(folder) + backup_name::folderName(QDateTime::currentDateTime());
-    return copyWithProgress(dataFolder, target, QStringLiteral("データーを保存しています。"));
+    tidyLeftoverWorkFolders(this, services_.prompter, {target});
+    return copyWithProgress(QStringLiteral("データーを保存しています。"),
+                            QStringLiteral("データーを保存しました。"),
+                            [&](const folder_copy::ProgressCallback& progress) {
+                                return data_backup::save(dataFolder, target, progress);
+                            });
 }
 
 bool BackupFrame::restore(const QString& folder) {
@@ -206,25 +233,34 @@ bool BackupFrame::restore(const QString& folder) {
                                                        "データーを選択してください。"));
         return false;
     }
-    return copyWithProgress(folder, dataFolder, QStringLiteral("データーを読み出しています。"));
+    tidyLeftoverWorkFolders(this, services_.prompter, {dataFolder});
+    return copyWithProgress(QStringLiteral("データーを読み出しています。"),
+                            QStringLiteral("データーを読み出しました。"),
+                            [&](const folder_copy::ProgressCallback& progress) {
+                                return data_backup::restore(folder, dataFolder, progress);
+                            });
 }
 
-bool BackupFrame::copyWithProgress(const QString& source, const QString& target,
-                                   const QString& label) {
-    CopyProgress progress(window(), title(), label);
-    // The dialog lets events through while it runs; the panel takes no second command then.
-    setEnabled(false);
-    bool done = false;
-    try {
-        done =
-            folder_copy::copyInto(source, target, progress.callback()) == folder_copy::Result::Done;
-    } catch (const StoreError& error) {
+bool BackupFrame::copyWithProgress(const QString& label, const QString& doneText,
+                                   const CopyWork& work) {
+    std::optional<data_backup::Finished> finished;
+    {
+        CopyProgress progress(window(), title(), label);
+        // The dialog lets events through while it runs; the panel takes no second command.
+        setEnabled(false);
+        try {
+            finished = work(progress.callback());
+        } catch (const StoreError& error) {
+            setEnabled(true);
+            services_.prompter.inform(this, error.message());
+            return false;
+        }
         setEnabled(true);
-        services_.prompter.inform(this, error.message());
-        return false;
     }
-    setEnabled(true);
-    return done;
+    if (finished) {
+        services_.prompter.inform(this, finishedMessage(doneText, *finished));
+    }
+    return finished.has_value();
 }
 
 bool BackupFrame::deleteBackup(const QString& folder) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "store/data_backup.h"
 #include "ui/shared/ui_services.h"
 
 #include <QGroupBox>
 #include <array>
+#include <functional>
+#include <optional>
 
 class FolderChooser;
 class QLabel;
@@ -38,8 +41,11 @@ private:
     bool save(const QString& folder);
     bool restore(const QString& folder);
     bool deleteBackup(const QString& folder);
-    // Copies with the progress dialog; false (after telling the user why) unless complete.
-    bool copyWithProgress(const QString& source, const QString& target, const QString& label);
+    // Runs a save or restore with the progress dialog and tells the user how it ended; false
+    // unless complete.
+    using CopyWork =
+        std::function<std::optional<data_backup::Finished>(const folder_copy::ProgressCallback&)>;
+    bool copyWithProgress(const QString& label, const QString& doneText, const CopyWork& work);
     void closePanel();
 
     AppState& state_;

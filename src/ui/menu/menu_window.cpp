@@ -8,6 +8,7 @@
 #include "ui/help/help_window.h"
 #include "ui/menu/backup_frame.h"
 #include "ui/menu/double_click_label.h"
+#include "ui/menu/leftover_work_folders.h"
 #include "ui/menu/new_file_panel.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/fonts.h"
@@ -205,6 +206,9 @@ bool MenuWindow::start(bool writeMissingTemplate) {
         state_.dataFolder = state_.dataFolderBare + QLatin1Char('/');
         controls_->folderDerived = true;
     }
+    // Before the data folder is made afresh: a restore killed while it swapped the folders
+    // leaves the data folder missing and its only copy in a work folder beside it.
+    tidyLeftoverWorkFolders(this, services_.prompter, {state_.dataFolderBare});
     if (!prepareDataFolder(writeMissingTemplate)) {
         return false;
     }
