@@ -1,7 +1,6 @@
 #include "store/date_text.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <array>
 
 #include <unicode/locid.h>
@@ -35,19 +34,6 @@ const std::array<Era, 5>& eras() {
         {'R', u"令和", QDate(2019, 5, 1), 9999},
     }};
     return table;
-}
-
-const Era* findEra(const QString& token) {
-    if (token.isEmpty()) {
-        return nullptr;
-    }
-    for (const Era& era : eras()) {
-        if (token.compare(QLatin1Char(era.letter), Qt::CaseInsensitive) == 0 ||
-            token == QString::fromUtf16(era.name)) {
-            return &era;
-        }
-    }
-    return nullptr;
 }
 
 // Full-width digits, letters and separators (and squared era signs such as ㍼) become their
@@ -102,43 +88,164 @@ struct Reading {
     bool slashes = false;   // the parts are separated by "/"
 };
 
+// The parts of a date as the desktop parser takes them, over the folded text:
+//   [era] year sep month [sep day]        one to four digits, then one or two; sep is "/", "."
+//                                          or "-", the same both times
+//   [era] (year | 元) 年 month 月 [day [日]]
+//   [era] month 月 day [日]                 month and day of one or two digits
+// and nothing else. Scanned by hand: compiling a regular expression for it was most of the cost
+// of the first click on a person.
+struct Spelling {
+    const Era* era = nullptr;
+    bool numeric = false; // the first form
+    QChar separator;
+    QStringView year; // empty for month and day only
+    QStringView month;
+    QStringView day;
+};
+
+class Scan {
+public:
+    explicit Scan(QStringView text) : rest_(text) {}
+
+    bool atEnd() const { return rest_.isEmpty(); }
+    QChar peek() const { return rest_.isEmpty() ? QChar() : rest_.front(); }
+    bool startsWithDigit() const { return isDigit(peek()); }
+    bool take(QStringView word) {
+        if (!rest_.startsWith(word)) {
+            return false;
+        }
+        rest_ = rest_.sliced(word.size());
+        return true;
+    }
+    bool take(QChar c) { return take(QStringView(&c, 1)); }
+    // A whole run of one to `most` ASCII digits; empty when there is none or it is longer.
+    QStringView digits(qsizetype most) {
+        qsizetype length = 0;
+        while (length < rest_.size() && isDigit(rest_[length])) {
+            ++length;
+        }
+        if (length == 0 || length > most) {
+            return {};
+        }
+        const QStringView run = rest_.first(length);
+        rest_ = rest_.sliced(length);
+        return run;
+    }
+
+private:
+    static bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+    QStringView rest_;
+};
+
+const Era* takeEra(Scan& scan) {
+    for (const Era& era : eras()) {
+        if (scan.take(QStringView(era.name))) {
+            return &era;
+        }
+    }
+    const QChar letter = scan.peek().toUpper();
+    for (const Era& era : eras()) {
+        if (letter == QLatin1Char(era.letter)) {
+            scan.take(scan.peek());
+            return &era;
+        }
+    }
+    return nullptr;
+}
+
+// After "年": month "月", then an optional day with an optional "日".
+bool takeKanjiMonthAndDay(Scan& scan, Spelling& spelling) {
+    spelling.month = scan.digits(2);
+    if (spelling.month.isEmpty() || !scan.take(u'月')) {
+        return false;
+    }
+    if (scan.startsWithDigit()) {
+        spelling.day = scan.digits(2);
+        if (spelling.day.isEmpty()) {
+            return false;
+        }
+        scan.take(u'日');
+    }
+    return true;
+}
+
+std::optional<Spelling> spell(QStringView text) {
+    Scan scan(text);
+    Spelling spelling;
+    spelling.era = takeEra(scan);
+    if (scan.take(u'元')) {
+        spelling.year = u"元";
+        if (!scan.take(u'年') || !takeKanjiMonthAndDay(scan, spelling)) {
+            return std::nullopt;
+        }
+        return scan.atEnd() ? std::optional(spelling) : std::nullopt;
+    }
+    const QStringView first = scan.digits(4);
+    if (first.isEmpty()) {
+        return std::nullopt;
+    }
+    if (scan.take(u'年')) {
+        spelling.year = first;
+        if (!takeKanjiMonthAndDay(scan, spelling)) {
+            return std::nullopt;
+        }
+    } else if (first.size() <= 2 && scan.take(u'月')) {
+        spelling.month = first;
+        spelling.day = scan.digits(2);
+        if (spelling.day.isEmpty()) {
+            return std::nullopt;
+        }
+        scan.take(u'日');
+    } else {
+        const QChar separator = scan.peek();
+        if (separator != u'/' && separator != u'.' && separator != u'-') {
+            return std::nullopt;
+        }
+        scan.take(separator);
+        spelling.numeric = true;
+        spelling.separator = separator;
+        spelling.year = first;
+        spelling.month = scan.digits(2);
+        if (spelling.month.isEmpty()) {
+            return std::nullopt;
+        }
+        if (scan.take(separator)) {
+            spelling.day = scan.digits(2);
+            if (spelling.day.isEmpty()) {
+                return std::nullopt;
+            }
+        }
+    }
+    return scan.atEnd() ? std::optional(spelling) : std::nullopt;
+}
+
 std::optional<Reading> read(const QString& text, const QDate& today) {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^(?<era>[MTSHR]|明治|大正|昭和|平成|令和)?(?:)"
-                       R"((?<y>\d{1,4})(?<sep>[/.\-])(?<m>\d{1,2})(?:\k<sep>(?<d>\d{1,2}))?)"
-                       R"(|(?<ky>\d{1,4}|元)年(?<km>\d{1,2})月(?:(?<kd>\d{1,2})日?)?)"
-                       R"(|(?<mm>\d{1,2})月(?<md>\d{1,2})日?)"
-                       R"()$)"),
-        QRegularExpression::CaseInsensitiveOption);
-
-    const QRegularExpressionMatch match = pattern.match(fold(text));
-    if (!match.hasMatch()) {
+    const QString folded = fold(text);
+    const std::optional<Spelling> spelling = spell(folded);
+    if (!spelling) {
         return std::nullopt;
     }
-    const Era* era = findEra(match.captured(u"era"));
-    const bool numeric = match.hasCaptured(u"y");
+    const Era* era = spelling->era;
+    const bool numeric = spelling->numeric;
     // "3.12" and "1970.3" read as numbers rather than dates.
-    if (numeric && !match.hasCaptured(u"d") && match.captured(u"sep") == QLatin1String(".")) {
+    if (numeric && spelling->day.isEmpty() && spelling->separator == u'.') {
         return std::nullopt;
     }
-    QString yearText = match.captured(numeric ? u"y" : u"ky");
-    QString monthText = match.captured(numeric ? u"m" : u"km");
-    QString dayText = match.captured(numeric ? u"d" : u"kd");
+    QString yearText = spelling->year.toString();
+    QString monthText = spelling->month.toString();
+    QString dayText = spelling->day.toString();
 
-    // Month and day of this year: "3月12日", and "3/12" where a short first number of two is
-    // a month, not a year.
-    if (match.hasCaptured(u"mm")) {
-        yearText.clear();
-        monthText = match.captured(u"mm");
-        dayText = match.captured(u"md");
-    } else if (numeric && dayText.isEmpty() && yearText.size() <= 2 && era == nullptr) {
+    // "3/12": a short first number of two is a month, not a year.
+    if (numeric && dayText.isEmpty() && yearText.size() <= 2 && era == nullptr) {
         dayText = monthText;
         monthText = yearText;
         yearText.clear();
     }
 
     Reading reading;
-    reading.slashes = numeric && match.captured(u"sep") == QLatin1String("/");
+    reading.slashes = numeric && spelling->separator == u'/';
     reading.withDay = !dayText.isEmpty();
     if (yearText.isEmpty()) {
         if (era != nullptr) {

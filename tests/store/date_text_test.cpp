@@ -29,6 +29,7 @@ TEST(DateText, ParseReadsTheFormsPeopleType) {
         {QStringLiteral("29/3/12"), "2029-03-12"},
         {QStringLiteral("30/3/12"), "1930-03-12"},
         {QStringLiteral("1970年3月12日"), "1970-03-12"},
+        {QStringLiteral("1970年3月12"), "1970-03-12"},
         // year and month: the first of the month
         {QStringLiteral("1970/3"), "1970-03-01"},
         {QStringLiteral("1970-3"), "1970-03-01"},
@@ -45,6 +46,7 @@ TEST(DateText, ParseReadsTheFormsPeopleType) {
         {QStringLiteral("昭和45年3月12日"), "1970-03-12"},
         {QStringLiteral("S45年3月12日"), "1970-03-12"},
         {QStringLiteral("平成元年1月8日"), "1989-01-08"},
+        {QStringLiteral("H元年1月8日"), "1989-01-08"},
         // each era's first day
         {QStringLiteral("M1/1/1"), "1868-01-01"},
         {QStringLiteral("t1/7/30"), "1912-07-30"},
@@ -98,6 +100,15 @@ TEST(DateText, ParseRefusesWhatIsNoDate) {
         QStringLiteral("元年3月1日"),
         QStringLiteral("S3月12日"),
         QStringLiteral("0045/3/12"),
+        // a number longer than its place allows, or a part too many
+        QStringLiteral("12345/1/1"),
+        QStringLiteral("1970/123/1"),
+        QStringLiteral("1970/3/123"),
+        QStringLiteral("1970年3月123日"),
+        QStringLiteral("123月4日"),
+        QStringLiteral("1970/3/12/1"),
+        QStringLiteral("S45"),
+        QStringLiteral("S"),
     };
     for (const QString& text : cases) {
         EXPECT_EQ(str(parseDate(text, kToday)), "<none>") << text.toStdString();
