@@ -59,17 +59,23 @@ bool hasHotJournal(const QString& folder, const QString& familyFile) {
            QByteArray(reinterpret_cast<const char*>(kJournalMagic.data()), kJournalMagic.size());
 }
 
-void rollBackHotJournal(const QString& folder, const QString& familyFile) {
+bool hasPendingPages(const QString& folder, const QString& familyFile) {
+    return hasHotJournal(folder, familyFile) ||
+           QFileInfo(pathOf(folder, familyFile + QStringLiteral("-wal"))).size() > 0;
+}
+
+void settle(const QString& folder, const QString& familyFile) {
     const QString path = pathOf(folder, familyFile);
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
-        // Reading anything makes SQLite put the journal's pages back before it answers.
+        // Reading anything makes SQLite put the journal's pages back before it answers; the
+        // last connection to close writes the log into the file and removes it.
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
-    sqlite3_close(db);
-    if (rc != SQLITE_OK || hasHotJournal(folder, familyFile)) {
+    rc = sqlite3_close(db) == SQLITE_OK ? rc : SQLITE_BUSY;
+    if (rc != SQLITE_OK || hasPendingPages(folder, familyFile)) {
         throw StoreError(
             QStringLiteral("家系図ファイル [ %1 ] は書き込みの途中で止まったままです。"
                            "一度このファイルを開いて元に戻してから、もう一度行ってください。")
@@ -78,10 +84,10 @@ void rollBackHotJournal(const QString& folder, const QString& familyFile) {
 }
 
 FamilyLocks claimForRemoval(const QString& folder, const QString& familyFile) {
-    if (hasHotJournal(folder, familyFile)) {
-        // Checked first: rolling back needs the file to itself.
+    if (hasPendingPages(folder, familyFile)) {
+        // Checked first: settling needs the file to itself.
         { const FamilyLocks check = FamilyLocks::take(folder, {familyFile}); }
-        rollBackHotJournal(folder, familyFile);
+        settle(folder, familyFile);
     }
     return FamilyLocks::take(folder, {familyFile});
 }

@@ -26,13 +26,17 @@ QStringList presentCompanions(const QString& folder, const QString& familyFile);
 // without its journal the file is damaged.
 bool hasHotJournal(const QString& folder, const QString& familyFile);
 
-// Puts back what the hot journal of `familyFile` holds by opening the family through SQLite,
-// so that the family is whole again and its journal gone. Throws StoreError naming the
-// family when it cannot be done.
-void rollBackHotJournal(const QString& folder, const QString& familyFile);
+// Whether part of the family lives outside its .mdb: in a hot journal, or in a write-ahead
+// log with committed changes not yet written into the file.
+bool hasPendingPages(const QString& folder, const QString& familyFile);
+
+// Makes the .mdb of `familyFile` whole on its own by opening the family through SQLite, which
+// rolls back a hot journal and writes a write-ahead log into the file; the files beside it
+// then hold nothing. Throws StoreError naming the family when it cannot be done.
+void settle(const QString& folder, const QString& familyFile);
 
 // Makes the family file whole on its own before it is deleted or moved away: refuses when
-// another program holds it, and puts back what a hot journal holds. The locks returned keep
+// another program holds it, and settles it when it has pending pages. The locks returned keep
 // other programs away until the caller is done. Throws StoreError saying why.
 FamilyLocks claimForRemoval(const QString& folder, const QString& familyFile);
 

@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -51,8 +53,9 @@ TEST_F(FamilyFileSet, ACrashLeavesAHotJournalThatOpeningRollsBack) {
     ASSERT_TRUE(crashWhileWriting(folder() + kFamily));
     EXPECT_TRUE(family_file_set::hasHotJournal(folder(), kFamily));
     EXPECT_EQ(family_file_set::presentCompanions(folder(), kFamily), QStringList{kJournal});
-    family_file_set::rollBackHotJournal(folder(), kFamily);
-    EXPECT_FALSE(family_file_set::hasHotJournal(folder(), kFamily));
+    EXPECT_TRUE(family_file_set::hasPendingPages(folder(), kFamily));
+    family_file_set::settle(folder(), kFamily);
+    EXPECT_FALSE(family_file_set::hasPendingPages(folder(), kFamily));
     EXPECT_EQ(givenNames(folder() + kFamily), kSatoNames);
 }
 
@@ -95,6 +98,26 @@ TEST_F(FamilyFileSet, DeletingTakesTheJournalAlongAndANewFamilyOfTheNameStartsEm
         EXPECT_EQ(givenNames(folder() + kFamily), QStringList{QStringLiteral("-")});
         data_folder::deleteFamily(folder(), kFamily);
     }
+}
+
+// Another tool left the family in write-ahead-log mode with changes still in the log: the
+// trashed file holds them.
+TEST_F(FamilyFileSet, ChangesStillInAWriteAheadLogGoToTheTrashWithTheFile) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(folder() + kFamily).constData(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = WAL; INSERT INTO \"登録\" (\"当事者\", \"名\") "
+                           "VALUES ('A0103', '次郎')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_GT(QFileInfo(folder() + kFamily + "-wal").size(), 0);
+
+    const auto trashed = desktop_trash::trashFamily(folder(), kFamily);
+    EXPECT_TRUE(QDir(folder()).entryList({QStringLiteral("佐藤家*")}, QDir::Files).isEmpty());
+    EXPECT_EQ(givenNames(trashed.trashFolder + "/files/" + kFamily),
+              kSatoNames + QStringList{QStringLiteral("次郎")});
 }
 
 TEST_F(FamilyFileSet, AStrayJournalNeverMeetsANewFamily) {
