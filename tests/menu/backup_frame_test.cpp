@@ -434,6 +434,27 @@ TEST_F(BackupPanel, DeletingALargeBackupShowsItsProgressAndCannotBeStopped) {
     EXPECT_FALSE(visible(QStringLiteral("Frame1")));
 }
 
+// The photos are kept on another disk and linked into the data folder, as the program shows
+// them: the backup holds the photos themselves, and the message says which link it followed.
+TEST_F(BackupPanel, SaveHoldsThePhotosOfAFolderLinkedInFromElsewhere) {
+    start();
+    const QString elsewhere = home.path() + "/other-disk/佐藤家写真";
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/other-disk"));
+    ASSERT_TRUE(QDir().rename(dataFolder() + "/佐藤家写真", elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, dataFolder() + "/佐藤家写真"));
+    openTask(QStringLiteral("Command5_0"));
+    chooseFolder(backups());
+    click(QStringLiteral("Command5_2"));
+    const QString backup = onlyBackupIn(backups());
+    EXPECT_FALSE(QFileInfo(backup + "/佐藤家写真").isSymLink());
+    EXPECT_EQ(tree(backup + "/佐藤家写真"), tree(elsewhere));
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages.first().endsWith(
+        QStringLiteral("次のリンクは別の場所のフォルダやファイルを指していたため、リンクではなく"
+                       "中身をコピーしました:\r\n佐藤家写真")))
+        << prompter.messages.first().toStdString();
+}
+
 // A second running copy of the program holds a family, or a crash left one with a hot
 // journal: the panel says which family and what to do, stays open, and changes nothing.
 TEST_F(BackupPanel, NothingIsCopiedOverOrFromAFamilyThatIsNotWhole) {
