@@ -1,5 +1,6 @@
 #include "store/family_file_set.h"
 
+#include "store/data_folder.h"
 #include "store/store_error.h"
 
 #include <QDir>
@@ -31,8 +32,11 @@ const QStringList& companionSuffixes() {
 
 std::optional<QString> ownerOf(const QString& name) {
     for (const QString& suffix : companionSuffixes()) {
-        if (name.endsWith(suffix) && name.size() > suffix.size()) {
-            return name.left(name.size() - suffix.size());
+        const QString owner = name.left(name.size() - suffix.size());
+        if (name.endsWith(suffix) &&
+            owner.endsWith(data_folder::kFamilyExtension, Qt::CaseInsensitive) &&
+            owner.size() > data_folder::kFamilyExtension.size()) {
+            return owner;
         }
     }
     return std::nullopt;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -250,6 +251,26 @@ TEST_F(PhotoWindowTest, EditingHandsThePictureToTheEditorAndWaitsForIt) {
     EXPECT_TRUE(visible("Command3_1"));
     EXPECT_TRUE(visible("Command3_2"));
     EXPECT_EQ(returns, 1);
+}
+
+TEST_F(PhotoWindowTest, ReselectingKeepsThePersonsPhotoAndLongNamesCanBeReadWhole) {
+    writePicture(state.photoFolder + q("old.jpg"), 10, 10);
+    const QString longName = q("2019年夏休み_北海道旅行_富良野のラベンダー畑で家族全員.jpg");
+    writePicture(otherFolder + longName, 10, 10);
+    openWindow(q("old.jpg"));
+    auto* current = find<QLabel>(q("Image1_4"));
+    ASSERT_FALSE(current->pixmap().isNull());
+    browse(otherFolder);
+    EXPECT_EQ(find<QLineEdit>(q("Text1_1"))->toolTip(), longName);
+    doubleClickSlot(1);
+    EXPECT_EQ(find<QLineEdit>(q("Text2"))->toolTip(), longName);
+    click("Command4_1");                      // 再選択
+    EXPECT_FALSE(current->pixmap().isNull()); // still the person's photo
+    doubleClickSlot(1);
+    click("Command3_0");
+    EXPECT_EQ(find<QLineEdit>(q("Text9_1"))->toolTip(), longName);
+    click("Command4_1");
+    EXPECT_FALSE(current->pixmap().isNull());
 }
 
 TEST_F(PhotoWindowTest, NameClashIgnoresCaseAndAnotherBmpNameKeepsBothFiles) {

@@ -104,10 +104,11 @@ TEST_F(DataBackup, RestorePairsNoFamilyWithAnotherFamilysJournal) {
     writeFile(dataFolder() + "/鈴木家.mdb-wal", "log of 鈴木家");
     writeFile(dataFolder() + "/田中家.mdb-journal", "journal of a family gone long ago");
     writeFile(backup() + "/鈴木家.mdb-journal", "journal of a 鈴木家 the backup lacks");
+    writeFile(backup() + "/メモ-wal", "a note whose name only looks like a log");
 
     ASSERT_TRUE(data_backup::restore(backup(), dataFolder(), {}));
     QStringList names = QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    EXPECT_EQ(names, (QStringList{"佐藤家.mdb", "鈴木家.mdb", "鈴木家.mdb-wal"}));
+    EXPECT_EQ(names, (QStringList{"メモ-wal", "佐藤家.mdb", "鈴木家.mdb", "鈴木家.mdb-wal"}));
     EXPECT_EQ(givenNames(dataFolder() + "/" + kFamily), kBackupNames);
 }
 

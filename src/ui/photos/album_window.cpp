@@ -6,6 +6,7 @@
 #include "ui/photos/album_search.h"
 #include "ui/photos/image_files.h"
 #include "ui/photos/image_picture.h"
+#include "ui/photos/name_tooltip.h"
 #include "ui/photos/photo_keys.h"
 #include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
@@ -129,6 +130,7 @@ void AlbumWindow::createGrid() {
         name->setGeometry(twipRect(left, top + kSlotSide + 15, kSlotSide, 270));
         accessible::name(name, QStringLiteral("画像%1の名称").arg(k + 1));
         nameBoxes_[static_cast<size_t>(k)] = name;
+        keepWholeTextAsToolTip(name);
     }
 
     const int buttonLeft = kGridLeft + 10 * kColumnPitch + 60;
@@ -176,6 +178,7 @@ void AlbumWindow::createSearchPanel() {
     nameBox_->setReadOnly(true);
     accessible::name(nameBox_, QStringLiteral("検索する画像の名称"));
     nameBox_->setGeometry(twipRect(240, 3330, kPanelWidth - 480, 330));
+    keepWholeTextAsToolTip(nameBox_);
     handOff_ = new QLineEdit(panel_);
     handOff_->setObjectName(QStringLiteral("Text3"));
     handOff_->hide();

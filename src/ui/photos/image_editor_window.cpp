@@ -4,6 +4,7 @@
 #include "ui/help/help_window.h"
 #include "ui/photos/image_files.h"
 #include "ui/photos/image_picture.h"
+#include "ui/photos/name_tooltip.h"
 #include "ui/photos/photo_keys.h"
 #include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
@@ -147,6 +148,7 @@ void ImageEditorWindow::createEditingScreen() {
     auto* sourceLabel =
         addLabel(this, QStringLiteral("元の画像名称"), twipRect(300, 500, 1300, 300));
     sourceBox_ = addBox(this, "Text12", twipRect(1650, 500, 8050, 300), true);
+    keepWholeTextAsToolTip(sourceBox_);
 
     addLabel(this, QStringLiteral("画面の拡大・縮小"), twipRect(300, 900, 1700, 300));
     zoomBar_ = addBar(this, "HScroll2", Qt::Horizontal, twipRect(2000, 920, 2800, 255));

@@ -6,6 +6,7 @@
 #include "ui/photos/image_editor_window.h"
 #include "ui/photos/image_files.h"
 #include "ui/photos/image_geometry.h"
+#include "ui/photos/name_tooltip.h"
 #include "ui/photos/photo_files.h"
 #include "ui/photos/photo_keys.h"
 #include "ui/photos/thumbnail_grid.h"
@@ -311,8 +312,13 @@ void PhotoWindow::createPanel() {
 
 void PhotoWindow::nameControls() {
     for (int k = 1; k <= ThumbnailGrid::kSlots; ++k) {
-        accessible::name(grid_->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(k)),
-                         QStringLiteral("画像%1の名称").arg(k));
+        auto* name = grid_->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(k));
+        accessible::name(name, QStringLiteral("画像%1の名称").arg(k));
+        keepWholeTextAsToolTip(name);
+    }
+    for (QLineEdit* name : {personBox_, selectedNameBox_, referenceNameBox_, registeredNameBox_,
+                            chosenNameBox_, otherNameBox_}) {
+        keepWholeTextAsToolTip(name);
     }
     accessible::name(personBox_, QStringLiteral("画像登録する人"));
     accessible::name(drives_, QStringLiteral("ドライブ"));
@@ -534,7 +540,7 @@ void PhotoWindow::registerScaled(const QString& sourcePath) {
 }
 
 void PhotoWindow::resetPanel() {
-    currentPhotoBox_->clear();
+    // The person's present photo stays in its box: it is theirs until a registration ends.
     selectedNameBox_->clear();
     registeredNameBox_->clear();
     chosenNameBox_->clear();
