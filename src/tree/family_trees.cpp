@@ -173,6 +173,7 @@ void FamilyTrees::setRecords(Records* records) {
         return;
     }
     records_ = records;
+    graph_.reset();
     Q_EMIT recordsChanged(records);
 }
 
@@ -226,30 +227,54 @@ void FamilyTrees::refreshNodeText(const QString& code) {
     }
 }
 
+const FamilyGraph& FamilyTrees::graph() {
+    Q_ASSERT(records_ != nullptr);
+    if (!graph_ || !graph_->isCurrentFor(*records_)) {
+        graph_.reset();
+        graph_.emplace(FamilyGraph::build(*records_));
+    }
+    return *graph_;
+}
+
+namespace {
+
+QString subNodeText(const Records::RowView& row) {
+    QString text = row.text(Column::Surname).toString();
+    if (!row.isNull(Column::GivenName)) {
+        text += QLatin1Char(' ');
+        text += row.text(Column::GivenName);
+    }
+    for (int slot = 1; slot <= 2; ++slot) {
+        if (!row.isNull(spouseNameColumn(slot))) {
+            text += QLatin1Char('/');
+            text += row.text(spouseNameColumn(slot));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 void FamilyTrees::addSubLineage(LineageTreeModel& target, const QString& familyPrefix,
                                 const QString& rootText) {
-    Records& records = *records_;
-    const QString memberPrefix = familyPrefix + QLatin1Char('_');
     target.beginBulkAdd();
     target.addNode(QString(), lineage::kSubRootKey, rootText, 0);
-    QString pendingParent = lineage::kSubRootKey;
-    records.openRecords(Records::kCodeOrderSource);
-    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
-        // Most rows are not members: look at their code without copying it.
-        if (!records.textView(Column::Code).startsWith(memberPrefix)) {
-            continue;
+    const FamilyGraph& family = graph();
+    if (const auto members = family.familyByKey(familyPrefix)) {
+        // The first member in code order hangs under the root, whatever its generation.
+        QString pendingParent = lineage::kSubRootKey;
+        for (const FamilyGraph::PersonId member : members->members) {
+            const QString code = family.code(member).toString();
+            if (pendingParent != lineage::kSubRootKey) {
+                pendingParent = lineage::parentCode(code).value_or(lineage::kSubRootKey);
+            }
+            if (target.addNode(pendingParent, code, subNodeText(family.row(member)), kPersonIcon)) {
+                target.setHighlightedKey(code);
+            }
+            pendingParent = code;
         }
-        const QString code = records.text(Column::Code);
-        if (pendingParent != lineage::kSubRootKey) {
-            pendingParent = lineage::parentCode(code).value_or(lineage::kSubRootKey);
-        }
-        if (target.addNode(pendingParent, code, subNodeText(records), kPersonIcon)) {
-            target.setHighlightedKey(code);
-        }
-        pendingParent = code;
     }
     target.endBulkAdd();
-    records.openRecords(Records::kTableSource);
 }
 
 void FamilyTrees::buildSubTree(const QString& spouseCode) {

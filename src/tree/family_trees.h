@@ -1,11 +1,13 @@
 #pragma once
 
+#include "family/family_graph.h"
 #include "store/work_progress.h"
 #include "tree/lineage_tree_model.h"
 #include "tree/person_grid_model.h"
 
 #include <QObject>
 #include <array>
+#include <optional>
 
 struct AppState;
 class Records;
@@ -21,6 +23,9 @@ public:
     // The cursor of the open family file; none while no family is open.
     void setRecords(Records* records);
     Records* records() const { return records_; }
+    // Who is whose parent, child and spouse in the open family's rows, built again when they
+    // changed since it was last asked for. Only while a family is open.
+    const FamilyGraph& graph();
 
     LineageTreeModel& tree(int index) { return *trees_[static_cast<size_t>(index)]; }
     LineageTreeModel& printTree() { return printTree_; }
@@ -77,6 +82,7 @@ private:
 
     AppState& state_;
     Records* records_ = nullptr;
+    std::optional<FamilyGraph> graph_;
     std::array<LineageTreeModel*, 2> trees_;
     LineageTreeModel printTree_;
     std::array<PersonGridModel*, 2> details_;

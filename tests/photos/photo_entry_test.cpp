@@ -1,6 +1,7 @@
 #include "main/window_harness.h"
 #include "support/screenshot.h"
 #include "tree/grid_rows.h"
+#include "ui/photos/image_editor_window.h"
 #include "ui/photos/photo_window.h"
 #include "ui/photos/thumbnail_grid.h"
 
@@ -97,6 +98,29 @@ TEST_F(PhotoFromEntryPanel, ScaledPictureMarksTheTableAndClearingEmptiesThePhoto
     const QString saved = stored("A0101", "ファイル名");
     EXPECT_TRUE(saved == q("<null>") || saved.isEmpty()) << saved.toStdString();
     EXPECT_TRUE(QFile::exists(family.folder() + q("sato写真/snap.jpg")));
+}
+
+TEST_F(PhotoFromEntryPanel, AnEditedPictureGoesIntoThePanelAndBothWindowsClose) {
+    openPhotoWindowFor("A0101");
+    auto* folders = photoWindow()->findChild<QTreeView*>(q("Dir1"));
+    auto* model = qobject_cast<QFileSystemModel*>(folders->model());
+    folders->setCurrentIndex(model->index(QDir::cleanPath(family.folder() + q("camera"))));
+    waitForThumbnails();
+    chooseSlot(1);
+    gui::clickButton(photoWindow(), q("Command3_0"));
+    prompter.queueAnswer(true); // edit the picture
+    gui::clickButton(photoWindow(), q("Command4_0"));
+    ImageEditorWindow& editor = photoWindow()->editor();
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_FALSE(window->isEnabled());
+    gui::clickButton(&editor, q("Command4")); // 元画像のまま保存
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_FALSE(photoWindow()->isVisible());
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(fieldBox(EntryPanel::kPhotoField)->text(), q("snap.jpg"));
+    EXPECT_FALSE(panel()->photo().isNull());
+    EXPECT_TRUE(saveButtonRed(0));
+    EXPECT_EQ(state.dataChanged, 1);
 }
 
 } // namespace

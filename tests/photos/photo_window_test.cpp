@@ -253,6 +253,52 @@ TEST_F(PhotoWindowTest, EditingHandsThePictureToTheEditorAndWaitsForIt) {
     EXPECT_EQ(returns, 1);
 }
 
+TEST_F(PhotoWindowTest, EachEditorSaveReplacesTheFileOfThatNameAndClosesThePhotoWindow) {
+    struct Case {
+        const char* route;
+        QStringList buttons;
+        bool asksForTheName;
+        QSize savedSize;
+    };
+    const Case cases[] = {
+        {"元画像のまま保存", {q("Command4")}, false, {600, 450}},
+        {"トリミング、保　存", {q("Command1"), q("Command6_0")}, true, {120, 91}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        deliveries.clear();
+        returns = 0;
+        QFile::remove(state.photoFolder + q("SNAP.JPG"));
+        // The photo folder holds the name already, in other letters.
+        writePicture(state.photoFolder + q("SNAP.JPG"), 20, 20);
+        writePicture(otherFolder + q("snap.jpg"), 600, 450);
+        openWindow();
+        browse(otherFolder);
+        doubleClickSlot(1);
+        click("Command3_0");
+        prompter.queueAnswer(true); // edit the picture
+        click("Command4_0");        // 選択画像名で登録 despite the clash
+        ImageEditorWindow& editor = window->editor();
+        ASSERT_TRUE(editor.isVisible());
+        if (c.asksForTheName) {
+            prompter.queueAnswer(true);
+        }
+        for (const QString& button : c.buttons) {
+            gui::clickButton(&editor, button);
+        }
+        ASSERT_EQ(deliveries.size(), 1);
+        EXPECT_EQ(deliveries[0], qMakePair(q("snap.jpg"), Delivery::Edited));
+        // One file under the name the folder already had, holding the saved picture.
+        EXPECT_EQ(photoFolderFiles(), QStringList{q("SNAP.JPG")});
+        EXPECT_EQ(QImageReader(state.photoFolder + q("SNAP.JPG")).size(), c.savedSize);
+        // The registration is finished: neither window stays, and control went back once.
+        EXPECT_FALSE(editor.isVisible());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(returns, 1);
+        window.reset();
+    }
+}
+
 TEST_F(PhotoWindowTest, ReselectingKeepsThePersonsPhotoAndLongNamesCanBeReadWhole) {
     writePicture(state.photoFolder + q("old.jpg"), 10, 10);
     const QString longName = q("2019年夏休み_北海道旅行_富良野のラベンダー畑で家族全員.jpg");

@@ -6,6 +6,7 @@
 #include "ui/photos/image_picture.h"
 #include "ui/photos/name_tooltip.h"
 #include "ui/photos/photo_keys.h"
+#include "ui/photos/photo_files.h"
 #include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/prompter.h"
@@ -456,7 +457,8 @@ void ImageEditorWindow::saveOriginal() {
 
 bool ImageEditorWindow::saveAs(const QImage& image) {
     const QString name = image_files::jpgName(state_.newImageName);
-    if (const auto failure = image_files::saveJpeg(image, state_.photoFolder + name)) {
+    const QString onDisk = photo_files::nameOnDisk(state_.photoFolder, name);
+    if (const auto failure = image_files::saveJpeg(image, state_.photoFolder + onDisk)) {
         services_.prompter.inform(this, *failure);
         return false;
     }

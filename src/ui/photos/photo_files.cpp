@@ -1,5 +1,6 @@
 #include "ui/photos/photo_files.h"
 
+#include "store/data_folder.h"
 #include "store/desktop_trash.h"
 
 #include <QDir>
@@ -52,6 +53,10 @@ std::optional<QString> sameNameIn(const QStringList& names, const QString& name)
         }
     }
     return std::nullopt;
+}
+
+QString nameOnDisk(const QString& folder, const QString& name) {
+    return data_folder::resolveIgnoringCase(folder, name).value_or(name);
 }
 
 QString folderKey(const QString& folder) {

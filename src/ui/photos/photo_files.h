@@ -26,6 +26,11 @@ int previousPageFirst(int pageFirst);
 // The first of `names` equal to `name` ignoring case.
 std::optional<QString> sameNameIn(const QStringList& names, const QString& name);
 
+// The name under which a picture saved as `name` is stored in `folder`: the folder holds each
+// name once whatever its letters, so an entry equal to `name` ignoring case (the exact one
+// first) is the file replaced and keeps its name; otherwise `name` itself.
+QString nameOnDisk(const QString& folder, const QString& name);
+
 // `folder` with one trailing "/" after cleaning, so two spellings of a path compare equal.
 QString folderKey(const QString& folder);
 

@@ -117,10 +117,16 @@ PhotoWindow::PhotoWindow(AppState& state, UiServices services, HelpWindow& help,
                 back->click();
             }
         });
-    connect(editor_.get(), &ImageEditorWindow::photoSaved, this,
-            [this](const QString& name) { Q_EMIT photoDelivered(name, Delivery::Edited); });
+    connect(editor_.get(), &ImageEditorWindow::photoSaved, this, [this](const QString& name) {
+        Q_EMIT photoDelivered(name, Delivery::Edited);
+        // The editor finished the registration: this window closes before it does.
+        goBack();
+    });
     connect(editor_.get(), &ImageEditorWindow::closed, this, [this] {
         backButton_->show();
+        if (isHidden()) {
+            return; // closed after a save, which gave control back already
+        }
         clearButton_->show();
         Q_EMIT controlReturned();
     });
@@ -527,8 +533,7 @@ void PhotoWindow::registerScaled(const QString& sourcePath) {
                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // The folder holds each name once whatever its letters: a file equal ignoring case is
     // the one replaced, and keeps its name on disk.
-    const QString onDisk =
-        photo_files::sameNameIn(photo_files::listFiles(state_.photoFolder), name).value_or(name);
+    const QString onDisk = photo_files::nameOnDisk(state_.photoFolder, name);
     if (const auto failure = image_files::saveJpeg(scaled, state_.photoFolder + onDisk)) {
         services_.prompter.inform(this, *failure);
         return;
