@@ -8,8 +8,8 @@
 #include "tree/code_changes.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
+#include "tree/picture_reading.h"
 
-#include <QImageReader>
 #include <array>
 #include <utility>
 
@@ -42,9 +42,7 @@ QImage loadPhoto(const QString& photoFolder, const QString& name) {
     if (!found) {
         return {};
     }
-    QImageReader reader(data_folder::withSeparator(photoFolder) + *found);
-    reader.setDecideFormatFromContent(true); // a ".jpg" may hold a bitmap and so on
-    return reader.read();
+    return picture_reading::read(data_folder::withSeparator(photoFolder) + *found);
 }
 
 Selection::Selection(AppState& state, FamilyTrees& trees) : state_(state), trees_(trees) {}

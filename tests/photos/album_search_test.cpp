@@ -1,4 +1,5 @@
 #include "main/window_harness.h"
+#include "support/camera_photo.h"
 #include "support/screenshot.h"
 #include "ui/photos/album_window.h"
 #include "ui/photos/image_picture.h"
@@ -134,6 +135,25 @@ TEST_F(AlbumSearch, APictureOfASpouseFamilyMemberOpensHerFamilysTree) {
     EXPECT_EQ(state.spouseFamilyCode, q("BA0102_010101"));
     EXPECT_EQ(details(1).text(2, 1), q("花子"));
     EXPECT_TRUE(window->trees().tree(1).contains(q("BA0102_01")));
+}
+
+TEST_F(AlbumSearch, ACameraPortraitShowsUprightAndALongNameCanBeReadWhole) {
+    const QString name = q("phone_2019年夏休み_富良野のラベンダー畑で家族全員.jpg");
+    camera_photo::writeWithOrientationTag(family.folder() + q("SATO写真/") + name,
+                                          camera_photo::uprightPortrait({90, 120}));
+    openAlbum();
+    ASSERT_EQ(inAlbum<QLineEdit>(q("Text1_5"))->text(), name);
+    EXPECT_EQ(inAlbum<QLineEdit>(q("Text1_5"))->toolTip(), name);
+    ASSERT_TRUE(thumbnailsShown(5));
+    EXPECT_TRUE(camera_photo::showsUpright(inAlbum<ImagePicture>(q("Image2_5"))->image()));
+    QTest::mouseDClick(inAlbum(q("Image2_5")), Qt::LeftButton);
+    auto* preview = inAlbum<ImagePicture>(q("Image1"));
+    // 90 x 120 pixels as shown, centred on 1880, 1950 twips like any other picture.
+    EXPECT_EQ(preview->geometry(), QRect(80, 70, 90, 120));
+    EXPECT_TRUE(camera_photo::showsUpright(preview->image()));
+    EXPECT_EQ(inAlbum<QLineEdit>(q("Text2"))->toolTip(), name);
+    gui::clickButton(album(), q("Command4_1"));
+    gui::clickButton(album(), q("Command3"));
 }
 
 TEST_F(AlbumSearch, APictureOfNobodySaysSoAndKeepsTheAlbumOpen) {

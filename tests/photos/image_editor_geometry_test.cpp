@@ -1,3 +1,6 @@
+#include "support/camera_photo.h"
+#include "tree/picture_reading.h"
+#include "tree/selection.h"
 #include "ui/photos/image_files.h"
 #include "ui/photos/image_geometry.h"
 
@@ -152,7 +155,7 @@ TEST(ImageEditorFiles, FormatsAreReadByContentAndHugeOrBrokenFilesGiveNoPicture)
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(bitmapAsJpg, "BMP"));
-    EXPECT_EQ(image_files::load(bitmapAsJpg).size(), QSize(40, 30));
+    EXPECT_EQ(picture_reading::read(bitmapAsJpg).size(), QSize(40, 30));
     EXPECT_EQ(image_files::loadScaled(bitmapAsJpg, QSize(8, 8)).size(), QSize(8, 8));
 
     const QString huge = dir.filePath(QStringLiteral("huge.bmp"));
@@ -160,7 +163,7 @@ TEST(ImageEditorFiles, FormatsAreReadByContentAndHugeOrBrokenFilesGiveNoPicture)
     ASSERT_TRUE(hugeFile.open(QIODevice::WriteOnly));
     hugeFile.write(bitmapHeader(30000, 30000));
     hugeFile.close();
-    EXPECT_TRUE(image_files::load(huge).isNull());
+    EXPECT_TRUE(picture_reading::read(huge).isNull());
     EXPECT_TRUE(image_files::loadScaled(huge, QSize(80, 80)).isNull());
 
     const QString text = dir.filePath(QStringLiteral("note.jpg"));
@@ -168,8 +171,32 @@ TEST(ImageEditorFiles, FormatsAreReadByContentAndHugeOrBrokenFilesGiveNoPicture)
     ASSERT_TRUE(textFile.open(QIODevice::WriteOnly));
     textFile.write("not a picture");
     textFile.close();
-    EXPECT_TRUE(image_files::load(text).isNull());
+    EXPECT_TRUE(picture_reading::read(text).isNull());
     EXPECT_TRUE(image_files::sizeOf(text).isEmpty());
+}
+
+TEST(ImageEditorFiles, CameraPortraitsAreReadUprightByEveryReader) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/");
+    const QString path = folder + QStringLiteral("Phone.jpg");
+    camera_photo::writeWithOrientationTag(path, camera_photo::uprightPortrait({60, 80}));
+    const struct {
+        const char* reader;
+        QImage picture;
+        QSize size;
+    } reads[] = {
+        {"own size", picture_reading::read(path), {60, 80}},
+        {"a person's photo, named in other letters",
+         loadPhoto(folder, QStringLiteral("phone.JPG")),
+         {60, 80}},
+        {"scaled while decoding", image_files::loadScaled(path, {30, 40}), {30, 40}},
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.reader);
+        EXPECT_EQ(read.picture.size(), read.size);
+        EXPECT_TRUE(camera_photo::showsUpright(read.picture));
+    }
+    EXPECT_EQ(image_files::sizeOf(path), QSize(60, 80));
 }
 
 } // namespace

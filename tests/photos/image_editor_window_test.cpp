@@ -1,4 +1,5 @@
 #include "store/app_state.h"
+#include "support/camera_photo.h"
 #include "support/fake_prompter.h"
 #include "support/gui_driver.h"
 #include "support/screenshot.h"
@@ -219,6 +220,23 @@ TEST_F(ImageEditorFlow, SavingTheOriginalKeepsItsSizeAsJpeg) {
     EXPECT_LE(std::abs(original.red() - written.red()), 8);
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(ImageEditorFlow, ACameraPortraitIsEditedAndSavedUpright) {
+    const QString path = state.photoBrowseFolder + u("phone.jpg");
+    camera_photo::writeWithOrientationTag(path, camera_photo::uprightPortrait({600, 800}));
+    editor.open(path);
+    const QImage shown = find<ImagePicture>("Image2")->image();
+    EXPECT_EQ(shown.size(), QSize(600, 800));
+    EXPECT_TRUE(camera_photo::showsUpright(shown));
+    EXPECT_EQ(find<QScrollBar>("VScroll1")->maximum(), 800 * 15);
+    gui::clickButton(&editor, u("Command4"));
+    // Upright pixels without the tag: what the editor showed is what the file holds.
+    QImageReader reader(state.photoFolder + u("佐藤太郎.jpg"));
+    reader.setAutoTransform(false);
+    const QImage saved = reader.read();
+    EXPECT_EQ(saved.size(), QSize(600, 800));
+    EXPECT_TRUE(camera_photo::showsUpright(saved));
 }
 
 TEST_F(ImageEditorFlow, ANameLeavingThePhotoFolderOrAFailingSaveIsReportedAndSavesNothing) {

@@ -1,6 +1,9 @@
 #include "main/window_harness.h"
+#include "support/camera_photo.h"
 #include "support/screenshot.h"
 #include "tree/grid_rows.h"
+#include "ui/details/print_grid.h"
+#include "ui/details/table_print_panel.h"
 #include "ui/photos/image_editor_window.h"
 #include "ui/photos/photo_window.h"
 #include "ui/photos/thumbnail_grid.h"
@@ -23,7 +26,14 @@ protected:
         ASSERT_TRUE(face.save(family.folder() + q("sato写真/face.jpg")));
         ASSERT_TRUE(QDir().mkpath(family.folder() + q("camera")));
         face.save(family.folder() + q("camera/snap.bmp"));
-        openFamily([](FamilyFile& file) { insertPerson(file, "A0101", "佐藤", "一郎"); });
+        camera_photo::writeWithOrientationTag(family.folder() + q("sato写真/phone.jpg"),
+                                              camera_photo::uprightPortrait({60, 80}));
+        openFamily([](FamilyFile& file) {
+            insertPerson(file, "A0101", "佐藤", "一郎");
+            insertPerson(file, "A0102", "佐藤", "二郎");
+            file.execute(q("UPDATE \"登録\" SET \"ファイル名\" = 'PHONE.jpg' "
+                           "WHERE \"当事者\" = 'A0102'"));
+        });
     }
 
     PhotoWindow* photoWindow() {
@@ -121,6 +131,20 @@ TEST_F(PhotoFromEntryPanel, AnEditedPictureGoesIntoThePanelAndBothWindowsClose) 
     EXPECT_FALSE(panel()->photo().isNull());
     EXPECT_TRUE(saveButtonRed(0));
     EXPECT_EQ(state.dataChanged, 1);
+}
+
+TEST_F(PhotoFromEntryPanel, ACameraPortraitShowsUprightInTheDetailsThePanelAndThePrint) {
+    clickNode(0, "A0102");
+    const QImage cell = details(0).picture(grid_row::kPhoto, 1);
+    EXPECT_GT(cell.height(), cell.width());
+    EXPECT_TRUE(camera_photo::showsUpright(cell));
+
+    doubleClickCell(0, grid_row::kPhoto, 1);
+    EXPECT_TRUE(camera_photo::showsUpright(panel()->photo()));
+
+    TablePrintPanel print(nullptr);
+    print.fill(details(0), state.photoFolder);
+    EXPECT_TRUE(camera_photo::showsUpright(print.grid().cells().picture(grid_row::kPhoto, 1)));
 }
 
 } // namespace

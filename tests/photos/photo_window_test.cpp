@@ -1,4 +1,5 @@
 #include "store/app_state.h"
+#include "support/camera_photo.h"
 #include "support/fake_prompter.h"
 #include "support/gui_driver.h"
 #include "support/screenshot.h"
@@ -317,6 +318,27 @@ TEST_F(PhotoWindowTest, ReselectingKeepsThePersonsPhotoAndLongNamesCanBeReadWhol
     EXPECT_EQ(find<QLineEdit>(q("Text9_1"))->toolTip(), longName);
     click("Command4_1");
     EXPECT_FALSE(current->pixmap().isNull());
+}
+
+TEST_F(PhotoWindowTest, ACameraPortraitShowsUprightAndIsSavedUpright) {
+    camera_photo::writeWithOrientationTag(otherFolder + q("phone.jpg"),
+                                          camera_photo::uprightPortrait({300, 400}));
+    openWindow();
+    browse(otherFolder);
+    EXPECT_TRUE(camera_photo::showsUpright(find<QWidget>(q("Image2_1"))->grab().toImage()));
+    doubleClickSlot(1);
+    const QPixmap preview = find<QLabel>(q("Image3"))->pixmap();
+    EXPECT_GT(preview.height(), preview.width());
+    EXPECT_TRUE(camera_photo::showsUpright(preview.toImage()));
+    click("Command3_0");
+    prompter.queueAnswer(false); // the scaled copy
+    click("Command4_0");
+    // The copy holds upright pixels, so no viewer has to know about the tag.
+    QImageReader reader(state.photoFolder + q("phone.jpg"));
+    reader.setAutoTransform(false);
+    const QImage saved = reader.read();
+    EXPECT_EQ(saved.size(), QSize(90, 120));
+    EXPECT_TRUE(camera_photo::showsUpright(saved));
 }
 
 TEST_F(PhotoWindowTest, NameClashIgnoresCaseAndAnotherBmpNameKeepsBothFiles) {

@@ -1,12 +1,13 @@
 #include "ui/photos/image_editor_window.h"
 
 #include "store/app_state.h"
+#include "tree/picture_reading.h"
 #include "ui/help/help_window.h"
 #include "ui/photos/image_files.h"
 #include "ui/photos/image_picture.h"
 #include "ui/photos/name_tooltip.h"
-#include "ui/photos/photo_keys.h"
 #include "ui/photos/photo_files.h"
+#include "ui/photos/photo_keys.h"
 #include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/prompter.h"
@@ -268,7 +269,7 @@ void ImageEditorWindow::open(const QString& sourcePath) {
     stepBox_->show();
     sourceBox_->setText(sourcePath);
 
-    full_ = image_files::load(sourcePath);
+    full_ = picture_reading::read(sourcePath);
     picture_->setImage(full_);
     {
         const QSignalBlocker h(hScroll_);

@@ -1,50 +1,24 @@
 #include "ui/photos/image_files.h"
 
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
 namespace image_files {
 
-namespace {
-
-// A reader that trusts the content, not the extension, and stops at the allocation limit.
-void prepare(QImageReader& reader) {
-    // The limit is global to the program; set once, before the first reader, from any thread.
-    static const bool limited = [] {
-        QImageReader::setAllocationLimit(kAllocationLimitMb);
-        return true;
-    }();
-    Q_UNUSED(limited);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-}
-
-bool withinLimit(QSize size) {
-    const qint64 bytes = qint64(size.width()) * size.height() * 4;
-    return size.isValid() && !size.isEmpty() && bytes <= qint64(kAllocationLimitMb) * 1024 * 1024;
-}
-
-} // namespace
-
-QImage load(const QString& path) {
-    QImageReader reader(path);
-    prepare(reader);
-    if (!withinLimit(reader.size())) {
-        return {};
-    }
-    return reader.read();
-}
-
 QImage loadScaled(const QString& path, QSize size) {
     QImageReader reader(path);
-    prepare(reader);
+    picture_reading::prepare(reader);
     // A header that claims more than the limit is refused whatever the format: a JPEG decoder
     // scaling while reading still allocates for the claimed size.
-    if (!withinLimit(reader.size()) || size.isEmpty()) {
+    if (picture_reading::shownSize(reader).isEmpty() || size.isEmpty()) {
         return {};
     }
-    reader.setScaledSize(size);
+    // The decoder scales the pixels as stored; turning them upright comes after.
+    const bool quarterTurn =
+        reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    reader.setScaledSize(quarterTurn ? size.transposed() : size);
     // For a small picture the JPEG decoder may take its fast path (fast DCT, plain upsampling).
     if (size.width() * size.height() <= kFastDecodeArea) {
         reader.setQuality(kFastDecodeQuality);
@@ -54,9 +28,8 @@ QImage loadScaled(const QString& path, QSize size) {
 
 QSize sizeOf(const QString& path) {
     QImageReader reader(path);
-    prepare(reader);
-    const QSize size = reader.size();
-    return size.isValid() ? size : QSize();
+    picture_reading::prepare(reader);
+    return picture_reading::shownSize(reader);
 }
 
 std::optional<QString> saveJpeg(const QImage& image, const QString& path) {

@@ -1,26 +1,26 @@
 #pragma once
 
+#include "tree/picture_reading.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <optional>
 
-// Reading and writing the family's pictures. Every loader decides the format by the file's
-// content (older photo folders hold bitmaps under ".jpg" names) and refuses a picture whose
-// decoded size would pass an allocation limit, so a huge or hostile file cannot exhaust memory.
+// Reading pictures scaled, writing and naming the family's pictures. Pictures are read as
+// picture_reading reads them: format by content, within the allocation limit, upright.
 namespace image_files {
 
-inline constexpr int kAllocationLimitMb = 256;
+using picture_reading::kAllocationLimitMb;
 inline constexpr int kJpegQuality = 92;
 // Pictures decoded to at most this many pixels (thumbnails, previews) may be decoded fast.
 inline constexpr int kFastDecodeArea = 160 * 160;
 inline constexpr int kFastDecodeQuality = 25;
 
-// The picture at `path` at its own size; a null image when it cannot be read.
-QImage load(const QString& path);
-// The picture at `path` stretched to `size` while decoding (cheap for large JPEG files).
+// The picture at `path` upright, stretched to `size` while decoding (cheap for large JPEG files).
 QImage loadScaled(const QString& path, QSize size);
-// The pixel size of the picture at `path` without decoding it; empty when unreadable.
+// The pixel size of the picture at `path` as it shows upright, without decoding it; empty when
+// it cannot be read.
 QSize sizeOf(const QString& path);
 
 // Writes `image` to `path` as a JPEG file, replacing a file of that name only once the new

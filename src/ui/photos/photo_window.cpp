@@ -2,6 +2,7 @@
 
 #include "store/app_state.h"
 #include "store/data_folder.h"
+#include "tree/picture_reading.h"
 #include "ui/help/help_window.h"
 #include "ui/photos/image_editor_window.h"
 #include "ui/photos/image_files.h"
@@ -123,10 +124,10 @@ PhotoWindow::PhotoWindow(AppState& state, UiServices services, HelpWindow& help,
         goBack();
     });
     connect(editor_.get(), &ImageEditorWindow::closed, this, [this] {
-        backButton_->show();
         if (isHidden()) {
             return; // closed after a save, which gave control back already
         }
+        backButton_->show();
         clearButton_->show();
         Q_EMIT controlReturned();
     });
@@ -389,7 +390,7 @@ void PhotoWindow::openFor(const QString& personName, const QString& currentPhoto
     if (!currentPhoto.isEmpty()) {
         const auto found = data_folder::resolveIgnoringCase(state_.photoFolder, currentPhoto);
         if (found) {
-            showPicture(currentPhotoBox_, image_files::load(state_.photoFolder + *found));
+            showPicture(currentPhotoBox_, picture_reading::read(state_.photoFolder + *found));
         }
     }
 }
@@ -399,7 +400,7 @@ void PhotoWindow::slotChosen(int slot) {
     if (name.isEmpty()) {
         return;
     }
-    const QImage picture = image_files::load(currentFolder() + name);
+    const QImage picture = picture_reading::read(currentFolder() + name);
     if (picture.isNull()) {
         // Damaged, removed meanwhile or too large: nothing that could be registered.
         return;
@@ -447,8 +448,8 @@ void PhotoWindow::registerClicked() {
             QStringLiteral("同名のファイルが保存されているので、この写真は画像名を変更しないと"
                            "使用できません\r次の指示に従い対応してください。"));
         registeredNameBox_->setText(*clash);
-        showPicture(registeredPicture_, image_files::load(state_.photoFolder + *clash));
-        setPreview(image_files::load(state_.photoFolder + *clash));
+        showPicture(registeredPicture_, picture_reading::read(state_.photoFolder + *clash));
+        setPreview(picture_reading::read(state_.photoFolder + *clash));
         registerButton_->hide();
         backButton_->hide();
         clearButton_->hide();
@@ -462,7 +463,7 @@ void PhotoWindow::registerClicked() {
     if (!currentPhoto_.isEmpty()) {
         if (const auto found =
                 data_folder::resolveIgnoringCase(state_.photoFolder, currentPhoto_)) {
-            showPicture(registeredPicture_, image_files::load(state_.photoFolder + *found));
+            showPicture(registeredPicture_, picture_reading::read(state_.photoFolder + *found));
         }
     }
     preview_->move(0, 0);
@@ -522,7 +523,7 @@ void PhotoWindow::askForEditing(const QString& sourcePath) {
 
 void PhotoWindow::registerScaled(const QString& sourcePath) {
     const QString name = image_files::jpgName(state_.newImageName);
-    const QImage source = image_files::load(sourcePath);
+    const QImage source = picture_reading::read(sourcePath);
     if (source.isNull()) {
         services_.prompter.inform(
             this, QStringLiteral("画像ファイル「%1」を読み込めないため、登録できませんでした。")
