@@ -134,7 +134,16 @@ std::optional<JapaneseEra> takeEra(Scanner& scanner) {
     return std::nullopt;
 }
 
-// After "年": an optional month "3月" and day "12日" ("日" may be left out).
+// After "月": an optional day "12日" ("日" may be left out).
+void takeDay(Scanner& scanner, TypedPoint& point) {
+    if (const std::optional<Number> day = scanner.number()) {
+        scanner.take(u'日');
+        point.day = day->value;
+        point.precision = DatePrecision::Day;
+    }
+}
+
+// After "年": an optional month "3月" and day.
 void takeMonthAndDay(Scanner& scanner, TypedPoint& point) {
     if (scanner.digitsAhead() == 0) {
         return;
@@ -147,11 +156,7 @@ void takeMonthAndDay(Scanner& scanner, TypedPoint& point) {
     scanner = ahead;
     point.month = month.value;
     point.precision = DatePrecision::Month;
-    if (const std::optional<Number> day = scanner.number()) {
-        scanner.take(u'日');
-        point.day = day->value;
-        point.precision = DatePrecision::Day;
-    }
+    takeDay(scanner, point);
 }
 
 // "1970/3/12", "1970-3", "S45.3.12": one kind of separator. A "-" before a full year starts
@@ -182,11 +187,13 @@ bool takeNumericMonthAndDay(Scanner& scanner, TypedPoint& point) {
         // "1970.3" and "3.12" read as numbers rather than dates.
         return false;
     }
-    // "3/12": a short first number of two is a month, not a year.
-    if (point.precision == DatePrecision::Month && !point.era && point.year.digits <= 2) {
+    // "3/12": a short first number of two that can be a month is one, not a year.
+    if (point.precision == DatePrecision::Month && !point.era && point.year.digits <= 2 &&
+        point.year.value <= 12) {
         point.day = point.month;
         point.month = point.year.value;
-        point.noYear = point.month <= 12;
+        point.precision = DatePrecision::Day;
+        point.noYear = true;
     }
     return true;
 }
@@ -222,11 +229,7 @@ std::optional<TypedPoint> takePoint(Scanner& scanner) {
         point.noYear = true;
         point.month = year->value;
         point.precision = DatePrecision::Month;
-        if (const std::optional<Number> day = scanner.number()) {
-            scanner.take(u'日');
-            point.day = day->value;
-            point.precision = DatePrecision::Day;
-        }
+        takeDay(scanner, point);
         return point;
     }
     if (!takeNumericMonthAndDay(scanner, point)) {
@@ -258,6 +261,8 @@ DateFlaw resolve(const TypedPoint& typed, DatePoint& point) {
     point.month = typed.month;
     point.day = typed.day;
     if (typed.era) {
+        // No era year has more than four digits before the calendar ends; "S123" is outside
+        // its era rather than words.
         if (typed.year.digits > 4) {
             return DateFlaw::NotDateText;
         }
@@ -266,6 +271,9 @@ DateFlaw resolve(const TypedPoint& typed, DatePoint& point) {
         }
         point.year = spanOf(*typed.era).firstDay.year() + typed.year.value - 1;
     } else {
+        // The details table puts "70/3/12" into 1930..2029, but a GEDCOM year names its
+        // century, and an exporter must not write one the person never typed: the text is
+        // kept and written as words.
         if (typed.year.digits <= 2) {
             return DateFlaw::TwoDigitYear;
         }
@@ -350,8 +358,14 @@ DateFlaw read(QStringView folded, PartialDate& date) {
         if (!end || end->decade) {
             return DateFlaw::NotDateText;
         }
+        // "1970年3月～5月": the end without a year is in the start's year.
+        if (end->noYear && !start->noYear) {
+            end->noYear = false;
+            end->year = start->year;
+            end->era = start->era;
+        }
         // "昭和40年～45年": the end's short year is a year of the same era.
-        if (!end->era && start->era && end->year.digits <= 2 && !end->noYear) {
+        if (!end->era && start->era && end->year.digits <= 2) {
             end->era = start->era;
         }
     }

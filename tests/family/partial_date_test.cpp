@@ -127,6 +127,9 @@ TEST(PartialDate, ReadsEachTypedFormWithItsPrecision) {
         {QStringLiteral("1970-1975"), "1970..1975"},
         {QStringLiteral("1970/3～1970/5/2"), "1970-03..1970-05-02"},
         {QStringLiteral("昭和40年～45年"), "1965(S)..1970(S)"},
+        {QStringLiteral("1970年3月～5月"), "1970-03..1970-05"},
+        {QStringLiteral("S45/3/1～3/12"), "1970-03-01(S)..1970-03-12(S)"},
+        {QStringLiteral("3月～5月"), "no date: no year"},
         {QStringLiteral("昭和60年～平成2年"), "1985(S)..1990(H)"},
         {QStringLiteral("昭和40年代"), "1965(S)..1974(S)"},
         {QStringLiteral("昭和60年代"), "1985(S)..1989(S)"},
@@ -159,6 +162,7 @@ TEST(PartialDate, ReadsEachTypedFormWithItsPrecision) {
         {QStringLiteral("70/3/12"), "no date: two-digit year"},
         {QStringLiteral("29/3/12"), "no date: two-digit year"},
         {QStringLiteral("70年"), "no date: two-digit year"},
+        {QStringLiteral("70/3"), "no date: two-digit year"},
     };
     for (const auto& [text, expected] : cases) {
         const PartialDate date = parsePartialDate(text);

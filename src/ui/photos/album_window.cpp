@@ -8,6 +8,7 @@
 #include "ui/photos/image_picture.h"
 #include "ui/photos/name_tooltip.h"
 #include "ui/photos/photo_keys.h"
+#include "ui/photos/thumbnail_loader.h"
 #include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/panel_chrome.h"
@@ -82,8 +83,6 @@ AlbumWindow::AlbumWindow(AppState& state, UiServices services, HelpWindow& help,
     setWindowTitle(QStringLiteral("登録済み画像-アルバム表示"));
     setFont(gothicFont(9));
     setFixedSize(toPixels(kWindowWidth), toPixels(kWindowHeight));
-    // Decoding is light on threads, so that paging never starves the rest of the machine.
-    decoders_.setMaxThreadCount(2);
     createGrid();
     createSearchPanel();
     photo_keys::install(
@@ -96,12 +95,14 @@ AlbumWindow::AlbumWindow(AppState& state, UiServices services, HelpWindow& help,
         });
 }
 
-AlbumWindow::~AlbumWindow() {
-    decoders_.clear();
-    decoders_.waitForDone();
-}
+AlbumWindow::~AlbumWindow() = default;
 
 void AlbumWindow::createGrid() {
+    thumbnails_ = new ThumbnailLoader(this);
+    connect(thumbnails_, &ThumbnailLoader::thumbnailReady, this,
+            [this](int slot, const QImage& image) {
+                slots_[static_cast<size_t>(slot)]->setImage(image);
+            });
     auto* instruction =
         new QLabel(QStringLiteral("検索する画像をダブルクリックしてください"), this);
     instruction->setObjectName(QStringLiteral("Label2_1"));
@@ -216,35 +217,19 @@ void AlbumWindow::list() {
 }
 
 void AlbumWindow::fillPage() {
-    ++generation_;
-    decoders_.clear();
-    const QSize thumbnail = slots_[0]->size();
+    QStringList shown;
     for (int s = 0; s < kSlotCount; ++s) {
         const int index = pageFirst_ - 1 + s;
-        ImagePicture* slot = slots_[static_cast<size_t>(s)];
-        slot->clear();
+        slots_[static_cast<size_t>(s)]->clear();
         if (index >= pageCount_) {
             nameBoxes_[static_cast<size_t>(s)]->clear();
             continue;
         }
-        const QString name = names_[index];
-        nameBoxes_[static_cast<size_t>(s)]->setText(name);
-        // Decoded at slot size away from the window, which fills each slot as it arrives.
-        const QString path = folder_ + name;
-        const int generation = generation_;
-        decoders_.start([this, path, thumbnail, generation, s] {
-            const QImage image = image_files::loadScaled(path, thumbnail);
-            QMetaObject::invokeMethod(
-                this, [this, generation, s, image] { thumbnailLoaded(generation, s, image); },
-                Qt::QueuedConnection);
-        });
+        nameBoxes_[static_cast<size_t>(s)]->setText(names_[index]);
+        shown.append(names_[index]);
     }
-}
-
-void AlbumWindow::thumbnailLoaded(int generation, int slot, const QImage& image) {
-    if (generation == generation_) {
-        slots_[static_cast<size_t>(slot)]->setImage(image);
-    }
+    // Made away from the window, which fills each slot as it arrives.
+    thumbnails_->loadPage(folder_, shown, slots_[0]->size());
 }
 
 void AlbumWindow::choose(int slot) {

@@ -3,7 +3,6 @@
 #include "ui/shared/ui_services.h"
 
 #include <QStringList>
-#include <QThreadPool>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -15,6 +14,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class Records;
+class ThumbnailLoader;
 
 // The album (Frm_Alubum): the pictures of the family's photo folder in pages of 50 thumbnails,
 // and the search by photo: a double-clicked picture is checked in a small panel, and
@@ -49,7 +49,6 @@ private:
     void createSearchPanel();
     void list();
     void fillPage();
-    void thumbnailLoaded(int generation, int slot, const QImage& image);
     void choose(int slot);
     void search();
     void closePanel();
@@ -65,8 +64,7 @@ private:
     int pageCount_ = 0;
     int pageFirst_ = 1;
     int pageLast_ = 0;
-    int generation_ = 0; // thumbnails of an older page arriving late are dropped
-    QThreadPool decoders_;
+    ThumbnailLoader* thumbnails_ = nullptr;
 
     std::array<ImagePicture*, kSlotCount> slots_{};  // Image2(1..50)
     std::array<QLineEdit*, kSlotCount> nameBoxes_{}; // Text1(1..50)

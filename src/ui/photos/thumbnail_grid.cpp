@@ -1,12 +1,10 @@
 #include "ui/photos/thumbnail_grid.h"
 
-#include "ui/photos/image_files.h"
-#include "ui/photos/photo_files.h"
+#include "ui/photos/thumbnail_loader.h"
 #include "ui/shared/twips.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QtConcurrent/QtConcurrentMap>
 
 void ThumbnailSlot::setPicture(const QImage& picture) {
     picture_ = picture;
@@ -33,6 +31,12 @@ void ThumbnailSlot::mouseReleaseEvent(QMouseEvent* event) {
 
 ThumbnailGrid::ThumbnailGrid(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ThumbnailGrid"));
+    loader_ = new ThumbnailLoader(this);
+    connect(loader_, &ThumbnailLoader::thumbnailReady, this,
+            [this](int index, const QImage& picture) {
+                slots_[static_cast<size_t>(index)]->setPicture(picture);
+            });
+    connect(loader_, &ThumbnailLoader::pageLoaded, this, &ThumbnailGrid::pageLoaded);
     for (int k = 1; k <= kSlots; ++k) {
         const int row = (k - 1) / 10;
         const int column = (k - 1) % 10;
@@ -61,25 +65,8 @@ ThumbnailGrid::ThumbnailGrid(QWidget* parent) : QWidget(parent) {
                  toPixels(4 * kRowPitch + kSlotTwips + kNameHeightTwips));
 }
 
-ThumbnailGrid::~ThumbnailGrid() {
-    cancelLoading();
-}
-
-void ThumbnailGrid::cancelLoading() {
-    if (watcher_ == nullptr) {
-        return;
-    }
-    // The old page's results must never land in the new page's slots.
-    watcher_->disconnect(this);
-    watcher_->cancel();
-    watcher_->waitForFinished();
-    watcher_->deleteLater();
-    watcher_ = nullptr;
-    loading_ = false;
-}
-
 void ThumbnailGrid::clear() {
-    cancelLoading();
+    loader_->cancel();
     for (int k = 0; k < kSlots; ++k) {
         slots_[static_cast<size_t>(k)]->setPicture(QImage());
         names_[static_cast<size_t>(k)]->clear();
@@ -88,7 +75,7 @@ void ThumbnailGrid::clear() {
 
 void ThumbnailGrid::showPage(const QString& folder, const QStringList& names, int first) {
     clear();
-    QStringList paths;
+    QStringList shown;
     for (int s = 0; s < kSlots; ++s) {
         const int i = first - 1 + s;
         if (i < 0 || i >= names.size()) {
@@ -96,24 +83,9 @@ void ThumbnailGrid::showPage(const QString& folder, const QStringList& names, in
         }
         names_[static_cast<size_t>(s)]->setText(names[i]);
         names_[static_cast<size_t>(s)]->setCursorPosition(0);
-        paths.append(folder + names[i]);
+        shown.append(names[i]);
     }
-    if (paths.isEmpty()) {
-        Q_EMIT pageLoaded();
-        return;
-    }
-    const QSize box = slots_[0]->size();
-    watcher_ = new QFutureWatcher<QImage>(this);
-    connect(watcher_, &QFutureWatcher<QImage>::resultReadyAt, this, [this](int index) {
-        slots_[static_cast<size_t>(index)]->setPicture(watcher_->resultAt(index));
-    });
-    connect(watcher_, &QFutureWatcher<QImage>::finished, this, [this] {
-        loading_ = false;
-        Q_EMIT pageLoaded();
-    });
-    loading_ = true;
-    watcher_->setFuture(QtConcurrent::mapped(
-        paths, [box](const QString& path) { return image_files::loadScaled(path, box); }));
+    loader_->loadPage(folder, shown, slots_[0]->size());
 }
 
 QString ThumbnailGrid::nameAt(int slot) const {
@@ -125,5 +97,5 @@ bool ThumbnailGrid::hasPicture(int slot) const {
 }
 
 bool ThumbnailGrid::loading() const {
-    return loading_;
+    return loader_->loading();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFutureWatcher>
 #include <QImage>
 #include <QLabel>
 #include <QStringList>
@@ -9,6 +8,7 @@
 #include <functional>
 
 class QLineEdit;
+class ThumbnailLoader;
 
 // One thumbnail square (Image2): reports double-clicks and right-button releases.
 class ThumbnailSlot : public QLabel {
@@ -30,8 +30,8 @@ private:
     QImage picture_;
 };
 
-// The 5 × 10 thumbnails with their name boxes. A page is decoded in the background at
-// thumbnail size; each slot is filled as its picture arrives.
+// The 5 × 10 thumbnails with their name boxes. A page is made away from the window's thread
+// (ThumbnailLoader); each slot is filled as its picture arrives.
 class ThumbnailGrid : public QWidget {
     Q_OBJECT
 public:
@@ -42,7 +42,6 @@ public:
     static constexpr int kRowPitch = 1560;
 
     explicit ThumbnailGrid(QWidget* parent = nullptr);
-    ~ThumbnailGrid() override;
 
     // Shows entries first..first+49 (1-based) of `names` in `folder`; missing entries leave
     // their slots empty.
@@ -59,10 +58,7 @@ Q_SIGNALS:
     void pageLoaded();
 
 private:
-    void cancelLoading();
-
     std::array<ThumbnailSlot*, kSlots> slots_{};
     std::array<QLineEdit*, kSlots> names_{};
-    QFutureWatcher<QImage>* watcher_ = nullptr;
-    bool loading_ = false;
+    ThumbnailLoader* loader_ = nullptr;
 };
