@@ -1,6 +1,8 @@
 #include "family/partial_date.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace family {
 

@@ -28,7 +28,7 @@ enum class DateFlaw {
     None,
     NotDateText,   // words, or a form no date has: "不明", "昭和", "1970.3"
     NoYear,        // a month and day only: "3/12", "2月30日"
-    TwoDigitYear,  // a western year without its century: "70/3/12"
+    TwoDigitYear,  // a western year without its century: "70/3/12" (GEDCOM needs one)
     NoSuchDay,     // "1970/13/1", "1970/2/30"
     OutsideEra,    // the era did not hold that day, month or year: "S64.1.8", "平成32年"
     ReversedRange, // a range whose end comes before its start
@@ -75,7 +75,7 @@ PartialDate parsePartialDate(QStringView text);
 // The GEDCOM 5.5.1 date value: "12 MAR 1970", "MAR 1970", "1970", "ABT 1970", "BEF 1970",
 // "AFT 1970", "BET 1965 AND 1974"; an approximate range is "INT BET … AND … (text)". A text
 // that is no date is its date phrase "(text)", with parentheses and line breaks in it made
-// harmless. Empty for an empty text.
+// harmless ("@" and long lines are the GEDCOM writer's). Empty for an empty text.
 QString toGedcom(const PartialDate& date);
 
 // The date in the Japanese era: "昭和45年3月12日", "昭和45年3月", "平成元年", "昭和45年頃",
