@@ -133,6 +133,29 @@ TEST_F(PhotoFromEntryPanel, AnEditedPictureGoesIntoThePanelAndBothWindowsClose) 
     EXPECT_EQ(state.dataChanged, 1);
 }
 
+TEST_F(PhotoFromEntryPanel, BackFromTheEditorThePhotoWindowKeepsControlUntilItCloses) {
+    openPhotoWindowFor("A0101");
+    auto* folders = photoWindow()->findChild<QTreeView*>(q("Dir1"));
+    auto* model = qobject_cast<QFileSystemModel*>(folders->model());
+    folders->setCurrentIndex(model->index(QDir::cleanPath(family.folder() + q("camera"))));
+    waitForThumbnails();
+    chooseSlot(1);
+    gui::clickButton(photoWindow(), q("Command3_0"));
+    prompter.queueAnswer(true); // edit the picture
+    gui::clickButton(photoWindow(), q("Command4_0"));
+    ImageEditorWindow& editor = photoWindow()->editor();
+    gui::clickButton(&editor, q("Command7")); // 前画面に戻る: nothing saved
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_TRUE(photoWindow()->isVisible());
+    // The photo window is still choosing a photo for this person: the main window waits.
+    EXPECT_FALSE(window->isEnabled());
+    gui::clickButton(photoWindow(), q("Command3_1")); // 戻　る
+    EXPECT_FALSE(photoWindow()->isVisible());
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(fieldBox(EntryPanel::kPhotoField)->text().isEmpty());
+    EXPECT_EQ(state.dataChanged, 0);
+}
+
 TEST_F(PhotoFromEntryPanel, ACameraPortraitShowsUprightInTheDetailsThePanelAndThePrint) {
     clickNode(0, "A0102");
     const QImage cell = details(0).picture(grid_row::kPhoto, 1);

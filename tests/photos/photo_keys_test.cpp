@@ -151,9 +151,12 @@ TEST_F(PhotoKeys, EscapeInThePhotoWindowWaitsWhileTheEditorHasThePicture) {
 
     press(&photo.editor(), Qt::Key_Escape);
     EXPECT_FALSE(photo.editor().isVisible());
-    EXPECT_EQ(returned.count(), 1);
-    EXPECT_TRUE(shown(&photo, "Command3_1")); // now Escape would leave the window
+    EXPECT_EQ(returned.count(), 0);           // back to choosing in the photo window
+    EXPECT_TRUE(shown(&photo, "Command3_1")); // now Escape leaves the window
     EXPECT_EQ(QDir(state.photoFolder).entryList(QDir::Files), QStringList{q("taro.jpg")});
+    press(&photo, Qt::Key_Escape);
+    EXPECT_FALSE(photo.isVisible());
+    EXPECT_EQ(returned.count(), 1);
 }
 
 TEST_F(PhotoKeys, EscapeInTheAlbumClosesTheSearchPanelThenTheAlbum) {

@@ -251,6 +251,8 @@ TEST_F(PhotoWindowTest, EditingHandsThePictureToTheEditorAndWaitsForIt) {
     editor.close();
     EXPECT_TRUE(visible("Command3_1"));
     EXPECT_TRUE(visible("Command3_2"));
+    EXPECT_EQ(returns, 0); // the window goes on choosing; control returns when it closes
+    click("Command3_1");
     EXPECT_EQ(returns, 1);
 }
 

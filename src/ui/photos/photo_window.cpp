@@ -123,13 +123,11 @@ PhotoWindow::PhotoWindow(AppState& state, UiServices services, HelpWindow& help,
         // The editor finished the registration: this window closes before it does.
         goBack();
     });
+    // Back from the editor unsaved, this window goes on choosing a photo for the same person,
+    // so the main window stays disabled until it closes.
     connect(editor_.get(), &ImageEditorWindow::closed, this, [this] {
-        if (isHidden()) {
-            return; // closed after a save, which gave control back already
-        }
         backButton_->show();
         clearButton_->show();
-        Q_EMIT controlReturned();
     });
 }
 

@@ -51,7 +51,8 @@ Q_SIGNALS:
     void photoDelivered(const QString& name, PhotoWindow::Delivery how);
     // The editor took over: the trees and tables may be used again.
     void handedToEditor();
-    // The window (or the editor it handed over to) gave control back to the main window.
+    // The window closed, after a registration (also one the editor finished) or without one:
+    // the main window is usable again.
     void controlReturned();
 
 protected:
