@@ -1,5 +1,7 @@
 #include "ui/photos/image_files.h"
 
+#include "tree/picture_reading.h"
+
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tree/picture_reading.h"
-
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -11,7 +9,6 @@
 // picture_reading reads them: format by content, within the allocation limit, upright.
 namespace image_files {
 
-using picture_reading::kAllocationLimitMb;
 inline constexpr int kJpegQuality = 92;
 // Pictures decoded to at most this many pixels (thumbnails, previews) may be decoded fast.
 inline constexpr int kFastDecodeArea = 160 * 160;
