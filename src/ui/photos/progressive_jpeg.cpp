@@ -56,6 +56,8 @@ bool decode(FILE* file, QImage& out) {
     info.scale_denom = 8;
     info.out_color_space = JCS_EXT_BGRX; // QImage::Format_RGB32 in memory on little endian
     info.dct_method = JDCT_IFAST;
+    // Smoothing guesses the detail not read yet, which 1/8 size does not show.
+    info.do_block_smoothing = FALSE;
     jpeg_start_decompress(&info);
     int status = JPEG_SCAN_COMPLETED;
     while (!everyAverageRead(info) && status != JPEG_REACHED_EOI && status != JPEG_SUSPENDED) {
