@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -395,6 +396,55 @@ TEST_F(LargeFamilyPrint, ScrollBarsReachTheLastPerson) {
     const QString text = pdfText(desktop.pdfPath);
     EXPECT_TRUE(text.contains(q("佐藤 孫99"))) << text.toStdString();
     EXPECT_FALSE(text.contains(q("佐藤 子1\n"))) << "scrolled out of the print area";
+}
+
+// A laptop's window, shorter than the panel: the sheet ends at the window's bottom edge, and
+// so does the text a PDF viewer finds on it.
+TEST_F(LargeFamilyPrint, TheTextOnTheSheetIsWhatTheSheetShows) {
+    window->resize(1366, 768);
+    pressToolbar("print");
+    auto* panel = find<TreePrintPanel>(q("Frame_TreePrint"));
+    const TreeOutline& outline = panel->outline();
+    const QWidget* area = find<QWidget>(q("Picture_Print"));
+    const QWidget* tree = find<QWidget>(q("tvTreeView_Pri"));
+    const QRect sheet(QPoint(0, 0), panel->sheetSize());
+    ASSERT_EQ(sheet.height(), 768);
+    ASSERT_GT(area->geometry().bottom(), sheet.bottom()) << "the print area reaches below";
+
+    // Names as pdftotext gives them: it drops the space between surname and given name.
+    const auto unspaced = [](QString text) { return text.remove(QLatin1Char(' ')); };
+    QSet<QString> drawn{unspaced(panel->title())};
+    QSet<QString> below;
+    for (int i = 0; i < outline.lineCount(); ++i) {
+        const QRect onSheet = outline.textRect(i)
+                                  .translated(tree->pos())
+                                  .intersected(area->rect())
+                                  .translated(area->pos());
+        if (onSheet.intersects(sheet)) {
+            drawn.insert(unspaced(outline.text(i)));
+        } else if (!onSheet.isEmpty()) {
+            below.insert(unspaced(outline.text(i)));
+        }
+    }
+    ASSERT_FALSE(below.isEmpty()) << "the family is larger than the sheet";
+
+    desktop.pdfPath = output.filePath(q("laptop.pdf"));
+    gui::clickButton(window.get(), q("Command_TreePanel_0"));
+    ASSERT_TRUE(QFile::exists(desktop.pdfPath));
+    QSet<QString> found;
+    for (const QString& line :
+         pdfText(desktop.pdfPath).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.trimmed().isEmpty()) {
+            found.insert(unspaced(line));
+        }
+    }
+    const auto listed = [](const QSet<QString>& names) {
+        QStringList list(names.begin(), names.end());
+        list.sort();
+        return list.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(listed(QSet<QString>(found).intersect(below)), "") << "beyond the bottom edge";
+    EXPECT_EQ(listed(found), listed(drawn));
 }
 
 } // namespace

@@ -142,19 +142,22 @@ QSize TreePrintPanel::sheetSize() const {
 }
 
 void TreePrintPanel::paintSheet(QPainter& painter) const {
-    painter.fillRect(QRect(QPoint(0, 0), sheetSize()), Qt::white);
+    const QRect sheet(QPoint(0, 0), sheetSize());
+    painter.fillRect(sheet, Qt::white);
     painter.save();
     painter.setFont(title_->font());
     painter.setPen(Qt::black);
     painter.drawText(title_->geometry(), static_cast<int>(title_->alignment()), title_->text());
     painter.restore();
 
-    const QRect area = area_->geometry();
+    // Only the part of the print area on the sheet is drawn: clipping hides a line from the
+    // paper, but a PDF keeps its text, and a search there would find persons not printed.
+    const QRect shown = area_->geometry() & sheet;
     painter.save();
-    painter.setClipRect(area, Qt::IntersectClip);
-    const QPoint origin = area.topLeft() + treeView_->pos();
+    painter.setClipRect(shown, Qt::IntersectClip);
+    const QPoint origin = area_->pos() + treeView_->pos();
     painter.translate(origin);
-    // The part of the tree inside the print area, in the tree's own coordinates.
-    outline_.paint(painter, QRect(area.topLeft() - origin, area.size()));
+    // The part of the tree on the sheet, in the tree's own coordinates.
+    outline_.paint(painter, shown.translated(-origin));
     painter.restore();
 }
