@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QUrl>
+#include <chrono>
 
 class QPrinter;
 class QWidget;
@@ -10,6 +11,7 @@ class QWidget;
 class Desktop {
 public:
     virtual ~Desktop() = default;
+    // True when the desktop opened `url`; false when nothing could open it.
     virtual bool openUrl(const QUrl& url) = 0;
     // Shows the printer dialog for `printer` (its printers and printing to a PDF file);
     // false when the user cancels. On true, `printer` is set up as chosen.
@@ -18,6 +20,18 @@ public:
 
 class QtDesktop final : public Desktop {
 public:
+    // How long opening waits for the desktop's opener to report.
+    static constexpr std::chrono::milliseconds kOpenerPatience{5000};
+
+    explicit QtDesktop(std::chrono::milliseconds openerPatience = kOpenerPatience)
+        : openerPatience_(openerPatience) {}
+
+    // Runs xdg-open and waits for its exit status, the windows repainting meanwhile. An
+    // opener still running after the patience has started the application itself and is
+    // taken as success; it is left running.
     bool openUrl(const QUrl& url) override;
     bool choosePrinter(QPrinter& printer, QWidget* parent) override;
+
+private:
+    std::chrono::milliseconds openerPatience_;
 };
