@@ -18,10 +18,13 @@ namespace {
 // by 初期メニュー, the workbook handed to the desktop and the program ended.
 class ExportFlow : public WindowHarness {
 protected:
-    void SetUp() override {
-        openFamily([](FamilyFile& file) {
+    void SetUp() override { openSato({}); }
+    void openSato(const QVariant& remark) {
+        openFamily([&remark](FamilyFile& file) {
             insertPerson(file, "A0101", "佐藤", "次郎", q("BA0101"), q("花"));
             insertPerson(file, "BA0101", "鈴木", "花", q("A0101"), q("次郎"));
+            file.execute(q("UPDATE \"登録\" SET \"備考\" = ? WHERE \"当事者\" = 'A0101'"),
+                         {remark});
             // IDs that 初期メニュー's renumbering changes: 1, 2, 3 in table order.
             file.execute(q("UPDATE \"登録\" SET \"ID\" = 40 + rowid"));
         });
@@ -35,7 +38,6 @@ protected:
 TEST_F(ExportFlow, WritesOpensTheWorkbookClosesTheFileAndEnds) {
     pressToolbar("Excel");
 
-    EXPECT_EQ(prompter.messages, QStringList());
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened.first(), QUrl::fromLocalFile(workbook()));
     EXPECT_EQ(ends->count(), 1);
@@ -53,17 +55,60 @@ TEST_F(ExportFlow, WritesOpensTheWorkbookClosesTheFileAndEnds) {
     EXPECT_EQ(TempFamily::column(path, q("ID")), (QStringList{q("1"), q("2"), q("3")}));
 }
 
-TEST_F(ExportFlow, WithNoProgramToOpenItTheUserIsToldWhereItIs) {
-    desktop.openSucceeds = false;
+// Whether the desktop opened the workbook or not, the last word before the program ends says
+// where it is; a text too long for one cell is mentioned there too.
+struct SummaryCase {
+    const char* name;
+    bool opens;
+    bool longRemark;
+    const char* headline;
+    const char* note;
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ExportSummary : public ExportFlow, public testing::WithParamInterface<SummaryCase> {
+protected:
+    void SetUp() override {
+        openSato(GetParam().longRemark ? QVariant(QString(40000, QLatin1Char('x'))) : QVariant());
+    }
+};
+
+TEST_P(ExportSummary, NamesTheWorkbookBeforeTheProgramEnds) {
+    desktop.openSucceeds = GetParam().opens;
+    qsizetype toldBeforeTheEnd = -1;
+    QObject::connect(window.get(), &MainWindow::programEndRequested,
+                     [&] { toldBeforeTheEnd = prompter.messages.size(); });
     pressToolbar("Excel");
 
     EXPECT_EQ(prompter.messages,
-              QStringList{q("表計算ソフトで開けませんでした。全データーは次のファイルに書き出して"
-                            "あります。\r\n") +
-                          QDir::toNativeSeparators(workbook())});
+              QStringList{q(GetParam().headline) + q("\r\n") +
+                          QDir::toNativeSeparators(workbook()) + q(GetParam().note) +
+                          q("\r\n\r\nこのファイルは次の「Excel表示」で上書きされます。"
+                            "残すときは別の名前で保存してください。")});
+    EXPECT_EQ(prompter.captions, QStringList{q("Excel表示")});
+    EXPECT_EQ(toldBeforeTheEnd, 1);
+    ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(ends->count(), 1);
     EXPECT_TRUE(readXlsx(workbook()).readable);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ExportFlow, ExportSummary,
+    testing::Values(
+        SummaryCase{"Opened", true, false,
+                    "全データー（3 件）を次のファイルに書き出し、表計算ソフトで開きました。", ""},
+        SummaryCase{"NoProgramToOpenIt", false, false,
+                    "表計算ソフトで開けませんでした。全データー（3 件）は次のファイルに書き出して"
+                    "あります。",
+                    ""},
+        SummaryCase{"TextCutToACell", true, true,
+                    "全データー（3 件）を次のファイルに書き出し、表計算ソフトで開きました。",
+                    "\r\n\r\n32767 文字を超える項目が 1 件あり、表計算ソフトの 1 つのセルに"
+                    "入りきらないため、先頭の 32767 文字だけを書き出しました。"}),
+    [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExportFlow, AWorkbookThatCannotBeWrittenLeavesTheProgramRunning) {
     // A folder where the workbook goes: it cannot be replaced, even by root.

@@ -39,20 +39,27 @@ void ExportController::exportAll() {
     }
 
     surface_.closeFamilyFile();
-    QWidget* parent = surface_.dialogParent();
-    const QString shownPath = QDir::toNativeSeparators(outcome->path);
-    if (outcome->shortenedCells > 0) {
-        services_.prompter.inform(
-            parent, QStringLiteral("%1 文字を超える項目が %2 件あり、表計算ソフトの 1 つの"
-                                   "セルに入りきらないため、先頭の %1 文字だけを書き出しました。")
-                        .arg(spreadsheet_export::kCellTextLimit)
-                        .arg(outcome->shortenedCells));
-    }
-    if (!services_.desktop.openUrl(QUrl::fromLocalFile(outcome->path))) {
-        services_.prompter.inform(
-            parent, QStringLiteral("表計算ソフトで開けませんでした。全データーは次のファイルに"
-                                   "書き出してあります。\r\n%1")
-                        .arg(shownPath));
-    }
+    // The opener is heard out first, so that the summary says whether the workbook is open.
+    const bool opened = services_.desktop.openUrl(QUrl::fromLocalFile(outcome->path));
+    services_.prompter.inform(surface_.dialogParent(), summary(*outcome, opened), kCaption);
     surface_.endProgram();
+}
+
+QString ExportController::summary(const spreadsheet_export::Outcome& outcome, bool opened) {
+    // The path in every case: the program ends now, and the file is replaced by the next export.
+    QString text =
+        (opened ? QStringLiteral("全データー（%1 件）を次のファイルに書き出し、表計算ソフトで"
+                                 "開きました。")
+                : QStringLiteral("表計算ソフトで開けませんでした。全データー（%1 件）は次の"
+                                 "ファイルに書き出してあります。"))
+            .arg(outcome.rows) +
+        QStringLiteral("\r\n") + QDir::toNativeSeparators(outcome.path);
+    if (outcome.shortenedCells > 0) {
+        text += QStringLiteral("\r\n\r\n%1 文字を超える項目が %2 件あり、表計算ソフトの 1 つの"
+                               "セルに入りきらないため、先頭の %1 文字だけを書き出しました。")
+                    .arg(spreadsheet_export::kCellTextLimit)
+                    .arg(outcome.shortenedCells);
+    }
+    return text + QStringLiteral("\r\n\r\nこのファイルは次の「Excel表示」で上書きされます。"
+                                 "残すときは別の名前で保存してください。");
 }

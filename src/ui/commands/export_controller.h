@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tree/spreadsheet_export.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
@@ -9,8 +10,9 @@ class FamilyTrees;
 class WorkspaceSurface;
 
 // The toolbar's "Excel表示": writes every person row into the workbook in the data folder,
-// closes the family file, opens the workbook in the desktop's spreadsheet program and ends the
-// program. When the workbook cannot be written the user is told why and work goes on.
+// closes the family file, opens the workbook in the desktop's spreadsheet program, tells the
+// user where the workbook is and ends the program. When the workbook cannot be written the
+// user is told why and work goes on.
 class ExportController : public QObject {
     Q_OBJECT
 public:
@@ -19,7 +21,12 @@ public:
 
     void exportAll();
 
+    // The caption of the summary shown before the program ends: the toolbar button's.
+    static inline const QString kCaption = QStringLiteral("Excel表示");
+
 private:
+    static QString summary(const spreadsheet_export::Outcome& outcome, bool opened);
+
     AppState& state_;
     UiServices services_;
     FamilyTrees& trees_;
