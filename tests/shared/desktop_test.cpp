@@ -110,6 +110,7 @@ TEST_F(FakeOpener, WaitingKeepsTheWindowsAliveAndLeavesASlowOpenerRunning) {
     EXPECT_FALSE(QFile::exists(endedMark()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(endedMark()); }, 5000))
         << "the opener was stopped";
+    QTest::qWait(300); // the opener's end is heard and its process object deleted
 }
 
 } // namespace
