@@ -3,6 +3,7 @@
 // the raw SQLite read of all rows of "当事者クエリー" in the same run, and the peak memory.
 #include "family_generator.h"
 
+#include "family/family_graph.h"
 #include "store/app_state.h"
 #include "store/change_history.h"
 #include "store/family_file.h"
@@ -243,6 +244,47 @@ int main(int argc, char** argv) {
                         session->selection.nodeClicked(0, QStringLiteral("A0101"));
                     },
                     [&] { session->openSpouseFamily(grid_row::spouseColumn(1 + rand() % 9)); }));
+    {
+        // What opening a spouse's family took before the family graph: a walk over every row
+        // in code order looking for the family's prefix.
+        Records& records = session->records;
+        int members = 0;
+        const std::vector<double> scan = timed(
+            kRuns, [] {},
+            [&] {
+                members = 0;
+                const QString prefix = QStringLiteral("BA0101_");
+                records.openRecords(Records::kCodeOrderSource);
+                for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+                    if (records.textView(Column::Code).startsWith(prefix)) {
+                        ++members;
+                    }
+                }
+                records.openRecords(Records::kTableSource);
+            });
+        const QByteArray note = QStringLiteral("%1 members").arg(members).toUtf8();
+        report.line("  the family's rows by a scan of all rows", scan, note.constData());
+    }
+    report.line("family graph build",
+                timed(
+                    kRuns, [] {}, [&] { (void)FamilyGraph::build(session->records); }));
+    {
+        // The first opening after a command builds the graph again.
+        int edits = 0;
+        report.line(
+            "opening a spouse's family after a command",
+            timed(
+                kRuns,
+                [&] {
+                    session->state.currentTree = 0;
+                    session->selection.nodeClicked(0, QStringLiteral("A0101"));
+                    saveEdits(
+                        session->records,
+                        {PersonEdit{QStringLiteral("A0102"),
+                                    {{Column::Remarks, QStringLiteral("備考 %1").arg(++edits)}}}});
+                },
+                [&] { session->openSpouseFamily(grid_row::spouseColumn(1 + rand() % 9)); }));
+    }
 
     const std::array<Column, 5> searched = {Column::Surname, Column::GivenName, Column::FormerName,
                                             Column::Address, Column::Remarks};

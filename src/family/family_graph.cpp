@@ -32,28 +32,6 @@ int compareCodes(QStringView a, QStringView b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// The first eight units of a code packed so that comparing keys compares codes as far as
-// they tell: the end of the code as 0, an ASCII unit as itself + 1, anything else as 0xFF
-// and nothing after it. Equal keys leave the order to the whole codes. Sorting on keys
-// keeps the sort from chasing every row's text for every comparison.
-quint64 sortKey(QStringView code) {
-    quint64 key = 0;
-    for (qsizetype i = 0; i < 8; ++i) {
-        quint64 byte = 0;
-        bool stop = false;
-        if (i < code.size()) {
-            const char16_t unit = code[i].unicode();
-            byte = unit < 0x80 ? unit + 1U : 0xFFU;
-            stop = unit >= 0x80;
-        }
-        key |= byte << (8 * (7 - i));
-        if (stop || i >= code.size()) {
-            break;
-        }
-    }
-    return key;
-}
-
 bool isMainLetter(QChar c) {
     return c == QLatin1Char('A');
 }
@@ -71,26 +49,42 @@ QString viewed(QStringView view) {
 FamilyGraph FamilyGraph::build(const Records& records) {
     FamilyGraph graph(records);
     graph.revision_ = records.revision();
-    graph.nodes_.reserve(static_cast<size_t>(records.rowCount()));
-    records.forEachRow([&graph](const Records::RowView& row) {
+    const auto count = static_cast<size_t>(records.rowCount());
+    graph.nodes_.reserve(count);
+    graph.codeStarts_.reserve(count + 1);
+    // The one pass that meets the rows out of file order reads all that is needed of them.
+    std::vector<PendingLink> links;
+    records.forEachRowInCodeOrder([&](const Records::RowView& row) {
+        const auto position = static_cast<qint32>(graph.nodes_.size());
         Node node;
         node.id = row.rowId();
         node.rowIndex = static_cast<qint32>(row.index());
-        if (!graph.nodes_.empty() && node.id <= graph.nodes_.back().id) {
-            graph.idsAscending_ = false;
-        }
         graph.nodes_.push_back(node);
+        graph.codeStarts_.push_back(static_cast<quint32>(graph.codes_.size()));
+        graph.codes_ += row.text(Column::Code);
+        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+            const QStringView link = row.text(spouseCodeColumn(slot));
+            if (!link.isEmpty()) {
+                links.push_back({link, position, slot});
+            }
+        }
     });
-    if (!graph.idsAscending_) {
-        // Rows put back by an undo may stand after later ones until the rows are read again.
-        graph.byId_.resize(graph.nodes_.size());
-        std::iota(graph.byId_.begin(), graph.byId_.end(), 0);
-        std::sort(graph.byId_.begin(), graph.byId_.end(),
-                  [&graph](qint32 a, qint32 b) { return graph.nodes_[a].id < graph.nodes_[b].id; });
+    graph.codeStarts_.push_back(static_cast<quint32>(graph.codes_.size()));
+    graph.codes_.squeeze();
+
+    {
+        std::vector<std::pair<PersonId, qint32>> ids(graph.nodes_.size());
+        for (size_t p = 0; p < ids.size(); ++p) {
+            ids[p] = {graph.nodes_[p].id, static_cast<qint32>(p)};
+        }
+        std::sort(ids.begin(), ids.end());
+        graph.byId_.reserve(ids.size());
+        for (const auto& [id, position] : ids) {
+            graph.byId_.push_back(position);
+        }
     }
-    graph.sortByCode();
     graph.linkParents();
-    graph.linkCouples();
+    graph.linkCouples(links);
     graph.gatherFamilies();
     return graph;
 }
@@ -99,23 +93,12 @@ bool FamilyGraph::isCurrentFor(const Records& records) const {
     return &records == records_ && records.revision() == revision_;
 }
 
-QStringView FamilyGraph::codeAt(qint32 position) const {
-    return records_->row(nodes_[static_cast<size_t>(position)].rowIndex).text(Column::Code);
-}
-
 qint32 FamilyGraph::positionOf(PersonId person) const {
-    if (idsAscending_) {
-        const auto found =
-            std::lower_bound(nodes_.begin(), nodes_.end(), person,
-                             [](const Node& node, PersonId id) { return node.id < id; });
-        return found != nodes_.end() && found->id == person
-                   ? static_cast<qint32>(found - nodes_.begin())
-                   : -1;
-    }
     const auto found =
-        std::lower_bound(byId_.begin(), byId_.end(), person,
-                         [this](qint32 position, PersonId id) { return nodes_[position].id < id; });
-    return found != byId_.end() && nodes_[*found].id == person ? *found : -1;
+        std::lower_bound(byId_.begin(), byId_.end(), person, [this](qint32 position, PersonId id) {
+            return nodes_[static_cast<size_t>(position)].id < id;
+        });
+    return found != byId_.end() && nodes_[static_cast<size_t>(*found)].id == person ? *found : -1;
 }
 
 const FamilyGraph::Node& FamilyGraph::node(PersonId person) const {
@@ -128,38 +111,27 @@ Records::RowView FamilyGraph::row(PersonId person) const {
     return records_->row(node(person).rowIndex);
 }
 
-void FamilyGraph::sortByCode() {
-    struct Keyed {
-        quint64 key;
-        qint32 position;
-    };
-    std::vector<Keyed> keyed(nodes_.size());
-    for (size_t p = 0; p < nodes_.size(); ++p) {
-        keyed[p] = {sortKey(codeAt(static_cast<qint32>(p))), static_cast<qint32>(p)};
-    }
-    // Equal codes keep file order, as in the code-ordered row source.
-    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key) {
-            return a.key < b.key;
-        }
-        const int order = compareCodes(codeAt(a.position), codeAt(b.position));
-        return order != 0 ? order < 0 : a.position < b.position;
-    });
-    codeOrder_.resize(keyed.size());
-    for (size_t i = 0; i < keyed.size(); ++i) {
-        codeOrder_[i] = keyed[i].position;
-    }
-}
-
 qint32 FamilyGraph::findCode(QStringView code) const {
     if (code.isEmpty()) {
         return -1;
     }
-    const auto found = std::lower_bound(codeOrder_.begin(), codeOrder_.end(), code,
-                                        [this](qint32 position, QStringView wanted) {
-                                            return compareCodes(codeAt(position), wanted) < 0;
-                                        });
-    return found != codeOrder_.end() && codeAt(*found) == code ? *found : -1;
+    // Equal codes stand in file order: the first is the one the cursor would find.
+    const qint32 found = findFirstAtLeast(code);
+    return found < static_cast<qint32>(nodes_.size()) && codeAt(found) == code ? found : -1;
+}
+
+qint32 FamilyGraph::findFirstAtLeast(QStringView code) const {
+    qint32 low = 0;
+    auto high = static_cast<qint32>(nodes_.size());
+    while (low < high) {
+        const qint32 middle = low + (high - low) / 2;
+        if (compareCodes(codeAt(middle), code) < 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
 std::optional<FamilyGraph::PersonId> FamilyGraph::byCode(QStringView code) const {
@@ -176,7 +148,7 @@ void FamilyGraph::linkParents() {
     std::vector<qint32> beginning;
     QStringView previous;
     bool previousExists = false;
-    for (const qint32 position : codeOrder_) {
+    for (qint32 position = 0; position < static_cast<qint32>(nodes_.size()); ++position) {
         Node& person = nodes_[static_cast<size_t>(position)];
         const QStringView code = codeAt(position);
         const PersonId id = person.id;
@@ -250,7 +222,7 @@ void FamilyGraph::linkParents() {
     }
     children_.resize(static_cast<size_t>(begin));
     std::vector<qint32> filled(nodes_.size(), 0);
-    for (const qint32 position : codeOrder_) {
+    for (qint32 position = 0; position < static_cast<qint32>(nodes_.size()); ++position) {
         const qint32 parent = nodes_[static_cast<size_t>(position)].parent;
         if (parent >= 0) {
             Node& holder = nodes_[static_cast<size_t>(parent)];
@@ -259,24 +231,22 @@ void FamilyGraph::linkParents() {
     }
 }
 
-void FamilyGraph::linkCouples() {
-    for (size_t p = 0; p < nodes_.size(); ++p) {
-        Node& person = nodes_[p];
-        const Records::RowView row = records_->row(person.rowIndex);
-        person.couplesBegin = static_cast<qint32>(couples_.size());
-        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-            const QStringView link = row.text(spouseCodeColumn(slot));
-            if (link.isEmpty()) {
-                continue;
-            }
-            const qint32 spouse = findCode(link);
-            if (spouse < 0) {
-                problems_.push_back({ProblemKind::DanglingLink, person.id, link.toString(), slot});
-                continue;
-            }
-            couples_.push_back({spouse, slot});
-            ++person.coupleCount;
+void FamilyGraph::linkCouples(const std::vector<PendingLink>& links) {
+    // The links come grouped by person, in slot order.
+    couples_.reserve(links.size());
+    for (const PendingLink& link : links) {
+        Node& person = nodes_[static_cast<size_t>(link.person)];
+        const qint32 spouse = findCode(link.code);
+        if (spouse < 0) {
+            problems_.push_back(
+                {ProblemKind::DanglingLink, person.id, link.code.toString(), link.slot});
+            continue;
         }
+        if (person.coupleCount == 0) {
+            person.couplesBegin = static_cast<qint32>(couples_.size());
+        }
+        couples_.push_back({spouse, link.slot});
+        ++person.coupleCount;
     }
     for (size_t p = 0; p < nodes_.size(); ++p) {
         const Node& person = nodes_[p];
@@ -299,7 +269,7 @@ void FamilyGraph::linkCouples() {
 void FamilyGraph::gatherFamilies() {
     // A family's members share the code's part before "_": in code order they stand together.
     QStringView currentKey;
-    for (const qint32 position : codeOrder_) {
+    for (qint32 position = 0; position < static_cast<qint32>(nodes_.size()); ++position) {
         Node& person = nodes_[static_cast<size_t>(position)];
         if ((person.kind != Kind::Placeholder && person.kind != Kind::SpouseFamilyMember) ||
             person.laterHolder) {
@@ -388,13 +358,11 @@ std::optional<FamilyGraph::Family> FamilyGraph::familyByKey(QStringView key) con
         return std::nullopt;
     }
     const QString prefix = key.toString() + QLatin1Char('_');
-    auto found = std::lower_bound(codeOrder_.begin(), codeOrder_.end(), QStringView(prefix),
-                                  [this](qint32 position, QStringView wanted) {
-                                      return compareCodes(codeAt(position), wanted) < 0;
-                                  });
     // Rows the grammar does not place may stand among the members.
-    for (; found != codeOrder_.end() && codeAt(*found).startsWith(prefix); ++found) {
-        const qint32 family = nodes_[static_cast<size_t>(*found)].family;
+    for (qint32 position = findFirstAtLeast(prefix);
+         position < static_cast<qint32>(nodes_.size()) && codeAt(position).startsWith(prefix);
+         ++position) {
+        const qint32 family = nodes_[static_cast<size_t>(position)].family;
         if (family >= 0) {
             return familyAt(family);
         }
@@ -404,9 +372,9 @@ std::optional<FamilyGraph::Family> FamilyGraph::familyByKey(QStringView key) con
 
 std::vector<FamilyGraph::PersonId> FamilyGraph::personsInCodeOrder() const {
     std::vector<PersonId> persons;
-    persons.reserve(codeOrder_.size());
-    for (const qint32 position : codeOrder_) {
-        persons.push_back(nodes_[static_cast<size_t>(position)].id);
+    persons.reserve(nodes_.size());
+    for (const Node& node : nodes_) {
+        persons.push_back(node.id);
     }
     return persons;
 }

@@ -116,27 +116,41 @@ private:
         qint32 spouse = -1;
     };
 
+    // A link read from a row, resolved once every code is known.
+    struct PendingLink {
+        QStringView code;
+        qint32 person;
+        qint32 slot;
+    };
+
     explicit FamilyGraph(const Records& records) : records_(&records) {}
     qint32 positionOf(PersonId person) const;
     const Node& node(PersonId person) const;
-    QStringView codeAt(qint32 position) const;
+    QStringView codeAt(qint32 position) const {
+        return QStringView(codes_).mid(codeStarts_[static_cast<size_t>(position)],
+                                       codeStarts_[static_cast<size_t>(position) + 1] -
+                                           codeStarts_[static_cast<size_t>(position)]);
+    }
     qint32 findCode(QStringView code) const;
+    // The first position whose code is not before `code`.
+    qint32 findFirstAtLeast(QStringView code) const;
     Family familyAt(qint32 family) const;
 
-    void sortByCode();
     void linkParents();
-    void linkCouples();
+    void linkCouples(const std::vector<PendingLink>& links);
     void gatherFamilies();
 
     const Records* records_;
     quint64 revision_ = 0;
-    std::vector<Node> nodes_;       // in file order
-    bool idsAscending_ = true;      // file order is rowid order, as it nearly always is
-    std::vector<qint32> byId_;      // positions by rowid, when it is not
-    std::vector<qint32> codeOrder_; // positions by (code, file order)
-    std::vector<qint32> children_;  // positions, grouped by parent, in child-number order
-    std::vector<StoredCouple> couples_;
+    // Persons by (code, file order), as the code-ordered row source gives them; the codes
+    // copied one after another, so that every pass after the first reads them in sequence.
+    std::vector<Node> nodes_;
+    QString codes_;
+    std::vector<quint32> codeStarts_;    // where each code starts in codes_, and the end
+    std::vector<qint32> byId_;           // positions by rowid
+    std::vector<qint32> children_;       // positions, grouped by parent, in child-number order
+    std::vector<StoredCouple> couples_;  // grouped by person
     std::vector<qint32> members_;        // positions, grouped by family, in code order
-    std::vector<StoredFamily> families_; // by key
+    std::vector<StoredFamily> families_; // in code order of their members
     std::vector<Problem> problems_;
 };

@@ -289,26 +289,34 @@ bool Records::sortCodeOrder(const ProgressStep& progress) {
     if (unsorted_.empty() && static_cast<qsizetype>(codeOrder_.size()) == liveRows_) {
         return true;
     }
+    codeOrder_ = mergedCodeOrder();
+    unsorted_.clear();
+    return true;
+}
+
+std::vector<qsizetype> Records::mergedCodeOrder() const {
     // Take out the deleted rows and those waiting for their place, sort these few and merge.
+    const auto less = [this](qsizetype a, qsizetype b) { return codeLess(a, b); };
     std::vector<char> waiting(rows_.size(), 0);
     for (qsizetype row : unsorted_) {
         waiting[static_cast<size_t>(row)] = 1;
     }
-    std::erase_if(codeOrder_, [&](qsizetype row) {
-        return rows_[row].deleted || waiting[static_cast<size_t>(row)] != 0;
-    });
-    std::vector<qsizetype> placed;
-    for (qsizetype row = 0; row < static_cast<qsizetype>(rows_.size()); ++row) {
-        if (waiting[static_cast<size_t>(row)] != 0 && !rows_[row].deleted) {
-            placed.push_back(row);
+    std::vector<qsizetype> merged;
+    merged.reserve(static_cast<size_t>(liveRows_));
+    for (qsizetype row : codeOrder_) {
+        if (!rows_[row].deleted && waiting[static_cast<size_t>(row)] == 0) {
+            merged.push_back(row);
         }
     }
-    std::sort(placed.begin(), placed.end(), less);
-    const auto middle = static_cast<std::ptrdiff_t>(codeOrder_.size());
-    codeOrder_.insert(codeOrder_.end(), placed.begin(), placed.end());
-    std::inplace_merge(codeOrder_.begin(), codeOrder_.begin() + middle, codeOrder_.end(), less);
-    unsorted_.clear();
-    return true;
+    const auto middle = static_cast<std::ptrdiff_t>(merged.size());
+    for (qsizetype row = 0; row < static_cast<qsizetype>(rows_.size()); ++row) {
+        if (waiting[static_cast<size_t>(row)] != 0 && !rows_[row].deleted) {
+            merged.push_back(row);
+        }
+    }
+    std::sort(merged.begin() + middle, merged.end(), less);
+    std::inplace_merge(merged.begin(), merged.begin() + middle, merged.end(), less);
+    return merged;
 }
 
 void Records::orderRows() {
@@ -755,6 +763,27 @@ QStringView Records::RowView::text(Column column) const {
 
 bool Records::RowView::isNull(Column column) const {
     return records_.rows_[static_cast<std::size_t>(index_)].isNull(static_cast<int>(column));
+}
+
+void Records::forEachRowInCodeOrder(const std::function<void(const RowView&)>& visit) const {
+    // The kept order serves as it is, or put right in a copy: the cursor may walk it now.
+    const bool kept = codeOrderValid_ && unsorted_.empty() &&
+                      static_cast<qsizetype>(codeOrder_.size()) == liveRows_;
+    std::vector<qsizetype> merged;
+    if (!codeOrderValid_) {
+        for (qsizetype row = 0; row < static_cast<qsizetype>(rows_.size()); ++row) {
+            if (!rows_[row].deleted) {
+                merged.push_back(row);
+            }
+        }
+        std::sort(merged.begin(), merged.end(),
+                  [this](qsizetype a, qsizetype b) { return codeLess(a, b); });
+    } else if (!kept) {
+        merged = mergedCodeOrder();
+    }
+    for (const qsizetype row : kept ? codeOrder_ : merged) {
+        visit(RowView(*this, row));
+    }
 }
 
 void Records::forEachRow(const std::function<void(const RowView&)>& visit) const {

@@ -107,6 +107,8 @@ public:
     // Visits every row in file order without moving the cursor; rows added through the cursor
     // and not yet updated are not seen.
     void forEachRow(const std::function<void(const RowView&)>& visit) const;
+    // The same in code order, as "当事者クエリー" gives the rows.
+    void forEachRowInCodeOrder(const std::function<void(const RowView&)>& visit) const;
     // The row that forEachRow showed at `index`, while revision() stays the same.
     RowView row(qsizetype index) const { return RowView(*this, index); }
     // Changes whenever a row is written, added, deleted or read again: anything derived from
@@ -174,6 +176,8 @@ private:
     void requireRow(const char* operation) const;
     // Brings codeOrder_ up to date with the rows added, re-coded or deleted since.
     bool sortCodeOrder(const ProgressStep& progress = {});
+    // codeOrder_ with the rows waiting in unsorted_ merged in and the deleted ones left out.
+    std::vector<qsizetype> mergedCodeOrder() const;
     bool codeLess(qsizetype a, qsizetype b) const;
     bool rebuildCodeIndex(const ProgressStep& progress = {});
     void forgetCode(const QVariant& code, qsizetype row);
