@@ -3,8 +3,8 @@
 #include "store/app_state.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
-#include "store/store_error.h"
 #include "tree/grid_rows.h"
+#include "tree/name_placeholders.h"
 
 const QString FamilyTrees::kMainLinePrefix = QStringLiteral("主系統のノード　　　               ");
 const QString FamilyTrees::kSubLinePrefix = QStringLiteral("従系統のノード　　                 ");
@@ -33,9 +33,14 @@ QString spouseSuffix(const Records& records) {
     return suffix;
 }
 
+// A main-lineage name not given reads "-", as the file holds it after opening.
+QString mainNameText(const QVariant& value) {
+    return value.isNull() ? name_placeholders::kText : value.toString();
+}
+
 QString mainNodeText(const Records& records) {
-    return nameOrEmpty(records.field(Column::Surname)) + QLatin1Char(' ') +
-           nameOrEmpty(records.field(Column::GivenName)) + spouseSuffix(records);
+    return mainNameText(records.field(Column::Surname)) + QLatin1Char(' ') +
+           mainNameText(records.field(Column::GivenName)) + spouseSuffix(records);
 }
 
 QString subNodeText(const Records& records) {
@@ -145,20 +150,6 @@ void FamilyTrees::addMainLineage(LineageTreeModel& target, const ProgressStep& p
         if (const auto parent = lineage::parentCode(code)) {
             pendingParent = *parent;
         }
-        if (&target == trees_[0]) {
-            // Every main-lineage person carries a surname and a given name from now on.
-            try {
-                if (records.field(Column::Surname).isNull()) {
-                    records.setField(Column::Surname, QStringLiteral("-"));
-                }
-                if (records.field(Column::GivenName).isNull()) {
-                    records.setField(Column::GivenName, QStringLiteral("-"));
-                }
-                records.update();
-            } catch (const StoreError&) {
-                // The node is still shown; the placeholder is written on a later build.
-            }
-        }
         if (target.addNode(pendingParent, code, mainNodeText(records), kPersonIcon)) {
             target.setHighlightedKey(code);
         }
@@ -187,17 +178,8 @@ void FamilyTrees::buildMainTree(const ProgressStep& progress) {
         tree.removeNode(lineage::kMainRootKey);
     }
     state_.mainTreeBuilt = 1;
-    try {
-        // One transaction for all placeholders: a build writes them all or none.
-        Records::Transaction transaction(*records_);
-        addMainLineage(tree, progress);
-        transaction.commit();
-    } catch (const StoreError&) {
-        // Without the placeholders the tree is still complete; try again on the next build.
-        if (!records_->isOpen()) {
-            records_->openRecords(Records::kTableSource);
-        }
-    }
+    // Showing the family never writes: the placeholders are the commands' and the opening's.
+    addMainLineage(tree, progress);
 }
 
 QString FamilyTrees::subRootText() const {

@@ -4,6 +4,7 @@
 #include "store/records.h"
 #include "store/store_error.h"
 #include "tree/grid_rows.h"
+#include "tree/name_placeholders.h"
 #include "tree/person_grid_model.h"
 
 #include <QHash>
@@ -36,6 +37,12 @@ QStringList saveEdits(Records& records, const std::vector<PersonEdit>& edits) {
     const auto stored = [](const QString& text) {
         return text.isEmpty() ? QVariant() : QVariant(text);
     };
+    // A main-lineage name emptied keeps its "-" in the same step.
+    const auto storedIn = [&stored](const QString& code, Column column, const QString& text) {
+        return column == Column::Surname || column == Column::GivenName
+                   ? name_placeholders::storedName(code, text)
+                   : stored(text);
+    };
     QHash<QString, QVariant> newGivenNames;
     Records::Transaction transaction(records);
     records.openRecords(Records::kTableSource);
@@ -46,8 +53,9 @@ QStringList saveEdits(Records& records, const std::vector<PersonEdit>& edits) {
                                  .arg(edit.code));
         }
         for (const auto& [column, text] : edit.fields) {
-            records.setField(column, stored(text));
+            records.setField(column, storedIn(edit.code, column, text));
             if (column == Column::GivenName) {
+                // The links carry the name as typed; only the person's own row gets the "-".
                 newGivenNames.insert(edit.code, stored(text));
             }
         }

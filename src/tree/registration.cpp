@@ -3,6 +3,7 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/store_error.h"
+#include "tree/name_placeholders.h"
 
 namespace registration {
 
@@ -32,7 +33,8 @@ std::vector<std::pair<QString, QString>> placeholdersOf(const QString& spouse) {
             {family + QStringLiteral("_0101"), kParents}};
 }
 
-void addRow(Records& records, const RowValues& values) {
+void addRow(Records& records, RowValues values) {
+    name_placeholders::fill(values);
     records.addNew();
     for (int c = 0; c < kColumnCount; ++c) {
         records.setField(static_cast<Column>(c), values[static_cast<size_t>(c)]);

@@ -160,6 +160,9 @@ void Selection::followChanges(const CodeChanges& changes, const ProgressStep& pr
         state_.currentCode.clear();
         state_.currentNodeText.clear();
         trees_.clearDetails(tree);
+        // Nobody is selected now: the line must not name the person who went.
+        trees_.setSelectionLine(tree == 1 ? FamilyTrees::kSubLinePrefix
+                                          : FamilyTrees::kMainLinePrefix);
     }
 }
 

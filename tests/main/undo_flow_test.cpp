@@ -140,3 +140,61 @@ TEST_F(UndoFlow, ClosingTheFamilyEndsItsHistory) {
 }
 
 } // namespace
+
+namespace {
+
+// Writes that nobody asked for: opening a family that needs mending, and showing the tree
+// after a name was emptied.
+class UnaskedWrites : public WindowHarness {};
+
+TEST_F(UnaskedWrites, EmptyingANameKeepsTheRedoOfALaterStep) {
+    openFamily([](FamilyFile& file) {
+        insertPerson(file, "A0101", "佐藤", "一郎");
+        insertPerson(file, "A0102", "佐藤", "二郎");
+    });
+    auto* toolbar = find<MainToolBar>(q("tbToolBar"));
+    QAction* redo = toolbar->findChild<QAction*>(q("Redo"));
+    clickNode(0, "A0101");
+    doubleClickCell(0, grid_row::kSurname, 1);
+    typeField(EntryPanel::kSurnameField, "");
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    gui::clickButton(window.get(), q("Command4_0"));
+    // The save itself puts the placeholder in: the file never holds an empty main name.
+    EXPECT_EQ(stored("A0101", "氏名(姓)"), q("-"));
+    clickNode(0, "A0102");
+    prompter.queueAnswer(true);
+    pressToolbar("Dele");
+    ASSERT_FALSE(window->trees().tree(0).contains(q("A0102")));
+
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_TRUE(window->trees().tree(0).contains(q("A0102")));
+    EXPECT_EQ(stored("A0101", "氏名(姓)"), q("-"));
+    ASSERT_TRUE(redo->isEnabled());
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_FALSE(window->trees().tree(0).contains(q("A0102")));
+    // Taking the save back restores the name it emptied, not an empty one.
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(stored("A0101", "氏名(姓)"), q("佐藤"));
+}
+
+TEST_F(UnaskedWrites, TheRepairOnOpeningIsNoUndoStep) {
+    openFamily([](FamilyFile& file) {
+        insertPerson(file, "A0101", "佐藤", "一郎");
+        insertPerson(file, "chekA0102", "佐藤", "二郎");
+        insertPerson(file, "chekA010201", "佐藤", "孫");
+        insertPerson(file, "A0103", nullptr, nullptr);
+    });
+    ASSERT_EQ(prompter.messages.size(), 1);
+    auto* toolbar = find<MainToolBar>(q("tbToolBar"));
+    EXPECT_FALSE(toolbar->findChild<QAction*>(q("Undo"))->isEnabled());
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(window->trees().tree(0).childKeys(q("A01")),
+              QStringList({"A0101", "A0102", "A0103"}));
+    EXPECT_EQ(window->trees().tree(0).childKeys(q("A0102")), QStringList({"A010201"}));
+    EXPECT_EQ(stored("A0103", "名"), q("-"));
+    window.reset();
+    EXPECT_EQ(TempFamily::column(path, q("当事者")).filter(q("chek")), QStringList());
+}
+
+} // namespace

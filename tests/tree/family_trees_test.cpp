@@ -84,19 +84,18 @@ TEST_F(FamilyTreesTest, MainTreeHangsEveryPersonUnderItsParent) {
     EXPECT_EQ(records->text(Column::Code), QStringLiteral("A01"));
 }
 
-TEST_F(FamilyTreesTest, MainTreeWritesPlaceholdersOnlyIntoMainLineageRows) {
+TEST_F(FamilyTreesTest, BuildingTheTreesNeverWrites) {
     trees.buildMainTree();
+    trees.buildSubTree(QStringLiteral("BA0103_010101"));
+    // Names not given still read "-" in the main lineage.
+    EXPECT_EQ(trees.tree(0).text(QStringLiteral("A0101")), QStringLiteral("- -"));
     records.reset();
     file.reset();
     const QStringList codes = TempFamily::column(path, QStringLiteral("当事者"));
     const QStringList surnames = TempFamily::column(path, QStringLiteral("氏名(姓)"));
     const QStringList given = TempFamily::column(path, QStringLiteral("名"));
-    const auto at = [&](const char* code) { return codes.indexOf(q(code)); };
-    EXPECT_EQ(surnames[at("A0101")], QStringLiteral("-"));
-    EXPECT_EQ(given[at("A0101")], QStringLiteral("-"));
-    EXPECT_EQ(surnames[at("CA0101_010101")], QStringLiteral("<null>"));
-    EXPECT_EQ(surnames[at("BA0103_010102")], QStringLiteral("<null>"));
-    EXPECT_EQ(given[at("BA0103_0101")], QStringLiteral("<null>"));
+    EXPECT_EQ(surnames[codes.indexOf(QStringLiteral("A0101"))], QStringLiteral("<null>"));
+    EXPECT_EQ(given[codes.indexOf(QStringLiteral("A0101"))], QStringLiteral("<null>"));
 }
 
 TEST_F(FamilyTreesTest, RebuildReplacesTheWholeTree) {

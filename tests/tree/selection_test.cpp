@@ -3,7 +3,9 @@
 #include "store/records.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
+#include "tree/code_changes.h"
 #include "tree/family_trees.h"
+#include "tree/grid_rows.h"
 #include "tree/overwrite_save.h"
 #include "tree/selection.h"
 
@@ -140,6 +142,24 @@ TEST_F(SelectionTest, RenumberingIdsFollowsTableOrder) {
     records.reset();
     file.reset();
     EXPECT_EQ(TempFamily::column(path, q("ID")), QStringList({"1", "2", "3", "4"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SelectionTest, ASelectedPersonWhoseRowWentIsNoLongerNamedAnywhere) {
+    // Shown in the lower tree: the wife's own family, with the wife selected.
+    selection.showSubTree(q("BA0101_010101"));
+    ASSERT_EQ(selection.nodeClicked(1, q("BA0101_010101")), Selection::ClickOutcome::Selected);
+    ASSERT_TRUE(trees.selectionLine().contains(q("花子")));
+    // Her row goes behind the window's back, as an undo of her registration takes it.
+    ASSERT_TRUE(records->locateCode(q("BA0101_010101")));
+    records->deleteCurrent();
+    selection.followChanges(CodeChanges());
+    EXPECT_TRUE(state.currentCode.isEmpty());
+    EXPECT_FALSE(trees.selectionLine().contains(q("花子"))) << trees.selectionLine().toStdString();
+    EXPECT_EQ(trees.details(1).text(grid_row::kGivenName, 1), QString());
 }
 
 } // namespace

@@ -60,10 +60,9 @@ QString UndoController::stepLabel(const QString& command, Records& records, cons
 }
 
 void UndoController::familyChanged(Records* records) {
-    // A new family starts with no history; a closed one takes its history with it.
-    history_.reset();
-    if (records != nullptr) {
-        history_ = std::make_unique<ChangeHistory>(*records);
+    // Each opening of a family has a history of its own, which goes with it.
+    history_ = records != nullptr ? records->history() : nullptr;
+    if (history_ != nullptr) {
         history_->setListener([this] { refreshActions(); });
     }
     refreshActions();
@@ -126,6 +125,9 @@ void UndoController::step(bool back) {
     selection_.followChanges(CodeChanges(), work->step());
     work.reset();
     selectNear(result.focusCode);
+    if (!result.message.isEmpty()) {
+        services_.prompter.inform(surface_.dialogParent(), result.message);
+    }
 }
 
 bool UndoController::panelOpen() const {
@@ -158,6 +160,10 @@ void UndoController::selectNear(const QString& code) {
         if (!lineage::isMainLineage(*at) &&
             lineage::isMainLineage(lineage::familyPrefix(*at).mid(1)) &&
             select(0, lineage::familyPrefix(*at).mid(1))) {
+            return;
+        }
+        // A spouse of a member of a spouse's family: that member.
+        if (lineage::isWellFormed(*at) && !lineage::isMainLineage(*at) && select(1, at->mid(1))) {
             return;
         }
     }

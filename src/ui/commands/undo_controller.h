@@ -51,5 +51,6 @@ private:
     WorkspaceSurface& surface_;
     QAction* undoAction_;
     QAction* redoAction_;
-    std::unique_ptr<ChangeHistory> history_;
+    // The open family's history; none while no family is open.
+    ChangeHistory* history_ = nullptr;
 };

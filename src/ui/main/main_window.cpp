@@ -1,16 +1,13 @@
 #include "ui/main/main_window.h"
 
 #include "store/app_state.h"
-#include "store/change_history.h"
 #include "store/data_folder.h"
-#include "store/family_file.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/store_error.h"
-#include "tree/code_rewriting.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
-#include "tree/overwrite_save.h"
+#include "tree/open_family.h"
 #include "tree/selection.h"
 #include "ui/commands/deletion_controller.h"
 #include "ui/commands/entry_panel.h"
@@ -277,8 +274,7 @@ void MainWindow::createPhotoWindow() {
 
 void MainWindow::createAlbum() {
     // Created hidden with the window; it lists the photo folder each time it is shown.
-    album_ =
-        std::make_unique<AlbumWindow>(state_, services_, help_, [this] { return records_.get(); });
+    album_ = std::make_unique<AlbumWindow>(state_, services_, help_, [this] { return records(); });
     connect(search_, &SearchController::photoSearchRequested, this, [this] {
         album_->openAlbum();
         setEnabled(false);
@@ -389,58 +385,48 @@ double MainWindow::layoutControls() {
     return layout.x;
 }
 
+Records* MainWindow::records() {
+    return family_ ? &family_->records() : nullptr;
+}
+
 bool MainWindow::openFamilyFile(const ProgressStep& progress) {
     const QString folder = data_folder::withSeparator(state_.dataFolder);
     const QString fileName =
         data_folder::realFamilyFileName(folder, state_.familyFileName, state_.familyFileOnDisk);
     try {
-        file_ = std::make_unique<FamilyFile>(FamilyFile::open(folder + fileName));
-        records_ = std::make_unique<Records>(*file_, progress);
-        records_->openRecords(Records::kTableSource);
+        family_ = std::make_unique<OpenFamily>(folder + fileName, progress);
     } catch (const WorkCancelled&) {
         // The user stopped the reading: nothing was written, the file is let go.
-        records_.reset();
-        file_.reset();
         return false;
     } catch (const StoreError& error) {
-        records_.reset();
-        file_.reset();
         services_.prompter.inform(this, error.message());
         return false;
     }
-    trees_->setRecords(records_.get());
-    selection_->setRecords(records_.get());
-    repairInterruptedReorders();
+    trees_->setRecords(&family_->records());
+    selection_->setRecords(&family_->records());
+    reportRepairOnOpening(family_->repair());
     return true;
 }
 
-void MainWindow::repairInterruptedReorders() {
-    code_rewriting::MarkerRepair repair;
-    try {
-        const HistoryStep step(*records_, QStringLiteral("整理番号の修復"), QString());
-        Records::Transaction transaction(*records_);
-        repair = code_rewriting::repairReorderMarkers(*records_);
-        transaction.commit();
-    } catch (const StoreError& error) {
-        services_.prompter.inform(this, error.message());
+void MainWindow::reportRepairOnOpening(const OpenFamily::Repair& repair) {
+    if (!repair.failure.isEmpty()) {
+        services_.prompter.inform(this, repair.failure);
         return;
     }
-    records_->openRecords(Records::kTableSource);
-    if (repair.rowsRepaired == 0 && repair.unresolved.isEmpty()) {
-        return;
-    }
-    if (!repair.unresolved.isEmpty()) {
+    if (!repair.unresolvedMarkers.isEmpty()) {
         // Repairing some codes and not others could move a person into another family.
         services_.prompter.inform(
             this, QStringLiteral("以前の並び換えが途中で止まった跡がありますが、元に戻すと次の"
                                  "整理番号が他の人と重なるため、何も変更していません。"
                                  "確認してください。\r\n") +
-                      repair.unresolved.join(QStringLiteral("、")));
+                      repair.unresolvedMarkers.join(QStringLiteral("、")));
         return;
     }
-    services_.prompter.inform(this, QStringLiteral("以前の並び換えが途中で止まっていたため、%1 "
-                                                   "人分の整理番号を元の形に直しました。")
-                                        .arg(repair.rowsRepaired));
+    if (repair.markedCodesRepaired > 0) {
+        services_.prompter.inform(this, QStringLiteral("以前の並び換えが途中で止まっていたため、%1 "
+                                                       "人分の整理番号を元の形に直しました。")
+                                            .arg(repair.markedCodesRepaired));
+    }
 }
 
 bool MainWindow::start() {
@@ -521,8 +507,7 @@ void MainWindow::followShownPerson(int tree) {
 void MainWindow::reopenFamily() {
     trees_->setRecords(nullptr);
     selection_->setRecords(nullptr);
-    records_.reset();
-    file_.reset();
+    family_.reset();
     for (int i = 0; i < 2; ++i) {
         markTableSaved(i);
     }
@@ -568,20 +553,19 @@ void MainWindow::closeFamilyFile() {
     // below is not worth recording for a history that ends with the file.
     trees_->setRecords(nullptr);
     selection_->setRecords(nullptr);
-    if (records_ != nullptr) {
+    if (family_ != nullptr) {
         try {
             WorkProgressDialog work(isVisible() ? this : nullptr,
                                     QStringLiteral("家系図を閉じています"),
                                     QStringLiteral("整理用の番号(ID)を付け直しています。"), false);
-            renumberIds(*records_, work.step());
+            family_->renumberBeforeClosing(work.step());
         } catch (const StoreError& error) {
             // The numbers only order the rows for other tools; the family itself is intact.
             services_.prompter.inform(
                 this, error.message() + QStringLiteral("\r\n整理用の番号(ID)は前のままです。"));
         }
     }
-    records_.reset();
-    file_.reset();
+    family_.reset();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

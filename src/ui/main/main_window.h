@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/work_progress.h"
+#include "tree/open_family.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/ui_services.h"
 
@@ -19,7 +20,6 @@ class DetailsEditor;
 class DoubleClickBox;
 class EntryPanel;
 class ExportController;
-class FamilyFile;
 class FamilyTrees;
 class HelpWindow;
 class LineageTreeView;
@@ -70,7 +70,7 @@ public:
     void endProgram() override;
 
     FamilyTrees& trees() { return *trees_; }
-    Records* records() { return records_.get(); }
+    Records* records();
 
     static constexpr int kDesignWidth = 16500; // twips
     static constexpr int kDesignHeight = 14800;
@@ -143,7 +143,7 @@ private:
     void followShownPerson(int tree);
     void restoreSelectionAfterReorder();
     void toggleCodeBoxes();
-    void repairInterruptedReorders();
+    void reportRepairOnOpening(const OpenFamily::Repair& repair);
     bool splitterEvent(QEvent* event);
     bool panelDragEvent(QWidget* panel, QEvent* event);
 
@@ -152,8 +152,7 @@ private:
     HelpWindow& help_;
     FamilyTrees* trees_;
     std::unique_ptr<Selection> selection_;
-    std::unique_ptr<FamilyFile> file_;
-    std::unique_ptr<Records> records_;
+    std::unique_ptr<OpenFamily> family_;
     // The splitter position the user chose; a narrow window clamps only what is shown.
     double splitterX_ = 3500;
     // One drag at a time: the splitter or a panel's title image, as in the mouse's grip.

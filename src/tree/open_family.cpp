@@ -1,0 +1,49 @@
+#include "tree/open_family.h"
+
+#include "store/change_history.h"
+#include "store/family_file.h"
+#include "store/records.h"
+#include "store/store_error.h"
+#include "tree/code_rewriting.h"
+#include "tree/name_placeholders.h"
+#include "tree/overwrite_save.h"
+
+OpenFamily::OpenFamily(const QString& path, const ProgressStep& progress)
+    : file_(std::make_unique<FamilyFile>(FamilyFile::open(path))),
+      records_(std::make_unique<Records>(*file_, progress)) {
+    records_->openRecords(Records::kTableSource);
+    repairOnOpening();
+    // Recording starts after the repair: an undo never takes the family back to a broken state.
+    history_ = std::make_unique<ChangeHistory>(*records_);
+}
+
+OpenFamily::~OpenFamily() {
+    // The history detaches from the rows, the rows from the file.
+    history_.reset();
+    records_.reset();
+}
+
+void OpenFamily::repairOnOpening() {
+    try {
+        Records::Transaction transaction(*records_);
+        const code_rewriting::MarkerRepair markers =
+            code_rewriting::repairReorderMarkers(*records_);
+        const int names = name_placeholders::fillAll(*records_);
+        transaction.commit();
+        repair_.markedCodesRepaired = markers.rowsRepaired;
+        repair_.unresolvedMarkers = markers.unresolved;
+        repair_.namesFilled = names;
+    } catch (const StoreError& error) {
+        if (records_->rowsLost()) {
+            throw StoreError(error.message(), StoreError::Effect::Unknown);
+        }
+        // The transaction took everything back; the family is shown as the file holds it.
+        repair_.failure = error.message();
+    }
+    records_->openRecords(Records::kTableSource);
+}
+
+void OpenFamily::renumberBeforeClosing(const ProgressStep& progress) {
+    history_.reset();
+    renumberIds(*records_, progress);
+}

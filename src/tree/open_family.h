@@ -1,0 +1,53 @@
+#pragma once
+
+#include "store/work_progress.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class ChangeHistory;
+class FamilyFile;
+class Records;
+
+// The one open family: its file, its rows and the undo history of this opening, owned
+// together and let go together. Opening makes the family whole before anything is shown or
+// recorded: codes left marked by an interrupted reorder are put back and empty names of the
+// main lineage get their "-", all in one transaction that no undo step holds (taking it back
+// would only break the family again).
+class OpenFamily {
+public:
+    // What opening found and mended.
+    struct Repair {
+        int markedCodesRepaired = 0;
+        // Marked codes left as they were, because stripping them would give two persons one
+        // code.
+        QStringList unresolvedMarkers;
+        int namesFilled = 0;
+        // The message of a repair the disk refused; the family is open as it was.
+        QString failure;
+    };
+
+    // Opens and reads the family file; `progress` hears how far the reading is and may stop
+    // it (WorkCancelled: nothing was written). Throws StoreError with a message for the user.
+    OpenFamily(const QString& path, const ProgressStep& progress = {});
+    ~OpenFamily();
+    OpenFamily(const OpenFamily&) = delete;
+    OpenFamily& operator=(const OpenFamily&) = delete;
+
+    Records& records() { return *records_; }
+    ChangeHistory& history() { return *history_; }
+    const Repair& repair() const { return repair_; }
+
+    // Numbers the column "ID" in table order before the family is let go, unrecorded: the
+    // history ends with the file. Throws StoreError; the family itself stays intact.
+    void renumberBeforeClosing(const ProgressStep& progress = {});
+
+private:
+    void repairOnOpening();
+
+    std::unique_ptr<FamilyFile> file_;
+    std::unique_ptr<Records> records_;
+    std::unique_ptr<ChangeHistory> history_;
+    Repair repair_;
+};
