@@ -186,6 +186,16 @@ void Records::invalidateRows() {
     codeIndexValid_ = false;
 }
 
+void Records::markRowsLost() noexcept {
+    rows_.clear();
+    order_.clear();
+    position_ = 0;
+    pending_.reset();
+    invalidateRows();
+    liveRows_ = 0;
+    rowsLost_ = true;
+}
+
 bool Records::loadRows(const ProgressStep& progress) {
     revision_ = freshRevision();
     rows_.clear();
@@ -672,10 +682,7 @@ bool Records::reloadAfterFailure(const ProgressStep& progress) {
     } catch (const StoreError&) {
         // Unreadable right after a failed write: show nothing rather than rows that may
         // not be in the file, and say so to whoever asks.
-        rows_.clear();
-        invalidateRows();
-        liveRows_ = 0;
-        rowsLost_ = true;
+        markRowsLost();
         revision_ = freshRevision();
     }
     if (wasOpen) {
@@ -741,16 +748,21 @@ Records::Transaction::~Transaction() {
     if (done_) {
         return;
     }
+    // Runs while a command's failure unwinds: nothing may escape from here.
     try {
         records_.file_.execute(QStringLiteral("ROLLBACK"));
     } catch (const StoreError&) {
         // SQLite rolls back by itself when a statement fails badly; nothing left to undo.
     }
-    if (records_.history_ != nullptr) {
-        records_.history_->transactionEnded(ChangeHistory::Ending::RolledBack);
+    try {
+        if (records_.history_ != nullptr) {
+            records_.history_->transactionEnded(ChangeHistory::Ending::RolledBack);
+        }
+        // The file is back as it was; so must be the rows the cursor shows.
+        records_.reloadAfterFailure();
+    } catch (...) {
+        records_.markRowsLost();
     }
-    // The file is back as it was; so must be the rows the cursor shows.
-    records_.reloadAfterFailure();
 }
 
 qint64 Records::RowView::rowId() const {

@@ -157,6 +157,9 @@ private:
         bool deleted = false;
 
     private:
+        // One bit per column in each of the three flag words below, and one spare for the
+        // all-null mask.
+        static_assert(kColumnCount < 32, "the column flags no longer fit their words");
         QString text_;
         std::array<quint32, kColumnCount + 1> starts_{};
         quint32 nulls_ = (1U << kColumnCount) - 1;
@@ -169,6 +172,8 @@ private:
     bool loadRows(const ProgressStep& progress = {});
     // Reads the rows again after a failed write; false (and no rows) when that fails too.
     bool reloadAfterFailure(const ProgressStep& progress = {});
+    // Shows no rows and says so: what the file holds is not known.
+    void markRowsLost() noexcept;
     void orderRows();
     void skipDeleted();
     const Row* currentRow() const;

@@ -1,10 +1,8 @@
 #include "ui/commands/deletion_controller.h"
 
 #include "store/app_state.h"
-#include "store/change_history.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
-#include "store/store_error.h"
 #include "tree/deletion.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
@@ -14,7 +12,6 @@
 #include "ui/commands/undo_controller.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
-#include "ui/shared/store_failure.h"
 #include "ui/shared/work_progress_dialog.h"
 
 #include <optional>
@@ -33,11 +30,6 @@ DeletionController::DeletionController(AppState& state, UiServices services, Fam
       surface_(surface), registration_(registration), panel_(panel) {
     connect(&registration_, &RegistrationController::deleteRequested, this,
             &DeletionController::deleteSpouse);
-}
-
-void DeletionController::reportFailure(const StoreError& error, const QString& caption) {
-    reportStoreFailure(services_.prompter, surface_.dialogParent(), error, kNothingDeleted,
-                       caption);
 }
 
 void DeletionController::showSelection() {
@@ -95,24 +87,23 @@ void DeletionController::deleteSelectedSubtree() {
     surface_.setSelectedNodeText(kCaption);
     std::optional<WorkProgressDialog> work(std::in_place, surface_.dialogParent(), kCaption,
                                            kDeletingText, false);
-    try {
-        // After the deletion the code may name a younger sibling: the parent stands for it.
-        const HistoryStep step(*records, UndoController::stepLabel(kCaption, *records, code), code,
-                               parent);
-        const CodeChanges changes = deletion::deleteSubtree(*records, code, work->step());
-        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
-        selection_.followChanges(changes, work->step());
-        work.reset();
-    } catch (const StoreError& error) {
-        work.reset();
-        reportFailure(error, kCaption);
-        if (error.effect() == StoreError::Effect::Unknown) {
-            surface_.reopenFamily();
-            return;
-        }
-        // Whatever the file holds now is what the trees show.
-        selection_.followChanges(CodeChanges());
+    // After the deletion the code may name a younger sibling: the parent stands for it.
+    const StepName step{UndoController::stepLabel(kCaption, *records, code), code, parent};
+    CodeChanges changes;
+    const CommandOutcome outcome = runner_.run(
+        *records, step, [&] { changes = deletion::deleteSubtree(*records, code, work->step()); },
+        {.notAppliedNote = kNothingDeleted, .caption = kCaption, .beforeTelling = [&work] {
+             work.reset();
+         }});
+    if (outcome == CommandOutcome::Reopened) {
+        return;
     }
+    if (work) {
+        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
+    }
+    // Whatever the file holds now is what the trees show.
+    selection_.followChanges(changes, work ? work->step() : ProgressStep());
+    work.reset();
     showSelection();
 }
 
@@ -182,26 +173,24 @@ void DeletionController::deleteSpouse() {
     // The tables are shown again from it, so nothing is left to save.
     std::optional<WorkProgressDialog> work(std::in_place, surface_.dialogParent(), kCaption,
                                            kDeletingText, false);
-    try {
-        const HistoryStep step(
-            *records,
-            UndoController::stepLabel(kCaption, *records, details.text(grid_row::kCode, column)),
-            principal);
-        const CodeChanges changes =
-            deletion::deleteSpouse(*records, principal, column - 1, work->step());
-        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
-        selection_.followChanges(changes, work->step());
-        work.reset();
-    } catch (const StoreError& error) {
-        work.reset();
-        reportFailure(error);
-        if (error.effect() == StoreError::Effect::Unknown) {
-            registration_.closePanel();
-            surface_.reopenFamily();
-            return;
-        }
-        selection_.followChanges(CodeChanges());
+    const StepName step{
+        UndoController::stepLabel(kCaption, *records, details.text(grid_row::kCode, column)),
+        principal, principal};
+    CodeChanges changes;
+    const CommandOutcome outcome = runner_.run(
+        *records, step,
+        [&] { changes = deletion::deleteSpouse(*records, principal, column - 1, work->step()); },
+        {.notAppliedNote = kNothingDeleted,
+         .beforeTelling = [&work] { work.reset(); },
+         .beforeReopening = [this] { registration_.closePanel(); }});
+    if (outcome == CommandOutcome::Reopened) {
+        return;
     }
+    if (work) {
+        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
+    }
+    selection_.followChanges(changes, work ? work->step() : ProgressStep());
+    work.reset();
     registration_.closePanel();
     showSelection();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/commands/command_runner.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
@@ -9,7 +10,6 @@ class EntryPanel;
 class FamilyTrees;
 class RegistrationController;
 class Selection;
-class StoreError;
 class WorkspaceSurface;
 
 // Deleting persons: the toolbar's "削除" (the selected person with everything below) and
@@ -28,7 +28,6 @@ public:
 
 private:
     QString spouseRefusal(int table, int column, const QString& code) const;
-    void reportFailure(const StoreError& error, const QString& caption = {});
     void showSelection();
 
     AppState& state_;
@@ -36,6 +35,7 @@ private:
     FamilyTrees& trees_;
     Selection& selection_;
     WorkspaceSurface& surface_;
+    CommandRunner runner_{services_.prompter, surface_};
     RegistrationController& registration_;
     EntryPanel& panel_;
 };

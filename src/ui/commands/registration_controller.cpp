@@ -1,11 +1,9 @@
 #include "ui/commands/registration_controller.h"
 
 #include "store/app_state.h"
-#include "store/change_history.h"
 #include "store/date_text.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
-#include "store/store_error.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "tree/new_codes.h"
@@ -17,7 +15,6 @@
 #include "ui/commands/undo_controller.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
-#include "ui/shared/store_failure.h"
 #include "ui/shared/twips.h"
 
 #include <QLineEdit>
@@ -337,25 +334,18 @@ bool RegistrationController::registerSpouseAtOnce(const PersonGridModel& table, 
         fields[static_cast<size_t>(*grid_row::columnOfRow(row))] =
             text.isEmpty() ? QVariant() : QVariant(text);
     }
-    try {
-        const HistoryStep step(
-            *records,
-            UndoController::stepLabel(QStringLiteral("配偶者登録"),
-                                      fields[static_cast<size_t>(Column::Surname)].toString(),
-                                      fields[static_cast<size_t>(Column::GivenName)].toString()),
-            principal);
-        // The spouse's rows and the principal's link are written together.
-        registration::registerSpouse(*records, principal, column - 1, fields);
-    } catch (const StoreError& error) {
-        reportStoreFailure(services_.prompter, surface_.dialogParent(), error, kNothingRegistered);
-        if (error.effect() == StoreError::Effect::Unknown) {
-            closePanel();
-            surface_.reopenFamily();
-            return false;
-        }
-        if (error.effect() == StoreError::Effect::NotApplied) {
-            return false;
-        }
+    const StepName step{
+        UndoController::stepLabel(QStringLiteral("配偶者登録"),
+                                  fields[static_cast<size_t>(Column::Surname)].toString(),
+                                  fields[static_cast<size_t>(Column::GivenName)].toString()),
+        principal, principal};
+    // The spouse's rows and the principal's link are written together.
+    const CommandOutcome outcome = runner_.run(
+        *records, step,
+        [&] { registration::registerSpouse(*records, principal, column - 1, fields); },
+        {.notAppliedNote = kNothingRegistered, .beforeReopening = [this] { closePanel(); }});
+    if (outcome == CommandOutcome::NotApplied || outcome == CommandOutcome::Reopened) {
+        return false;
     }
     selection_.refreshTables();
     return true;
@@ -374,23 +364,17 @@ void RegistrationController::registerAll() {
             spouses.push_back(rowValuesOf(entries, column));
         }
     }
-    try {
-        const HistoryStep step(*records,
-                               UndoController::stepLabel(QStringLiteral("新規登録"),
-                                                         entries.text(grid_row::kSurname, 1),
-                                                         entries.text(grid_row::kGivenName, 1)),
-                               entries.text(kCodeRow, 1));
-        registration::registerPersons(*records, rowValuesOf(entries, 1), spouses);
-    } catch (const StoreError& error) {
-        reportStoreFailure(services_.prompter, surface_.dialogParent(), error, kNothingRegistered);
-        if (error.effect() == StoreError::Effect::Unknown) {
-            leaveScreen();
-            surface_.reopenFamily();
-            return;
-        }
-        if (error.effect() == StoreError::Effect::NotApplied) {
-            return;
-        }
+    const QString code = entries.text(kCodeRow, 1);
+    const StepName step{UndoController::stepLabel(QStringLiteral("新規登録"),
+                                                  entries.text(grid_row::kSurname, 1),
+                                                  entries.text(grid_row::kGivenName, 1)),
+                        code, code};
+    const CommandOutcome outcome = runner_.run(
+        *records, step,
+        [&] { registration::registerPersons(*records, rowValuesOf(entries, 1), spouses); },
+        {.notAppliedNote = kNothingRegistered, .beforeReopening = [this] { leaveScreen(); }});
+    if (outcome == CommandOutcome::NotApplied || outcome == CommandOutcome::Reopened) {
+        return;
     }
 
     const QString text = entries.text(grid_row::kSurname, 1) + QLatin1Char('_') +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/commands/command_runner.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
@@ -72,6 +73,7 @@ private:
     FamilyTrees& trees_;
     Selection& selection_;
     WorkspaceSurface& surface_;
+    CommandRunner runner_{services_.prompter, surface_};
     RegistrationScreen& screen_;
     EntryPanel& panel_;
     PersonGridModel* entryTable_;

@@ -1,9 +1,7 @@
 #include "ui/details/details_editor.h"
 
 #include "store/app_state.h"
-#include "store/change_history.h"
 #include "store/records.h"
-#include "store/store_error.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "tree/overwrite_save.h"
@@ -12,7 +10,6 @@
 #include "ui/commands/undo_controller.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
-#include "ui/shared/store_failure.h"
 
 const QString DetailsEditor::kOtherTableRefusal = QStringLiteral(
     "データーが変更されてます。\r\n上書きを実行しないと別のテーブルには移れません。");
@@ -73,30 +70,23 @@ void DetailsEditor::overwriteSave(int table) {
     if (state_.dataChanged == 0 || trees_.records() == nullptr) {
         return;
     }
-    try {
-        const PersonGridModel& details = trees_.details(table);
-        const HistoryStep step(*trees_.records(),
-                               UndoController::stepLabel(QStringLiteral("上書登録"),
-                                                         details.text(grid_row::kSurname, 1),
-                                                         details.text(grid_row::kGivenName, 1)),
-                               details.text(grid_row::kCode, 1));
-        // Only what the user changed is written; every other stored value stays as it is.
-        saveEdits(*trees_.records(), editsOf(details));
-    } catch (const StoreError& error) {
-        reportStoreFailure(services_.prompter, surface_.dialogParent(), error,
-                           QStringLiteral("入力した内容は表に残っています。"
-                                          "原因を取り除いてから、もう一度上書登録してください。"));
-        switch (error.effect()) {
-        case StoreError::Effect::NotApplied:
-            return;
-        case StoreError::Effect::Applied:
-            break;
-        case StoreError::Effect::Unknown:
-            surface_.markTableSaved(table);
-            state_.dataChanged = 0;
-            surface_.reopenFamily();
-            return;
-        }
+    const PersonGridModel& details = trees_.details(table);
+    const QString code = details.text(grid_row::kCode, 1);
+    const StepName step{UndoController::stepLabel(QStringLiteral("上書登録"),
+                                                  details.text(grid_row::kSurname, 1),
+                                                  details.text(grid_row::kGivenName, 1)),
+                        code, code};
+    // Only what the user changed is written; every other stored value stays as it is.
+    const CommandOutcome outcome = runner_.run(
+        *trees_.records(), step, [&] { saveEdits(*trees_.records(), editsOf(details)); },
+        {.notAppliedNote = QStringLiteral("入力した内容は表に残っています。"
+                                          "原因を取り除いてから、もう一度上書登録してください。"),
+         .beforeReopening = [this, table] {
+             surface_.markTableSaved(table);
+             state_.dataChanged = 0;
+         }});
+    if (outcome == CommandOutcome::NotApplied || outcome == CommandOutcome::Reopened) {
+        return;
     }
     surface_.markTableSaved(table);
     state_.dataChanged = 0;

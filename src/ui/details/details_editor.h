@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/commands/command_runner.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
@@ -37,5 +38,6 @@ private:
     FamilyTrees& trees_;
     Selection& selection_;
     WorkspaceSurface& surface_;
+    CommandRunner runner_{services_.prompter, surface_};
     RegistrationController& registration_;
 };

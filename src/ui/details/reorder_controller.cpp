@@ -1,10 +1,8 @@
 #include "ui/details/reorder_controller.h"
 
 #include "store/app_state.h"
-#include "store/change_history.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
-#include "store/store_error.h"
 #include "tree/code_changes.h"
 #include "tree/family_trees.h"
 #include "tree/selection.h"
@@ -13,7 +11,6 @@
 #include "ui/commands/workspace_surface.h"
 #include "ui/details/reorder_panel.h"
 #include "ui/shared/prompter.h"
-#include "ui/shared/store_failure.h"
 #include "ui/shared/work_progress_dialog.h"
 #include <optional>
 
@@ -118,20 +115,17 @@ void ReorderController::execute() {
         }
         work.emplace(surface_.dialogParent(), QStringLiteral("並び換え"),
                      QStringLiteral("並び換えています。"), false);
-        try {
-            const HistoryStep step(
-                *records, UndoController::stepLabel(QStringLiteral("並び換え"), *records, parent_),
-                parent_);
-            changes = sibling_reorder::reorder(*records, parent_, newOrder, work->step());
-        } catch (const StoreError& error) {
-            work.reset();
-            reportStoreFailure(services_.prompter, surface_.dialogParent(), error,
-                               QStringLiteral("並び順は元のままです。"));
-            if (error.effect() == StoreError::Effect::Unknown) {
-                close();
-                surface_.reopenFamily();
-                return;
-            }
+        const StepName step{
+            UndoController::stepLabel(QStringLiteral("並び換え"), *records, parent_), parent_,
+            parent_};
+        const CommandOutcome outcome = runner_.run(
+            *records, step,
+            [&] { changes = sibling_reorder::reorder(*records, parent_, newOrder, work->step()); },
+            {.notAppliedNote = QStringLiteral("並び順は元のままです。"),
+             .beforeTelling = [&work] { work.reset(); },
+             .beforeReopening = [this] { close(); }});
+        if (outcome == CommandOutcome::Reopened) {
+            return;
         }
     }
     // Trees and tables follow the moved persons; the shown spouse's family keeps its spouse.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/commands/command_runner.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
@@ -36,6 +37,7 @@ private:
     FamilyTrees& trees_;
     Selection& selection_;
     WorkspaceSurface& surface_;
+    CommandRunner runner_{services_.prompter, surface_};
     ReorderPanel& panel_;
     QString parent_;
     int siblings_ = 0;
