@@ -159,17 +159,23 @@ private:
     double longest_ = 0;
 };
 
+// Sleeps until the next event (at the latest the stall watch's tick): a busy loop here would
+// take a core from the decoders.
+void waitForEvents() {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void runFor(double ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents();
     }
 }
 
 double waitForPage(ThumbnailGrid& grid, const QElapsedTimer& timer) {
     while (grid.loading()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents();
     }
     return double(timer.nsecsElapsed()) / 1e6;
 }
