@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QThreadPool>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sqlite3.h>
@@ -251,20 +252,39 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
     }
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const QString reason = QString::fromUtf8(sqlite3_errmsg(db_));
+        // A statement left standing on a row keeps SQLite from recovering after the failed
+        // commit, and every later read would fail as well.
+        for (const auto& [sql, prepared] : statements_) {
+            sqlite3_reset(prepared.get());
+        }
         if (sqlite3_get_autocommit(db_) == 0) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         }
-        // Whether the end of the transaction reached the disk is not known: the history no
-        // longer describes the file for certain, and the rows are read again.
-        undo_.clear();
-        redo_.clear();
-        records_->reload();
-        notify();
-        result.outcome = Outcome::Unknown;
-        result.message = QStringLiteral("家系図ファイル [ %1 ] への書き込みを確かめられません"
-                                        "でした。家系図を開き直します。\r\n(%2)")
-                             .arg(fileName_, reason);
-        return result;
+        // Whether the end of the transaction reached the disk is asked of the file.
+        const std::optional<bool> reached = stepReachedFile(step, direction);
+        if (reached && !*reached && records_->reload()) {
+            result.outcome = Outcome::Failed;
+            result.message =
+                QStringLiteral("家系図ファイル [ %1 ] に書き込めないため、%2。\r\n(%3)\r\n"
+                               "何も変更していません。")
+                    .arg(fileName_, verb, reason);
+            return result;
+        }
+        if (!reached) {
+            // The history no longer describes the file for certain.
+            undo_.clear();
+            redo_.clear();
+            records_->reload();
+            notify();
+            result.outcome = Outcome::Unknown;
+            result.message = QStringLiteral("家系図ファイル [ %1 ] への書き込みを確かめられません"
+                                            "でした。家系図を開き直します。\r\n(%2)")
+                                 .arg(fileName_, reason);
+            return result;
+        }
+        result.message = QStringLiteral("ディスクが異常を知らせましたが、変更は家系図ファイルに"
+                                        "保存されています。\r\n(%1)")
+                             .arg(reason);
     }
     to.push_back(std::move(from.back()));
     from.pop_back();
@@ -276,6 +296,26 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
     }
     notify();
     return result;
+}
+
+std::optional<bool> ChangeHistory::stepReachedFile(const Step& step, Direction direction) {
+    const Direction reverse = direction == Direction::Back ? Direction::Forward : Direction::Back;
+    try {
+        const auto all = [&step](const auto& holds) {
+            return std::all_of(step.changes.begin(), step.changes.end(), holds);
+        };
+        // Every row still as the step found it: nothing was written.
+        if (all([&](const Change& change) { return matches(change, direction); })) {
+            return false;
+        }
+        // Every row as the step leaves it: the whole step is in the file.
+        if (all([&](const Change& change) { return matches(change, reverse); })) {
+            return true;
+        }
+    } catch (const StoreError&) {
+        // Unreadable: not known.
+    }
+    return std::nullopt;
 }
 
 bool ChangeHistory::apply(const Step& step, Direction direction, const ProgressStep& progress) {

@@ -51,7 +51,9 @@ public:
         // The person the step was about, as the rows now name him: after an undo his code
         // from before the step, after a redo the code the step left.
         QString focusCode;
-        QString message; // for Conflict, Failed and Unknown
+        // For Conflict, Failed and Unknown; for Done when the disk reported an error although
+        // the step reached the file.
+        QString message;
     };
     // `progress` hears how far the rows are written back and read again; it cannot stop them.
     Result undo(const ProgressStep& progress = {});
@@ -102,6 +104,9 @@ private:
     // Returns false, having written part of it, on the first row that does not.
     bool apply(const Step& step, Direction direction, const ProgressStep& progress);
     bool matches(const Change& change, Direction from);
+    // After a commit that failed: whether the file holds the whole step (true) or none of it
+    // (false); none when it holds neither or cannot be read.
+    std::optional<bool> stepReachedFile(const Step& step, Direction direction);
     void write(const Change& change, Direction to);
     // A prepared statement kept for the history's life, reset for a new use.
     sqlite3_stmt* statement(const QString& sql);

@@ -7,6 +7,7 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/store_error.h"
+#include "support/faulty_vfs.h"
 #include "support/qt_printers.h"
 #include "tree/code_rewriting.h"
 #include "tree/deletion.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -417,5 +419,65 @@ INSTANTIATE_TEST_SUITE_P(
                                                     {renamed});
                                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The disk fails each sync of an undo's commit in turn. Whatever SQLite made of it, the
+// outcome is what the file holds: a refused undo keeps the whole history, one that reached
+// the file anyway counts as done, and only a file that cannot be read back drops it.
+TEST_F(ChangeHistoryTest, AnUndoWhoseCommitFailsIsJudgedByWhatTheFileHolds) {
+    FaultyVfs vfs;
+    int syncsOfAnUndo = 0;
+    int refused = 0;
+    for (int failing = 0; failing == 0 || failing <= syncsOfAnUndo; ++failing) {
+        SCOPED_TRACE(failing);
+        history.reset();
+        records.reset();
+        file.reset();
+        writeRealisticFamily(path, 300, 7);
+        open();
+        const QStringList before = fileRows(*file);
+        const QString first = childrenOf(parentWith(2)).front();
+        {
+            HistoryStep step(*records, q("削除 一"), first);
+            deletion::deleteSubtree(*records, first);
+        }
+        const QStringList after = fileRows(*file);
+        vfs.reset(failing);
+        const ChangeHistory::Result result = history->undo();
+        const int syncs = vfs.syncs();
+        vfs.reset();
+        if (failing == 0) {
+            ASSERT_EQ(result.outcome, ChangeHistory::Outcome::Done);
+            syncsOfAnUndo = syncs;
+            ASSERT_GT(syncsOfAnUndo, 0);
+            continue;
+        }
+        const QStringList found = fileRows(*file);
+        ASSERT_TRUE(found == before || found == after) << "a mixture";
+        switch (result.outcome) {
+        case ChangeHistory::Outcome::Failed:
+            ++refused;
+            EXPECT_EQ(found, after);
+            // Nothing changed, so nothing is forgotten: the undo can be tried again.
+            EXPECT_TRUE(history->canUndo());
+            EXPECT_EQ(withoutRowids(found), cursorRows(*records));
+            EXPECT_EQ(history->undo().outcome, ChangeHistory::Outcome::Done);
+            EXPECT_EQ(fileRows(*file), before);
+            break;
+        case ChangeHistory::Outcome::Done:
+            EXPECT_EQ(found, before);
+            EXPECT_TRUE(history->canRedo());
+            EXPECT_FALSE(result.message.isEmpty()) << "the disk's error is not told";
+            break;
+        default:
+            ADD_FAILURE() << "the file was readable, yet the outcome was "
+                          << static_cast<int>(result.outcome);
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
 
 } // namespace
