@@ -51,6 +51,11 @@ int fileWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 off
     }
     if (number == faults.failWrite) {
         faults.failed = true;
+        if (faults.unreadableAfter) {
+            for (FaultyFile* file : openFiles) {
+                file->unreadable = true;
+            }
+        }
         return faults.writeError;
     }
     return self(f)->real()->pMethods->xWrite(self(f)->real(), buffer, amount, offset);

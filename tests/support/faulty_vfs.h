@@ -27,6 +27,7 @@ public:
     // or a power cut at that moment.
     void killBefore(int write, int sync);
     // The write with this number (from 1) since the last reset fails with `error` (an SQLite
-    // I/O result code such as SQLITE_FULL or SQLITE_IOERR_WRITE) instead of being made.
+    // I/O result code such as SQLITE_FULL or SQLITE_IOERR_WRITE) instead of being made; with
+    // `unreadableAfter` given to reset(), the files open then can no longer be read.
     void failWrite(int write, int error);
 };
