@@ -1,6 +1,7 @@
 #include "support/screenshot.h"
 #include "tree/grid_rows.h"
 #include "ui/commands/toolbar_commands.h"
+#include "ui/commands/undo_controller.h"
 #include "window_harness.h"
 
 #include <QAction>
@@ -195,6 +196,26 @@ TEST_F(UnaskedWrites, TheRepairOnOpeningIsNoUndoStep) {
     EXPECT_EQ(stored("A0103", "名"), q("-"));
     window.reset();
     EXPECT_EQ(TempFamily::column(path, q("当事者")).filter(q("chek")), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+TEST(UndoStepLabel, NamesNotGivenLeaveNoGap) {
+    const struct {
+        const char* surname;
+        const char* given;
+        const char* label;
+    } cases[] = {
+        {"佐藤", "一郎", "削除 佐藤 一郎"}, {"", "一郎", "削除 一郎"},
+        {"佐藤", "", "削除 佐藤"},          {"", "", "削除"},
+        {" ", "一郎 ", "削除 一郎"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UndoController::stepLabel(q("削除"), q(c.surname), q(c.given)), q(c.label))
+            << c.surname << "/" << c.given;
+    }
 }
 
 } // namespace

@@ -48,7 +48,10 @@ UndoController::~UndoController() = default;
 
 QString UndoController::stepLabel(const QString& command, const QString& surname,
                                   const QString& givenName) {
-    return QStringList{command, surname, givenName}.join(QLatin1Char(' ')).trimmed();
+    QStringList parts{command, surname.trimmed(), givenName.trimmed()};
+    // A name not given leaves no gap in the label.
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
 }
 
 QString UndoController::stepLabel(const QString& command, Records& records, const QString& code) {
