@@ -1,5 +1,6 @@
 #include "tree/text_search.h"
 
+#include "family/family_graph.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/text_fold.h"
@@ -129,7 +130,7 @@ QList<Hit> search(Records& records, const QString& query) {
     return hits;
 }
 
-std::optional<Target> targetOf(Records& records, const QString& code) {
+std::optional<Target> targetOf(const FamilyGraph& graph, const QString& code) {
     if (code.isEmpty()) {
         return std::nullopt;
     }
@@ -151,11 +152,13 @@ std::optional<Target> targetOf(Records& records, const QString& code) {
     }
     // The spouse whose family it is need not stand first among her siblings any more (a
     // reorder moves her): the main person's link names her where she is now.
-    if (!records.locateCode(target.mainPerson)) {
+    const auto principal = graph.byCode(target.mainPerson);
+    if (!principal) {
         return target;
     }
+    const Records::RowView row = graph.row(*principal);
     for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-        const QString link = records.text(spouseCodeColumn(slot));
+        const QString link = row.text(spouseCodeColumn(slot)).toString();
         if (link.contains(QLatin1Char('_')) && lineage::familyPrefix(link) == family) {
             target.familySpouse = link;
             target.person = member;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+class FamilyGraph;
 class Records;
 
 // Finding persons by a piece of text in their surname, given name, former surname, address
@@ -32,7 +33,7 @@ struct Target {
 
 // The target of a found code; none for a code outside the lineage grammar. The spouse whose
 // family it is comes from the main person's links, wherever a reorder put her; when no link
-// names the family, only the main person is shown.
-std::optional<Target> targetOf(Records& records, const QString& code);
+// names the family, only the main person is shown. The cursor does not move.
+std::optional<Target> targetOf(const FamilyGraph& graph, const QString& code);
 
 } // namespace text_search

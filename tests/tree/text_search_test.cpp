@@ -1,3 +1,4 @@
+#include "family/family_graph.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "store/text_fold.h"
@@ -6,6 +7,8 @@
 #include "tree/text_search.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -86,11 +89,31 @@ protected:
         records->openRecords(Records::kTableSource);
     }
 
+    const FamilyGraph& graph() {
+        if (!graph_ || !graph_->isCurrentFor(*records)) {
+            graph_.emplace(FamilyGraph::build(*records));
+        }
+        return *graph_;
+    }
+
     TempFamily family;
     QString path;
     std::unique_ptr<FamilyFile> file;
     std::unique_ptr<Records> records;
+    std::optional<FamilyGraph> graph_;
 };
+
+TEST_F(TextSearchTarget, LeavesTheCursorWhereItStood) {
+    records->openRecords(Records::kCodeOrderSource);
+    records->moveFirst();
+    records->moveNext();
+    records->moveNext();
+    const QString standing = records->text(Column::Code);
+    ASSERT_NE(standing, q("A0102")); // the principal the look-up needs
+    ASSERT_TRUE(text_search::targetOf(graph(), q("CA0102_010101")).has_value());
+    EXPECT_EQ(records->sourceName(), Records::kCodeOrderSource);
+    EXPECT_EQ(records->text(Column::Code), standing);
+}
 
 TEST_F(TextSearchTarget, TheFamilysSpouseIsTheOneThePrincipalLinks) {
     struct Case {
@@ -118,7 +141,7 @@ TEST_F(TextSearchTarget, TheFamilysSpouseIsTheOneThePrincipalLinks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.found);
-        const auto target = text_search::targetOf(*records, q(c.found));
+        const auto target = text_search::targetOf(graph(), q(c.found));
         ASSERT_TRUE(target.has_value());
         EXPECT_EQ(target->mainPerson, q(c.mainPerson));
         EXPECT_EQ(target->familySpouse, q(c.familySpouse));
@@ -129,7 +152,7 @@ TEST_F(TextSearchTarget, TheFamilysSpouseIsTheOneThePrincipalLinks) {
 
 TEST_F(TextSearchTarget, CodesOutsideTheGrammarLeadNowhere) {
     for (const char* code : {"", "X01_0101", "A01_01", "ZA0102_010101", "K", "0102"}) {
-        EXPECT_FALSE(text_search::targetOf(*records, q(code)).has_value()) << code;
+        EXPECT_FALSE(text_search::targetOf(graph(), q(code)).has_value()) << code;
     }
 }
 

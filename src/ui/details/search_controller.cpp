@@ -58,7 +58,7 @@ void SearchController::showResult(const QString& code) {
     if (trees_.records() == nullptr) {
         return;
     }
-    const auto target = text_search::targetOf(*trees_.records(), code);
+    const auto target = text_search::targetOf(trees_.graph(), code);
     if (!target) {
         return;
     }
