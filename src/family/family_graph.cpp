@@ -3,7 +3,7 @@
 #include "store/lineage_codes.h"
 
 #include <algorithm>
-#include <numeric>
+#include <iterator>
 
 namespace {
 
@@ -52,6 +52,8 @@ FamilyGraph FamilyGraph::build(const Records& records) {
     const auto count = static_cast<size_t>(records.rowCount());
     graph.nodes_.reserve(count);
     graph.codeStarts_.reserve(count + 1);
+    // Room for codes of seven generations, so that the string is not copied as it grows.
+    graph.codes_.reserve(static_cast<qsizetype>(count) * 16);
     // The one pass that meets the rows out of file order reads all that is needed of them.
     std::vector<PendingLink> links;
     records.forEachRowInCodeOrder([&](const Records::RowView& row) {
@@ -70,18 +72,25 @@ FamilyGraph FamilyGraph::build(const Records& records) {
         }
     });
     graph.codeStarts_.push_back(static_cast<quint32>(graph.codes_.size()));
-    graph.codes_.squeeze();
 
-    {
-        std::vector<std::pair<PersonId, qint32>> ids(graph.nodes_.size());
-        for (size_t p = 0; p < ids.size(); ++p) {
-            ids[p] = {graph.nodes_[p].id, static_cast<qint32>(p)};
+    // The cursor keeps rows in file order, which is rowid order unless an undo put a row back
+    // under its old rowid since the rows were read.
+    std::vector<qint32> positionOfRow;
+    for (size_t p = 0; p < graph.nodes_.size(); ++p) {
+        const auto row = static_cast<size_t>(graph.nodes_[p].rowIndex);
+        if (row >= positionOfRow.size()) {
+            positionOfRow.resize(row + 1, -1);
         }
-        std::sort(ids.begin(), ids.end());
-        graph.byId_.reserve(ids.size());
-        for (const auto& [id, position] : ids) {
-            graph.byId_.push_back(position);
-        }
+        positionOfRow[row] = static_cast<qint32>(p);
+    }
+    graph.byId_.reserve(graph.nodes_.size());
+    std::copy_if(positionOfRow.begin(), positionOfRow.end(), std::back_inserter(graph.byId_),
+                 [](qint32 position) { return position >= 0; });
+    const auto idLess = [&graph](qint32 a, qint32 b) {
+        return graph.nodes_[static_cast<size_t>(a)].id < graph.nodes_[static_cast<size_t>(b)].id;
+    };
+    if (!std::is_sorted(graph.byId_.begin(), graph.byId_.end(), idLess)) {
+        std::sort(graph.byId_.begin(), graph.byId_.end(), idLess);
     }
     graph.linkParents();
     graph.linkCouples(links);
@@ -221,7 +230,8 @@ void FamilyGraph::linkParents() {
         begin += counts[p];
     }
     children_.resize(static_cast<size_t>(begin));
-    std::vector<qint32> filled(nodes_.size(), 0);
+    std::vector<qint32>& filled = counts;
+    std::fill(filled.begin(), filled.end(), 0);
     for (qint32 position = 0; position < static_cast<qint32>(nodes_.size()); ++position) {
         const qint32 parent = nodes_[static_cast<size_t>(position)].parent;
         if (parent >= 0) {
