@@ -286,6 +286,7 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
                                         "保存されています。\r\n(%1)")
                              .arg(reason);
     }
+    describeCodes(step, direction, result);
     to.push_back(std::move(from.back()));
     from.pop_back();
     if (!records_->reload(progressPart(progress, 500, 1000))) {
@@ -296,6 +297,73 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
     }
     notify();
     return result;
+}
+
+void ChangeHistory::describeCodes(const Step& step, Direction direction, Result& result) {
+    constexpr int kCodeColumn = 0;
+    const auto codeIn = [](const std::vector<int>& columns,
+                           const std::vector<Value>& side) -> std::optional<QString> {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i] == kCodeColumn) {
+                const auto* text = sqlite3_value_text(side[i].get());
+                return text == nullptr ? QString()
+                                       : QString::fromUtf8(reinterpret_cast<const char*>(text));
+            }
+        }
+        return std::nullopt;
+    };
+    // Per row: its code when the step began and when it ended; none for a row that did not
+    // exist then. A row may change several times in one step (a reorder moves codes through
+    // marked ones), so the first and the last code count.
+    struct Ends {
+        std::optional<std::optional<QString>> start;
+        std::optional<QString> end;
+        bool endKnown = false;
+    };
+    std::map<qint64, Ends> rows;
+    for (const Change& change : step.changes) {
+        if (change.rowidBefore) {
+            Ends& ends = rows[*change.rowidBefore];
+            if (!ends.start) {
+                const std::optional<QString> code = codeIn(change.columns, change.before);
+                if (code) {
+                    ends.start = code;
+                }
+            }
+        } else {
+            Ends& ends = rows[*change.rowidAfter];
+            if (!ends.start) {
+                ends.start.emplace(std::nullopt); // the row did not exist yet
+            }
+        }
+        if (change.rowidAfter) {
+            Ends& ends = rows[*change.rowidAfter];
+            if (const std::optional<QString> code = codeIn(change.columns, change.after)) {
+                ends.end = code;
+                ends.endKnown = true;
+            }
+        } else {
+            Ends& ends = rows[*change.rowidBefore];
+            ends.end.reset();
+            ends.endKnown = true;
+        }
+    }
+    const bool back = direction == Direction::Back;
+    for (const auto& [rowid, ends] : rows) {
+        if (!ends.start || !ends.endKnown) {
+            continue; // the code did not change
+        }
+        const std::optional<QString>& shownBefore = back ? ends.end : *ends.start;
+        const std::optional<QString>& nowHeld = back ? *ends.start : ends.end;
+        if (!shownBefore || shownBefore->isEmpty()) {
+            continue; // nobody showed this row
+        }
+        if (!nowHeld) {
+            result.removedCodes.insert(*shownBefore);
+        } else if (*nowHeld != *shownBefore) {
+            result.movedCodes.insert(*shownBefore, *nowHeld);
+        }
+    }
 }
 
 std::optional<bool> ChangeHistory::stepReachedFile(const Step& step, Direction direction) {

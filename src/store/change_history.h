@@ -2,6 +2,8 @@
 
 #include "store/work_progress.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -54,6 +56,11 @@ public:
         // For Conflict, Failed and Unknown; for Done when the disk reported an error although
         // the step reached the file.
         QString message;
+        // For Done: the persons whose code the step gave back or repeated, from the code
+        // they had to the one they have now, and the codes of persons it removed. Windows
+        // follow persons by these, not by codes that may now name someone else.
+        QHash<QString, QString> movedCodes;
+        QSet<QString> removedCodes;
     };
     // `progress` hears how far the rows are written back and read again; it cannot stop them.
     Result undo(const ProgressStep& progress = {});
@@ -104,6 +111,9 @@ private:
     // Returns false, having written part of it, on the first row that does not.
     bool apply(const Step& step, Direction direction, const ProgressStep& progress);
     bool matches(const Change& change, Direction from);
+    // Fills in the codes a step moved or removed, as seen by the windows that showed the
+    // rows before it was taken back (or repeated).
+    static void describeCodes(const Step& step, Direction direction, Result& result);
     // After a commit that failed: whether the file holds the whole step (true) or none of it
     // (false); none when it holds neither or cannot be read.
     std::optional<bool> stepReachedFile(const Step& step, Direction direction);

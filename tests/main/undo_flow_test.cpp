@@ -219,3 +219,34 @@ TEST(UndoStepLabel, NamesNotGivenLeaveNoGap) {
 }
 
 } // namespace
+
+namespace {
+
+// An undo that gives codes back to other persons: the trees and tables keep showing the
+// persons they showed, not whoever holds their codes now.
+TEST_F(UndoFlow, ViewsFollowThePersonsThroughAnUndoOfRenumbering) {
+    clickNode(0, "A0103");
+    // The wife's own family in the lower tree.
+    doubleClickCell(0, grid_row::kFamilyCell, grid_row::spouseColumn(1));
+    ASSERT_TRUE(window->trees().tree(1).contains(q("BA0103_010101")));
+    clickNode(0, "A0102");
+    prompter.queueAnswer(true);
+    pressToolbar("Dele");
+    // The younger brothers moved up: 三郎 is A0102 and his wife's family went with him.
+    ASSERT_EQ(stored("A0102", "名"), q("三郎"));
+    ASSERT_TRUE(window->trees().tree(1).contains(q("BA0102_010101")));
+    ASSERT_EQ(details(1).text(grid_row::kGivenName, 1), q("桜"));
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ASSERT_EQ(stored("A0103", "名"), q("三郎"));
+    EXPECT_TRUE(window->trees().tree(1).contains(q("BA0103_010101")));
+    EXPECT_FALSE(window->trees().tree(1).contains(q("BA0102_010101")));
+    EXPECT_EQ(details(1).text(grid_row::kCode, 1), q("BA0103_010101"));
+    EXPECT_EQ(details(1).text(grid_row::kGivenName, 1), q("桜"));
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_TRUE(window->trees().tree(1).contains(q("BA0102_010101")));
+    EXPECT_EQ(details(1).text(grid_row::kGivenName, 1), q("桜"));
+}
+
+} // namespace

@@ -123,9 +123,17 @@ void UndoController::step(bool back) {
     case ChangeHistory::Outcome::Done:
         break;
     }
-    // The rows were written beside the cursor: every tree and table is shown again.
+    // The rows were written beside the cursor: every tree and table is shown again, with
+    // the persons it showed before.
+    CodeChanges changes;
+    for (auto moved = result.movedCodes.cbegin(); moved != result.movedCodes.cend(); ++moved) {
+        changes.recordMove(moved.key(), moved.value());
+    }
+    for (const QString& removed : result.removedCodes) {
+        changes.recordRemoval(removed);
+    }
     work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
-    selection_.followChanges(CodeChanges(), work->step());
+    selection_.followChanges(changes, work->step());
     work.reset();
     selectNear(result.focusCode);
     if (!result.message.isEmpty()) {
