@@ -194,6 +194,8 @@ void Records::markRowsLost() noexcept {
     invalidateRows();
     liveRows_ = 0;
     rowsLost_ = true;
+    // Nothing derived from the rows that were shown holds any longer.
+    revision_ = freshRevision();
 }
 
 bool Records::loadRows(const ProgressStep& progress) {
@@ -683,7 +685,6 @@ bool Records::reloadAfterFailure(const ProgressStep& progress) {
         // Unreadable right after a failed write: show nothing rather than rows that may
         // not be in the file, and say so to whoever asks.
         markRowsLost();
-        revision_ = freshRevision();
     }
     if (wasOpen) {
         openRecords(source);
