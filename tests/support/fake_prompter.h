@@ -14,8 +14,8 @@ public:
     ~FakePrompter() override;
 
     void inform(QWidget* parent, const QString& text, const QString& caption = {}) override;
-    bool ask(QWidget* parent, const QString& text, const QString& caption = {},
-             Default defaultAnswer = Default::Yes) override;
+    bool ask(QWidget* parent, const QString& text, const QString& caption,
+             Default defaultAnswer) override;
 
     void queueAnswer(bool yes) { answers_.push_back(yes); }
 

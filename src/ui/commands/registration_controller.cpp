@@ -297,7 +297,8 @@ void RegistrationController::modifyColumn() {
             surface_.dialogParent(),
             QStringLiteral("姓名が入力されていませんが、これでいいですか。\r\n"
                            "　　　クリアーを続行には     「はい」\r\n"
-                           "　　　削除に変更するには   「いいえ」"));
+                           "　　　削除に変更するには   「いいえ」"),
+            {}, Prompter::Default::Yes);
         if (!keep) {
             return;
         }

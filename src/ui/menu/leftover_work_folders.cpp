@@ -41,7 +41,8 @@ void tidyLeftoverWorkFolders(QWidget* parent, Prompter& prompter, const QStringL
                                             "前回のコピーが途中で止まったため、[ %1 ] のデーター"
                                             "が [ %2 ] に残っています。\r\n元の場所に戻しますか。")
                                             .arg(QDir::toNativeSeparators(leftover.target),
-                                                 QFileInfo(leftover.path).fileName()))) {
+                                                 QFileInfo(leftover.path).fileName()),
+                                        {}, Prompter::Default::Yes)) {
                     folder_copy::putBackLeftover(leftover);
                 }
             } catch (const StoreError& error) {

@@ -238,7 +238,8 @@ bool MenuWindow::prepareDataFolder(bool writeMissingTemplate) {
                 this,
                 error.message() + QStringLiteral("\r\n\r\n代わりにドキュメントフォルダの [ %1 ] "
                                                  "を使いますか。")
-                                      .arg(QDir::toNativeSeparators(fallback)))) {
+                                      .arg(QDir::toNativeSeparators(fallback)),
+                {}, Prompter::Default::Yes)) {
             return false;
         }
     }
@@ -299,7 +300,8 @@ void MenuWindow::createNewFamily() {
         return;
     }
     if (!services_.prompter.ask(
-            this, QStringLiteral("新規作成するファイル名は [ %1 ] でいいですか。").arg(name))) {
+            this, QStringLiteral("新規作成するファイル名は [ %1 ] でいいですか。").arg(name), {},
+            Prompter::Default::Yes)) {
         return;
     }
     const QString fileName = name + data_folder::kFamilyExtension;
@@ -343,7 +345,8 @@ bool MenuWindow::ensureUsableTemplate() {
         question += QStringLiteral("\r\n（今の雛形ファイルは [ %1 ] という名前で残します。）")
                         .arg(data_folder::templateAsideName(state_.dataFolder));
     }
-    if (!services_.prompter.ask(this, question)) {
+    // The present template is kept aside, so Yes loses nothing.
+    if (!services_.prompter.ask(this, question, {}, Prompter::Default::Yes)) {
         return false;
     }
     try {

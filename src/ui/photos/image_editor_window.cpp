@@ -441,7 +441,8 @@ void ImageEditorWindow::saveTrimmed() {
     if (!services_.prompter.ask(this,
                                 QStringLiteral("保存ファイル名称は　") + state_.newImageName +
                                     QStringLiteral("　で良いですか "),
-                                QStringLiteral("トリミング画像名称の確認 "))) {
+                                QStringLiteral("トリミング画像名称の確認 "),
+                                Prompter::Default::Yes)) {
         return;
     }
     saveAs(trimmed_.scaled(ig::savedSize(trimmed_.size()), Qt::IgnoreAspectRatio,

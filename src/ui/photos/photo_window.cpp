@@ -506,7 +506,7 @@ void PhotoWindow::registerUnderOtherName() {
 void PhotoWindow::askForEditing(const QString& sourcePath) {
     const bool edit =
         services_.prompter.ask(this, QStringLiteral("画像の拡大・縮小・トリミングをしますか。"),
-                               QStringLiteral("画像加工の確認 "));
+                               QStringLiteral("画像加工の確認 "), Prompter::Default::Yes);
     if (!edit) {
         registerScaled(sourcePath);
         return;

@@ -16,16 +16,16 @@ public:
     // Which button Enter (and, for No, Escape) answers.
     enum class Default { Yes, No };
 
-    // A Yes/No box; returns true only for Yes. A question whose Yes destroys data defaults
-    // to No, so that a hurried Enter keeps the data.
-    virtual bool ask(QWidget* parent, const QString& text, const QString& caption = {},
-                     Default defaultAnswer = Default::Yes) = 0;
+    // A Yes/No box; returns true only for Yes. Every question says which answer Enter gives:
+    // one whose Yes destroys data defaults to No, so that a hurried Enter keeps the data.
+    virtual bool ask(QWidget* parent, const QString& text, const QString& caption,
+                     Default defaultAnswer) = 0;
 };
 
 // The real boxes, with Japanese button texts.
 class MessageBoxPrompter final : public Prompter {
 public:
     void inform(QWidget* parent, const QString& text, const QString& caption = {}) override;
-    bool ask(QWidget* parent, const QString& text, const QString& caption = {},
-             Default defaultAnswer = Default::Yes) override;
+    bool ask(QWidget* parent, const QString& text, const QString& caption,
+             Default defaultAnswer) override;
 };
