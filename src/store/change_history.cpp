@@ -62,13 +62,17 @@ void ChangeHistory::StatementFree::operator()(sqlite3_stmt* statement) const {
 }
 
 ChangeHistory::ChangeHistory(Records& records)
-    : db_(records.file().db_), records_(&records),
+    : db_(records.file().connection()), records_(&records),
       fileName_(QFileInfo(records.file().path()).fileName()) {
     FamilyFile::Statement info(records.file(), QStringLiteral("PRAGMA table_info(\"登録\")"));
     while (info.step()) {
         columnNames_.append(info.column(1).toString());
     }
-    records_->setHistory(this);
+    records_->setObserver(this);
+}
+
+ChangeHistory* ChangeHistory::of(const Records& records) {
+    return dynamic_cast<ChangeHistory*>(records.observer());
 }
 
 ChangeHistory::~ChangeHistory() {
@@ -76,8 +80,8 @@ ChangeHistory::~ChangeHistory() {
         if (recording_) {
             sqlite3_preupdate_hook(db_, nullptr, nullptr);
         }
-        if (records_->history() == this) {
-            records_->setHistory(nullptr);
+        if (records_->observer() == this) {
+            records_->setObserver(nullptr);
         }
     }
     // A large step holds hundreds of thousands of copied values, and letting them go took
@@ -535,7 +539,7 @@ void ChangeHistory::notify() const {
 
 HistoryStep::HistoryStep(Records& records, const QString& label, const QString& focusBefore,
                          const QString& focusAfter)
-    : history_(records.history()) {
+    : history_(ChangeHistory::of(records)) {
     if (history_ != nullptr) {
         history_->nextName_ = ChangeHistory::Name{label, focusBefore, focusAfter};
     }

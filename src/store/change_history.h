@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/transaction_observer.h"
 #include "store/work_progress.h"
 
 #include <QHash>
@@ -27,13 +28,16 @@ struct sqlite3_value;
 // Undo writes the recorded before values back, redo the after values, each in one transaction
 // that first checks that every row still holds what the history expects: when anything else
 // changed a row, nothing is written and the step is refused.
-class ChangeHistory {
+class ChangeHistory final : public TransactionObserver {
 public:
     // Attaches itself to `records`, whose family file it records, until either goes away.
     explicit ChangeHistory(Records& records);
     ~ChangeHistory();
     ChangeHistory(const ChangeHistory&) = delete;
     ChangeHistory& operator=(const ChangeHistory&) = delete;
+
+    // The history attached to `records`; none when nothing records its transactions.
+    static ChangeHistory* of(const Records& records);
 
     bool canUndo() const { return !undo_.empty(); }
     bool canRedo() const { return !redo_.empty(); }
@@ -70,11 +74,10 @@ public:
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
     // The cursor's transaction guard reports here.
-    void transactionStarted();
-    enum class Ending { Committed, RolledBack, Unknown };
-    void transactionEnded(Ending ending);
+    void transactionStarted() override;
+    void transactionEnded(Ending ending) override;
     // The cursor is closing: nothing more is recorded, undone or repeated.
-    void recordsClosed();
+    void recordsClosed() override;
 
 private:
     friend class HistoryStep;

@@ -58,8 +58,11 @@ public:
     bool inTransaction() const;
     [[noreturn]] void fail(const QString& what) const;
 
+    // The SQLite connection, for the undo history, which records and writes rows through
+    // SQLite's own hooks; nothing else uses it.
+    sqlite3* connection() const { return db_; }
+
 private:
-    friend class ChangeHistory; // records changes through SQLite's own hooks
     FamilyFile(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
     sqlite3* db_ = nullptr;
     QString path_;

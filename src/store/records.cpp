@@ -1,6 +1,5 @@
 #include "store/records.h"
 
-#include "store/change_history.h"
 #include "store/family_file.h"
 #include "store/store_error.h"
 
@@ -173,8 +172,8 @@ Records::Records(FamilyFile& file, const ProgressStep& progress) : file_(file) {
 }
 
 Records::~Records() {
-    if (history_ != nullptr) {
-        history_->recordsClosed();
+    if (observer_ != nullptr) {
+        observer_->recordsClosed();
     }
 }
 
@@ -694,21 +693,21 @@ bool Records::reloadAfterFailure(const ProgressStep& progress) {
 
 Records::Transaction::Transaction(Records& records) : records_(records) {
     records_.file_.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (records_.history_ != nullptr) {
-        records_.history_->transactionStarted();
+    if (records_.observer_ != nullptr) {
+        records_.observer_->transactionStarted();
     }
 }
 
 void Records::Transaction::commit() {
-    const auto ended = [this](ChangeHistory::Ending ending) {
-        if (records_.history_ != nullptr) {
-            records_.history_->transactionEnded(ending);
+    const auto ended = [this](TransactionObserver::Ending ending) {
+        if (records_.observer_ != nullptr) {
+            records_.observer_->transactionEnded(ending);
         }
     };
     try {
         records_.file_.execute(QStringLiteral("COMMIT"));
         done_ = true;
-        ended(ChangeHistory::Ending::Committed);
+        ended(TransactionObserver::Ending::Committed);
         return;
     } catch (const StoreError& error) {
         done_ = true;
@@ -728,7 +727,7 @@ void Records::Transaction::commit() {
             }
         }
         if (!records_.reloadAfterFailure()) {
-            ended(ChangeHistory::Ending::Unknown);
+            ended(TransactionObserver::Ending::Unknown);
             throw StoreError(error.message(), StoreError::Effect::Unknown);
         }
         bool applied = intended.size() == records_.rows_.size();
@@ -739,7 +738,8 @@ void Records::Transaction::commit() {
                 applied = sameValue(row.value(c), intended[i].value(c));
             }
         }
-        ended(applied ? ChangeHistory::Ending::Committed : ChangeHistory::Ending::RolledBack);
+        ended(applied ? TransactionObserver::Ending::Committed
+                      : TransactionObserver::Ending::RolledBack);
         throw StoreError(error.message(),
                          applied ? StoreError::Effect::Applied : StoreError::Effect::NotApplied);
     }
@@ -756,8 +756,8 @@ Records::Transaction::~Transaction() {
         // SQLite rolls back by itself when a statement fails badly; nothing left to undo.
     }
     try {
-        if (records_.history_ != nullptr) {
-            records_.history_->transactionEnded(ChangeHistory::Ending::RolledBack);
+        if (records_.observer_ != nullptr) {
+            records_.observer_->transactionEnded(TransactionObserver::Ending::RolledBack);
         }
         // The file is back as it was; so must be the rows the cursor shows.
         records_.reloadAfterFailure();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "store/family_file.h"
+#include "store/transaction_observer.h"
 
 // The one shared cursor over the person rows. It walks a row source in that source's
 // order ("登録": the order rows were added; "当事者クエリー": code order), sees rows added
@@ -23,7 +24,6 @@
 //
 // Rows are read once when the file is opened and kept in memory; the file is locked while
 // open, so the copy cannot go stale. Failed writes throw StoreError.
-class ChangeHistory;
 
 class Records {
 public:
@@ -118,10 +118,10 @@ public:
     // Whether some row's code starts with `prefix`; the cursor does not move.
     bool anyCodeStartsWith(QStringView prefix) const;
 
-    // The history that records every transaction committed through this cursor; none by
-    // default. The history attaches itself.
-    ChangeHistory* history() const { return history_; }
-    void setHistory(ChangeHistory* history) { history_ = history; }
+    // Whoever hears every transaction committed through this cursor (the undo history);
+    // none by default. The observer attaches itself.
+    TransactionObserver* observer() const { return observer_; }
+    void setObserver(TransactionObserver* observer) { observer_ = observer; }
 
     // Reads every row again after the file was written by other means than this cursor; the
     // cursor stands on the first row of its source, telling `progress` how far the reading is
@@ -218,5 +218,5 @@ private:
     std::map<QString, std::unique_ptr<FamilyFile::Statement>> statements_;
     bool rowsLost_ = false;
     quint64 revision_ = 0;
-    ChangeHistory* history_ = nullptr;
+    TransactionObserver* observer_ = nullptr;
 };

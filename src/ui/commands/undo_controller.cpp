@@ -64,7 +64,7 @@ QString UndoController::stepLabel(const QString& command, Records& records, cons
 
 void UndoController::familyChanged(Records* records) {
     // Each opening of a family has a history of its own, which goes with it.
-    history_ = records != nullptr ? records->history() : nullptr;
+    history_ = records != nullptr ? ChangeHistory::of(*records) : nullptr;
     if (history_ != nullptr) {
         history_->setListener([this] { refreshActions(); });
     }

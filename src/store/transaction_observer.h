@@ -1,0 +1,16 @@
+#pragma once
+
+// Hears the transactions committed through the shared cursor; the undo history is one. The
+// cursor knows nothing more of whoever listens.
+class TransactionObserver {
+public:
+    enum class Ending { Committed, RolledBack, Unknown };
+
+    virtual void transactionStarted() = 0;
+    virtual void transactionEnded(Ending ending) = 0;
+    // The cursor is closing: nothing more will be heard.
+    virtual void recordsClosed() = 0;
+
+protected:
+    ~TransactionObserver() = default;
+};
