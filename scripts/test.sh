@@ -4,8 +4,10 @@
 # fuzz target for a bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# Lets build folders and clean clones in other places share the compiler cache.
+# Lets build folders and clean clones in other places share the compiler cache (also for
+# objects with debug information, whose folder would otherwise count).
 export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 jobs="$(nproc)"
 "$root/scripts/build.sh"
 cd "$root/build"
