@@ -799,6 +799,36 @@ void Records::forEachRowInCodeOrder(const std::function<void(const RowView&)>& v
     }
 }
 
+void Records::forEachRowWithCodePrefix(QStringView prefix,
+                                       const std::function<void(const RowView&)>& visit) const {
+    // Rows deleted since keep their place (and are passed over); rows added or re-coded wait
+    // for theirs, and then the kept order cannot be searched.
+    if (!codeOrderValid_ || !unsorted_.empty()) {
+        forEachRowInCodeOrder([&](const RowView& row) {
+            if (row.text(Column::Code).startsWith(prefix)) {
+                visit(row);
+            }
+        });
+        return;
+    }
+    // Codes with the prefix follow one another in code order (null codes come first).
+    const auto first =
+        std::partition_point(codeOrder_.begin(), codeOrder_.end(), [&](qsizetype row) {
+            const Row& r = rows_[row];
+            return r.isNull(kCode) || compareCodePoints(r.view(kCode), prefix) < 0;
+        });
+    for (auto at = first; at != codeOrder_.end(); ++at) {
+        const Row& r = rows_[*at];
+        if (r.deleted) {
+            continue;
+        }
+        if (r.isNull(kCode) || !r.view(kCode).startsWith(prefix)) {
+            break;
+        }
+        visit(RowView(*this, *at));
+    }
+}
+
 void Records::forEachRow(const std::function<void(const RowView&)>& visit) const {
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         if (!rows_[index].deleted) {

@@ -109,6 +109,10 @@ public:
     void forEachRow(const std::function<void(const RowView&)>& visit) const;
     // The same in code order, as "当事者クエリー" gives the rows.
     void forEachRowInCodeOrder(const std::function<void(const RowView&)>& visit) const;
+    // Visits, in code order, the rows whose code starts with `prefix`, without moving the
+    // cursor: a search in the kept code order, not a walk over every row.
+    void forEachRowWithCodePrefix(QStringView prefix,
+                                  const std::function<void(const RowView&)>& visit) const;
     // The row that forEachRow showed at `index`, while revision() stays the same.
     RowView row(qsizetype index) const { return RowView(*this, index); }
     // Changes whenever a row is written, added, deleted or read again: anything derived from

@@ -241,21 +241,21 @@ void FamilyTrees::addSubLineage(LineageTreeModel& target, const QString& familyP
                                 const QString& rootText) {
     target.beginBulkAdd();
     target.addNode(QString(), lineage::kSubRootKey, rootText, 0);
-    const FamilyGraph& family = graph();
-    if (const auto members = family.familyByKey(familyPrefix)) {
-        // The first member in code order hangs under the root, whatever its generation.
-        QString pendingParent = lineage::kSubRootKey;
-        for (const FamilyGraph::PersonId member : members->members) {
-            const QString code = family.code(member).toString();
+    // The members follow one another in code order; the first hangs under the root, whatever
+    // its generation. A search in the kept order, not a walk over every row: the family is
+    // shown again after every command.
+    QString pendingParent = lineage::kSubRootKey;
+    records_->forEachRowWithCodePrefix(
+        QString(familyPrefix + QLatin1Char('_')), [&](const Records::RowView& member) {
+            const QString code = member.text(Column::Code).toString();
             if (pendingParent != lineage::kSubRootKey) {
                 pendingParent = lineage::parentCode(code).value_or(lineage::kSubRootKey);
             }
-            if (target.addNode(pendingParent, code, subNodeText(family.row(member)), kPersonIcon)) {
+            if (target.addNode(pendingParent, code, subNodeText(member), kPersonIcon)) {
                 target.setHighlightedKey(code);
             }
             pendingParent = code;
-        }
-    }
+        });
     target.endBulkAdd();
 }
 

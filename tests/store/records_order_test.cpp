@@ -50,6 +50,33 @@ qint64 scanFor(Records& records, const QString& code) {
     return -1;
 }
 
+// The IDs of the rows whose code starts with `prefix`, in the file's code order.
+QList<qint64> fileOrderWithPrefix(FamilyFile& file, const QString& prefix) {
+    QList<qint64> ids;
+    FamilyFile::Statement select(file, QStringLiteral("SELECT \"ID\" FROM \"登録\" WHERE "
+                                                      "instr(\"当事者\", ?) = 1 "
+                                                      "ORDER BY \"当事者\", rowid"));
+    select.bind(1, prefix);
+    while (select.step()) {
+        ids.append(select.columnInt(0));
+    }
+    return ids;
+}
+
+// A search in the kept code order finds what a filter of the file's order finds, also while
+// rows added, re-coded or deleted wait for their place.
+void expectPrefixSearchMatchesFile(Records& records, FamilyFile& file) {
+    for (const QString& prefix :
+         {QStringLiteral("A01"), QStringLiteral("A"), QStringLiteral("BA01_"), QStringLiteral("𠮷"),
+          QStringLiteral("Ａ")}) {
+        QList<qint64> found;
+        records.forEachRowWithCodePrefix(prefix, [&](const Records::RowView& row) {
+            found.append(row.text(Column::Id).toLongLong());
+        });
+        EXPECT_EQ(found, fileOrderWithPrefix(file, prefix)) << prefix.toStdString();
+    }
+}
+
 void expectLocateMatchesScan(Records& records) {
     for (const QString& code : kCodePool) {
         const qint64 expected = scanFor(records, code);
@@ -104,6 +131,7 @@ TEST(RecordsOrder, CodeOrderAndLocateFollowEveryChangeThroughTheCursor) {
                                                            : Records::kTableSource);
             }
             expectLocateMatchesScan(records);
+            expectPrefixSearchMatchesFile(records, file);
             if (records.sourceName() == Records::kCodeOrderSource && action >= 8) {
                 ASSERT_EQ(cursorOrder(records), fileOrder(file)) << "seed " << seed;
             }
