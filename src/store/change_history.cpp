@@ -229,9 +229,9 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
     const Step& step = from.back();
     const QString verb = direction == Direction::Back ? QStringLiteral("元に戻せません")
                                                       : QStringLiteral("やり直せません");
-    Result result{Outcome::Done,
-                  direction == Direction::Back ? step.name.focusBefore : step.name.focusAfter,
-                  QString()};
+    Result result;
+    result.outcome = Outcome::Done;
+    result.focusCode = direction == Direction::Back ? step.name.focusBefore : step.name.focusAfter;
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         result.outcome = Outcome::Failed;
         result.message = QStringLiteral("家系図ファイル [ %1 ] に書き込めないため、%2。\r\n(%3)")
