@@ -15,7 +15,7 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs"
 
 cmake -S "$root" -B "$root/build-check" -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
-  -DKEIFUNA_SANITIZE=ON -DKEIFUNA_FUZZ=ON
+  -DKEIFUNA_SANITIZE=ON -DKEIFUNA_FUZZ=ON -DKEIFUNA_BENCH=OFF
 cmake --build "$root/build-check" -j"$jobs"
 cd "$root/build-check"
 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
