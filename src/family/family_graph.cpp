@@ -1,5 +1,6 @@
 #include "family/family_graph.h"
 
+#include "store/code_point_order.h"
 #include "store/lineage_codes.h"
 
 #include <algorithm>
@@ -9,28 +10,6 @@ namespace {
 
 // Left in front of a code by a reorder of an older program version that was cut short.
 const QString kReorderMarker = QStringLiteral("chek");
-
-// UTF-16 units reordered so that comparing them gives code point order, the order of the
-// code-ordered row source: surrogates (above U+FFFF) come after U+E000..U+FFFF.
-char16_t inCodePointOrder(char16_t unit) {
-    if (unit < 0xD800) {
-        return unit;
-    }
-    return unit >= 0xE000 ? static_cast<char16_t>(unit - 0x800)
-                          : static_cast<char16_t>(unit + 0x2000);
-}
-
-int compareCodes(QStringView a, QStringView b) {
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x != y) {
-            return inCodePointOrder(x) < inCodePointOrder(y) ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 bool isMainLetter(QChar c) {
     return c == QLatin1Char('A');
@@ -134,7 +113,7 @@ qint32 FamilyGraph::findFirstAtLeast(QStringView code) const {
     auto high = static_cast<qint32>(nodes_.size());
     while (low < high) {
         const qint32 middle = low + (high - low) / 2;
-        if (compareCodes(codeAt(middle), code) < 0) {
+        if (compareInCodePointOrder(codeAt(middle), code) < 0) {
             low = middle + 1;
         } else {
             high = middle;

@@ -1,5 +1,6 @@
 #include "store/records.h"
 
+#include "store/code_point_order.h"
 #include "store/family_file.h"
 #include "store/store_error.h"
 
@@ -40,16 +41,6 @@ bool isIntegerType(int typeId) {
     }
 }
 
-// UTF-16 units reordered so that comparing them gives code point order, which is the binary
-// order of UTF-8 that SQLite sorts by: surrogates (above U+FFFF) come after U+E000..U+FFFF.
-char16_t inCodePointOrder(char16_t unit) {
-    if (unit < 0xD800) {
-        return unit;
-    }
-    return unit >= 0xE000 ? static_cast<char16_t>(unit - 0x800)
-                          : static_cast<char16_t>(unit + 0x2000);
-}
-
 // Unique across every cursor of the process, so that nothing derived from the rows of one
 // family is taken for another's opened at the same address.
 quint64 freshRevision() {
@@ -57,17 +48,6 @@ quint64 freshRevision() {
     return ++last;
 }
 
-int compareCodePoints(QStringView a, QStringView b) {
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x != y) {
-            return inCodePointOrder(x) < inCodePointOrder(y) ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 } // namespace
 
 void Records::Row::assign(const Values& values) {
@@ -260,7 +240,7 @@ bool Records::codeLess(qsizetype a, qsizetype b) const {
         return ra.isNull(kCode);
     }
     if (!ra.isNull(kCode)) {
-        const int order = compareCodePoints(ra.view(kCode), rb.view(kCode));
+        const int order = compareInCodePointOrder(ra.view(kCode), rb.view(kCode));
         if (order != 0) {
             return order < 0;
         }
@@ -815,7 +795,7 @@ void Records::forEachRowWithCodePrefix(QStringView prefix,
     const auto first =
         std::partition_point(codeOrder_.begin(), codeOrder_.end(), [&](qsizetype row) {
             const Row& r = rows_[row];
-            return r.isNull(kCode) || compareCodePoints(r.view(kCode), prefix) < 0;
+            return r.isNull(kCode) || compareInCodePointOrder(r.view(kCode), prefix) < 0;
         });
     for (auto at = first; at != codeOrder_.end(); ++at) {
         const Row& r = rows_[*at];
