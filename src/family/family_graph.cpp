@@ -8,9 +8,6 @@
 
 namespace {
 
-// Left in front of a code by a reorder of an older program version that was cut short.
-const QString kReorderMarker = QStringLiteral("chek");
-
 bool isMainLetter(QChar c) {
     return c == QLatin1Char('A');
 }
@@ -147,7 +144,7 @@ void FamilyGraph::linkParents() {
             problems_.push_back({ProblemKind::MalformedCode, id, QString()});
             continue;
         }
-        if (code.startsWith(kReorderMarker)) {
+        if (code.startsWith(lineage::kReorderMarker)) {
             problems_.push_back({ProblemKind::ReorderMarker, id, code.toString()});
             continue;
         }

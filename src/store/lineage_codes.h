@@ -11,6 +11,9 @@ namespace lineage {
 inline constexpr int kMaxChildren = 99;
 inline constexpr int kSpouseSlots = 9;
 
+// Left in front of a code by a reorder of an older program version that was cut short.
+inline const QString kReorderMarker = QStringLiteral("chek");
+
 // Keys of the two tree roots; no person row may use them.
 inline const QString kMainRootKey = QStringLiteral("G_0");
 inline const QString kSubRootKey = QStringLiteral("G_1");

@@ -163,11 +163,12 @@ QList<std::pair<int, QString>> childrenInFile(Records& records, const QString& p
 MarkerRepair repairReorderMarkers(Records& records) {
     MarkerRepair repair;
     // Checked at every opening; nearly every file has no marker at all.
-    if (!records.anyCodeStartsWith(kReorderMarker)) {
+    if (!records.anyCodeStartsWith(lineage::kReorderMarker)) {
         return repair;
     }
     const auto unmarked = [](const QString& value) {
-        return value.startsWith(kReorderMarker) ? value.mid(kReorderMarker.size()) : value;
+        return value.startsWith(lineage::kReorderMarker) ? value.mid(lineage::kReorderMarker.size())
+                                                         : value;
     };
     // The codes every row would hold with all markers stripped.
     QHash<QString, int> holders;
@@ -179,7 +180,7 @@ MarkerRepair repairReorderMarkers(Records& records) {
             continue;
         }
         ++holders[unmarked(code)];
-        if (code.startsWith(kReorderMarker)) {
+        if (code.startsWith(lineage::kReorderMarker)) {
             marked.append(code);
         }
     }

@@ -48,7 +48,6 @@ struct MarkerRepair {
     int rowsRepaired = 0;
     QStringList unresolved;
 };
-inline const QString kReorderMarker = QStringLiteral("chek");
 MarkerRepair repairReorderMarkers(Records& records);
 
 } // namespace code_rewriting
