@@ -17,39 +17,42 @@ constexpr int kOpenRootIcon = 2;
 constexpr int kSelectedIcon = 4;
 constexpr int kFamilyCellRow = grid_row::kFamilyCell;
 
-QString nameOrEmpty(const QVariant& value) {
-    return value.isNull() ? QString() : value.toString();
-}
+// The node texts read a row through `text` (empty for null) and `isNull`: a stored row of the
+// cursor's, or the row the cursor stands on.
+struct CursorRow {
+    const Records& records;
+    QStringView text(Column column) const { return records.textView(column); }
+    bool isNull(Column column) const { return records.field(column).isNull(); }
+};
 
-// "姓 名" then "/" + the given name of spouse 1 and of spouse 2, each when present.
-QString spouseSuffix(const Records& records) {
+// "/" + the given name of spouse 1 and of spouse 2, each when present.
+template <typename Row> QString spouseSuffix(const Row& row) {
     QString suffix;
     for (int slot = 1; slot <= 2; ++slot) {
-        const QVariant name = records.field(spouseNameColumn(slot));
-        if (!name.isNull()) {
-            suffix += QLatin1Char('/') + name.toString();
+        if (!row.isNull(spouseNameColumn(slot))) {
+            suffix += QLatin1Char('/');
+            suffix += row.text(spouseNameColumn(slot));
         }
     }
     return suffix;
 }
 
-// A main-lineage name not given reads "-", as the file holds it after opening.
-QString mainNameText(const QVariant& value) {
-    return value.isNull() ? name_placeholders::kText : value.toString();
+// "姓 名/spouses"; a main-lineage name not given reads "-", as the file holds it after opening.
+template <typename Row> QString mainNodeText(const Row& row) {
+    const auto name = [&row](Column column) {
+        return row.isNull(column) ? name_placeholders::kText : row.text(column).toString();
+    };
+    return name(Column::Surname) + QLatin1Char(' ') + name(Column::GivenName) + spouseSuffix(row);
 }
 
-QString mainNodeText(const Records& records) {
-    return mainNameText(records.field(Column::Surname)) + QLatin1Char(' ') +
-           mainNameText(records.field(Column::GivenName)) + spouseSuffix(records);
-}
-
-QString subNodeText(const Records& records) {
-    QString text = nameOrEmpty(records.field(Column::Surname));
-    const QVariant given = records.field(Column::GivenName);
-    if (!given.isNull()) {
-        text += QLatin1Char(' ') + given.toString();
+// "姓 名/spouses", the given name and its space only when present.
+template <typename Row> QString subNodeText(const Row& row) {
+    QString text = row.text(Column::Surname).toString();
+    if (!row.isNull(Column::GivenName)) {
+        text += QLatin1Char(' ');
+        text += row.text(Column::GivenName);
     }
-    return text + spouseSuffix(records);
+    return text + spouseSuffix(row);
 }
 
 const QStringList& rowHeaders() {
@@ -150,7 +153,7 @@ void FamilyTrees::addMainLineage(LineageTreeModel& target, const ProgressStep& p
         if (const auto parent = lineage::parentCode(code)) {
             pendingParent = *parent;
         }
-        if (target.addNode(pendingParent, code, mainNodeText(records), kPersonIcon)) {
+        if (target.addNode(pendingParent, code, mainNodeText(CursorRow{records}), kPersonIcon)) {
             target.setHighlightedKey(code);
         }
         pendingParent = code;
@@ -202,10 +205,10 @@ void FamilyTrees::refreshNodeText(const QString& code) {
         return;
     }
     if (trees_[0]->contains(code)) {
-        trees_[0]->setText(code, mainNodeText(*records_));
+        trees_[0]->setText(code, mainNodeText(CursorRow{*records_}));
     }
     if (trees_[1]->contains(code)) {
-        trees_[1]->setText(code, subNodeText(*records_));
+        trees_[1]->setText(code, subNodeText(CursorRow{*records_}));
     }
 }
 
@@ -217,25 +220,6 @@ const FamilyGraph& FamilyTrees::graph() {
     }
     return *graph_;
 }
-
-namespace {
-
-QString subNodeText(const Records::RowView& row) {
-    QString text = row.text(Column::Surname).toString();
-    if (!row.isNull(Column::GivenName)) {
-        text += QLatin1Char(' ');
-        text += row.text(Column::GivenName);
-    }
-    for (int slot = 1; slot <= 2; ++slot) {
-        if (!row.isNull(spouseNameColumn(slot))) {
-            text += QLatin1Char('/');
-            text += row.text(spouseNameColumn(slot));
-        }
-    }
-    return text;
-}
-
-} // namespace
 
 void FamilyTrees::addSubLineage(LineageTreeModel& target, const QString& familyPrefix,
                                 const QString& rootText) {
