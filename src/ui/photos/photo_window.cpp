@@ -446,8 +446,9 @@ void PhotoWindow::registerClicked() {
             QStringLiteral("同名のファイルが保存されているので、この写真は画像名を変更しないと"
                            "使用できません\r次の指示に従い対応してください。"));
         registeredNameBox_->setText(*clash);
-        showPicture(registeredPicture_, picture_reading::read(state_.photoFolder + *clash));
-        setPreview(picture_reading::read(state_.photoFolder + *clash));
+        const QImage registered = picture_reading::read(state_.photoFolder + *clash);
+        showPicture(registeredPicture_, registered);
+        setPreview(registered);
         registerButton_->hide();
         backButton_->hide();
         clearButton_->hide();
