@@ -1,0 +1,172 @@
+#include "family/living_persons.h"
+
+#include "family/partial_date.h"
+#include "store/lineage_codes.h"
+
+#include <vector>
+
+namespace family {
+
+namespace {
+
+// "頃" leaves five years either way.
+constexpr int kAboutYears = 5;
+
+bool bornBefore(const Kinship& kinship, FamilyGraph::PersonId person, QDate cutoff) {
+    const QDate latest = latestPossibleDay(kinship.facts(person).birth);
+    return latest.isValid() && latest < cutoff;
+}
+
+} // namespace
+
+QDate latestPossibleDay(const QString& typedDate) {
+    const PartialDate date = parsePartialDate(typedDate);
+    if (!date.isDate() || date.qualifier == DateQualifier::After) {
+        return {};
+    }
+    const QDate latest = date.latestDay();
+    return date.qualifier == DateQualifier::About ? latest.addYears(kAboutYears) : latest;
+}
+
+LifeStatus lifeStatus(const Kinship& kinship, FamilyGraph::PersonId person, const LivingRule& rule,
+                      QDate today) {
+    if (!kinship.facts(person).death.trimmed().isEmpty()) {
+        return LifeStatus::Died;
+    }
+    const auto anyBornBefore = [&](const auto& persons, int years) {
+        const QDate cutoff = today.addYears(-years);
+        for (const auto& relative : persons) {
+            if (bornBefore(kinship, relative, cutoff)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<FamilyGraph::PersonId> spouses;
+    for (const Kinship::Marriage& marriage : kinship.marriages(person)) {
+        spouses.push_back(marriage.spouse);
+    }
+    const bool presumedDead = bornBefore(kinship, person, today.addYears(-rule.yearsOfLife)) ||
+                              anyBornBefore(kinship.children(person), rule.childYears()) ||
+                              anyBornBefore(kinship.parents(person), rule.parentYears()) ||
+                              anyBornBefore(kinship.siblings(person), rule.siblingYears()) ||
+                              anyBornBefore(spouses, rule.spouseYears());
+    return presumedDead ? LifeStatus::PresumedDead : LifeStatus::PresumedAlive;
+}
+
+PrivacyFilter::PrivacyFilter(const Kinship& kinship, const PrivacyOptions& options, QDate today)
+    : kinship_(kinship), options_(options) {
+    if (!options.protectLiving) {
+        return;
+    }
+    const FamilyGraph& graph = kinship.graph();
+    const std::vector<PersonId> persons = graph.personsInCodeOrder();
+    std::vector<PersonId> pending;
+    for (PersonId person : persons) {
+        const Disclosure disclosure = kinship.facts(person).disclosure;
+        const bool isProtected =
+            disclosure == Disclosure::Private ||
+            (disclosure == Disclosure::Automatic &&
+             lifeStatus(kinship, person, options.rule, today) == LifeStatus::PresumedAlive);
+        if (isProtected) {
+            protected_.insert(person);
+            if (options.names == ProtectedName::LeftOut) {
+                pending.push_back(person);
+            }
+        }
+    }
+    // Leaving a person out leaves out the branch below: descendants, the spouses who married
+    // into it and their own families.
+    while (!pending.empty()) {
+        const PersonId person = pending.back();
+        pending.pop_back();
+        if (leftOut_.contains(person)) {
+            continue;
+        }
+        leftOut_.insert(person);
+        for (PersonId child : kinship.children(person)) {
+            pending.push_back(child);
+        }
+        for (const Kinship::Marriage& marriage : kinship.marriages(person)) {
+            const QStringView spouseCode = graph.code(marriage.spouse);
+            const QStringView code = graph.code(person);
+            if (!code.isEmpty() && spouseCode.size() > code.size() &&
+                spouseCode.mid(1).startsWith(code)) {
+                pending.push_back(marriage.spouse);
+                if (const auto family = graph.familyOf(marriage.spouse);
+                    family && family->principal == person) {
+                    pending.insert(pending.end(), family->members.begin(), family->members.end());
+                }
+            }
+        }
+    }
+}
+
+QString PrivacyFilter::shownBirth(const QString& typed) const {
+    if (!options_.birthYearOnly) {
+        return {};
+    }
+    PartialDate date = parsePartialDate(typed);
+    if (!date.isDate()) {
+        return {};
+    }
+    if (!date.start.era) {
+        return QString::number(date.start.year);
+    }
+    date.qualifier = DateQualifier::Exact;
+    date.end.reset();
+    date.start.precision = DatePrecision::Year;
+    date.start.month = 0;
+    date.start.day = 0;
+    return toJapaneseEra(date);
+}
+
+QString PrivacyFilter::text(PersonId person, Column column) const {
+    if (leftOut_.contains(person)) {
+        return {};
+    }
+    const FamilyGraph& graph = kinship_.graph();
+    const QString stored = graph.row(person).text(column).toString();
+    const int columnNumber = static_cast<int>(column);
+    const int firstCode = static_cast<int>(spouseCodeColumn(1));
+    const int firstName = static_cast<int>(spouseNameColumn(1));
+    const bool isLinkCode =
+        columnNumber >= firstCode && columnNumber < firstCode + lineage::kSpouseSlots;
+    const bool isLinkName =
+        columnNumber >= firstName && columnNumber < firstName + lineage::kSpouseSlots;
+    if (isLinkCode || isLinkName) {
+        const int slot = columnNumber - (isLinkCode ? firstCode : firstName) + 1;
+        for (const FamilyGraph::Couple& couple : graph.couples(person)) {
+            if (couple.slot != slot) {
+                continue;
+            }
+            if (leftOut_.contains(couple.spouse)) {
+                return {};
+            }
+            if (isLinkName && protected_.contains(couple.spouse) &&
+                options_.names == ProtectedName::SurnameOnly) {
+                return kHiddenGivenName;
+            }
+        }
+        return stored;
+    }
+    if (!protected_.contains(person)) {
+        return stored;
+    }
+    switch (column) {
+    case Column::GivenName:
+        return options_.names == ProtectedName::SurnameOnly ? kHiddenGivenName : stored;
+    case Column::Birth:
+        return shownBirth(stored);
+    case Column::Death:
+    case Column::Address:
+    case Column::Phone:
+    case Column::PhotoFile:
+    case Column::Remarks:
+        return {};
+    default:
+        return stored;
+    }
+}
+
+} // namespace family
