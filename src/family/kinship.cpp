@@ -102,8 +102,10 @@ std::optional<bool> Kinship::isElderSibling(PersonId a, PersonId b) const {
     if (const std::optional<bool> byDates = isBornEarlier(a, b)) {
         return byDates;
     }
+    // A spouse's family is numbered from the spouse, whatever the ages of her siblings.
     const std::optional<PersonId> parent = graph_.parent(a);
-    if (!parent || graph_.parent(b) != parent) {
+    if (!parent || graph_.parent(b) != parent || graph_.kind(a) == FamilyGraph::Kind::Spouse ||
+        graph_.kind(b) == FamilyGraph::Kind::Spouse) {
         return std::nullopt;
     }
     const std::vector<PersonId> children = graph_.children(*parent);

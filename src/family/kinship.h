@@ -34,7 +34,8 @@ public:
     // Everyone sharing a parent with `person`, without `person`.
     std::vector<PersonId> siblings(PersonId person) const;
     // Between two children of the same parent: whether `a` is the elder, by the birth dates
-    // when they tell, else by the child numbers; none when neither tells.
+    // when they tell, else by the child numbers (not the spouse's, who is numbered first in
+    // her family); none when neither tells.
     std::optional<bool> isElderSibling(PersonId a, PersonId b) const;
     // Between any two persons: by the birth dates only; none when they do not tell.
     std::optional<bool> isBornEarlier(PersonId a, PersonId b) const;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "family/kinship.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+// How one person is related to another, in the terms of Japanese kinship: blood relatives
+// within six degrees, in-laws within three, spouses; everyone else is no kin.
+namespace family {
+
+enum class RelationKind {
+    Self,   // the same person
+    Blood,  // 血族, adoption included
+    InLaw,  // 姻族
+    Spouse, // 配偶者
+    None,   // 親族外: distant blood, a former spouse's side, in-laws of in-laws, strangers
+};
+
+// "本人", "血族", "姻族", "配偶者", "親族外".
+QString kindName(RelationKind kind);
+
+struct RelationStep {
+    FamilyGraph::PersonId person;
+    QString term; // what the person on the way is to the first person
+};
+
+struct Relationship {
+    RelationKind kind = RelationKind::None;
+    std::optional<int> degree; // 親等: for blood and in-law relatives, and distant blood
+    QString term;              // empty when nothing joins the two
+    QString reading;
+    std::vector<RelationStep> path; // from the first person ("本人") to the second
+
+    // "本人 → 父 → 祖父 → 叔父".
+    QString pathText() const;
+};
+
+// What `other` is to `self`.
+Relationship relationship(const Kinship& kinship, FamilyGraph::PersonId self,
+                          FamilyGraph::PersonId other);
+
+} // namespace family
