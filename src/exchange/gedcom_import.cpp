@@ -1,0 +1,422 @@
+#include "exchange/gedcom_import.h"
+
+#include "exchange/gedcom_people.h"
+#include "exchange/gedcom_person_rows.h"
+#include "exchange/gedcom_photos.h"
+#include "exchange/gedcom_placement.h"
+#include "exchange/gedcom_reader.h"
+#include "store/data_folder.h"
+#include "store/family_file.h"
+#include "store/family_file_set.h"
+#include "store/lineage_codes.h"
+#include "store/store_error.h"
+#include "tree/name_placeholders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+const QString kGrandparents = QStringLiteral("先々代");
+const QString kParents = QStringLiteral("先代");
+
+QVariant& cell(RowValues& row, Column column) {
+    return row[static_cast<size_t>(column)];
+}
+
+// The rows of the new family by code, with what the report says about them.
+struct FamilyRows {
+    std::map<QString, RowValues> rows;
+    QStringList missingPhotos;
+    int photos = 0;
+};
+
+void addLink(RowValues& row, int slot, const QString& code, const QVariant& name) {
+    cell(row, spouseCodeColumn(slot)) = code;
+    cell(row, spouseNameColumn(slot)) = name;
+}
+
+// The back link of a spouse: slot 1, as registration writes it, unless the spouse's own
+// marriages hold it.
+void addBackLink(RowValues& row, const QString& code, const QVariant& name) {
+    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+        if (cell(row, spouseCodeColumn(slot)).isNull()) {
+            addLink(row, slot, code, name);
+            return;
+        }
+    }
+}
+
+void appendRemarks(RowValues& row, const QStringList& lines) {
+    if (lines.isEmpty()) {
+        return;
+    }
+    QStringList remarks;
+    if (const QString present = cell(row, Column::Remarks).toString(); !present.isEmpty()) {
+        remarks.append(present);
+    }
+    remarks += lines;
+    cell(row, Column::Remarks) = remarks.join(QLatin1Char('\n'));
+}
+
+RowValues placeholderRow(const QString& code, const QString& surname) {
+    RowValues row;
+    cell(row, Column::Code) = code;
+    cell(row, Column::Surname) = surname;
+    return row;
+}
+
+void writeRows(const QString& path, const FamilyRows& family, const ProgressStep& progress) {
+    FamilyFile file = FamilyFile::open(path);
+    file.execute(QStringLiteral("BEGIN"));
+    try {
+        file.execute(QStringLiteral("DELETE FROM \"登録\""));
+        QStringList marks;
+        for (int c = 0; c < kColumnCount; ++c) {
+            marks.append(QStringLiteral("?"));
+        }
+        FamilyFile::Statement insert(file, QStringLiteral("INSERT INTO \"登録\" (%1) VALUES (%2)")
+                                               .arg(quotedColumnList(), marks.join(u',')));
+        ProgressTicker ticker(progress, static_cast<qint64>(family.rows.size()));
+        qint64 id = 0;
+        for (const auto& [code, values] : family.rows) {
+            insert.reset();
+            for (int c = 0; c < kColumnCount; ++c) {
+                insert.bind(c + 1, c == static_cast<int>(Column::Id)
+                                       ? QVariant(++id)
+                                       : values[static_cast<size_t>(c)]);
+            }
+            insert.step();
+            ticker.tick(id);
+        }
+        file.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (file.inTransaction()) {
+            file.execute(QStringLiteral("ROLLBACK"));
+        }
+        throw;
+    }
+}
+
+QString listed(const QString& title, const QStringList& lines) {
+    if (lines.isEmpty()) {
+        return {};
+    }
+    QString text = QStringLiteral("■ %1（%2 件）\n").arg(title).arg(lines.size());
+    for (const QString& line : lines) {
+        text += QStringLiteral("・") + line + QLatin1Char('\n');
+    }
+    return text + QLatin1Char('\n');
+}
+
+} // namespace
+
+GedcomImport::GedcomImport(GedcomImport&&) noexcept = default;
+GedcomImport& GedcomImport::operator=(GedcomImport&&) noexcept = default;
+GedcomImport::~GedcomImport() = default;
+
+QString GedcomImport::reportFileName(const QString& familyName) {
+    return familyName + QStringLiteral("_取込報告.txt");
+}
+
+GedcomImport GedcomImport::read(const QString& gedcomPath, const ProgressStep& progress) {
+    QFile file(gedcomPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw gedcom::ReadError(QStringLiteral("GEDCOM ファイル [ %1 ] を開けませんでした。")
+                                    .arg(QFileInfo(gedcomPath).fileName()));
+    }
+    const QByteArray bytes = file.readAll();
+    if (progress) {
+        progress(300, 1000);
+    }
+    GedcomImport import;
+    import.path_ = QFileInfo(gedcomPath).absoluteFilePath();
+    import.document_ = std::make_unique<gedcom::Document>(gedcom::read(bytes));
+    if (progress) {
+        progress(800, 1000);
+    }
+    import.people_ = std::make_unique<gedcom::People>(*import.document_);
+    if (import.people_->persons().empty()) {
+        throw gedcom::ReadError(
+            QStringLiteral("GEDCOM ファイルに人物（INDI）が一人もいないため、取り込めません。"));
+    }
+    if (progress) {
+        progress(1000, 1000);
+    }
+    return import;
+}
+
+std::vector<GedcomImport::Person> GedcomImport::persons() const {
+    std::vector<Person> result;
+    result.reserve(people_->persons().size());
+    for (int p = 0; p < static_cast<int>(people_->persons().size()); ++p) {
+        result.push_back({p, people_->label(p)});
+    }
+    return result;
+}
+
+std::optional<int> GedcomImport::suggestedTop() const {
+    if (const auto codes = gedcom::fileCodes(*people_); codes.codes) {
+        return codes.top;
+    }
+    return people_->mostDescendants();
+}
+
+QString GedcomImport::suggestionReason() const {
+    if (const auto codes = gedcom::fileCodes(*people_); codes.codes) {
+        return QStringLiteral("ファイルの整理番号で最上位の人");
+    }
+    const auto top = people_->mostDescendants();
+    return top ? QStringLiteral("ファイルの中で子孫がもっとも多い人（%1 人）")
+                     .arg(people_->descendantCount(*top))
+               : QString();
+}
+
+std::optional<int> GedcomImport::personByXref(QString xref) const {
+    if (xref.size() > 2 && xref.startsWith(QLatin1Char('@')) && xref.endsWith(QLatin1Char('@'))) {
+        xref = xref.sliced(1, xref.size() - 2);
+    }
+    return people_->personByXref(xref);
+}
+
+GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QString& familyName,
+                                         int top, const ProgressStep& progress) const {
+    if (const auto problem = data_folder::newFamilyNameProblem(familyName)) {
+        throw StoreError(*problem);
+    }
+    const QString folder = data_folder::withSeparator(dataFolder);
+    const QString fileName = familyName + data_folder::kFamilyExtension;
+    if (data_folder::resolveIgnoringCase(folder, fileName)) {
+        throw StoreError(QStringLiteral("同名のファイルが存在します。入力し直してください。"));
+    }
+    if (top < 0 || top >= static_cast<int>(people_->persons().size())) {
+        throw StoreError(QStringLiteral("最上位の人が GEDCOM ファイルの中に見つかりません。"));
+    }
+
+    const gedcom::Placement placement = gedcom::place(*people_, top);
+    if (progress) {
+        progress(100, 1000);
+    }
+
+    // The photo folder is the family's: an existing one of that name is kept and used, as a
+    // new family does.
+    const auto existingPhotos =
+        data_folder::resolveIgnoringCase(folder, familyName + data_folder::kPhotoFolderSuffix);
+    const QString photoFolder =
+        folder + existingPhotos.value_or(familyName + data_folder::kPhotoFolderSuffix);
+    GedcomPhotos photos(path_, photoFolder);
+
+    gedcom::Tally tally;
+    gedcom::PersonRows personRows(*people_, tally);
+    FamilyRows family;
+    const ProgressStep rowsProgress = progressPart(progress, 100, 500);
+    ProgressTicker rowsTicker(rowsProgress, static_cast<qint64>(placement.codes.size()));
+    for (int p = 0; p < static_cast<int>(placement.codes.size()); ++p) {
+        rowsTicker.tick(p);
+        const QString& code = placement.codes[static_cast<size_t>(p)];
+        if (code.isEmpty()) {
+            continue;
+        }
+        gedcom::PersonRow row = personRows.build(p);
+        cell(row.values, Column::Code) = code;
+        name_placeholders::fill(row.values);
+        if (row.photo) {
+            if (const auto name = photos.plan(row.photo->file)) {
+                cell(row.values, Column::PhotoFile) = *name;
+                ++family.photos;
+            } else {
+                cell(row.values, Column::PhotoFile) =
+                    QFileInfo(QString(row.photo->file).replace(u'\\', u'/')).fileName();
+                family.missingPhotos.append(QStringLiteral("%1: %2（%3 行目）")
+                                                .arg(people_->label(p), row.photo->file)
+                                                .arg(row.photo->line));
+            }
+        }
+        family.rows.emplace(code, std::move(row.values));
+    }
+    for (const QString& code : placement.grandparentPlaceholders) {
+        family.rows.emplace(code, placeholderRow(code, kGrandparents));
+    }
+    for (const QString& code : placement.parentPlaceholders) {
+        family.rows.emplace(code, placeholderRow(code, kParents));
+    }
+    for (const gedcom::Couple& couple : placement.couples) {
+        RowValues& principal =
+            family.rows.at(placement.codes[static_cast<size_t>(couple.principal)]);
+        RowValues& spouse = family.rows.at(placement.codes[static_cast<size_t>(couple.spouse)]);
+        addLink(principal, couple.slot, cell(spouse, Column::Code).toString(),
+                cell(spouse, Column::GivenName));
+        addBackLink(spouse, cell(principal, Column::Code).toString(),
+                    cell(principal, Column::GivenName));
+    }
+    // A family's own facts go to the row that carries the marriage: the spouse's.
+    QStringList familyFactsLeftOut;
+    for (const gedcom::Family& gedcomFamily : people_->families()) {
+        const QStringList lines = personRows.familyRemarks(gedcomFamily);
+        if (lines.isEmpty()) {
+            continue;
+        }
+        const auto couple = std::find_if(
+            placement.couples.begin(), placement.couples.end(), [&](const gedcom::Couple& c) {
+                return (c.principal == gedcomFamily.husband && c.spouse == gedcomFamily.wife) ||
+                       (c.principal == gedcomFamily.wife && c.spouse == gedcomFamily.husband);
+            });
+        if (couple == placement.couples.end()) {
+            for (const QString& line : lines) {
+                familyFactsLeftOut.append(
+                    QStringLiteral("家族 @%1@: %2").arg(gedcomFamily.node->xref, line));
+            }
+            continue;
+        }
+        appendRemarks(family.rows.at(placement.codes[static_cast<size_t>(couple->spouse)]), lines);
+        tally.importedRemarkLines += static_cast<int>(lines.size());
+    }
+
+    // Everything is written into a scratch file that becomes the family only when complete.
+    const QString scratch = folder + QStringLiteral(".gedcom-import-%1.tmp")
+                                         .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    const auto removeScratch = [&scratch] {
+        QFile::remove(scratch);
+        for (const QString& suffix : family_file_set::companionSuffixes()) {
+            QFile::remove(scratch + suffix);
+        }
+    };
+    const bool photoFolderExisted = existingPhotos.has_value();
+    try {
+        FamilyFile::writeTemplate(scratch);
+        writeRows(scratch, family, progressPart(progress, 500, 850));
+        if (!photoFolderExisted &&
+            !QDir(folder).mkdir(familyName + data_folder::kPhotoFolderSuffix)) {
+            throw StoreError(QStringLiteral("写真フォルダ [ %1 ] を作成できませんでした。")
+                                 .arg(familyName + data_folder::kPhotoFolderSuffix));
+        }
+        photos.copyAll();
+        if (progress) {
+            progress(950, 1000);
+        }
+        family_file_set::removeStrayCompanions(folder, fileName);
+        if (data_folder::resolveIgnoringCase(folder, fileName) ||
+            !QFile::rename(scratch, folder + fileName)) {
+            throw StoreError(
+                QStringLiteral("家系図ファイル [ %1 ] を作成できませんでした。").arg(fileName));
+        }
+    } catch (...) {
+        photos.removeCopied();
+        if (!photoFolderExisted) {
+            QDir(folder).rmdir(familyName + data_folder::kPhotoFolderSuffix);
+        }
+        removeScratch();
+        throw;
+    }
+    removeScratch(); // the journal SQLite may leave behind a closed scratch file
+
+    // The report.
+    const int imported =
+        static_cast<int>(std::count_if(placement.codes.begin(), placement.codes.end(),
+                                       [](const QString& code) { return !code.isEmpty(); }));
+    const int total = static_cast<int>(people_->persons().size());
+    Report report;
+    report.summary.append(QStringLiteral("GEDCOM ファイル: %1（文字コード %2%3）")
+                              .arg(QFileInfo(path_).fileName(), document_->encoding,
+                                   document_->sourceProgram.isEmpty()
+                                       ? QString()
+                                       : QStringLiteral("、作成: ") + document_->sourceProgram));
+    report.summary.append(QStringLiteral("家系図「%1」に %2 人中 %3 人を取り込みました（%4 行）。")
+                              .arg(familyName)
+                              .arg(total)
+                              .arg(imported)
+                              .arg(family.rows.size()));
+    QString topLine = QStringLiteral("主系統の最上位: %1").arg(people_->label(top));
+    if (suggestedTop() == top) {
+        topLine += QStringLiteral("（%1）").arg(suggestionReason());
+    } else {
+        topLine += QStringLiteral("（選択された人）");
+    }
+    report.summary.append(topLine);
+    if (!placement.codeNote.isEmpty()) {
+        report.summary.append(placement.codeNote);
+    }
+    if (total > imported) {
+        report.summary.append(
+            QStringLiteral("取り込めなかった人が %1 人います（理由は報告の一覧にあります）。")
+                .arg(total - imported));
+    }
+    if (family.photos > 0 || !family.missingPhotos.isEmpty()) {
+        report.summary.append(QStringLiteral("写真: %1 人分を写真フォルダにコピーしました%2。")
+                                  .arg(family.photos)
+                                  .arg(family.missingPhotos.isEmpty()
+                                           ? QString()
+                                           : QStringLiteral("、%1 人分は見つかりません")
+                                                 .arg(family.missingPhotos.size())));
+    }
+    if (tally.importedRemarkLines > 0) {
+        report.summary.append(
+            QStringLiteral(
+                "入れる欄のない出来事など %1 件を、各人の備考に「%2」を付けて入れました。")
+                .arg(tally.importedRemarkLines)
+                .arg(gedcom::kImportedMark));
+    }
+
+    QStringList notImported;
+    const auto count = [&notImported](int n, const QString& what) {
+        if (n > 0) {
+            notImported.append(QStringLiteral("%1: %2 件").arg(what).arg(n));
+        }
+    };
+    count(tally.sexes, QStringLiteral("性別（この家系図ファイルに欄がありません）"));
+    count(tally.readings, QStringLiteral("名前の読み（この家系図ファイルに欄がありません）"));
+    count(tally.adoptions, QStringLiteral("養子の印（この家系図ファイルに欄がありません）"));
+    count(tally.marriageDates, QStringLiteral("婚姻の日付（この家系図ファイルに欄がありません）"));
+    count(tally.divorceDates, QStringLiteral("離婚の日付（この家系図ファイルに欄がありません）"));
+    count(tally.identifiers, QStringLiteral("人物の識別子（この家系図ファイルに欄がありません）"));
+    count(tally.sourceCitations, QStringLiteral("出典の引用"));
+    QMap<QString, int> records;
+    for (const gedcom::Node& record : document_->records) {
+        if (record.tag != QStringLiteral("INDI") && record.tag != QStringLiteral("FAM") &&
+            record.tag != QStringLiteral("HEAD") && record.tag != QStringLiteral("TRLR") &&
+            record.tag != QStringLiteral("OBJE") && record.tag != QStringLiteral("NOTE")) {
+            ++records[record.tag];
+        }
+    }
+    const QHash<QString, QString> recordNames = {
+        {QStringLiteral("SOUR"), QStringLiteral("出典の記録")},
+        {QStringLiteral("REPO"), QStringLiteral("保管所の記録")},
+        {QStringLiteral("SUBM"), QStringLiteral("提出者の記録")},
+        {QStringLiteral("SUBN"), QStringLiteral("提出の記録")}};
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        count(it.value(), recordNames.value(it.key(), QStringLiteral("記録 %1").arg(it.key())));
+    }
+    for (auto it = tally.skippedTags.cbegin(); it != tally.skippedTags.cend(); ++it) {
+        count(it.value(), QStringLiteral("読み取らなかった項目 %1").arg(it.key()));
+    }
+    if (!notImported.isEmpty()) {
+        report.summary.append(
+            QStringLiteral("取り込まなかった情報が %1 種類あります（報告の一覧にあります）。")
+                .arg(notImported.size()));
+    }
+
+    report.text = report.summary.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+    report.text += listed(QStringLiteral("ファイルを読んだときの注意"), document_->notices);
+    report.text += listed(QStringLiteral("つながりの問題"), people_->problems());
+    report.text += listed(QStringLiteral("取り込めなかった人と婚姻"), placement.leftOut);
+    report.text += listed(QStringLiteral("見つからなかった写真（ファイル名だけを入れました）"),
+                          family.missingPhotos);
+    report.text += listed(QStringLiteral("夫婦を取り込めなかったため入れられなかった家族の情報"),
+                          familyFactsLeftOut);
+    report.text += listed(QStringLiteral("取り込まなかった情報"), notImported);
+
+    const QString reportPath = folder + reportFileName(familyName);
+    QSaveFile out(reportPath);
+    if (out.open(QIODevice::WriteOnly) && out.write(report.text.toUtf8()) >= 0 && out.commit()) {
+        report.reportFile = reportPath;
+    }
+    if (progress) {
+        progress(1000, 1000);
+    }
+    return report;
+}

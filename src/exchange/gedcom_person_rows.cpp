@@ -1,0 +1,305 @@
+#include "exchange/gedcom_person_rows.h"
+
+#include "exchange/gedcom_date_text.h"
+
+#include <QHash>
+
+namespace gedcom {
+
+namespace {
+
+// Events and attributes of a person or a family, by the words a Japanese family history uses.
+const QHash<QString, QString>& eventLabels() {
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("BIRT"), QStringLiteral("出生")},
+        {QStringLiteral("DEAT"), QStringLiteral("死亡")},
+        {QStringLiteral("CHR"), QStringLiteral("洗礼")},
+        {QStringLiteral("BAPM"), QStringLiteral("洗礼")},
+        {QStringLiteral("CHRA"), QStringLiteral("成人洗礼")},
+        {QStringLiteral("CONF"), QStringLiteral("堅信")},
+        {QStringLiteral("FCOM"), QStringLiteral("初聖体")},
+        {QStringLiteral("ORDN"), QStringLiteral("叙階")},
+        {QStringLiteral("BARM"), QStringLiteral("バル・ミツワー")},
+        {QStringLiteral("BASM"), QStringLiteral("バト・ミツワー")},
+        {QStringLiteral("BLES"), QStringLiteral("祝福")},
+        {QStringLiteral("BURI"), QStringLiteral("埋葬")},
+        {QStringLiteral("CREM"), QStringLiteral("火葬")},
+        {QStringLiteral("ADOP"), QStringLiteral("養子縁組")},
+        {QStringLiteral("NATU"), QStringLiteral("帰化")},
+        {QStringLiteral("EMIG"), QStringLiteral("出国")},
+        {QStringLiteral("IMMI"), QStringLiteral("入国")},
+        {QStringLiteral("CENS"), QStringLiteral("国勢調査")},
+        {QStringLiteral("PROB"), QStringLiteral("遺言検認")},
+        {QStringLiteral("WILL"), QStringLiteral("遺言")},
+        {QStringLiteral("GRAD"), QStringLiteral("卒業")},
+        {QStringLiteral("RETI"), QStringLiteral("退職")},
+        {QStringLiteral("EVEN"), QStringLiteral("出来事")},
+        {QStringLiteral("FACT"), QStringLiteral("事実")},
+        {QStringLiteral("CAST"), QStringLiteral("身分")},
+        {QStringLiteral("DSCR"), QStringLiteral("身体の特徴")},
+        {QStringLiteral("EDUC"), QStringLiteral("学歴")},
+        {QStringLiteral("IDNO"), QStringLiteral("識別番号")},
+        {QStringLiteral("NATI"), QStringLiteral("国籍・出身")},
+        {QStringLiteral("NCHI"), QStringLiteral("子の数")},
+        {QStringLiteral("NMR"), QStringLiteral("婚姻回数")},
+        {QStringLiteral("OCCU"), QStringLiteral("職業")},
+        {QStringLiteral("PROP"), QStringLiteral("財産")},
+        {QStringLiteral("RELI"), QStringLiteral("宗教")},
+        {QStringLiteral("RESI"), QStringLiteral("住所")},
+        {QStringLiteral("SSN"), QStringLiteral("社会保障番号")},
+        {QStringLiteral("TITL"), QStringLiteral("称号")},
+        {QStringLiteral("ANUL"), QStringLiteral("婚姻無効")},
+        {QStringLiteral("DIV"), QStringLiteral("離婚")},
+        {QStringLiteral("DIVF"), QStringLiteral("離婚申立")},
+        {QStringLiteral("ENGA"), QStringLiteral("婚約")},
+        {QStringLiteral("MARB"), QStringLiteral("婚姻公告")},
+        {QStringLiteral("MARC"), QStringLiteral("婚姻契約")},
+        {QStringLiteral("MARR"), QStringLiteral("婚姻")},
+        {QStringLiteral("MARL"), QStringLiteral("婚姻許可")},
+        {QStringLiteral("MARS"), QStringLiteral("婚姻協定")},
+    };
+    return labels;
+}
+
+// Lines of the record keeping that say nothing about the person.
+bool isBookkeeping(const QString& tag) {
+    return tag == QStringLiteral("CHAN") || tag == QStringLiteral("RIN") ||
+           tag == QStringLiteral("CREA");
+}
+
+QString joined(const QStringList& parts) {
+    QStringList kept;
+    for (const QString& part : parts) {
+        if (!part.trimmed().isEmpty()) {
+            kept.append(part.trimmed());
+        }
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
+// The address as one text: ADDR's own value, else its parts.
+QString addressText(const Node& address) {
+    if (!address.value.trimmed().isEmpty()) {
+        return address.value;
+    }
+    QStringList parts;
+    for (const QStringView tag : {u"POST", u"STAE", u"CITY", u"ADR1", u"ADR2", u"ADR3", u"CTRY"}) {
+        parts.append(address.childValue(tag));
+    }
+    return joined(parts);
+}
+
+// The typed date of an event: the text as typed when our export kept it under the DATE, else
+// what the GEDCOM value says.
+QString dateOf(const Node& event) {
+    const Node* date = event.child(u"DATE");
+    if (!date) {
+        return {};
+    }
+    if (const Node* typed = date->child(u"NOTE"); typed && !typed->isPointer()) {
+        return typed->value;
+    }
+    return typedDate(date->value);
+}
+
+void setText(RowValues& row, Column column, const QString& text) {
+    if (!text.isEmpty()) {
+        row[static_cast<size_t>(column)] = text;
+    }
+}
+
+} // namespace
+
+QString PersonRows::noteText(const Node& note) const {
+    if (note.isPointer()) {
+        const Node* record = people_.record(note.pointer());
+        return record ? record->value : QString();
+    }
+    return note.value;
+}
+
+QString PersonRows::eventLine(const Node& event, const QString& label) const {
+    QStringList parts = {dateOf(event), event.childValue(u"PLAC")};
+    if (const Node* address = event.child(u"ADDR")) {
+        parts.append(addressText(*address));
+    }
+    parts.append(event.childValue(u"PHON"));
+    const QString value = event.value.trimmed();
+    if (value != QStringLiteral("Y")) {
+        parts.append(value);
+    }
+    parts.append(event.childValue(u"TYPE"));
+    QString line = kImportedMark + label;
+    if (const QString details = joined(parts); !details.isEmpty()) {
+        line += QStringLiteral(": ") + details;
+    }
+    for (const Node& part : event.children) {
+        if (part.tag == QStringLiteral("NOTE")) {
+            line += QStringLiteral("（%1）").arg(noteText(part).trimmed());
+        }
+    }
+    return line;
+}
+
+void PersonRows::skip(const QString& owner, const Node& line) {
+    ++tally_.skippedTags[owner + QLatin1Char('.') + line.tag];
+}
+
+// Source citations anywhere below a line taken are counted; nothing else below is lost
+// without the report telling it, because an event line carries its date, place and notes.
+void PersonRows::countInside(const Node& line) {
+    for (const Node& part : line.children) {
+        if (part.tag == QStringLiteral("SOUR")) {
+            ++tally_.sourceCitations;
+        }
+        countInside(part);
+    }
+}
+
+PersonRow PersonRows::build(int person) {
+    const Node& record = *people_.persons()[static_cast<size_t>(person)].node;
+    PersonRow result;
+    RowValues& row = result.values;
+    QStringList notes;
+    QStringList imported;
+    bool nameTaken = false;
+    bool maidenTaken = false;
+    bool birthTaken = false;
+    bool deathTaken = false;
+    bool homeTaken = false;
+
+    const PersonName name = people_.name(person);
+    setText(row, Column::Surname, name.surname);
+    setText(row, Column::GivenName, name.given);
+
+    for (const Node& line : record.children) {
+        const QString& tag = line.tag;
+        countInside(line);
+        if (tag == QStringLiteral("NAME")) {
+            const bool maiden = line.childValue(u"TYPE").compare(QStringLiteral("maiden"),
+                                                                 Qt::CaseInsensitive) == 0;
+            const PersonName other = nameOf(line);
+            if (line.child(u"FONE")) {
+                ++tally_.readings;
+            }
+            if (maiden && !maidenTaken) {
+                maidenTaken = true;
+                setText(row, Column::FormerName, other.surname);
+            } else if (!maiden && !nameTaken && other.surname == name.surname &&
+                       other.given == name.given) {
+                nameTaken = true;
+            } else {
+                imported.append(kImportedMark + QStringLiteral("別名: ") +
+                                joined({other.surname, other.given}));
+            }
+        } else if (tag == QStringLiteral("SEX")) {
+            if (!line.value.trimmed().isEmpty() && line.value.trimmed() != QStringLiteral("U")) {
+                ++tally_.sexes;
+            }
+        } else if ((tag == QStringLiteral("BIRT") && !birthTaken) ||
+                   (tag == QStringLiteral("DEAT") && !deathTaken)) {
+            const bool birth = tag == QStringLiteral("BIRT");
+            (birth ? birthTaken : deathTaken) = true;
+            const QString date = dateOf(line);
+            setText(row, birth ? Column::Birth : Column::Death, date);
+            const QString place = line.childValue(u"PLAC").trimmed();
+            if (!place.isEmpty()) {
+                imported.append(kImportedMark +
+                                (birth ? QStringLiteral("出生地: ") : QStringLiteral("死亡地: ")) +
+                                place);
+            }
+            if (!birth && date.isEmpty()) {
+                imported.append(kImportedMark + QStringLiteral("死亡（日付不明）"));
+            }
+        } else if ((tag == QStringLiteral("RESI") || tag == QStringLiteral("ADDR") ||
+                    tag == QStringLiteral("PHON")) &&
+                   !homeTaken) {
+            homeTaken = true;
+            const Node* address = tag == QStringLiteral("ADDR") ? &line : line.child(u"ADDR");
+            setText(row, Column::Address, address ? addressText(*address) : QString());
+            setText(row, Column::Phone,
+                    tag == QStringLiteral("PHON") ? line.value : line.childValue(u"PHON"));
+            if (tag == QStringLiteral("RESI")) {
+                if (const QString date = dateOf(line); !date.isEmpty()) {
+                    imported.append(kImportedMark + QStringLiteral("住所の日付: ") + date);
+                }
+            }
+        } else if (tag == QStringLiteral("NOTE")) {
+            notes.append(noteText(line));
+        } else if (tag == QStringLiteral("OBJE")) {
+            const Node* object = line.isPointer() ? people_.record(line.pointer()) : &line;
+            const QString file = object ? object->childValue(u"FILE").trimmed() : QString();
+            if (file.isEmpty()) {
+                skip(QStringLiteral("INDI"), line);
+            } else if (!result.photo) {
+                result.photo = PhotoReference{file, line.line};
+            } else {
+                imported.append(kImportedMark + QStringLiteral("写真: ") + file);
+            }
+        } else if (tag == QStringLiteral("REFN")) {
+            if (line.childValue(u"TYPE").trimmed() != QStringLiteral("KEIFUNA_CODE")) {
+                imported.append(kImportedMark + QStringLiteral("参照番号: ") +
+                                joined({line.value, line.childValue(u"TYPE")}));
+            }
+        } else if (tag == QStringLiteral("_UID") || tag == QStringLiteral("UID")) {
+            ++tally_.identifiers;
+        } else if (tag == QStringLiteral("FAMC")) {
+            if (line.childValue(u"PEDI").trimmed().compare(QStringLiteral("adopted"),
+                                                           Qt::CaseInsensitive) == 0) {
+                ++tally_.adoptions;
+            }
+        } else if (tag == QStringLiteral("FAMS")) {
+            // The families are read from both sides already.
+        } else if (tag == QStringLiteral("SOUR")) {
+            ++tally_.sourceCitations;
+        } else if (eventLabels().contains(tag)) {
+            imported.append(eventLine(line, eventLabels().value(tag)));
+        } else if (!isBookkeeping(tag)) {
+            skip(QStringLiteral("INDI"), line);
+        }
+    }
+
+    QStringList remarks = notes;
+    remarks += imported;
+    setText(row, Column::Remarks, remarks.join(QLatin1Char('\n')));
+    if (!imported.isEmpty()) {
+        tally_.importedRemarkLines += static_cast<int>(imported.size());
+        ++tally_.personsWithImportedRemarks;
+    }
+    return result;
+}
+
+QStringList PersonRows::familyRemarks(const Family& family) {
+    QStringList lines;
+    for (const Node& line : family.node->children) {
+        const QString& tag = line.tag;
+        countInside(line);
+        if (tag == QStringLiteral("HUSB") || tag == QStringLiteral("WIFE") ||
+            tag == QStringLiteral("CHIL") || isBookkeeping(tag) || tag == QStringLiteral("NCHI")) {
+            continue;
+        }
+        if (tag == QStringLiteral("MARR") || tag == QStringLiteral("DIV")) {
+            if (line.child(u"DATE")) {
+                ++(tag == QStringLiteral("MARR") ? tally_.marriageDates : tally_.divorceDates);
+            }
+            if (tag == QStringLiteral("DIV") && !line.child(u"DATE")) {
+                lines.append(kImportedMark + QStringLiteral("離婚"));
+            }
+            if (const QString place = line.childValue(u"PLAC").trimmed(); !place.isEmpty()) {
+                lines.append(kImportedMark + eventLabels().value(tag) + QStringLiteral("の場所: ") +
+                             place);
+            }
+        } else if (tag == QStringLiteral("NOTE")) {
+            lines.append(kImportedMark + QStringLiteral("夫婦の備考: ") + noteText(line));
+        } else if (tag == QStringLiteral("SOUR")) {
+            ++tally_.sourceCitations;
+        } else if (eventLabels().contains(tag)) {
+            lines.append(eventLine(line, eventLabels().value(tag)));
+        } else {
+            skip(QStringLiteral("FAM"), line);
+        }
+    }
+    return lines;
+}
+
+} // namespace gedcom

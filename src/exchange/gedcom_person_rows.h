@@ -1,0 +1,64 @@
+#pragma once
+
+#include "exchange/gedcom_people.h"
+#include "tree/row_writing.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The columns of a person row from an INDI record: names, former name, dates as typed,
+// address, telephone, remarks and the photo. What has no column of its own but belongs to
+// the person (other events, places, other names) is added to the remarks, each line marked
+// "［取込］"; the rest is counted for the import report.
+namespace gedcom {
+
+inline const QString kImportedMark = QStringLiteral("［取込］");
+
+// What the file held that no column takes, for the report.
+struct Tally {
+    // Facts with a column of their own in newer family files, not in this one.
+    int sexes = 0;
+    int readings = 0;
+    int adoptions = 0;
+    int marriageDates = 0;
+    int divorceDates = 0;
+    int identifiers = 0;
+    int sourceCitations = 0;
+    int importedRemarkLines = 0;
+    int personsWithImportedRemarks = 0;
+    QMap<QString, int> skippedTags; // "INDI.CHAN", "FAM._STAT" → count
+};
+
+struct PhotoReference {
+    QString file; // as the file names it
+    int line = 0;
+};
+
+struct PersonRow {
+    RowValues values; // the fields; code, ID and links are the caller's
+    std::optional<PhotoReference> photo;
+};
+
+class PersonRows {
+public:
+    PersonRows(const People& people, Tally& tally) : people_(people), tally_(tally) {}
+
+    PersonRow build(int person);
+
+    // The lines a family's own facts (events, notes) add to the remarks of the partner whose
+    // row carries the marriage.
+    QStringList familyRemarks(const Family& family);
+
+private:
+    QString noteText(const Node& note) const;
+    QString eventLine(const Node& event, const QString& label) const;
+    void skip(const QString& owner, const Node& line);
+    void countInside(const Node& line);
+
+    const People& people_;
+    Tally& tally_;
+};
+
+} // namespace gedcom

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "exchange/gedcom_people.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+// Where each person of a GEDCOM file goes in the lineage model: the top person and his
+// descendants form the main lineage, each of them with up to nine spouses; a spouse brings
+// her own family (parents, siblings and their descendants, under the "先々代" and "先代"
+// rows) and the members of that family their own spouses. Whoever does not fit is listed
+// with the reason.
+namespace gedcom {
+
+// A marriage as the link columns hold it: the principal's slot names the spouse.
+struct Couple {
+    int principal = -1;
+    int spouse = -1;
+    int slot = 0;
+};
+
+struct Placement {
+    std::vector<QString> codes; // per person; empty for one left out
+    // Codes of the "先々代" and "先代" rows no person of the file stands for.
+    QStringList grandparentPlaceholders;
+    QStringList parentPlaceholders;
+    std::vector<Couple> couples;
+    bool keptFileCodes = false;
+    QString codeNote;    // what became of the codes the file gave; empty when it gave none
+    QStringList leftOut; // one line per person or marriage that found no place
+};
+
+// The lineage codes our own exports write ("1 REFN …" with "2 TYPE KEIFUNA_CODE") when every
+// person has one, each well formed and used once, and the families agree with them; the
+// reason they cannot be used otherwise. No codes at all gives neither.
+struct FileCodes {
+    std::optional<std::vector<QString>> codes;
+    QString problem;
+    std::optional<int> top; // the person holding the top code
+};
+FileCodes fileCodes(const People& people);
+
+// Places everyone, the main lineage under `top`. The file's own codes are kept when they are
+// usable and `top` holds the top code in them.
+Placement place(const People& people, int top);
+
+} // namespace gedcom

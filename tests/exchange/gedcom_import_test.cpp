@@ -1,0 +1,372 @@
+#include "exchange/gedcom_import.h"
+#include "exchange/gedcom_import_support.h"
+#include "exchange/gedcom_reader.h"
+#include "store/family_file.h"
+#include "store/store_error.h"
+#include "support/camera_jpeg.h"
+#include "support/faulty_vfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace import_test;
+
+namespace {
+
+// A family as another program writes it: western name order for some, events without a
+// column, sources, a repository, a person nobody is related to, children out of birth order.
+const char* const kOtherProgram = R"(0 HEAD
+1 SOUR OTHERPROG
+2 NAME Other Program
+1 GEDC
+2 VERS 5.5.1
+2 FORM LINEAGE-LINKED
+1 CHAR UTF-8
+0 @I1@ INDI
+1 NAME 一郎 /山田/
+1 SEX M
+1 BIRT
+2 DATE 3 FEB 1920
+2 PLAC 東京
+1 DEAT
+2 DATE ABT 1990
+1 BURI
+2 DATE 1990
+2 PLAC 青山霊園
+1 OCCU 大工
+1 RESI
+2 ADDR 東京都港区1-1
+2 PHON 03-1111-2222
+1 NOTE 山田家の初代。
+2 CONT 酒屋を開いた。
+1 SOUR @S1@
+2 PAGE 12
+1 FAMS @F1@
+0 @I2@ INDI
+1 NAME /山田/ 花子
+2 TYPE married
+1 NAME /田中/ 花子
+2 TYPE maiden
+1 SEX F
+1 FAMS @F1@
+1 FAMC @F2@
+0 @I3@ INDI
+1 NAME /山田/ 次郎
+1 BIRT
+2 DATE 1950
+1 FAMC @F1@
+0 @I4@ INDI
+1 NAME /山田/ 太郎
+1 BIRT
+2 DATE 12 MAR 1945
+1 FAMC @F1@
+1 OBJE
+2 FILE photos/taro.jpg
+0 @I5@ INDI
+1 NAME /田中/ 権兵衛
+1 FAMS @F2@
+0 @I6@ INDI
+1 NAME /田中/ トメ
+1 FAMS @F2@
+0 @I7@ INDI
+1 NAME /田中/ 梅子
+1 FAMC @F2@
+0 @I8@ INDI
+1 NAME /鈴木/ 三郎
+0 @F1@ FAM
+1 HUSB @I1@
+1 WIFE @I2@
+1 CHIL @I3@
+1 CHIL @I4@
+1 MARR
+2 DATE 1944
+0 @F2@ FAM
+1 HUSB @I5@
+1 WIFE @I6@
+1 CHIL @I7@
+1 CHIL @I2@
+0 @S1@ SOUR
+1 TITL 戸籍謄本
+0 @R1@ REPO
+1 NAME 市役所
+0 TRLR
+)";
+
+QByteArray photoBytes() {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    return camera_jpeg::encode(picture, {});
+}
+
+class GedcomImportTest : public ::testing::Test {
+protected:
+    QString data() const { return dataDir_.path() + QLatin1Char('/'); }
+    QString source() const { return sourceDir_.path() + QLatin1Char('/'); }
+
+    QString gedcom(const QByteArray& bytes, const QString& name = QStringLiteral("in.ged")) {
+        return writeFile(source(), name, bytes);
+    }
+
+    // Reads and writes the family "山田家" with the top given by xref, or the suggested one.
+    GedcomImport::Report import(const QString& path, const QString& topXref = {}) {
+        const GedcomImport import = GedcomImport::read(path);
+        const auto top = topXref.isEmpty() ? import.suggestedTop() : import.personByXref(topXref);
+        EXPECT_TRUE(top.has_value());
+        return import.write(data(), QStringLiteral("山田家"), top.value_or(0));
+    }
+    QString familyPath() const { return data() + QStringLiteral("山田家.mdb"); }
+
+    QTemporaryDir dataDir_;
+    QTemporaryDir sourceDir_;
+};
+
+TEST_F(GedcomImportTest, PlacesAnotherProgramsFamilyInTheLineageModel) {
+    writeFile(source(), QStringLiteral("photos/taro.jpg"), photoBytes());
+    const GedcomImport::Report report = import(gedcom(kOtherProgram), QStringLiteral("@I1@"));
+    const auto rows = familyRows(familyPath());
+
+    // The main lineage: children by birth, not by the order the family lists them.
+    const StoredRow& ichiro = rows.at(QStringLiteral("A01"));
+    EXPECT_EQ(value(ichiro, Column::Surname), QStringLiteral("山田"));
+    EXPECT_EQ(value(ichiro, Column::GivenName), QStringLiteral("一郎"));
+    EXPECT_EQ(value(ichiro, Column::Birth), QStringLiteral("1920/2/3"));
+    EXPECT_EQ(value(ichiro, Column::Death), QStringLiteral("1990年頃"));
+    EXPECT_EQ(value(ichiro, Column::Address), QStringLiteral("東京都港区1-1"));
+    EXPECT_EQ(value(ichiro, Column::Phone), QStringLiteral("03-1111-2222"));
+    EXPECT_EQ(value(ichiro, Column::Remarks),
+              QStringLiteral("山田家の初代。\n酒屋を開いた。\n［取込］出生地: 東京\n"
+                             "［取込］埋葬: 1990年 青山霊園\n［取込］職業: 大工"));
+    EXPECT_EQ(value(rows.at(QStringLiteral("A0101")), Column::GivenName), QStringLiteral("太郎"));
+    EXPECT_EQ(value(rows.at(QStringLiteral("A0101")), Column::Birth), QStringLiteral("1945/3/12"));
+    EXPECT_EQ(value(rows.at(QStringLiteral("A0102")), Column::GivenName), QStringLiteral("次郎"));
+
+    // The wife, her former name, and her family under the two heads of a spouse's family.
+    const StoredRow& hanako = rows.at(QStringLiteral("BA01_010101"));
+    EXPECT_EQ(value(hanako, Column::Surname), QStringLiteral("山田"));
+    EXPECT_EQ(value(hanako, Column::FormerName), QStringLiteral("田中"));
+    EXPECT_EQ(value(ichiro, spouseCodeColumn(1)), QStringLiteral("BA01_010101"));
+    EXPECT_EQ(value(ichiro, spouseNameColumn(1)), QStringLiteral("花子"));
+    EXPECT_EQ(value(hanako, spouseCodeColumn(1)), QStringLiteral("A01"));
+    EXPECT_EQ(value(hanako, spouseNameColumn(1)), QStringLiteral("一郎"));
+    EXPECT_EQ(value(rows.at(QStringLiteral("BA01_01")), Column::Surname), QStringLiteral("先々代"));
+    const StoredRow& father = rows.at(QStringLiteral("BA01_0101"));
+    EXPECT_EQ(value(father, Column::GivenName), QStringLiteral("権兵衛"));
+    EXPECT_EQ(value(father, spouseCodeColumn(1)), QStringLiteral("KBA01_0101"));
+    EXPECT_EQ(value(rows.at(QStringLiteral("KBA01_0101")), Column::GivenName),
+              QStringLiteral("トメ"));
+    EXPECT_EQ(value(rows.at(QStringLiteral("KBA01_0101")), spouseCodeColumn(1)),
+              QStringLiteral("BA01_0101"));
+    EXPECT_EQ(value(rows.at(QStringLiteral("BA01_010102")), Column::GivenName),
+              QStringLiteral("梅子"));
+    EXPECT_EQ(rows.size(), 8U)
+        << "seven persons and the grandparents' head; the unrelated one has none";
+
+    // The photo is copied into the family's photo folder.
+    EXPECT_EQ(value(rows.at(QStringLiteral("A0101")), Column::PhotoFile),
+              QStringLiteral("taro.jpg"));
+    EXPECT_TRUE(QFile::exists(data() + QStringLiteral("山田家写真/taro.jpg")));
+
+    // The report names what found no place, and lies beside the family.
+    EXPECT_TRUE(report.text.contains(QStringLiteral("鈴木 三郎 (I8)")))
+        << report.text.toStdString();
+    EXPECT_TRUE(report.text.contains(QStringLiteral("出典の記録: 1 件")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("保管所の記録: 1 件")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("出典の引用: 1 件")));
+    EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("8 人中 7 人")));
+    QFile written(data() + QStringLiteral("山田家_取込報告.txt"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), report.text);
+    EXPECT_EQ(report.reportFile, written.fileName());
+}
+
+TEST_F(GedcomImportTest, SuggestsThePersonWithTheMostDescendantsAndSaysSo) {
+    const GedcomImport import = GedcomImport::read(gedcom(kOtherProgram));
+    // 権兵衛 has two daughters and two grandsons; 一郎 only the two sons.
+    EXPECT_EQ(import.suggestedTop(), import.personByXref(QStringLiteral("I5")));
+    const GedcomImport::Report report =
+        import.write(data(), QStringLiteral("田中家"), *import.suggestedTop());
+    EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("子孫がもっとも多い人（4 人）")))
+        << report.summary.join(u'\n').toStdString();
+    const auto rows = familyRows(data() + QStringLiteral("田中家.mdb"));
+    EXPECT_EQ(value(rows.at(QStringLiteral("A01")), Column::GivenName), QStringLiteral("権兵衛"));
+    EXPECT_EQ(value(rows.at(QStringLiteral("A0102")), Column::GivenName), QStringLiteral("花子"));
+    EXPECT_EQ(value(rows.at(QStringLiteral("A010201")), Column::GivenName), QStringLiteral("太郎"));
+}
+
+TEST_F(GedcomImportTest, BadInputGivesAMessageOrAReportLineAndNeverHalfAFamily) {
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        QString refusal;  // the message when the file is refused
+        QString reported; // the report's line when it is read
+    };
+    const QByteArray person = "0 @I1@ INDI\n1 NAME /山田/ 一郎\n";
+    const std::vector<Case> cases = {
+        {"empty file", "", QStringLiteral("0 HEAD"), {}},
+        {"no persons", "0 HEAD\n0 @S1@ SOUR\n0 TRLR\n", QStringLiteral("一人もいない"), {}},
+        {"broken UTF-8",
+         "0 HEAD\n1 CHAR UTF-8\n" + person + "1 NOTE \xC3\x28\xff\n0 TRLR\n",
+         QStringLiteral("5 行目"),
+         {}},
+        {"ANSEL",
+         "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME M\xe2uller\n",
+         QStringLiteral("ANSEL"),
+         {}},
+        {"cut off", "0 HEAD\n" + person + "1 BIRT\n2 DA", {}, QStringLiteral("0 TRLR")},
+        {"line over 255 bytes",
+         "0 HEAD\n" + person + "1 NOTE " + QByteArray(400, 'x') + "\n0 TRLR\n",
+         {},
+         QStringLiteral("255 バイトを超える行が 1 行")},
+        {"unknown tag",
+         "0 HEAD\n" + person + "1 _MYTAG x\n0 TRLR\n",
+         {},
+         QStringLiteral("INDI._MYTAG: 1 件")},
+        {"pointer to a missing family",
+         "0 HEAD\n" + person + "1 FAMS @F9@\n0 TRLR\n",
+         {},
+         QStringLiteral("@F9@")},
+        {"pointer to a missing person",
+         "0 HEAD\n" + person + "1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I404@\n0 TRLR\n",
+         {},
+         QStringLiteral("@I404@")},
+        {"the same record twice",
+         "0 HEAD\n" + person + person + "0 TRLR\n",
+         {},
+         QStringLiteral("二度")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir folder;
+        const QString path = writeFile(folder.path(), QStringLiteral("in.ged"), c.bytes);
+        const QString dataFolder = folder.path() + QStringLiteral("/DataBase/");
+        QDir().mkpath(dataFolder);
+        try {
+            const GedcomImport import = GedcomImport::read(path);
+            const GedcomImport::Report report =
+                import.write(dataFolder, QStringLiteral("山田家"), *import.suggestedTop());
+            EXPECT_TRUE(c.refusal.isEmpty()) << "read although it should be refused";
+            EXPECT_TRUE(report.text.contains(c.reported)) << report.text.toStdString();
+            EXPECT_EQ(familyRows(dataFolder + QStringLiteral("山田家.mdb")).size(), 1U);
+        } catch (const gedcom::ReadError& error) {
+            EXPECT_FALSE(c.refusal.isEmpty()) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(c.refusal)) << error.message().toStdString();
+            EXPECT_TRUE(entries(dataFolder).isEmpty())
+                << entries(dataFolder).join(u' ').toStdString();
+        }
+    }
+}
+
+TEST_F(GedcomImportTest, APersonHisOwnAncestorEndsAndIsToldOnce) {
+    // 一郎 → 二郎 → 三郎 → 一郎, and a bystander.
+    const QByteArray file = "0 HEAD\n"
+                            "0 @I1@ INDI\n1 NAME /山田/ 一郎\n"
+                            "0 @I2@ INDI\n1 NAME /山田/ 二郎\n"
+                            "0 @I3@ INDI\n1 NAME /山田/ 三郎\n"
+                            "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n"
+                            "0 @F2@ FAM\n1 HUSB @I2@\n1 CHIL @I3@\n"
+                            "0 @F3@ FAM\n1 HUSB @I3@\n1 CHIL @I1@\n"
+                            "0 TRLR\n";
+    const GedcomImport::Report report = import(gedcom(file), QStringLiteral("I1"));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("輪"))) << report.text.toStdString();
+    const auto rows = familyRows(familyPath());
+    EXPECT_EQ(rows.size(), 3U);
+    EXPECT_EQ(value(rows.at(QStringLiteral("A010101")), Column::GivenName), QStringLiteral("三郎"));
+}
+
+TEST_F(GedcomImportTest, ChildrenAndSpousesBeyondTheCodesAreListedNotDropped) {
+    QByteArray file = "0 HEAD\n0 @P@ INDI\n1 NAME /山田/ 父\n";
+    QByteArray family = "0 @F@ FAM\n1 HUSB @P@\n";
+    constexpr int kChildren = 10000;
+    for (int i = 1; i <= kChildren; ++i) {
+        file += "0 @C" + QByteArray::number(i) + "@ INDI\n1 NAME /山田/ 子" +
+                QByteArray::number(i) + "\n";
+        family += "1 CHIL @C" + QByteArray::number(i) + "@\n";
+    }
+    for (int i = 1; i <= 10; ++i) {
+        file +=
+            "0 @W" + QByteArray::number(i) + "@ INDI\n1 NAME /妻/ " + QByteArray::number(i) + "\n";
+        file += "0 @M" + QByteArray::number(i) + "@ FAM\n1 HUSB @P@\n1 WIFE @W" +
+                QByteArray::number(i) + "@\n";
+    }
+    const GedcomImport::Report report =
+        import(gedcom(file + family + "0 TRLR\n"), QStringLiteral("P"));
+    const auto rows = familyRows(familyPath());
+    EXPECT_EQ(value(rows.at(QStringLiteral("A0199")), Column::GivenName), QStringLiteral("子99"));
+    EXPECT_FALSE(rows.count(QStringLiteral("A01100")));
+    EXPECT_EQ(value(rows.at(QStringLiteral("A01")), spouseCodeColumn(9)),
+              QStringLiteral("JA01_010101"));
+    EXPECT_TRUE(report.summary.join(u'\n').contains(
+        QStringLiteral("取り込めなかった人が %1 人").arg(kChildren - 99 + 1)));
+    EXPECT_TRUE(
+        report.text.contains(QStringLiteral("子100 (C100): 山田 父 (P) の 100 人目以降の子")))
+        << report.text.left(3000).toStdString();
+    EXPECT_TRUE(
+        report.text.contains(QStringLiteral("妻 10 (W10): 山田 父 (P) の 10 人目以降の配偶者")));
+}
+
+TEST_F(GedcomImportTest, KeepsOurOwnCodesWhenTheyAgreeAndRenumbersWhenNot) {
+    // Child numbers with a gap, as a family that lost a child keeps them.
+    const QByteArray ours =
+        "0 HEAD\n1 SOUR KEIFUNA\n"
+        "0 @I1@ INDI\n1 NAME /山田/ 一郎\n1 REFN A01\n2 TYPE KEIFUNA_CODE\n"
+        "0 @I2@ INDI\n1 NAME /山田/ 太郎\n1 REFN A0103\n2 TYPE KEIFUNA_CODE\n"
+        "0 @I3@ INDI\n1 NAME /田中/ 花子\n1 REFN BA01_010101\n2 TYPE KEIFUNA_CODE\n"
+        "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n1 CHIL @I2@\n0 TRLR\n";
+    {
+        const GedcomImport::Report report = import(gedcom(ours));
+        const auto rows = familyRows(familyPath());
+        EXPECT_EQ(value(rows.at(QStringLiteral("A0103")), Column::GivenName),
+                  QStringLiteral("太郎"));
+        EXPECT_EQ(value(rows.at(QStringLiteral("BA01_0101")), Column::Surname),
+                  QStringLiteral("先代"));
+        EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("そのまま使いました")));
+    }
+    QFile::remove(familyPath());
+    QByteArray clashing = ours;
+    clashing.replace("REFN A0103", "REFN A01");
+    const GedcomImport::Report report =
+        import(gedcom(clashing, QStringLiteral("clash.ged")), QStringLiteral("I1"));
+    EXPECT_EQ(value(familyRows(familyPath()).at(QStringLiteral("A0101")), Column::GivenName),
+              QStringLiteral("太郎"));
+    EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("二度使われています")))
+        << report.summary.join(u'\n').toStdString();
+}
+
+TEST_F(GedcomImportTest, NeverWritesOverAFamilyAndLeavesNothingWhenWritingFails) {
+    const QString path = gedcom(kOtherProgram);
+    writeFile(source(), QStringLiteral("photos/taro.jpg"), photoBytes());
+
+    // A family of that name (in any letter case) is refused and stays as it was.
+    FamilyFile::writeTemplate(data() + QStringLiteral("yamada.mdb"));
+    const QStringList before = entries(data());
+    const GedcomImport import = GedcomImport::read(path);
+    try {
+        import.write(data(), QStringLiteral("YAMADA"), 0);
+        ADD_FAILURE() << "wrote over a family";
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("同名")))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(entries(data()), before);
+
+    // A disk that fails the last write of the family: no file, journal, photo or folder stays.
+    int writes = 0;
+    {
+        QTemporaryDir counting;
+        FaultyVfs vfs;
+        vfs.reset();
+        import.write(counting.path(), QStringLiteral("山田家"), 0);
+        writes = vfs.writes();
+    }
+    FaultyVfs vfs;
+    vfs.reset();
+    vfs.failWrite(writes, SQLITE_FULL);
+    EXPECT_THROW(import.write(data(), QStringLiteral("山田家"), 0), StoreError);
+    EXPECT_TRUE(vfs.failedOne());
+    EXPECT_EQ(entries(data()), before);
+}
+
+} // namespace
