@@ -1,0 +1,67 @@
+#include "family/kanji_variants.h"
+#include "family/romaji.h"
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+TEST(Romaji, ReadsHepburnKunreiAndTheKeyboardsSpellings) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"takahashi", "たかはし"},
+        {"tuzuki", "つずき"},
+        {"tsuzuki", "つずき"},
+        {"Shinnosuke", "しんのすけ"},
+        {"kanno", "かんの"},
+        {"jun'ichi", "じゅんいち"},
+        {"namba", "なんば"},
+        {"homma", "ほんま"},
+        {"hattori", "はっとり"},
+        {"matcha", "まっちゃ"},
+        {"syouta", "しょうた"},
+        {"shouta", "しょうた"},
+        {"Satō", "さとう"},
+        {"ＳＡＴＯ", "さと"},
+        {"fujii", "ふじい"},
+        {"huzii", "ふじい"},
+        {"tak", "た"},
+        {"tan", "た"},
+        {"k", ""},
+        {"yamada1", ""},
+        {"山田", ""},
+        {"", ""},
+    };
+    for (const auto& [latin, kana] : cases) {
+        EXPECT_EQ(romaji::toHiragana(q(latin)), q(kana)) << latin;
+    }
+}
+
+// Each pair names one character in two forms that Japanese names use; the table must fold
+// both alike, and must keep apart characters that Japanese writes as different ones.
+TEST(KanjiVariants, FoldsTheFormsOfOneCharacterAlikeAndKeepsOthersApart) {
+    const std::vector<std::pair<const char*, const char*>> same = {
+        {"高", "髙"}, {"吉", "𠮷"}, {"崎", "﨑"}, {"崎", "嵜"}, {"斎", "齋"}, {"斉", "齊"},
+        {"辺", "邊"}, {"辺", "邉"}, {"沢", "澤"}, {"浜", "濱"}, {"広", "廣"}, {"国", "國"},
+        {"桜", "櫻"}, {"竜", "龍"}, {"黒", "黑"}, {"恵", "惠"}, {"芸", "藝"},
+    };
+    for (const auto& [one, other] : same) {
+        EXPECT_EQ(kanji_variants::fold(q(one)), kanji_variants::fold(q(other))) << one << other;
+    }
+    const std::vector<std::pair<const char*, const char*>> apart = {
+        {"斎", "斉"}, {"後", "后"}, {"余", "予"}, {"坂", "阪"}, {"崎", "埼"}, {"葉", "叶"},
+    };
+    for (const auto& [one, other] : apart) {
+        EXPECT_NE(kanji_variants::fold(q(one)), kanji_variants::fold(q(other))) << one << other;
+    }
+    const QString plain = q("やまだ Taro 山田");
+    EXPECT_EQ(kanji_variants::fold(plain), plain);
+    EXPECT_TRUE(kanji_variants::fold(plain).isSharedWith(plain));
+    EXPECT_EQ(kanji_variants::fold(q("𠮷田ｱ")), q("吉田ｱ"));
+}
+
+} // namespace
