@@ -94,6 +94,33 @@ private:
     std::uint8_t all_ = 0;
 };
 
+// Whether a value holds the query, whatever the width, kana or letter case.
+class Matcher {
+public:
+    explicit Matcher(const QString& query)
+        : needle_(text_fold::fold(query)), ideographs_(wideIdeographsOf(needle_)),
+          filter_(needle_) {}
+
+    bool holds(QStringView value) const {
+        // A null column reads as empty text, which holds no non-empty needle. The value is
+        // read in place, not copied: the fold copies it only when it changes it.
+        for (const QString& ideograph : ideographs_) {
+            if (!value.contains(ideograph)) {
+                return false;
+            }
+        }
+        if (!filter_.mayHold(value)) {
+            return false;
+        }
+        return text_fold::fold(QString::fromRawData(value.data(), value.size())).contains(needle_);
+    }
+
+private:
+    QString needle_;
+    QStringList ideographs_;
+    ValueFilter filter_;
+};
+
 } // namespace
 
 QList<Hit> search(Records& records, const QString& query) {
@@ -101,32 +128,40 @@ QList<Hit> search(Records& records, const QString& query) {
     if (query.isEmpty()) {
         return hits;
     }
-    const QString needle = text_fold::fold(query);
-    const QStringList ideographs = wideIdeographsOf(needle);
-    const ValueFilter filter(needle);
-    const auto holds = [&](Column column) {
-        // A null column reads as empty text, which holds no non-empty needle. The value is
-        // read in place, not copied: the fold copies it only when it changes it.
-        const QStringView view = records.textView(column);
-        for (const QString& ideograph : ideographs) {
-            if (!view.contains(ideograph)) {
-                return false;
-            }
-        }
-        if (!filter.mayHold(view)) {
-            return false;
-        }
-        return text_fold::fold(QString::fromRawData(view.data(), view.size())).contains(needle);
-    };
+    const Matcher matcher(query);
     records.openRecords(Records::kTableSource);
     for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
         for (Column column : kSearched) {
-            if (holds(column)) {
+            if (matcher.holds(records.textView(column))) {
                 hits.append({resultLine(records), records.text(Column::Code)});
                 break;
             }
         }
     }
+    return hits;
+}
+
+QList<Hit> searchRows(const Records& records, const QString& query) {
+    QList<Hit> hits;
+    if (query.isEmpty()) {
+        return hits;
+    }
+    const Matcher matcher(query);
+    records.forEachRow([&](const Records::RowView& row) {
+        for (Column column : kSearched) {
+            if (matcher.holds(row.text(column))) {
+                QString line = row.text(Column::Id).toString();
+                line.append(QStringLiteral("     "))
+                    .append(row.text(Column::Surname))
+                    .append(row.text(Column::GivenName));
+                if (!row.isNull(Column::Code)) {
+                    line.append(QStringLiteral("             $")).append(row.text(Column::Code));
+                }
+                hits.append({line, row.text(Column::Code).toString()});
+                break;
+            }
+        }
+    });
     return hits;
 }
 

@@ -18,8 +18,10 @@ struct Hit {
     QString code; // empty for a row without a code
 };
 
-// The hits in table order. An empty query finds nothing.
+// The hits in table order. An empty query finds nothing. The cursor ends on the table's rows.
 QList<Hit> search(Records& records, const QString& query);
+// The same hits, read without moving the cursor, for windows that search beside the tables.
+QList<Hit> searchRows(const Records& records, const QString& query);
 
 // Where a found person is shown: the main-lineage person whose table comes first, and for
 // a member (or a member's spouse) of a spouse's family that family, the person to select in

@@ -49,12 +49,21 @@ TEST(TextSearch, FindsWhateverWidthKanaOrCaseIsTyped) {
     };
     for (const auto& [query, expected] : cases) {
         SCOPED_TRACE(query);
+        // The search beside the tables finds the same, and leaves the cursor on its row.
+        records.openRecords(Records::kCodeOrderSource);
+        records.moveNext();
+        const QList<text_search::Hit> besideTables = text_search::searchRows(records, q(query));
+        EXPECT_EQ(records.sourceName(), Records::kCodeOrderSource);
+        EXPECT_EQ(records.text(Column::Code), q("A01"));
         const QList<text_search::Hit> hits = text_search::search(records, q(query));
         ASSERT_EQ(hits.size(), static_cast<qsizetype>(expected.size()));
+        ASSERT_EQ(besideTables.size(), hits.size());
         for (size_t i = 0; i < expected.size(); ++i) {
             const auto at = static_cast<qsizetype>(i);
             EXPECT_EQ(hits[at].line, q(expected[i].first));
             EXPECT_EQ(hits[at].code, q(expected[i].second));
+            EXPECT_EQ(besideTables[at].line, hits[at].line);
+            EXPECT_EQ(besideTables[at].code, hits[at].code);
         }
     }
 }
