@@ -5,6 +5,8 @@
 #include "store/store_error.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace code_rewriting {
@@ -15,9 +17,16 @@ bool isAsciiDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// A row the rewrite may touch: its place among the live rows in file order, its code and
+// its links (none for a null value).
+struct Candidate {
+    int ordinal;
+    std::optional<QString> code;
+    std::array<std::optional<QString>, lineage::kSpouseSlots> links;
+};
+
 struct PlannedRow {
-    int position; // in the cursor's table order
-    QString oldCode;
+    int ordinal;
     std::vector<std::pair<Column, QVariant>> values;
 };
 
@@ -25,61 +34,120 @@ QString duplicateRefusal(const QString& code) {
     return QStringLiteral("整理番号 [ %1 ] が二人に重なるため、変更できません。").arg(code);
 }
 
+std::optional<QString> textOf(const Records::RowView& row, Column column) {
+    if (row.isNull(column)) {
+        return std::nullopt;
+    }
+    return row.text(column).toString();
+}
+
+// The rows a rewrite may touch: those whose code or a link holds one of its texts. Most
+// rows are passed over by the texts' common start alone.
+class Reach {
+public:
+    explicit Reach(const QStringList& texts) : texts_(texts) {
+        if (texts.isEmpty()) {
+            return;
+        }
+        common_ = texts.front();
+        for (const QString& text : texts) {
+            qsizetype length = 0;
+            while (length < common_.size() && length < text.size() &&
+                   common_[length] == text[length]) {
+                ++length;
+            }
+            common_.truncate(length);
+        }
+    }
+
+    bool everywhere() const { return texts_.isEmpty(); }
+
+    bool holds(QStringView value) const {
+        return value.contains(common_) &&
+               std::any_of(texts_.cbegin(), texts_.cend(),
+                           [value](const QString& text) { return value.contains(text); });
+    }
+
+    bool touches(const Records::RowView& row) const {
+        if (holds(row.text(Column::Code))) {
+            return true;
+        }
+        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+            if (!row.isNull(spouseCodeColumn(slot)) && holds(row.text(spouseCodeColumn(slot)))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    const QStringList& texts_;
+    QString common_;
+};
+
 } // namespace
 
 CodeChanges apply(Records& records, const Rewrite& rewrite, const ProgressStep& progress) {
     CodeChanges changes;
-    records.openRecords(Records::kTableSource);
-    // Three walks over every row: finding, planning, writing. Half a rewrite is no use:
-    // whatever the answer to a report, it goes on.
-    ProgressTicker found(progressPart(progress, 0, 200), records.rowCount());
-    ProgressTicker plannedRows(progressPart(progress, 200, 600), records.rowCount());
-    ProgressTicker written(progressPart(progress, 600, 1000), records.rowCount());
+    // Half a rewrite is no use: whatever the answer to a report, it goes on.
+    ProgressTicker found(progressPart(progress, 0, 300), records.rowCount());
+    ProgressTicker written(progressPart(progress, 300, 1000), records.rowCount());
+
+    // The rows that may change: a quick look at every row, a closer one at these only.
+    const Reach reach(rewrite.within);
+    std::vector<Candidate> candidates;
+    int ordinal = 0;
+    records.forEachRow([&](const Records::RowView& row) {
+        found.tick(ordinal);
+        if (reach.everywhere() || reach.touches(row)) {
+            Candidate candidate{ordinal, textOf(row, Column::Code), {}};
+            for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+                candidate.links[static_cast<size_t>(slot - 1)] =
+                    textOf(row, spouseCodeColumn(slot));
+            }
+            candidates.push_back(std::move(candidate));
+        }
+        ++ordinal;
+    });
 
     // First decide everything from the values as they are, then write.
     std::vector<int> removedRows;
-    int position = 0;
-    for (records.moveFirst(); !records.atEnd(); records.moveNext(), ++position) {
-        found.tick(position);
-        const QVariant code = records.field(Column::Code);
-        if (!code.isNull() && rewrite.removes(code.toString())) {
-            changes.recordRemoval(code.toString());
-            removedRows.push_back(position);
+    for (const Candidate& candidate : candidates) {
+        if (candidate.code && rewrite.removes(*candidate.code)) {
+            changes.recordRemoval(*candidate.code);
+            removedRows.push_back(candidate.ordinal);
         }
     }
-
     std::vector<PlannedRow> planned;
-    QHash<QString, int> finalCodes; // code -> rows holding it afterwards
-    position = 0;
+    // Code -> rows holding it afterwards. A new code holds one of the rewrite's texts, so any
+    // other row holding it is a candidate too.
+    QHash<QString, int> finalCodes;
     auto removed = removedRows.begin();
-    for (records.moveFirst(); !records.atEnd(); records.moveNext(), ++position) {
-        plannedRows.tick(position);
-        if (removed != removedRows.end() && *removed == position) {
+    for (const Candidate& candidate : candidates) {
+        if (removed != removedRows.end() && *removed == candidate.ordinal) {
             ++removed;
             continue;
         }
-        PlannedRow row{position, records.text(Column::Code), {}};
-        const QVariant code = records.field(Column::Code);
-        QString finalCode = row.oldCode;
-        if (!code.isNull()) {
-            const QString renamed = rewrite.renames(row.oldCode);
-            if (renamed != row.oldCode) {
+        PlannedRow row{candidate.ordinal, {}};
+        if (candidate.code) {
+            QString finalCode = *candidate.code;
+            if (const QString renamed = rewrite.renames(*candidate.code);
+                renamed != *candidate.code) {
                 row.values.emplace_back(Column::Code, renamed);
-                changes.recordMove(row.oldCode, renamed);
+                changes.recordMove(*candidate.code, renamed);
                 finalCode = renamed;
             }
             ++finalCodes[finalCode];
         }
         for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-            const QVariant link = records.field(spouseCodeColumn(slot));
-            if (link.isNull()) {
+            const std::optional<QString>& link = candidate.links[static_cast<size_t>(slot - 1)];
+            if (!link) {
                 continue;
             }
-            const QString linked = link.toString();
-            if (changes.removals().contains(linked)) {
+            if (changes.removals().contains(*link)) {
                 row.values.emplace_back(spouseCodeColumn(slot), QVariant());
                 row.values.emplace_back(spouseNameColumn(slot), QVariant());
-            } else if (const QString renamed = rewrite.renames(linked); renamed != linked) {
+            } else if (const QString renamed = rewrite.renames(*link); renamed != *link) {
                 row.values.emplace_back(spouseCodeColumn(slot), renamed);
             }
         }
@@ -88,23 +156,27 @@ CodeChanges apply(Records& records, const Rewrite& rewrite, const ProgressStep& 
         }
     }
     for (auto it = changes.moves().cbegin(); it != changes.moves().cend(); ++it) {
+        Q_ASSERT(reach.everywhere() || reach.holds(it.value()));
         if (finalCodes.value(it.value()) > 1) {
             throw StoreError(duplicateRefusal(it.value()));
         }
     }
 
-    // Write: deletions and updates in table order, one walk.
-    position = 0;
+    // Write: deletions and updates in table order, one walk as far as the last of them.
+    records.openRecords(Records::kTableSource);
     removed = removedRows.begin();
     auto next = planned.begin();
-    for (records.moveFirst(); !records.atEnd(); records.moveNext(), ++position) {
-        written.tick(position);
-        if (removed != removedRows.end() && *removed == position) {
+    ordinal = 0;
+    for (records.moveFirst();
+         !records.atEnd() && (removed != removedRows.end() || next != planned.end());
+         records.moveNext(), ++ordinal) {
+        written.tick(ordinal);
+        if (removed != removedRows.end() && *removed == ordinal) {
             ++removed;
             records.deleteCurrent();
             continue;
         }
-        if (next != planned.end() && next->position == position) {
+        if (next != planned.end() && next->ordinal == ordinal) {
             for (const auto& [column, value] : next->values) {
                 records.setField(column, value);
             }
@@ -143,19 +215,18 @@ std::function<QString(const QString&)> renameSiblings(const QString& parent,
     };
 }
 
-QList<std::pair<int, QString>> childrenInFile(Records& records, const QString& parent) {
+QList<std::pair<int, QString>> childrenInFile(const Records& records, const QString& parent) {
     QList<std::pair<int, QString>> children;
-    records.openRecords(Records::kTableSource);
-    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
-        const QString code = records.text(Column::Code);
-        if (code.size() != parent.size() + 2 || !code.startsWith(parent)) {
-            continue;
+    records.forEachRowWithCodePrefix(parent, [&](const Records::RowView& row) {
+        const QStringView code = row.text(Column::Code);
+        if (code.size() != parent.size() + 2) {
+            return;
         }
-        const QStringView digits = QStringView(code).right(2);
+        const QStringView digits = code.right(2);
         if (isAsciiDigit(digits[0]) && isAsciiDigit(digits[1])) {
-            children.append({digits.toInt(), code});
+            children.append({digits.toInt(), code.toString()});
         }
-    }
+    });
     std::sort(children.begin(), children.end());
     return children;
 }

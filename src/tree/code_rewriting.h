@@ -18,6 +18,11 @@ namespace code_rewriting {
 // How a rewrite treats a code value: whether its row goes, and the new text of a value
 // that stays (the value itself when it does not move).
 struct Rewrite {
+    // Texts of which every code the rewrite removes or renames, and every new code it gives,
+    // holds one (the codes of the persons whose branches move, say); empty when any code may
+    // change. A command names them so that a rewrite costs the rows it touches, not the
+    // whole family.
+    QStringList within;
     std::function<bool(const QString& code)> removes = [](const QString&) { return false; };
     std::function<QString(const QString& value)> renames = [](const QString& value) {
         return value;
@@ -25,7 +30,8 @@ struct Rewrite {
 };
 
 // Applies `rewrite` to every row: removed rows are deleted; the code and links of the others
-// are renamed; a link that names a removed person is emptied together with its given name.
+// are renamed; a link that names a removed person is emptied together with its given name,
+// wherever the linking row stands.
 // Refuses (StoreError, nothing written by this call's caller's transaction) when a renamed
 // code would be held by another row. Stores only rows that change. The caller runs it
 // inside a transaction. `progress` hears how far it is; it cannot stop part way.
@@ -38,7 +44,8 @@ std::function<QString(const QString&)> renameSiblings(const QString& parent,
                                                       QHash<QString, QString> siblings);
 
 // The child codes of `parent` that rows hold, with their numbers (01 to 99), in number order.
-QList<std::pair<int, QString>> childrenInFile(Records& records, const QString& parent);
+// The cursor does not move.
+QList<std::pair<int, QString>> childrenInFile(const Records& records, const QString& parent);
 
 // Codes that an interrupted reorder of an older program version left marked with "chek" in
 // front. Decided for the whole file: every marker is stripped when no two rows end up with

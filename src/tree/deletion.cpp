@@ -67,6 +67,9 @@ CodeChanges deleteSubtree(Records& records, const QString& code, const ProgressS
         }
     }
     code_rewriting::Rewrite rewrite;
+    // The deleted person's branch and the younger siblings' branches, which move into the gap.
+    rewrite.within = QStringList(moves.keyBegin(), moves.keyEnd());
+    rewrite.within.append(code);
     rewrite.removes = [&code](const QString& value) { return lineage::isInSubtree(value, code); };
     rewrite.renames = code_rewriting::renameSiblings(parent, std::move(moves));
     CodeChanges changes = code_rewriting::apply(records, rewrite, progress);
@@ -107,6 +110,13 @@ CodeChanges deleteSpouse(Records& records, const QString& principal, int slot,
 
     code_rewriting::Rewrite rewrite;
     const QString deletedScope = deleted.isEmpty() ? QString() : spouseScope(deleted, subLineage);
+    // Every family that goes or moves, and the slots it moves into.
+    for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+        rewrite.within << it.key() << it.value();
+    }
+    if (!deletedScope.isEmpty()) {
+        rewrite.within.append(deletedScope);
+    }
     rewrite.removes = [&](const QString& code) {
         return !deletedScope.isEmpty() && inScope(code, deletedScope, subLineage);
     };

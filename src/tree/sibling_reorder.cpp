@@ -31,8 +31,15 @@ CodeChanges reorder(Records& records, const QString& parent, const QStringList& 
             moves.insert(child, target);
         }
     }
+    if (moves.isEmpty()) {
+        return {};
+    }
     Records::Transaction transaction(records);
     code_rewriting::Rewrite rewrite;
+    // The branches that move and the numbers they move to.
+    for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+        rewrite.within << it.key() << it.value();
+    }
     rewrite.renames = code_rewriting::renameSiblings(parent, std::move(moves));
     CodeChanges changes = code_rewriting::apply(records, rewrite, progress);
     transaction.commit();
