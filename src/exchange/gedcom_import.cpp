@@ -64,6 +64,18 @@ void appendRemarks(RowValues& row, const QStringList& lines) {
     cell(row, Column::Remarks) = remarks.join(QLatin1Char('\n'));
 }
 
+// The head of a spouse's family that a row stands at: "先々代" for …_01, "先代" for …_0101;
+// empty for any other code.
+QString headWord(const QString& code) {
+    const qsizetype underscore = code.indexOf(u'_');
+    if (underscore < 2 || code.front() < QLatin1Char('B') || code.front() > QLatin1Char('J') ||
+        !lineage::isMainLineage(code.sliced(1, underscore - 1))) {
+        return {};
+    }
+    const QStringView rest = QStringView(code).sliced(underscore);
+    return rest == u"_01" ? kGrandparents : rest == u"_0101" ? kParents : QString();
+}
+
 RowValues placeholderRow(const QString& code, const QString& surname) {
     RowValues row;
     cell(row, Column::Code) = code;
@@ -225,6 +237,14 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
         gedcom::PersonRow row = personRows.build(p);
         cell(row.values, Column::Code) = code;
         name_placeholders::fill(row.values);
+        // A head of a spouse's family without a name is the placeholder exports leave
+        // unnamed; it gets its word back, as registration writes it.
+        if (cell(row.values, Column::Surname).isNull() &&
+            cell(row.values, Column::GivenName).isNull()) {
+            if (const QString word = headWord(code); !word.isEmpty()) {
+                cell(row.values, Column::Surname) = word;
+            }
+        }
         if (row.photo) {
             if (const auto name = photos.plan(row.photo->file)) {
                 cell(row.values, Column::PhotoFile) = *name;

@@ -8,6 +8,7 @@
 #include "ui/help/help_window.h"
 #include "ui/menu/backup_frame.h"
 #include "ui/menu/double_click_label.h"
+#include "ui/menu/gedcom_import_flow.h"
 #include "ui/menu/leftover_work_folders.h"
 #include "ui/menu/new_file_panel.h"
 #include "ui/shared/desktop.h"
@@ -193,6 +194,13 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
         refreshFileList();
     });
     connect(address, &DoubleClickLabel::doubleClicked, this, &MenuWindow::sendInquiry);
+    QPushButton* gedcomImport = gedcom_import_flow::makeButton(this);
+    c.coveredByBackup.append(gedcomImport);
+    connect(gedcomImport, &QPushButton::clicked, this, [this] {
+        if (!gedcom_import_flow::run(this, services_, state_.dataFolder).isEmpty()) {
+            refreshFileList();
+        }
+    });
 }
 
 bool MenuWindow::start(bool writeMissingTemplate) {
