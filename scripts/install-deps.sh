@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-translations-l10n libqt6sql6-sqlite
+  qt6-base-dev qt6-svg-dev qt6-translations-l10n libqt6sql6-sqlite
   libicu-dev libsqlite3-dev libxlsxwriter-dev zlib1g-dev libjpeg-dev
   libgtest-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk

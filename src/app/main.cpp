@@ -1,5 +1,6 @@
 #include "app/app_controller.h"
 #include "app/app_icon.h"
+#include "app/chart_command.h"
 #include "app/command_line.h"
 #include "app/data_folder_choice.h"
 #include "store/app_state.h"
@@ -37,13 +38,16 @@ int main(int argc, char** argv) {
     // The command line is read before any window exists, so --help and --version work
     // without a display.
     const QString programName = QStringLiteral("keifuna");
+    if (isChartCommand(argumentList(argc, argv))) {
+        return runChartCommand(argc, argv);
+    }
     const CommandLine commandLine = parseCommandLine(argumentList(argc, argv), QDir::currentPath());
     switch (commandLine.action) {
     case CommandLine::Action::Fail:
         print(stderr, QStringLiteral("%1: %2\n").arg(programName, commandLine.error));
         return 2;
     case CommandLine::Action::ShowHelp:
-        print(stdout, commandLineHelp(programName));
+        print(stdout, commandLineHelp(programName) + chartCommandHelp());
         return 0;
     case CommandLine::Action::ShowVersion:
         print(stdout,

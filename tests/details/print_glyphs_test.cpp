@@ -1,7 +1,7 @@
+#include "chart/pdf_text_map.h"
 #include "tree/grid_rows.h"
 #include "tree/lineage_tree_model.h"
 #include "tree/person_grid_model.h"
-#include "ui/details/pdf_text_map.h"
 #include "ui/details/sheet_printer.h"
 #include "ui/details/table_print_panel.h"
 #include "ui/details/tree_print_panel.h"

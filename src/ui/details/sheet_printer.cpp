@@ -1,5 +1,5 @@
 #include "ui/details/sheet_printer.h"
-#include "ui/details/pdf_text_map.h"
+#include "chart/pdf_text_map.h"
 
 #include <QPaintEngine>
 #include <QPainter>

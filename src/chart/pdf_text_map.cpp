@@ -1,4 +1,4 @@
-#include "ui/details/pdf_text_map.h"
+#include "chart/pdf_text_map.h"
 
 #include <QFile>
 #include <QGlyphRun>

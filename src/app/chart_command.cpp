@@ -1,0 +1,105 @@
+#include "app/chart_command.h"
+
+#include "chart/chart_layout.h"
+#include "chart/chart_output.h"
+#include "chart/family_snapshot.h"
+#include "store/store_error.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <cstdio>
+
+namespace {
+
+const QString kChart = QStringLiteral("chart");
+const QString kPaper = QStringLiteral("paper");
+const QString kLandscape = QStringLiteral("landscape");
+const QString kHorizontalNames = QStringLiteral("horizontal-names");
+
+void fail(const QString& text) {
+    std::fputs(QStringLiteral("keifuna: %1\n").arg(text).toLocal8Bit().constData(), stderr);
+}
+
+QStringList argumentList(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+} // namespace
+
+bool isChartCommand(const QStringList& arguments) {
+    return arguments.size() > 1 && arguments[1] == QStringLiteral("--") + kChart;
+}
+
+QString chartCommandHelp() {
+    return QStringLiteral(
+        "  --chart 家系図ファイル 出力ファイル [--paper A3] [--landscape] "
+        "[--horizontal-names]\n"
+        "                         家系図を PDF・SVG・PNG に書き出して終了します "
+        "(出力ファイルの拡張子で形式を選びます)。\n"
+        "                         家系図ファイルは変更しません。--paper (A0〜A6, B0〜B6) "
+        "を指定した PDF は\n"
+        "                         その用紙に分割し、索引を付けます。\n");
+}
+
+int runChartCommand(int& argc, char** argv) {
+    const QStringList arguments = argumentList(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption(QCommandLineOption(kChart));
+    parser.addOption(QCommandLineOption(kPaper, QString(), QStringLiteral("paper")));
+    parser.addOption(QCommandLineOption(kLandscape));
+    parser.addOption(QCommandLineOption(kHorizontalNames));
+    if (!parser.parse(arguments)) {
+        fail(parser.errorText());
+        return 2;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2) {
+        fail(QStringLiteral("--chart には家系図ファイルと出力ファイルを指定してください。"));
+        return 2;
+    }
+    const QString output = QDir::current().absoluteFilePath(files[1]);
+    if (!chart_output::formatOf(output)) {
+        fail(QStringLiteral("出力ファイルの拡張子は .pdf, .svg, .png のどれかにしてください: %1")
+                 .arg(files[1]));
+        return 2;
+    }
+    std::optional<ChartPaper> paper;
+    if (parser.isSet(kPaper)) {
+        const auto size = paperSizeByName(parser.value(kPaper));
+        if (!size) {
+            fail(QStringLiteral("用紙は A0〜A6, B0〜B6 のどれかにしてください: %1")
+                     .arg(parser.value(kPaper)));
+            return 2;
+        }
+        paper = ChartPaper{*size, parser.isSet(kLandscape)};
+    } else if (parser.isSet(kLandscape)) {
+        fail(QStringLiteral("--landscape は --paper と一緒に指定してください。"));
+        return 2;
+    }
+
+    // Fonts need a GUI application, but a chart needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    try {
+        const FamilySnapshot family(QDir::current().absoluteFilePath(files[0]));
+        ChartOptions options;
+        options.verticalNames = !parser.isSet(kHorizontalNames);
+        const ChartLayout layout =
+            ChartLayout::build(family.graph(), options, std::make_shared<ChartStyle>());
+        if (const auto error = chart_output::write(layout, output, paper)) {
+            fail(*error);
+            return 1;
+        }
+    } catch (const StoreError& error) {
+        fail(error.message());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,581 @@
+#include "chart/chart_layout.h"
+
+#include "chart/tidy_tree.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace {
+
+using PersonId = FamilyGraph::PersonId;
+using Role = ChartLayout::Role;
+
+QString nameOf(const Records::RowView& row) {
+    const QStringView surname = row.text(Column::Surname);
+    const QStringView given = row.text(Column::GivenName);
+    if (surname.isEmpty() || given.isEmpty()) {
+        return surname.toString() + given.toString();
+    }
+    return surname.toString() + QLatin1Char(' ') + given.toString();
+}
+
+QString dateText(const Records::RowView& row, Column column, const QString& label) {
+    const QStringView typed = row.text(column).trimmed();
+    return typed.isEmpty() ? QString() : label + QLatin1Char(' ') + typed.toString();
+}
+
+// One box of a family block, measured; where it stands comes later.
+struct Member {
+    PersonId person;
+    Role role;
+    qint32 couple; // 0 for the lineage person, k for the spouse of the k-th couple
+    QString name = {};
+    QString birth = {};
+    QString death = {};
+    double x = 0; // left edge, from the block's left edge
+    double width = 0;
+    double height = 0;
+    qint32 family = -1; // a reference under the box, into the families
+    double markWidth = 0;
+};
+
+struct Block {
+    PersonId person;
+    qint32 depth;
+    qint32 parent; // block
+    qint32 group;  // the parents' couple this child descends from (0: the parent alone)
+    qint32 membersBegin;
+    qint32 membersEnd;
+    qint32 lineage; // member index of the block's own person
+    qint32 childrenBegin = 0;
+    qint32 childrenEnd = 0;
+    bool spousesRight = false;
+    double width = 0;
+    double lineageCentre = 0; // from the block's left edge
+    double centre = 0;        // the point centred over the children, from the left edge
+};
+
+class Builder {
+public:
+    Builder(const FamilyGraph& graph, const ChartOptions& options, const ChartStyle& style)
+        : graph_(graph), options_(options), style_(style) {}
+
+    void run(std::vector<ChartLayout::Box>& boxes, std::vector<ChartLayout::Line>& lines,
+             std::vector<ChartLayout::Mark>& marks,
+             std::vector<ChartLayout::FamilyReference>& families,
+             std::vector<ChartLayout::Parents>& parents, std::vector<qint32>& children,
+             std::vector<double>& tops, std::vector<double>& bottoms) {
+        collectBlocks();
+        if (blocks_.empty()) {
+            return;
+        }
+        measureGenerations(tops, bottoms);
+        const std::vector<double> x = placeBlocks();
+        emitItems(x, tops, boxes, lines, marks, parents, children);
+        families = std::move(families_);
+    }
+
+private:
+    std::vector<PersonId> roots() const {
+        std::vector<PersonId> found;
+        switch (options_.root) {
+        case ChartOptions::Root::TopPersons:
+            for (const PersonId person : graph_.personsInCodeOrder()) {
+                if (graph_.kind(person) == FamilyGraph::Kind::MainLineage &&
+                    !graph_.parent(person)) {
+                    found.push_back(person);
+                }
+            }
+            break;
+        case ChartOptions::Root::Person:
+            if (graph_.contains(options_.person)) {
+                found.push_back(options_.person);
+            }
+            break;
+        case ChartOptions::Root::SpouseFamily:
+            if (const auto family = graph_.familyByKey(options_.familyKey)) {
+                for (const PersonId member : family->members) {
+                    const auto parent = graph_.parent(member);
+                    if (!parent || std::find(family->members.begin(), family->members.end(),
+                                             *parent) == family->members.end()) {
+                        found.push_back(member);
+                    }
+                }
+            }
+            break;
+        }
+        if (options_.siblingsRightToLeft) {
+            std::reverse(found.begin(), found.end());
+        }
+        return found;
+    }
+
+    // The couple (1-based, in slot order) a child comes from: the first; 0 when the parent
+    // has no spouse.
+    static qint32 groupOf(const Records::RowView&,
+                          const std::vector<FamilyGraph::Couple>& couples) {
+        return couples.empty() ? 0 : 1;
+    }
+
+    // Breadth first, so that every block's children follow one another and come after it.
+    void collectBlocks() {
+        for (const PersonId root : roots()) {
+            blocks_.push_back(Block{root, 0, -1, 0, 0, 0, 0});
+        }
+        for (size_t b = 0; b < blocks_.size(); ++b) {
+            const PersonId person = blocks_[b].person;
+            const std::vector<FamilyGraph::Couple> couples = graph_.couples(person);
+            buildMembers(blocks_[b], couples);
+            std::vector<PersonId> kids = graph_.children(person);
+            if (options_.siblingsRightToLeft) {
+                std::reverse(kids.begin(), kids.end());
+            }
+            blocks_[b].childrenBegin = static_cast<qint32>(blocks_.size());
+            for (const PersonId kid : kids) {
+                blocks_.push_back(Block{kid, blocks_[b].depth + 1, static_cast<qint32>(b),
+                                        groupOf(graph_.row(kid), couples), 0, 0, 0});
+            }
+            blocks_[b].childrenEnd = static_cast<qint32>(blocks_.size());
+        }
+    }
+
+    qint32 familyReference(PersonId spouse) {
+        const auto family = graph_.familyOf(spouse);
+        if (!family || family->members.size() < 2 ||
+            (options_.root == ChartOptions::Root::SpouseFamily &&
+             family->key == options_.familyKey)) {
+            return -1;
+        }
+        const auto known = familyIndex_.constFind(family->key);
+        if (known != familyIndex_.cend()) {
+            return *known;
+        }
+        QString surname = graph_.row(spouse).text(Column::Surname).toString();
+        for (size_t m = 0; surname.isEmpty() && m < family->members.size(); ++m) {
+            surname = graph_.row(family->members[m]).text(Column::Surname).toString();
+        }
+        const auto index = static_cast<qint32>(families_.size());
+        families_.push_back({family->key, surname + QStringLiteral("家")});
+        familyIndex_.insert(family->key, index);
+        return index;
+    }
+
+    void measure(Member& member, int couples) const {
+        const bool dates = options_.showDates;
+        const auto row = graph_.row(member.person);
+        member.name = nameOf(row);
+        if (member.name.isEmpty()) {
+            member.name = QStringLiteral("　");
+        }
+        member.birth = dates ? dateText(row, Column::Birth, QStringLiteral("生")) : QString();
+        member.death = dates ? dateText(row, Column::Death, QStringLiteral("没")) : QString();
+        const int dateCount = (member.birth.isEmpty() ? 0 : 1) + (member.death.isEmpty() ? 0 : 1);
+        const double pad = style_.padding;
+        if (options_.verticalNames) {
+            member.width =
+                2 * pad + style_.name.em() + dateCount * (style_.columnGap + style_.date.em());
+            member.height = 2 * pad + std::max({style_.name.columnLength(member.name),
+                                                style_.date.columnLength(member.birth),
+                                                style_.date.columnLength(member.death)});
+        } else {
+            member.width = 2 * pad + std::max({style_.name.lineWidth(member.name),
+                                               style_.date.lineWidth(member.birth),
+                                               style_.date.lineWidth(member.death)});
+            member.height = 2 * pad + style_.name.em() + dateCount * (4 + style_.date.em());
+        }
+        // Room for every marriage line of the block to meet the box.
+        member.height =
+            std::max(member.height, style_.firstLine + (couples - 1) * style_.lineStep + 30);
+        if (member.family >= 0) {
+            member.markWidth = style_.mark.lineWidth(markText(member.family)) + 8;
+        }
+    }
+
+    QString markText(qint32 family) const {
+        return families_[family].title + QStringLiteral(" → ") + QString::number(family + 1);
+    }
+
+    void buildMembers(Block& block, const std::vector<FamilyGraph::Couple>& couples) {
+        const int coupleCount = std::max(1, static_cast<int>(couples.size()));
+        // The person of the lineage on the right, the spouses to the left.
+        block.spousesRight = false;
+        std::vector<Member> ordered;
+        ordered.push_back(Member{block.person, Role::Lineage, 0});
+        for (size_t k = 0; k < couples.size(); ++k) {
+            Member spouse{couples[k].spouse, Role::Spouse, static_cast<qint32>(k) + 1};
+            spouse.family = familyReference(couples[k].spouse);
+            ordered.push_back(spouse);
+        }
+        for (Member& member : ordered) {
+            measure(member, coupleCount);
+        }
+        // Left to right: the spouses outward from the person, the first next to them.
+        if (!block.spousesRight) {
+            std::reverse(ordered.begin(), ordered.end());
+        }
+        double x = 0;
+        double leftmost = 0;
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            Member& member = ordered[i];
+            if (i > 0) {
+                const Member& previous = ordered[i - 1];
+                // References under neighbouring boxes keep clear of each other.
+                const double marks = (std::max(previous.markWidth - previous.width, 0.0) +
+                                      std::max(member.markWidth - member.width, 0.0)) /
+                                         2 +
+                                     10;
+                x += std::max(style_.spouseGap, marks);
+            }
+            member.x = x;
+            leftmost = std::min(leftmost, x + (member.width - member.markWidth) / 2);
+            x += member.width;
+        }
+        double rightmost = x;
+        for (Member& member : ordered) {
+            member.x -= leftmost;
+            rightmost = std::max(rightmost, member.x + (member.width + member.markWidth) / 2);
+        }
+        block.width = rightmost - leftmost;
+        block.membersBegin = static_cast<qint32>(members_.size());
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            if (ordered[i].role == Role::Lineage) {
+                block.lineage = static_cast<qint32>(members_.size());
+                block.lineageCentre = ordered[i].x + ordered[i].width / 2;
+            }
+            members_.push_back(std::move(ordered[i]));
+        }
+        block.membersEnd = static_cast<qint32>(members_.size());
+        block.centre = block.lineageCentre;
+    }
+
+    // Where the line to the children of couple `group` leaves, from the block's left edge:
+    // the middle of the gap between the spouse and the box next to her on the person's side
+    // (for the first couple, the middle of their marriage line).
+    double descentX(const Block& block, qint32 group) const {
+        if (group == 0) {
+            return block.lineageCentre;
+        }
+        for (qint32 m = block.membersBegin; m < block.membersEnd; ++m) {
+            if (members_[m].couple != group) {
+                continue;
+            }
+            const qint32 inner = block.spousesRight ? m - 1 : m + 1;
+            const Member& spouse = members_[m];
+            const Member& next = members_[inner];
+            return block.spousesRight ? (next.x + next.width + spouse.x) / 2
+                                      : (spouse.x + spouse.width + next.x) / 2;
+        }
+        return block.lineageCentre;
+    }
+
+    // The groups (couples) of a block that have children, in slot order.
+    std::vector<qint32> groupsWithChildren(const Block& block) const {
+        std::vector<qint32> groups;
+        for (qint32 c = block.childrenBegin; c < block.childrenEnd; ++c) {
+            groups.push_back(blocks_[c].group);
+        }
+        std::sort(groups.begin(), groups.end());
+        groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+        return groups;
+    }
+
+    void measureGenerations(std::vector<double>& tops, std::vector<double>& bottoms) {
+        const qint32 depths = blocks_.back().depth + 1;
+        boxHeights_.assign(depths, 0);
+        hasMarks_.assign(depths, false);
+        std::vector<int> groups(depths, 1);
+        for (Block& block : blocks_) {
+            for (qint32 m = block.membersBegin; m < block.membersEnd; ++m) {
+                boxHeights_[block.depth] = std::max(boxHeights_[block.depth], members_[m].height);
+                hasMarks_[block.depth] = hasMarks_[block.depth] || members_[m].family >= 0;
+            }
+            const std::vector<qint32> withChildren = groupsWithChildren(block);
+            groups[block.depth] =
+                std::max(groups[block.depth], static_cast<int>(withChildren.size()));
+            if (!withChildren.empty()) {
+                block.centre = descentX(block, withChildren.front());
+            }
+        }
+        const double margin = style_.cousinGap;
+        double y = margin;
+        for (qint32 d = 0; d < depths; ++d) {
+            tops.push_back(y);
+            y += boxHeights_[d] + markBand(d);
+            bottoms.push_back(y + style_.barSpace + (groups[d] - 1) * style_.barStep);
+            y = bottoms.back();
+        }
+    }
+
+    double markBand(qint32 depth) const {
+        return hasMarks_[depth] ? style_.markGap + style_.mark.em() + 4 : 0;
+    }
+
+    std::vector<double> placeBlocks() const {
+        // Several top persons stand side by side under a root that is not drawn.
+        const qint32 extra = blocks_.front().depth == 0 && countRoots() > 1 ? 1 : 0;
+        std::vector<tidy_tree::Node> nodes(blocks_.size() + extra);
+        if (extra == 1) {
+            nodes[0].childrenBegin = 1;
+            nodes[0].childrenEnd = countRoots() + 1;
+        }
+        for (size_t b = 0; b < blocks_.size(); ++b) {
+            const Block& block = blocks_[b];
+            tidy_tree::Node& node = nodes[b + extra];
+            node.parent = block.parent >= 0 ? block.parent + extra : (extra == 1 ? 0 : -1);
+            node.childrenBegin = block.childrenBegin + extra;
+            node.childrenEnd = block.childrenEnd + extra;
+            node.left = block.lineageCentre;
+            node.right = block.width - block.lineageCentre;
+            node.centreOffset = block.centre - block.lineageCentre;
+        }
+        std::vector<double> x = tidy_tree::place(nodes, style_.siblingGap, style_.cousinGap);
+        x.erase(x.begin(), x.begin() + extra);
+        return x;
+    }
+
+    qint32 countRoots() const {
+        qint32 count = 0;
+        while (count < static_cast<qint32>(blocks_.size()) && blocks_[count].parent < 0) {
+            ++count;
+        }
+        return count;
+    }
+
+    void emitItems(const std::vector<double>& x, const std::vector<double>& tops,
+                   std::vector<ChartLayout::Box>& boxes, std::vector<ChartLayout::Line>& lines,
+                   std::vector<ChartLayout::Mark>& marks,
+                   std::vector<ChartLayout::Parents>& parents, std::vector<qint32>& children) {
+        const double margin = style_.cousinGap;
+        std::vector<qint32> lineageBox(blocks_.size(), -1);
+        boxes.reserve(members_.size());
+        for (size_t b = 0; b < blocks_.size(); ++b) {
+            const Block& block = blocks_[b];
+            const double left = margin + x[b] - block.lineageCentre;
+            const double top = tops[block.depth];
+            for (qint32 m = block.membersBegin; m < block.membersEnd; ++m) {
+                Member& member = members_[m];
+                const QRectF rect(left + member.x, top, member.width, member.height);
+                if (m == block.lineage) {
+                    lineageBox[b] = static_cast<qint32>(boxes.size());
+                }
+                boxes.push_back({member.person, rect, block.depth, member.role,
+                                 std::move(member.name), std::move(member.birth),
+                                 std::move(member.death)});
+                if (member.family >= 0) {
+                    const double width = member.markWidth;
+                    marks.push_back({QRectF(rect.center().x() - width / 2,
+                                            top + boxHeights_[block.depth] + style_.markGap, width,
+                                            style_.mark.em() + 4),
+                                     markText(member.family), member.family});
+                }
+            }
+            emitMarriages(block, left, top, lines);
+        }
+        // The lines to the children, once every child's box is known.
+        for (size_t b = 0; b < blocks_.size(); ++b) {
+            const Block& block = blocks_[b];
+            if (block.childrenBegin == block.childrenEnd) {
+                continue;
+            }
+            const double left = margin + x[b] - block.lineageCentre;
+            const double top = tops[block.depth];
+            const double barTop = top + boxHeights_[block.depth] + markBand(block.depth) + 30;
+            const std::vector<qint32> groups = groupsWithChildren(block);
+            for (size_t rank = 0; rank < groups.size(); ++rank) {
+                const double barY = barTop + static_cast<double>(rank) * style_.barStep;
+                const double fromX = left + descentX(block, groups[rank]);
+                double fromY = boxes[lineageBox[b]].rect.bottom();
+                if (groups[rank] > 0) {
+                    fromY = top + style_.firstLine + (groups[rank] - 1) * style_.lineStep +
+                            style_.doubleLineGap / 2;
+                }
+                lines.push_back({QLineF(fromX, fromY, fromX, barY), false});
+                double low = fromX;
+                double high = fromX;
+                for (qint32 c = block.childrenBegin; c < block.childrenEnd; ++c) {
+                    if (blocks_[c].group != groups[rank]) {
+                        continue;
+                    }
+                    const QRectF& child = boxes[lineageBox[c]].rect;
+                    low = std::min(low, child.center().x());
+                    high = std::max(high, child.center().x());
+                    lines.push_back(
+                        {QLineF(child.center().x(), barY, child.center().x(), child.top()), false});
+                }
+                if (high > low) {
+                    lines.push_back({QLineF(low, barY, high, barY), false});
+                }
+            }
+            ChartLayout::Parents entry{lineageBox[b], QPointF(left + block.centre, top),
+                                       static_cast<qint32>(children.size()), 0};
+            for (qint32 c = block.childrenBegin; c < block.childrenEnd; ++c) {
+                children.push_back(lineageBox[c]);
+            }
+            if (options_.siblingsRightToLeft) {
+                std::reverse(children.begin() + entry.childrenBegin, children.end());
+            }
+            entry.childrenEnd = static_cast<qint32>(children.size());
+            parents.push_back(entry);
+        }
+        // Lines were added in two passes; keep them by generation for the visible-area search.
+        std::stable_sort(
+            lines.begin(), lines.end(), [](const ChartLayout::Line& a, const ChartLayout::Line& b) {
+                return std::min(a.line.y1(), a.line.y2()) < std::min(b.line.y1(), b.line.y2());
+            });
+    }
+
+    void emitMarriages(const Block& block, double left, double top,
+                       std::vector<ChartLayout::Line>& lines) const {
+        const Member& own = members_[block.lineage];
+        for (qint32 m = block.membersBegin; m < block.membersEnd; ++m) {
+            const Member& spouse = members_[m];
+            if (spouse.couple == 0) {
+                continue;
+            }
+            const double y = top + style_.firstLine + (spouse.couple - 1) * style_.lineStep;
+            const double from = block.spousesRight ? own.x + own.width : spouse.x + spouse.width;
+            const double to = block.spousesRight ? spouse.x : own.x;
+            lines.push_back({QLineF(left + from, y, left + to, y), true});
+        }
+    }
+
+    const FamilyGraph& graph_;
+    const ChartOptions& options_;
+    const ChartStyle& style_;
+    std::vector<Block> blocks_;
+    std::vector<Member> members_;
+    std::vector<double> boxHeights_;
+    std::vector<bool> hasMarks_;
+    std::vector<ChartLayout::FamilyReference> families_;
+    QHash<QString, qint32> familyIndex_;
+};
+
+} // namespace
+
+ChartLayout ChartLayout::build(const FamilyGraph& graph, const ChartOptions& options,
+                               std::shared_ptr<const ChartStyle> style) {
+    ChartLayout layout;
+    layout.style_ = std::move(style);
+    layout.options_ = options;
+    Builder(graph, layout.options_, *layout.style_)
+        .run(layout.boxes_, layout.lines_, layout.marks_, layout.families_, layout.parents_,
+             layout.children_, layout.generationTops_, layout.generationBottoms_);
+    const double margin = layout.style_->cousinGap;
+    double right = 0;
+    for (const Box& box : layout.boxes_) {
+        right = std::max(right, box.rect.right());
+    }
+    for (const Mark& mark : layout.marks_) {
+        right = std::max(right, mark.rect.right());
+    }
+    const double bottom = layout.generationBottoms_.empty()
+                              ? 0
+                              : layout.generationBottoms_.back() - layout.style_->barSpace;
+    layout.bounds_ = QRectF(0, 0, right + margin, bottom + margin);
+
+    const auto generations = static_cast<qint32>(layout.generationTops_.size());
+    const auto starts = [generations](std::vector<qint32>& starts, qint32 size,
+                                      const auto& generationOf) {
+        starts.assign(generations + 1, size);
+        for (qint32 i = size - 1; i >= 0; --i) {
+            starts[generationOf(i)] = i;
+        }
+        for (qint32 g = generations - 1; g >= 0; --g) {
+            starts[g] = std::min(starts[g], starts[g + 1]);
+        }
+    };
+    const auto generationAt = [&layout](double y) {
+        const auto it =
+            std::upper_bound(layout.generationTops_.begin(), layout.generationTops_.end(), y);
+        return std::max<qint32>(0, static_cast<qint32>(it - layout.generationTops_.begin()) - 1);
+    };
+    starts(layout.boxStarts_, static_cast<qint32>(layout.boxes_.size()),
+           [&layout](qint32 i) { return layout.boxes_[i].generation; });
+    starts(layout.lineStarts_, static_cast<qint32>(layout.lines_.size()),
+           [&layout, &generationAt](qint32 i) {
+               const QLineF& line = layout.lines_[i].line;
+               return generationAt(std::min(line.y1(), line.y2()));
+           });
+    starts(
+        layout.markStarts_, static_cast<qint32>(layout.marks_.size()),
+        [&layout, &generationAt](qint32 i) { return generationAt(layout.marks_[i].rect.top()); });
+    return layout;
+}
+
+std::pair<int, int> ChartLayout::generationsIn(double top, double bottom) const {
+    int first = 0;
+    while (first < generationCount() && generationBottoms_[first] < top) {
+        ++first;
+    }
+    int last = first;
+    while (last < generationCount() && generationTops_[last] <= bottom) {
+        ++last;
+    }
+    return {first, last};
+}
+
+std::vector<qint32> ChartLayout::boxesIn(const QRectF& area) const {
+    std::vector<qint32> found;
+    const auto [first, last] = generationsIn(area.top(), area.bottom());
+    for (int g = first; g < last; ++g) {
+        // Within a generation the boxes run left to right without overlapping.
+        const auto begin = boxes_.begin() + boxStarts_[g];
+        const auto end = boxes_.begin() + boxStarts_[g + 1];
+        auto it = std::lower_bound(begin, end, area.left(),
+                                   [](const Box& box, double x) { return box.rect.right() < x; });
+        for (; it != end && it->rect.left() <= area.right(); ++it) {
+            if (it->rect.intersects(area)) {
+                found.push_back(static_cast<qint32>(it - boxes_.begin()));
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<qint32> ChartLayout::linesIn(const QRectF& area) const {
+    std::vector<qint32> found;
+    const auto [first, last] = generationsIn(area.top(), area.bottom());
+    for (qint32 i = lineStarts_[first]; i < lineStarts_[last]; ++i) {
+        const QLineF& line = lines_[i].line;
+        const QRectF reach = QRectF(line.p1(), line.p2()).normalized().adjusted(-4, -4, 4, 4);
+        if (reach.intersects(area)) {
+            found.push_back(i);
+        }
+    }
+    return found;
+}
+
+std::vector<qint32> ChartLayout::marksIn(const QRectF& area) const {
+    std::vector<qint32> found;
+    const auto [first, last] = generationsIn(area.top(), area.bottom());
+    for (qint32 i = markStarts_[first]; i < markStarts_[last]; ++i) {
+        if (marks_[i].rect.intersects(area)) {
+            found.push_back(i);
+        }
+    }
+    return found;
+}
+
+std::optional<FamilyGraph::PersonId> ChartLayout::personAt(QPointF point) const {
+    for (const qint32 box : boxesIn(QRectF(point, QSizeF(0.01, 0.01)))) {
+        if (boxes_[box].rect.contains(point)) {
+            return boxes_[box].person;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<qint32> ChartLayout::boxOf(PersonId person) const {
+    std::optional<qint32> spouseBox;
+    for (size_t i = 0; i < boxes_.size(); ++i) {
+        if (boxes_[i].person == person) {
+            if (boxes_[i].role == Role::Lineage) {
+                return static_cast<qint32>(i);
+            }
+            if (!spouseBox) {
+                spouseBox = static_cast<qint32>(i);
+            }
+        }
+    }
+    return spouseBox;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "chart/chart_style.h"
+#include "family/family_graph.h"
+
+#include <QLineF>
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// What a chart shows and how.
+struct ChartOptions {
+    enum class Root {
+        TopPersons,   // every top person of the main lineage and all below them
+        Person,       // `person` and the persons below them
+        SpouseFamily, // the spouse's own family `familyKey`, on its own
+    };
+    Root root = Root::TopPersons;
+    FamilyGraph::PersonId person = 0;
+    QString familyKey;
+
+    bool verticalNames = true;       // 縦書き; horizontal names otherwise
+    bool siblingsRightToLeft = true; // the eldest on the right, as a Japanese chart reads
+    bool showDates = true;           // birth and death dates as typed
+};
+
+// A drawn family chart (家系図): each person with their spouses as one family block, the
+// blocks in rows, one row (段) per generation, parents over their children. Built from the
+// family graph in time linear in the persons shown; positions are in chart units
+// (chart_units), the top-left corner of the chart at the origin.
+class ChartLayout {
+public:
+    using PersonId = FamilyGraph::PersonId;
+
+    enum class Role : quint8 {
+        Lineage, // the person whose block it is
+        Spouse,
+    };
+    struct Box {
+        PersonId person;
+        QRectF rect;
+        qint32 generation;
+        Role role;
+        QString name;  // surname and given name, a space between
+        QString birth; // "生 …" as typed, or empty
+        QString death; // "没 …" as typed, or empty
+    };
+    struct Line {
+        QLineF line;
+        bool doubled; // a marriage
+    };
+    // A reference from a spouse to her (or his) own family, drawn under the spouse's box.
+    struct Mark {
+        QRectF rect;
+        QString text;  // "鈴木家 → 7"
+        qint32 family; // into families()
+    };
+    // A spouse's family referred to from the chart; numbered from 1 in this order.
+    struct FamilyReference {
+        QString key;   // for ChartOptions::familyKey
+        QString title; // "鈴木家"
+    };
+    // A family block with children: the point centred over them, and the children's boxes in
+    // child-number order.
+    struct Parents {
+        qint32 box; // the lineage person's
+        QPointF centre;
+        qint32 childrenBegin; // into children()
+        qint32 childrenEnd;
+    };
+
+    static ChartLayout build(const FamilyGraph& graph, const ChartOptions& options,
+                             std::shared_ptr<const ChartStyle> style);
+
+    const ChartStyle& style() const { return *style_; }
+    const ChartOptions& options() const { return options_; }
+    // The whole chart, its margin included.
+    QRectF bounds() const { return bounds_; }
+
+    const std::vector<Box>& boxes() const { return boxes_; }
+    const std::vector<Line>& lines() const { return lines_; }
+    const std::vector<Mark>& marks() const { return marks_; }
+    const std::vector<FamilyReference>& families() const { return families_; }
+    const std::vector<Parents>& parents() const { return parents_; }
+    // The child boxes of every Parents, one run after another.
+    const std::vector<qint32>& children() const { return children_; }
+    int generationCount() const { return static_cast<int>(generationTops_.size()); }
+
+    // The boxes, lines and references that meet `area`, for drawing only what is seen.
+    std::vector<qint32> boxesIn(const QRectF& area) const;
+    std::vector<qint32> linesIn(const QRectF& area) const;
+    std::vector<qint32> marksIn(const QRectF& area) const;
+    // The person whose box holds `point`, if any.
+    std::optional<PersonId> personAt(QPointF point) const;
+    // The first box of `person` (the lineage box before a spouse's), if shown.
+    std::optional<qint32> boxOf(PersonId person) const;
+
+private:
+    // The generations a vertical span meets.
+    std::pair<int, int> generationsIn(double top, double bottom) const;
+
+    std::shared_ptr<const ChartStyle> style_;
+    ChartOptions options_;
+    QRectF bounds_;
+    std::vector<Box> boxes_;  // by generation, left to right within one
+    std::vector<Line> lines_; // by the generation they leave from
+    std::vector<Mark> marks_; // by generation
+    std::vector<FamilyReference> families_;
+    std::vector<Parents> parents_;
+    std::vector<qint32> children_;
+    std::vector<double> generationTops_;
+    std::vector<double> generationBottoms_; // where the lines to the next generation end
+    // Where each generation starts in boxes_, lines_ and marks_, and the ends.
+    std::vector<qint32> boxStarts_;
+    std::vector<qint32> lineStarts_;
+    std::vector<qint32> markStarts_;
+};

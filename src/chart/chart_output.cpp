@@ -1,0 +1,329 @@
+#include "chart/chart_output.h"
+
+#include "chart/chart_fonts.h"
+#include "chart/chart_painter.h"
+#include "chart/pdf_text_map.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSet>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace chart_output {
+
+namespace {
+
+// Sheets are painted in tenths of a millimetre, the chart's own unit.
+constexpr double kUnitsPerMm = chart_units::kPerMillimetre;
+// A PNG is drawn at this resolution unless that would make too large a picture.
+constexpr double kPngDpi = 200.0;
+constexpr double kLargestPngPixels = 60e6;
+
+const QColor kInk(0x20, 0x20, 0x20);
+const QColor kGrid(0xc0, 0x30, 0x30);
+
+QString cannotWrite(const QString& path) {
+    return QStringLiteral("家系図を書き出せませんでした。\r\nファイル「%1」に書き込めません。"
+                          "保存先のフォルダーと空き容量を確認してください。")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// Written beside the target, then renamed over it: a failed or interrupted export leaves
+// whatever was there before.
+class PartFile {
+public:
+    explicit PartFile(const QString& path)
+        : path_(path), part_(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
+                             QFileInfo(path).fileName() + QStringLiteral(".part")) {}
+    ~PartFile() {
+        if (!done_) {
+            QFile::remove(part_);
+        }
+    }
+    const QString& path() const { return part_; }
+    bool commit() {
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(part_).toStdString(),
+                                QFile::encodeName(path_).toStdString(), error);
+        done_ = !error;
+        return done_;
+    }
+
+private:
+    QString path_;
+    QString part_;
+    bool done_ = false;
+};
+
+void paintWhole(QPainter& painter, const ChartLayout& layout) {
+    painter.fillRect(layout.bounds(), Qt::white);
+    chart_painter::paint(painter, layout, layout.bounds());
+}
+
+// The characters beyond U+FFFF the chart draws, with the fonts it draws them in.
+QList<pdf_text_map::DrawnCharacter> charactersBeyondBmp(const ChartLayout& layout) {
+    QSet<char32_t> names;
+    QSet<char32_t> dates;
+    const auto note = [](QSet<char32_t>& into, const QString& text) {
+        forEachCharacter(text, [&into](char32_t code) {
+            if (code > 0xFFFF) {
+                into.insert(code);
+            }
+        });
+    };
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        note(names, box.name);
+        note(dates, box.birth);
+        note(dates, box.death);
+    }
+    QList<pdf_text_map::DrawnCharacter> drawn;
+    for (const char32_t code : names) {
+        drawn.append({code, layout.style().name.font()});
+    }
+    for (const char32_t code : dates) {
+        drawn.append({code, layout.style().date.font()});
+    }
+    return drawn;
+}
+
+void paintCropMarks(QPainter& painter, const QRectF& area) {
+    const double gap = 1.5 * kUnitsPerMm;
+    const double length = 6 * kUnitsPerMm;
+    painter.setPen(QPen(kInk, 1.5));
+    for (const QPointF corner :
+         {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
+        const double dx = corner.x() == area.left() ? -1 : 1;
+        const double dy = corner.y() == area.top() ? -1 : 1;
+        painter.drawLine(QPointF(corner.x() + dx * gap, corner.y()),
+                         QPointF(corner.x() + dx * (gap + length), corner.y()));
+        painter.drawLine(QPointF(corner.x(), corner.y() + dy * gap),
+                         QPointF(corner.x(), corner.y() + dy * (gap + length)));
+    }
+}
+
+void paintTile(QPainter& painter, const ChartLayout& layout, const TilePlan& plan, int row,
+               int column) {
+    const QRectF printable(plan.printable().topLeft() * kUnitsPerMm,
+                           plan.printable().size() * kUnitsPerMm);
+    const QRectF area = plan.chartArea(row, column);
+    painter.save();
+    painter.setClipRect(printable);
+    painter.translate(printable.topLeft());
+    painter.scale(plan.scale(), plan.scale());
+    painter.translate(-area.topLeft());
+    chart_painter::paint(painter, layout, area);
+    painter.restore();
+    if (plan.tileCount() == 1) {
+        return;
+    }
+    paintCropMarks(painter, printable);
+    const ChartText label(chart_fonts::gothic(32));
+    const ChartText note(chart_fonts::gothic(22));
+    painter.setPen(kInk);
+    const QString text = QStringLiteral("%1 行 %2 列").arg(row + 1).arg(column + 1);
+    const double top = (TilePlan::kMargin * kUnitsPerMm - label.em()) / 2;
+    label.drawLine(painter, QPointF(printable.left() + 80, top), TilePlan::label(row, column));
+    note.drawLine(painter, QPointF(printable.left() + 200, top + label.em() - note.em()),
+                  text + QStringLiteral("（全 %1 行 × %2 列・重なり %3 mm）")
+                             .arg(plan.rows())
+                             .arg(plan.columns())
+                             .arg(TilePlan::kOverlap));
+}
+
+void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& plan) {
+    const QRectF printable(plan.printable().topLeft() * kUnitsPerMm,
+                           plan.printable().size() * kUnitsPerMm);
+    const ChartText title(chart_fonts::gothic(40));
+    painter.setPen(kInk);
+    title.drawLine(painter, printable.topLeft(),
+                   QStringLiteral("家系図 索引（%1 行 × %2 列 = %3 枚、縮尺 %4 %）")
+                       .arg(plan.rows())
+                       .arg(plan.columns())
+                       .arg(plan.tileCount())
+                       .arg(std::lround(plan.scale() * 100)));
+    const QRectF room = printable.adjusted(0, title.em() * 2, 0, 0);
+    const QRectF chart = layout.bounds();
+    const double fit = std::min(room.width() / chart.width(), room.height() / chart.height());
+    painter.save();
+    painter.translate(room.topLeft());
+    painter.scale(fit, fit);
+    painter.translate(-chart.topLeft());
+    chart_painter::paint(painter, layout, chart);
+    painter.restore();
+
+    const ChartText cellLabel(chart_fonts::gothic(36));
+    for (int row = 0; row < plan.rows(); ++row) {
+        for (int column = 0; column < plan.columns(); ++column) {
+            const QRectF area = plan.chartArea(row, column).intersected(chart);
+            const QRectF cell(room.topLeft() + (area.topLeft() - chart.topLeft()) * fit,
+                              area.size() * fit);
+            painter.setPen(QPen(kGrid, 3));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(cell);
+            const QString text = TilePlan::label(row, column);
+            painter.setPen(kGrid);
+            cellLabel.drawLine(
+                painter, cell.center() - QPointF(cellLabel.lineWidth(text) / 2, cellLabel.em() / 2),
+                text);
+        }
+    }
+}
+
+std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
+                                const std::optional<ChartPaper>& paper) {
+    PartFile part(path);
+    {
+        QPdfWriter writer(part.path());
+        writer.setResolution(static_cast<int>(std::lround(kUnitsPerMm * 25.4)));
+        writer.setCreator(QStringLiteral("ケイフナ"));
+        writer.setTitle(QFileInfo(path).completeBaseName());
+        QPainter painter;
+        if (paper) {
+            const TilePlan plan(layout.bounds(), *paper);
+            writer.setPageLayout(QPageLayout(
+                QPageSize(paper->size),
+                paper->landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+            if (!painter.begin(&writer)) {
+                return cannotWrite(path);
+            }
+            paintSheets(painter, writer, layout, plan);
+        } else {
+            const QSizeF natural = layout.bounds().size() / kUnitsPerMm;
+            const double shrink =
+                std::min(1.0, kLongestPdfSideMm / std::max(natural.width(), natural.height()));
+            writer.setPageLayout(QPageLayout(QPageSize(natural * shrink, QPageSize::Millimeter),
+                                             QPageLayout::Portrait, QMarginsF()));
+            if (!painter.begin(&writer)) {
+                return cannotWrite(path);
+            }
+            painter.scale(shrink, shrink);
+            paintWhole(painter, layout);
+        }
+        if (!painter.end()) {
+            return cannotWrite(path);
+        }
+    }
+    // Qt leaves the rarer kanji of names without text; put it back so names can be found.
+    pdf_text_map::addMissingCharacters(part.path(),
+                                       [&layout] { return charactersBeyondBmp(layout); });
+    return part.commit() ? std::nullopt : std::optional<QString>(cannotWrite(path));
+}
+
+std::optional<QString> writeSvg(const ChartLayout& layout, const QString& path) {
+    PartFile part(path);
+    {
+        const QRectF bounds = layout.bounds();
+        QSvgGenerator generator;
+        generator.setFileName(part.path());
+        generator.setTitle(QFileInfo(path).completeBaseName());
+        generator.setResolution(96);
+        generator.setSize(
+            (bounds.size() / kUnitsPerMm / 25.4 * 96).toSize().expandedTo(QSize(1, 1)));
+        generator.setViewBox(bounds);
+        QPainter painter;
+        if (!painter.begin(&generator)) {
+            return cannotWrite(path);
+        }
+        paintWhole(painter, layout);
+        if (!painter.end()) {
+            return cannotWrite(path);
+        }
+    }
+    if (QFileInfo(part.path()).size() == 0) {
+        return cannotWrite(path);
+    }
+    return part.commit() ? std::nullopt : std::optional<QString>(cannotWrite(path));
+}
+
+std::optional<QString> writePng(const ChartLayout& layout, const QString& path) {
+    const QRectF bounds = layout.bounds();
+    double pixelsPerUnit = kPngDpi / 25.4 / kUnitsPerMm;
+    const double pixels = bounds.width() * bounds.height() * pixelsPerUnit * pixelsPerUnit;
+    if (pixels > kLargestPngPixels) {
+        pixelsPerUnit *= std::sqrt(kLargestPngPixels / pixels);
+    }
+    QImage image((bounds.size() * pixelsPerUnit).toSize().expandedTo(QSize(1, 1)),
+                 QImage::Format_RGB32);
+    if (image.isNull()) {
+        return QStringLiteral("家系図が大きすぎて画像にできませんでした。"
+                              "PDF で書き出してください。");
+    }
+    image.setDotsPerMeterX(static_cast<int>(std::lround(pixelsPerUnit * kUnitsPerMm * 1000)));
+    image.setDotsPerMeterY(image.dotsPerMeterX());
+    {
+        QPainter painter(&image);
+        painter.scale(pixelsPerUnit, pixelsPerUnit);
+        painter.translate(-bounds.topLeft());
+        paintWhole(painter, layout);
+    }
+    PartFile part(path);
+    if (!image.save(part.path(), "PNG")) {
+        return cannotWrite(path);
+    }
+    return part.commit() ? std::nullopt : std::optional<QString>(cannotWrite(path));
+}
+
+} // namespace
+
+std::optional<Format> formatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QStringLiteral("pdf")) {
+        return Format::Pdf;
+    }
+    if (suffix == QStringLiteral("svg")) {
+        return Format::Svg;
+    }
+    if (suffix == QStringLiteral("png")) {
+        return Format::Png;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> write(const ChartLayout& layout, const QString& path,
+                             const std::optional<ChartPaper>& paper) {
+    switch (formatOf(path).value_or(Format::Pdf)) {
+    case Format::Pdf:
+        return writePdf(layout, path, paper);
+    case Format::Svg:
+        return writeSvg(layout, path);
+    case Format::Png:
+        return writePng(layout, path);
+    }
+    return cannotWrite(path);
+}
+
+void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,
+                 const TilePlan& plan) {
+    // The device's pixels, whatever its resolution, as tenths of a millimetre.
+    const double devicePerUnit = device.logicalDpiX() / 25.4 / kUnitsPerMm;
+    painter.scale(devicePerUnit, devicePerUnit);
+    bool first = true;
+    const auto nextSheet = [&] {
+        if (!first) {
+            device.newPage();
+        }
+        first = false;
+    };
+    if (plan.hasIndex()) {
+        nextSheet();
+        paintIndex(painter, layout, plan);
+    }
+    for (int row = 0; row < plan.rows(); ++row) {
+        for (int column = 0; column < plan.columns(); ++column) {
+            nextSheet();
+            paintTile(painter, layout, plan, row, column);
+        }
+    }
+}
+
+} // namespace chart_output

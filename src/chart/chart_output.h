@@ -1,0 +1,36 @@
+#pragma once
+
+#include "chart/chart_layout.h"
+#include "chart/chart_pages.h"
+
+#include <QString>
+#include <optional>
+
+class QPagedPaintDevice;
+class QPainter;
+
+// Puts a chart on paper and into files.
+namespace chart_output {
+
+enum class Format { Pdf, Svg, Png };
+// By the file name's extension (.pdf, .svg, .png in any case); none for any other.
+std::optional<Format> formatOf(const QString& path);
+
+// The longest side a PDF page may have: 200 inches, about 5.08 m.
+inline constexpr double kLongestPdfSideMm = 5080.0;
+
+// Writes the chart to `path` in the format its extension names. A PDF goes on sheets of
+// `paper` (an index sheet first when it needs several), or without paper on one page of the
+// chart's own size, made smaller if it would pass kLongestPdfSideMm. An SVG or PNG is one
+// picture of the whole chart. The file appears complete or not at all; the text of names is
+// real text in PDF and SVG. Returns a message for the user when it cannot be written.
+std::optional<QString> write(const ChartLayout& layout, const QString& path,
+                             const std::optional<ChartPaper>& paper);
+
+// Paints every sheet of `plan` on `device`, which `painter` is already painting on: the index
+// sheet, then the tiles row by row. The device must draw from the corner of its paper (a
+// printer set to full page, a PDF writer without margins).
+void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,
+                 const TilePlan& plan);
+
+} // namespace chart_output

@@ -1,0 +1,99 @@
+#include "chart_fixtures.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+struct Outcome {
+    int exitCode;
+    QString errors;
+};
+
+Outcome runChart(const QStringList& arguments, const QString& folder) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(KEIFUNA_BINARY),
+                  QStringList{QStringLiteral("--chart")} + arguments);
+    process.waitForFinished(120000);
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+QByteArray digest(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+TEST(ChartCommand, DrawsAReadOnlyFamilyWithoutTouchingIt) {
+    TempFamily temp;
+    const QString family = temp.writeRows(q("佐藤家.mdb"), chart_fixtures::smallFamilies()[5].rows);
+    QFile::setPermissions(family, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray before = digest(family);
+    const QDateTime modified = QFileInfo(family).lastModified();
+
+    const struct {
+        QStringList arguments;
+        const char* output;
+    } cases[] = {
+        {{q("佐藤家.mdb"), q("chart.pdf")}, "chart.pdf"},
+        {{q("佐藤家.mdb"), q("tiles.pdf"), q("--paper"), q("a6"), q("--landscape")}, "tiles.pdf"},
+        {{q("佐藤家.mdb"), q("chart.svg"), q("--horizontal-names")}, "chart.svg"},
+        {{q("佐藤家.mdb"), q("chart.PNG")}, "chart.PNG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Outcome outcome = runChart(c.arguments, temp.folder());
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+        EXPECT_GT(QFileInfo(temp.folder() + QString::fromUtf8(c.output)).size(), 0);
+    }
+    EXPECT_EQ(digest(family), before);
+    EXPECT_EQ(QFileInfo(family).lastModified(), modified);
+    // Nothing beside the family: no journal, no part files.
+    QStringList left = QDir(temp.folder()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{q("chart.PNG"), q("chart.pdf"), q("chart.svg"), q("tiles.pdf"),
+                                 q("佐藤家.mdb")}));
+}
+
+TEST(ChartCommand, WrongRequestsAreRefusedWithAReason) {
+    TempFamily temp;
+    temp.writeRows(q("family.mdb"), chart_fixtures::smallFamilies()[1].rows);
+    QFile foreign(temp.folder() + q("foreign.mdb"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("Not a family file at all, just some text.");
+    foreign.close();
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* reason;
+    } cases[] = {
+        {{q("family.mdb"), q("chart.doc")}, 2, ".pdf, .svg, .png"},
+        {{q("family.mdb"), q("chart.pdf"), q("--paper"), q("A7")}, 2, "A0〜A6"},
+        {{q("family.mdb"), q("chart.pdf"), q("--landscape")}, 2, "--paper"},
+        {{q("family.mdb")}, 2, "出力ファイル"},
+        {{q("missing.mdb"), q("chart.pdf")}, 1, "missing.mdb"},
+        {{q("foreign.mdb"), q("chart.pdf")}, 1, "家系図ファイルではありません"},
+        {{q("family.mdb"), q("no/such/folder/chart.pdf")}, 1, "書き込めません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const Outcome outcome = runChart(c.arguments, temp.folder());
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_TRUE(outcome.errors.contains(QString::fromUtf8(c.reason)))
+            << outcome.errors.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(temp.folder() + q("chart.pdf")));
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "chart/chart_layout.h"
+#include "chart/chart_text.h"
+#include "chart_fixtures.h"
+#include "family_generator.h"
+#include "store/lineage_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+std::shared_ptr<const ChartStyle> style() {
+    static const auto shared = std::make_shared<const ChartStyle>();
+    return shared;
+}
+
+const ChartLayout::Box* boxNamed(const ChartLayout& layout, const QString& name) {
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        if (box.name == name) {
+            return &box;
+        }
+    }
+    return nullptr;
+}
+
+TEST(ChartLayout, SmallFamiliesKeepTheChartRules) {
+    TempFamily temp;
+    for (const chart_fixtures::Family& family : chart_fixtures::smallFamilies()) {
+        const OpenedFamily opened(
+            temp.writeRows(QString::fromUtf8(family.name) + ".mdb", family.rows));
+        for (const bool vertical : {true, false}) {
+            for (const bool rightToLeft : {true, false}) {
+                SCOPED_TRACE(std::string(family.name) + (vertical ? ", vertical" : ", horizontal") +
+                             (rightToLeft ? ", right to left" : ", left to right"));
+                ChartOptions options;
+                options.verticalNames = vertical;
+                options.siblingsRightToLeft = rightToLeft;
+                const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+                expectChartRules(layout, opened.graph);
+                // Everyone of the main lineage is shown once as themselves, and the spouses
+                // of each beside them.
+                qsizetype lineage = 0;
+                for (const ChartLayout::Box& box : layout.boxes()) {
+                    lineage += box.role == ChartLayout::Role::Lineage ? 1 : 0;
+                }
+                qsizetype expected = 0;
+                for (const FamilyGraph::PersonId person : opened.graph.personsInCodeOrder()) {
+                    expected += opened.graph.kind(person) == FamilyGraph::Kind::MainLineage;
+                }
+                EXPECT_EQ(lineage, expected);
+            }
+        }
+    }
+}
+
+TEST(ChartLayout, SpousesStandBesideThePersonInSlotOrder) {
+    TempFamily temp;
+    const auto families = chart_fixtures::smallFamilies();
+    const auto nine = std::find_if(families.begin(), families.end(), [](const auto& family) {
+        return std::string(family.name) == "nine spouses";
+    });
+    const OpenedFamily opened(temp.writeRows(q("nine.mdb"), nine->rows));
+    for (const bool vertical : {true, false}) {
+        ChartOptions options;
+        options.verticalNames = vertical;
+        const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+        const ChartLayout::Box* husband = boxNamed(layout, q("佐藤 一郎"));
+        ASSERT_NE(husband, nullptr);
+        // Wife 1 next to him on the left, each later wife further left.
+        double right = husband->rect.left();
+        for (int slot = 1; slot <= 9; ++slot) {
+            const ChartLayout::Box* wife = boxNamed(layout, q("田中 妻") + QString::number(slot));
+            ASSERT_NE(wife, nullptr);
+            EXPECT_EQ(wife->role, ChartLayout::Role::Spouse);
+            EXPECT_LT(wife->rect.right(), right) << "wife " << slot;
+            EXPECT_EQ(wife->generation, husband->generation);
+            right = wife->rect.left();
+        }
+        // One double line for each marriage, reaching from him to her.
+        int marriages = 0;
+        for (const ChartLayout::Line& line : layout.lines()) {
+            if (line.doubled) {
+                ++marriages;
+                EXPECT_DOUBLE_EQ(std::max(line.line.x1(), line.line.x2()), husband->rect.left());
+            }
+        }
+        EXPECT_EQ(marriages, 9);
+        // The children hang from the middle of the first marriage's line.
+        ASSERT_EQ(layout.parents().size(), 1U);
+        const ChartLayout::Box* first = boxNamed(layout, q("田中 妻1"));
+        EXPECT_DOUBLE_EQ(layout.parents().front().centre.x(),
+                         (first->rect.right() + husband->rect.left()) / 2);
+    }
+}
+
+TEST(ChartLayout, SpouseFamilyIsAReferenceAndAChartOfItsOwn) {
+    TempFamily temp;
+    const auto families = chart_fixtures::smallFamilies();
+    const auto married = std::find_if(families.begin(), families.end(), [](const auto& family) {
+        return std::string(family.name) == "a spouse's family";
+    });
+    const OpenedFamily opened(temp.writeRows(q("married.mdb"), married->rows));
+    const ChartLayout main = ChartLayout::build(opened.graph, ChartOptions{}, style());
+    // Her brother and nephew are not merged into the main chart: a reference stands for them.
+    EXPECT_EQ(boxNamed(main, q("鈴木 健")), nullptr);
+    ASSERT_EQ(main.marks().size(), 1U);
+    EXPECT_EQ(main.marks().front().text, q("鈴木家 → 1"));
+    const ChartLayout::Box* wife = boxNamed(main, q("鈴木 𠮷子"));
+    ASSERT_NE(wife, nullptr);
+    EXPECT_NEAR(main.marks().front().rect.center().x(), wife->rect.center().x(), 0.01);
+    EXPECT_GT(main.marks().front().rect.top(), wife->rect.bottom());
+
+    ChartOptions own;
+    own.root = ChartOptions::Root::SpouseFamily;
+    own.familyKey = main.families().front().key;
+    const ChartLayout family = ChartLayout::build(opened.graph, own, style());
+    expectChartRules(family, opened.graph);
+    EXPECT_NE(boxNamed(family, q("鈴木 健")), nullptr);
+    EXPECT_NE(boxNamed(family, q("鈴木 翔")), nullptr);
+    EXPECT_EQ(boxNamed(family, q("佐藤 三郎")), nullptr);
+    // No reference from the family's chart to itself.
+    EXPECT_TRUE(family.marks().empty());
+}
+
+TEST(ChartLayout, ChartOfOnePersonDownward) {
+    TempFamily temp;
+    const OpenedFamily opened(
+        temp.writeRows(q("cousins.mdb"), chart_fixtures::smallFamilies()[6].rows));
+    ChartOptions options;
+    options.root = ChartOptions::Root::Person;
+    options.person = *opened.graph.byCode(q("A0102"));
+    const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+    expectChartRules(layout, opened.graph);
+    QStringList names;
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        names.append(box.name);
+    }
+    EXPECT_EQ(names, (QStringList{q("佐藤 次郎"), q("佐藤 三"), q("佐藤 二")}));
+    EXPECT_EQ(layout.personAt(layout.boxes().front().rect.center()), options.person);
+    EXPECT_EQ(layout.personAt(QPointF(1, 1)), std::nullopt);
+}
+
+TEST(ChartLayout, GeneratedFamilyKeepsTheChartRules) {
+    TempFamily temp;
+    const QString path = temp.folder() + q("generated.mdb");
+    writeRealisticFamily(path, 10000);
+    const OpenedFamily opened(path);
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        ChartOptions options;
+        options.verticalNames = vertical;
+        const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+        expectChartRules(layout, opened.graph);
+        // The visible-area search finds exactly the boxes a plain scan finds.
+        const QRectF bounds = layout.bounds();
+        const QRectF area(bounds.width() * 0.4, bounds.height() * 0.3, 3000, 2000);
+        std::vector<qint32> scanned;
+        for (qint32 i = 0; i < static_cast<qint32>(layout.boxes().size()); ++i) {
+            if (layout.boxes()[i].rect.intersects(area)) {
+                scanned.push_back(i);
+            }
+        }
+        EXPECT_FALSE(scanned.empty());
+        EXPECT_EQ(layout.boxesIn(area), scanned);
+        for (qint32 i = 0; i < static_cast<qint32>(layout.lines().size()); ++i) {
+            const QLineF& line = layout.lines()[i].line;
+            if (QRectF(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1).intersects(area)) {
+                const auto found = layout.linesIn(area);
+                EXPECT_TRUE(std::find(found.begin(), found.end(), i) != found.end()) << i;
+            }
+        }
+    }
+}
+
+TEST(ChartText, CharactersStandAsVerticalWritingWants) {
+    using Stance = ChartText::Stance;
+    const struct {
+        char32_t code;
+        Stance stance;
+    } cases[] = {
+        {U'佐', Stance::Upright}, {U'あ', Stance::Upright}, {U'ア', Stance::Upright},
+        {U'𠮷', Stance::Upright}, {U'ｱ', Stance::Upright},  {U'ー', Stance::Turned},
+        {U'〜', Stance::Turned},  {U'「', Stance::Turned},  {U'）', Stance::Turned},
+        {U'―', Stance::Turned},   {U'、', Stance::Raised},  {U'っ', Stance::Raised},
+        {U'ョ', Stance::Raised},  {U'1', Stance::Sideways}, {U'/', Stance::Sideways},
+        {U'A', Stance::Sideways},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChartText::stanceOf(c.code), c.stance) << static_cast<quint32>(c.code);
+    }
+    const ChartText& name = style()->name;
+    // 𠮷 is one character and one cell, not two halves of a pair.
+    EXPECT_DOUBLE_EQ(name.columnLength(q("𠮷田")), 2 * name.em());
+    EXPECT_DOUBLE_EQ(name.columnLength(q("ゆうこー")), 4 * name.em());
+    // Digits lie on their side and take their own width, not a cell each.
+    EXPECT_LT(name.columnLength(q("1950")), 4 * name.em());
+    EXPECT_GT(name.columnLength(q("1950")), 0);
+}
+
+} // namespace

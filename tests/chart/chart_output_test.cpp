@@ -1,0 +1,225 @@
+#include "chart/chart_layout.h"
+#include "chart/chart_output.h"
+#include "chart/chart_pages.h"
+#include "chart_fixtures.h"
+#include "family_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+std::shared_ptr<const ChartStyle> style() {
+    static const auto shared = std::make_shared<const ChartStyle>();
+    return shared;
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct Word {
+    QRectF rect; // points
+    QString text;
+};
+
+// The words pdftotext finds on `page`, with their boxes.
+std::vector<Word> wordsOf(const QString& pdf, int page) {
+    const QString html =
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<Word> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        const QPointF from(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF to(match.captured(3).toDouble(), match.captured(4).toDouble());
+        words.push_back({QRectF(from, to), match.captured(5)});
+    }
+    return words;
+}
+
+// A copy beside the screenshots, for looking at what the chart prints.
+void keepForLooking(const QString& path, const QString& name) {
+    const QString folder = QStringLiteral(KEIFUNA_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    QFile::remove(folder + QLatin1Char('/') + name);
+    QFile::copy(path, folder + QLatin1Char('/') + name);
+}
+
+int pageCount(const QString& pdf) {
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(info).captured(1).toInt();
+}
+
+// Ten persons over three generations, two of them married, one name with 𠮷.
+std::vector<TempFamily::Row> tenPersons() {
+    const QString wife = chart_fixtures::spouseOf(q("A01"), 1);
+    const QString daughterInLaw = chart_fixtures::spouseOf(q("A0101"), 1);
+    return {{q("A01"), q("𠮷田"), q("一郎"), {{wife, q("梅子")}}, q("1920/3/1")},
+            {wife, q("田中"), q("梅子"), {{q("A01"), q("一郎")}}},
+            {q("A0101"), q("𠮷田"), q("太郎"), {{daughterInLaw, q("桜")}}},
+            {daughterInLaw, q("山本"), q("桜"), {{q("A0101"), q("太郎")}}},
+            {q("A0102"), q("𠮷田"), q("花子")},
+            {q("A0103"), q("𠮷田"), q("次郎")},
+            {q("A010101"), q("𠮷田"), q("健一")},
+            {q("A010102"), q("𠮷田"), q("ゆうこ")},
+            {q("A010103"), q("𠮷田"), q("翔")},
+            {q("A010104"), q("𠮷田"), q("美咲")}};
+}
+
+TEST(ChartOutput, PdfNamesAreTextWhereTheLayoutPutThem) {
+    TempFamily temp;
+    const OpenedFamily opened(temp.writeRows(q("ten.mdb"), tenPersons()));
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        ChartOptions options;
+        options.verticalNames = vertical;
+        const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+        ASSERT_EQ(layout.boxes().size(), 10U);
+        const QString pdf = temp.folder() + (vertical ? q("v.pdf") : q("h.pdf"));
+        ASSERT_EQ(chart_output::write(layout, pdf, std::nullopt), std::nullopt);
+        EXPECT_EQ(pageCount(pdf), 1);
+        keepForLooking(pdf, vertical ? q("chart_ten_vertical.pdf") : q("chart_ten_horizontal.pdf"));
+        const std::vector<Word> words = wordsOf(pdf, 1);
+        // A chart unit is a tenth of a millimetre; pdftotext counts points.
+        const double pointsPerUnit = 72.0 / 254.0;
+        for (const ChartLayout::Box& box : layout.boxes()) {
+            const QRectF rect(box.rect.topLeft() * pointsPerUnit, box.rect.size() * pointsPerUnit);
+            // Every character of the name (𠮷 too) is found as text inside the person's box.
+            QString found;
+            for (const Word& word : words) {
+                if (rect.contains(word.rect.center())) {
+                    found += word.text;
+                }
+            }
+            for (const QString& part : box.name.split(QLatin1Char(' '))) {
+                EXPECT_TRUE(found.contains(part))
+                    << box.name.toStdString() << " found " << found.toStdString();
+            }
+        }
+    }
+}
+
+TEST(ChartOutput, TilesCoverTheChartWithinThePaper) {
+    const QRectF chart(0, 0, 52000, 9000); // 5.2 m × 0.9 m
+    const struct {
+        const char* paper;
+        bool landscape;
+        int sheetsWide;
+        double scale;
+    } cases[] = {{"A4", false, 0, 1.0}, {"A4", true, 0, 0.5},  {"A0", false, 0, 1.0},
+                 {"B5", true, 3, 1.0},  {"A6", false, 1, 1.0}, {"b4", false, 0, 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper);
+        const auto size = paperSizeByName(q(c.paper));
+        ASSERT_TRUE(size.has_value());
+        const TilePlan plan(chart, ChartPaper{*size, c.landscape, c.sheetsWide, c.scale});
+        const QRectF sheet(QPointF(0, 0), plan.sheet());
+        EXPECT_EQ(plan.sheet().width() > plan.sheet().height(), c.landscape);
+        EXPECT_TRUE(sheet.contains(plan.printable()));
+        if (c.sheetsWide > 0) {
+            EXPECT_EQ(plan.columns(), c.sheetsWide);
+        }
+        // Together the tiles cover the chart, each sharing the overlap with its neighbours,
+        // and none adds a sheet that would print nothing.
+        const QRectF last = plan.chartArea(plan.rows() - 1, plan.columns() - 1);
+        EXPECT_EQ(plan.chartArea(0, 0).topLeft(), chart.topLeft());
+        EXPECT_GE(last.right(), chart.right() - 1e-6);
+        EXPECT_GE(last.bottom(), chart.bottom() - 1e-6);
+        if (plan.columns() > 1) {
+            EXPECT_LT(last.left(), chart.right());
+            const double overlap = plan.chartArea(0, 0).right() - plan.chartArea(0, 1).left();
+            EXPECT_NEAR(overlap * plan.scale() / chart_units::kPerMillimetre, TilePlan::kOverlap,
+                        1e-6);
+        }
+        if (plan.rows() > 1) {
+            EXPECT_LT(last.top(), chart.bottom());
+        }
+    }
+    for (const char* wrong : {"A7", "C4", "", "A", "Letter"}) {
+        EXPECT_FALSE(paperSizeByName(q(wrong)).has_value()) << wrong;
+    }
+    EXPECT_EQ(paperSizeByName(q("B4")), QPageSize::JisB4);
+}
+
+TEST(ChartOutput, TiledPrintOfALargeFamilyHasIndexAndLabelledSheets) {
+    TempFamily temp;
+    const QString path = temp.folder() + q("large.mdb");
+    writeRealisticFamily(path, 2000);
+    const OpenedFamily opened(path);
+    const ChartLayout layout = ChartLayout::build(opened.graph, ChartOptions{}, style());
+    const ChartPaper paper{QPageSize::A4, false};
+    const TilePlan plan(layout.bounds(), paper);
+    ASSERT_GT(plan.tileCount(), 1);
+    const QString pdf = temp.folder() + q("tiles.pdf");
+    ASSERT_EQ(chart_output::write(layout, pdf, paper), std::nullopt);
+    ASSERT_EQ(pageCount(pdf), plan.tileCount() + 1);
+    keepForLooking(pdf, q("chart_tiled_a4.pdf"));
+    const auto textOf = [&pdf](int page) {
+        QString text;
+        for (const Word& word : wordsOf(pdf, page)) {
+            text += word.text + QLatin1Char(' ');
+        }
+        return text;
+    };
+    EXPECT_TRUE(textOf(1).contains(q("索引"))) << textOf(1).toStdString();
+    // The index names every tile; each sheet carries its own label, row by row.
+    for (const auto& [page, row, column] :
+         {std::tuple{2, 0, 0}, std::tuple{3, 0, 1},
+          std::tuple{plan.tileCount() + 1, plan.rows() - 1, plan.columns() - 1}}) {
+        const QString label = TilePlan::label(row, column);
+        EXPECT_TRUE(textOf(page).startsWith(label + QLatin1Char(' ')))
+            << page << ": " << textOf(page).left(80).toStdString();
+        EXPECT_TRUE(textOf(1).contains(label));
+    }
+}
+
+TEST(ChartOutput, SvgAndPngHoldTheWholeChart) {
+    TempFamily temp;
+    const OpenedFamily opened(temp.writeRows(q("ten.mdb"), tenPersons()));
+    const ChartLayout layout = ChartLayout::build(opened.graph, ChartOptions{}, style());
+
+    const QString svg = temp.folder() + q("chart.svg");
+    ASSERT_EQ(chart_output::write(layout, svg, std::nullopt), std::nullopt);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(content.contains(q(">𠮷</text>")) || content.contains(q(">𠮷<")));
+    EXPECT_TRUE(content.contains(q("梅")));
+
+    const QString png = temp.folder() + q("chart.png");
+    ASSERT_EQ(chart_output::write(layout, png, std::nullopt), std::nullopt);
+    keepForLooking(svg, q("chart_ten.svg"));
+    keepForLooking(png, q("chart_ten.png"));
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_NEAR(static_cast<double>(image.width()) / image.height(),
+                layout.bounds().width() / layout.bounds().height(), 0.02);
+
+    // A folder that cannot be written: a message, and nothing left behind.
+    const QString missing = temp.folder() + q("none/chart.pdf");
+    const auto error = chart_output::write(layout, missing, std::nullopt);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(q("書き込めません"))) << error->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+} // namespace
