@@ -152,6 +152,9 @@ CodeChanges apply(Records& records, const Rewrite& rewrite, const ProgressStep& 
             }
         }
         if (!row.values.empty()) {
+            if (candidate.code && !changes.moves().contains(*candidate.code)) {
+                changes.recordRewrite(*candidate.code);
+            }
             planned.push_back(std::move(row));
         }
     }
@@ -185,6 +188,7 @@ CodeChanges apply(Records& records, const Rewrite& rewrite, const ProgressStep& 
         }
     }
     records.openRecords(Records::kTableSource);
+    changes.recordThatEveryWriteIsNamed();
     return changes;
 }
 

@@ -147,6 +147,7 @@ CodeChanges deleteSpouse(Records& records, const QString& principal, int slot,
         records.setField(spouseNameColumn(s), names[static_cast<size_t>(s + 1)]);
     }
     records.update();
+    changes.recordRewrite(principal);
     transaction.commit();
     return changes;
 }

@@ -6,6 +6,8 @@
 #include "tree/grid_rows.h"
 #include "tree/name_placeholders.h"
 
+#include <algorithm>
+
 const QString FamilyTrees::kMainLinePrefix = QStringLiteral("主系統のノード　　　               ");
 const QString FamilyTrees::kSubLinePrefix = QStringLiteral("従系統のノード　　                 ");
 const QString FamilyTrees::kSelectingPrefix = QStringLiteral("選択中のノード　　               ");
@@ -183,6 +185,85 @@ void FamilyTrees::buildMainTree(const ProgressStep& progress) {
     state_.mainTreeBuilt = 1;
     // Showing the family never writes: the placeholders are the commands' and the opening's.
     addMainLineage(tree, progress);
+}
+
+namespace {
+
+// The branches of the main lineage tree whose nodes a command added, removed or moved: the
+// parents of the main-lineage persons it touched, none inside another. None at all when a
+// top person is among them: the tree's top level is built in full.
+std::optional<QStringList> changedBranches(const CodeChanges& changes) {
+    QStringList codes = changes.removals().values();
+    for (auto it = changes.moves().cbegin(); it != changes.moves().cend(); ++it) {
+        codes << it.key() << it.value();
+    }
+    QStringList parents;
+    for (const QString& code : std::as_const(codes)) {
+        if (!lineage::isMainLineage(code)) {
+            continue; // spouses and their families have no node in the main tree
+        }
+        const std::optional<QString> parent = lineage::parentCode(code);
+        if (!parent) {
+            return std::nullopt;
+        }
+        parents.append(*parent);
+    }
+    std::sort(parents.begin(), parents.end());
+    QStringList branches;
+    for (const QString& parent : std::as_const(parents)) {
+        if (branches.isEmpty() || !parent.startsWith(branches.back())) {
+            branches.append(parent);
+        }
+    }
+    return branches;
+}
+
+} // namespace
+
+void FamilyTrees::refreshMainTree(const CodeChanges& changes, const ProgressStep& progress) {
+    if (records_ == nullptr) {
+        return;
+    }
+    LineageTreeModel& tree = *trees_[0];
+    const std::optional<QStringList> branches = changedBranches(changes);
+    if (state_.mainTreeBuilt != 1 || !changes.namesEveryWrite() || !branches ||
+        !std::all_of(branches->cbegin(), branches->cend(),
+                     [&tree](const QString& branch) { return tree.contains(branch); })) {
+        buildMainTree(progress);
+        return;
+    }
+    clearDetails();
+    for (const QString& branch : *branches) {
+        for (const QString& child : tree.childKeys(branch)) {
+            tree.removeNode(child);
+        }
+        addMainBranch(tree, branch);
+    }
+    for (const QString& code : changes.rewrites()) {
+        if (!lineage::isMainLineage(code) || !tree.contains(code)) {
+            continue;
+        }
+        // The first row holding the code, as the build shows it.
+        bool found = false;
+        records_->forEachRowWithCodePrefix(code, [&](const Records::RowView& row) {
+            if (!found && row.text(Column::Code) == code) {
+                found = true;
+                tree.setText(code, mainNodeText(row));
+            }
+        });
+    }
+}
+
+void FamilyTrees::addMainBranch(LineageTreeModel& target, const QString& branch) {
+    // Every code below the branch is longer than a top person's, so each names its parent.
+    records_->forEachRowWithCodePrefix(branch, [&](const Records::RowView& row) {
+        const QStringView code = row.text(Column::Code);
+        if (code.size() == branch.size()) {
+            return;
+        }
+        const QString key = code.toString();
+        target.addNode(*lineage::parentCode(key), key, mainNodeText(row), kPersonIcon);
+    });
 }
 
 QString FamilyTrees::subRootText() const {

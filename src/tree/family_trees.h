@@ -2,6 +2,7 @@
 
 #include "family/family_graph.h"
 #include "store/work_progress.h"
+#include "tree/code_changes.h"
 #include "tree/lineage_tree_model.h"
 #include "tree/person_grid_model.h"
 
@@ -44,6 +45,11 @@ public:
     // Rebuilds the main lineage tree from every row; main-lineage rows without names get "-".
     // `progress` hears how far the build has come; the build cannot be stopped part way.
     void buildMainTree(const ProgressStep& progress = {});
+    // Shows in the main lineage tree what a command changed: the branches where persons came,
+    // went or moved are built again from the rows, the nodes of rows written in place get
+    // their texts again, and the rest of the tree stays. When the changes do not name every
+    // write, or a top person moved, the whole tree is built again.
+    void refreshMainTree(const CodeChanges& changes, const ProgressStep& progress = {});
     // Rebuilds the sub lineage tree for the family of the main-lineage spouse `spouseCode`
     // (state.subTreeColumn names the spouse's column in details table 0).
     void buildSubTree(const QString& spouseCode);
@@ -76,6 +82,8 @@ Q_SIGNALS:
 
 private:
     void addMainLineage(LineageTreeModel& target, const ProgressStep& progress);
+    // Adds the main-lineage rows below `branch` (not the branch itself) under its node.
+    void addMainBranch(LineageTreeModel& target, const QString& branch);
     void addSubLineage(LineageTreeModel& target, const QString& familyPrefix,
                        const QString& rootText);
     QString subRootText() const;

@@ -122,7 +122,7 @@ void Selection::followChanges(const CodeChanges& changes, const ProgressStep& pr
     const QString selected = now(state_.currentCode);
 
     state_.currentTree = 0;
-    trees_.buildMainTree(progress);
+    trees_.refreshMainTree(changes, progress);
     fillTable(0, mainShown);
     if (state_.subTreeBuilt == 1) {
         if (!spouse.isEmpty() && records_->locateCode(spouse)) {

@@ -1,0 +1,123 @@
+#include "family_generator.h"
+#include "store/app_state.h"
+#include "store/family_file.h"
+#include "store/lineage_codes.h"
+#include "store/records.h"
+#include "support/temp_family.h"
+#include "tree/deletion.h"
+#include "tree/family_trees.h"
+#include "tree/sibling_reorder.h"
+
+#include <QAbstractItemModelTester>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+// Every node under `key`, depth first in display order: key, text, and its children's count.
+void dump(const LineageTreeModel& tree, const QString& key, QStringList& out) {
+    const QStringList children = tree.childKeys(key);
+    out.append(QStringLiteral("%1|%2|%3").arg(key, tree.text(key)).arg(children.size()));
+    for (const QString& child : children) {
+        dump(tree, child, out);
+    }
+}
+
+QStringList dump(const LineageTreeModel& tree) {
+    QStringList out;
+    dump(tree, lineage::kMainRootKey, out);
+    return out;
+}
+
+// A command picked at random among those that move branches, on a person of the rows.
+using Command = std::function<CodeChanges(Records&, std::mt19937&, const QStringList&)>;
+
+QString pick(std::mt19937& random, const QStringList& codes) {
+    return codes[std::uniform_int_distribution<qsizetype>(0, codes.size() - 1)(random)];
+}
+
+CodeChanges deleteABranch(Records& records, std::mt19937& random, const QStringList& main) {
+    QString code;
+    do {
+        code = pick(random, main);
+    } while (code.size() <= 3);
+    return deletion::deleteSubtree(records, code);
+}
+
+CodeChanges reverseChildren(Records& records, std::mt19937& random, const QStringList& main) {
+    for (;;) {
+        const QString parent = pick(random, main);
+        QStringList children;
+        for (const QString& code : main) {
+            if (lineage::parentCode(code) == parent) {
+                children.prepend(code);
+            }
+        }
+        if (children.size() > 1) {
+            return sibling_reorder::reorder(records, parent, children);
+        }
+    }
+}
+
+CodeChanges deleteFirstSpouse(Records& records, std::mt19937& random, const QStringList& main) {
+    for (;;) {
+        const QString principal = pick(random, main);
+        bool married = false;
+        records.forEachRowWithCodePrefix(principal, [&](const Records::RowView& row) {
+            married = married ||
+                      (row.text(Column::Code) == principal && !row.isNull(spouseCodeColumn(1)));
+        });
+        if (married) {
+            return deletion::deleteSpouse(records, principal, 1);
+        }
+    }
+}
+
+class MainTreeRefresh : public ::testing::TestWithParam<unsigned> {};
+
+// After each command the tree shown again branch by branch is the tree a full build gives,
+// node for node, text for text, in the same order.
+TEST_P(MainTreeRefresh, EqualsAFullBuildAfterEveryCommand) {
+    TempFamily family;
+    const QString path = family.folder() + QStringLiteral("generated.mdb");
+    writeRealisticFamily(path, 3000, GetParam());
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    AppState state;
+    state.familyName = QStringLiteral("generated");
+    FamilyTrees shown(state);
+    shown.setRecords(&records);
+    QAbstractItemModelTester tester(&shown.tree(0),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    shown.buildMainTree();
+
+    const std::vector<std::pair<const char*, Command>> commands = {
+        {"delete a branch", deleteABranch},
+        {"reverse siblings", reverseChildren},
+        {"delete a spouse", deleteFirstSpouse},
+    };
+    std::mt19937 random(GetParam());
+    for (int step = 0; step < 12; ++step) {
+        QStringList main;
+        records.forEachRowInCodeOrder([&](const Records::RowView& row) {
+            if (lineage::isMainLineage(row.text(Column::Code).toString())) {
+                main.append(row.text(Column::Code).toString());
+            }
+        });
+        const auto& [name, command] = commands[static_cast<size_t>(step) % commands.size()];
+        const CodeChanges changes = command(records, random, main);
+        shown.refreshMainTree(changes);
+
+        AppState freshState;
+        freshState.familyName = state.familyName;
+        FamilyTrees fresh(freshState);
+        fresh.setRecords(&records);
+        fresh.buildMainTree();
+        ASSERT_EQ(dump(shown.tree(0)), dump(fresh.tree(0))) << name << " at step " << step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedFamilies, MainTreeRefresh, ::testing::Values(1U, 5U, 9U));
+
+} // namespace
