@@ -75,8 +75,10 @@ QString schemaSql() {
     }
     return QStringLiteral("CREATE TABLE \"登録\" (%1);"
                           "CREATE VIEW \"当事者クエリー\" AS SELECT * FROM \"登録\" "
-                          "ORDER BY \"当事者\";")
-        .arg(columns.join(QStringLiteral(", ")));
+                          "ORDER BY \"当事者\";"
+                          "PRAGMA user_version = %2;")
+        .arg(columns.join(QStringLiteral(", ")))
+        .arg(kFamilySchemaVersion);
 }
 
 } // namespace
@@ -140,17 +142,14 @@ FamilyFile FamilyFile::open(const QString& path) {
         throw damagedRefusal(path);
     }
 
-    QSet<QString> present;
-    {
-        Statement info(file, QStringLiteral("PRAGMA table_info(\"登録\")"));
-        while (info.step()) {
-            present.insert(info.column(1).toString());
-        }
-    }
-    for (const QString& name : columnNames()) {
-        if (!present.contains(name)) {
-            throw StoreError(refusal(
-                path, QStringLiteral("家系図の表「登録」に列「%1」がありません。").arg(name)));
+    file.readColumns();
+    // The columns added since are filled in by the migration when the family is opened for
+    // editing; the first program's columns must all be there.
+    for (int c = 0; c < kBaseColumnCount; ++c) {
+        if (!file.hasColumn(static_cast<Column>(c))) {
+            throw StoreError(
+                refusal(path, QStringLiteral("家系図の表「登録」に列「%1」がありません。")
+                                  .arg(columnNames()[c])));
         }
     }
     // Ends the read-only transaction; the exclusive lock stays until the file is closed.
@@ -181,14 +180,39 @@ void FamilyFile::writeTemplate(const QString& path) {
     }
 }
 
+void FamilyFile::readColumns() {
+    QSet<QString> present;
+    Statement info(*this, QStringLiteral("PRAGMA table_info(\"登録\")"));
+    while (info.step()) {
+        present.insert(info.column(1).toString());
+    }
+    columns_ = 0;
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (present.contains(columnNames()[c])) {
+            columns_ |= quint64{1} << c;
+        }
+    }
+}
+
+QString FamilyFile::selectColumnList() const {
+    QStringList names;
+    for (int c = 0; c < kColumnCount; ++c) {
+        names.append(hasColumn(static_cast<Column>(c)) ? quoted(columnNames()[c])
+                                                       : QStringLiteral("NULL"));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 FamilyFile::FamilyFile(FamilyFile&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)),
+      columns_(other.columns_) {}
 
 FamilyFile& FamilyFile::operator=(FamilyFile&& other) noexcept {
     if (this != &other) {
         sqlite3_close_v2(db_);
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
+        columns_ = other.columns_;
     }
     return *this;
 }

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "store/person_columns.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// The schema a family file has once every recorded migration ran (PRAGMA user_version):
+// 0 is the first program's table, 1 added the person facts (sex, readings, adoption, marriage
+// dates, disclosure, identifier).
+inline constexpr int kFamilySchemaVersion = 1;
 
 // One open family file: a SQLite database with the table "登録" and the view
 // "当事者クエリー". Opening checks the file thoroughly and never changes it; while open, the
@@ -27,6 +34,15 @@ public:
     ~FamilyFile();
 
     const QString& path() const { return path_; }
+
+    // Whether "登録" has the column. A file of an older schema lacks the added ones until it
+    // is migrated; readers then see them as empty.
+    bool hasColumn(Column column) const { return (columns_ >> static_cast<int>(column) & 1U) != 0; }
+    // The column list of "登録" for a SELECT, each name quoted, NULL in place of a column the
+    // file lacks: every column in table order, whatever the file's schema.
+    QString selectColumnList() const;
+    // Reads again which columns the table has, after the schema changed.
+    void readColumns();
 
     // Runs one statement with bound parameters; throws StoreError on failure.
     void execute(const QString& sql, const QVariantList& parameters = {});
@@ -66,6 +82,8 @@ private:
     FamilyFile(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
     sqlite3* db_ = nullptr;
     QString path_;
+    quint64 columns_ = 0; // one bit per Column present in the table
+    static_assert(kColumnCount < 64, "the column bits no longer fit their word");
 };
 
 // The column list of "登録" as SQL, each name quoted.

@@ -8,6 +8,20 @@ std::array<QString, kColumnCount> makeNames() {
         QStringLiteral("電話"),     QStringLiteral("ファイル名"), QStringLiteral("備考"),
         QStringLiteral("没年月日"), QStringLiteral("ID"),
     };
+    const std::array<std::pair<Column, QString>, 9> added = {{
+        {Column::Sex, QStringLiteral("性別")},
+        {Column::SurnameReading, QStringLiteral("姓よみ")},
+        {Column::GivenNameReading, QStringLiteral("名よみ")},
+        {Column::Adopted, QStringLiteral("養子")},
+        {Column::OtherParentSlot, QStringLiteral("親の配偶者")},
+        {Column::MarriageDate, QStringLiteral("婚姻年月日")},
+        {Column::DivorceDate, QStringLiteral("離婚年月日")},
+        {Column::Disclosure, QStringLiteral("公開")},
+        {Column::PersonUid, QStringLiteral("識別子")},
+    }};
+    for (const auto& [column, name] : added) {
+        names[static_cast<int>(column)] = name;
+    }
     for (int slot = 1; slot <= 9; ++slot) {
         names[static_cast<int>(spouseCodeColumn(slot))] = QStringLiteral("連帯者(%1)").arg(slot);
         names[static_cast<int>(spouseNameColumn(slot))] = QStringLiteral("連帯者(%1)名").arg(slot);

@@ -59,12 +59,12 @@ void Records::Row::assign(const Values& values) {
         starts_[c] = static_cast<quint32>(text.size());
         const QVariant& value = values[c];
         if (value.isNull()) {
-            nulls_ |= 1U << c;
+            nulls_ |= bit(c);
         } else if (isIntegerType(value.typeId())) {
-            integers_ |= 1U << c;
+            integers_ |= bit(c);
             text += QString::number(value.toLongLong());
         } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-            reals_ |= 1U << c;
+            reals_ |= bit(c);
             text += QString::number(value.toDouble(), 'g', 17);
         } else {
             text += value.toString();
@@ -103,14 +103,14 @@ void Records::Row::read(const FamilyFile::Statement& statement, int first) {
         starts_[c] = static_cast<quint32>(out - buffer.data());
         switch (types[c]) {
         case FamilyFile::Statement::Type::Null:
-            nulls_ |= 1U << c;
+            nulls_ |= bit(c);
             continue;
         case FamilyFile::Statement::Type::Real:
-            reals_ |= 1U << c;
+            reals_ |= bit(c);
             out = std::copy(realDigits[c].cbegin(), realDigits[c].cend(), out);
             continue;
         case FamilyFile::Statement::Type::Integer:
-            integers_ |= 1U << c;
+            integers_ |= bit(c);
             break;
         case FamilyFile::Statement::Type::Text:
             break;
@@ -192,9 +192,9 @@ bool Records::loadRows(const ProgressStep& progress) {
             rows_.reserve(static_cast<size_t>(bound + std::max<qint64>(1024, bound / 16)));
         }
     }
-    FamilyFile::Statement select(
-        file_,
-        QStringLiteral("SELECT rowid, %1 FROM \"登録\" ORDER BY rowid").arg(quotedColumnList()));
+    FamilyFile::Statement select(file_,
+                                 QStringLiteral("SELECT rowid, %1 FROM \"登録\" ORDER BY rowid")
+                                     .arg(file_.selectColumnList()));
     // Reading is most of the work; the index and the code order take the rest of the bar.
     // Row ids count up to the largest in file order, so they tell how far the reading is.
     ProgressTicker ticker(progressPart(progress, 0, 600), lastRowId);
@@ -495,17 +495,23 @@ void Records::update() {
     const int code = static_cast<int>(Column::Code);
     revision_ = freshRevision();
     if (addingNew_) {
-        static const QString insertSql = [] {
-            QStringList marks;
-            for (int c = 0; c < kColumnCount; ++c) {
+        // Only the columns the file has: an older file reads the others as empty.
+        QStringList names;
+        QStringList marks;
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (file_.hasColumn(static_cast<Column>(c))) {
+                names.append(quoted(columnNames()[c]));
                 marks.append(QStringLiteral("?"));
             }
-            return QStringLiteral("INSERT INTO \"登録\" (%1) VALUES (%2)")
-                .arg(quotedColumnList(), marks.join(QLatin1Char(',')));
-        }();
-        FamilyFile::Statement& insert = statement(insertSql);
+        }
+        FamilyFile::Statement& insert =
+            statement(QStringLiteral("INSERT INTO \"登録\" (%1) VALUES (%2)")
+                          .arg(names.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))));
+        int parameter = 0;
         for (int c = 0; c < kColumnCount; ++c) {
-            insert.bind(c + 1, values[c]);
+            if (file_.hasColumn(static_cast<Column>(c))) {
+                insert.bind(++parameter, values[c]);
+            }
         }
         insert.step();
         insert.reset();

@@ -152,6 +152,7 @@ private:
         Values values() const;
         bool isNull(int column) const { return (nulls_ >> column & 1U) != 0; }
         bool isReal(int column) const { return (reals_ >> column & 1U) != 0; }
+        static constexpr quint64 bit(int column) { return quint64{1} << column; }
         // The text of a text column; empty for null.
         QStringView view(int column) const {
             return QStringView(text_).mid(starts_[column], starts_[column + 1] - starts_[column]);
@@ -163,12 +164,12 @@ private:
     private:
         // One bit per column in each of the three flag words below, and one spare for the
         // all-null mask.
-        static_assert(kColumnCount < 32, "the column flags no longer fit their words");
+        static_assert(kColumnCount < 64, "the column flags no longer fit their words");
         QString text_;
         std::array<quint32, kColumnCount + 1> starts_{};
-        quint32 nulls_ = (1U << kColumnCount) - 1;
-        quint32 integers_ = 0;
-        quint32 reals_ = 0;
+        quint64 nulls_ = bit(kColumnCount) - 1;
+        quint64 integers_ = 0;
+        quint64 reals_ = 0;
     };
 
     // Each of these three answers false when `progress` asked it to stop (the work it did is

@@ -7,9 +7,11 @@
 #include "tree/code_rewriting.h"
 #include "tree/name_placeholders.h"
 #include "tree/overwrite_save.h"
+#include "tree/person_identifiers.h"
 
 OpenFamily::OpenFamily(const QString& path, const ProgressStep& progress)
     : file_(std::make_unique<FamilyFile>(FamilyFile::open(path))),
+      migration_(schema_migration::migrate(*file_)),
       records_(std::make_unique<Records>(*file_, progress)) {
     records_->openRecords(Records::kTableSource);
     repairOnOpening();
@@ -29,6 +31,7 @@ void OpenFamily::repairOnOpening() {
         const code_rewriting::MarkerRepair markers =
             code_rewriting::repairReorderMarkers(*records_);
         const int names = name_placeholders::fillAll(*records_);
+        person_identifiers::fillMissing(*records_);
         transaction.commit();
         repair_.markedCodesRepaired = markers.rowsRepaired;
         repair_.unresolvedMarkers = markers.unresolved;

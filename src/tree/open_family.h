@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/schema_migration.h"
 #include "store/work_progress.h"
 
 #include <QString>
@@ -11,10 +12,12 @@ class FamilyFile;
 class Records;
 
 // The one open family: its file, its rows and the undo history of this opening, owned
-// together and let go together. Opening makes the family whole before anything is shown or
-// recorded: codes left marked by an interrupted reorder are put back and empty names of the
-// main lineage get their "-", all in one transaction that no undo step holds (taking it back
-// would only break the family again).
+// together and let go together. Opening first brings a file of an older program to the
+// current schema (a recorded migration, keeping a copy of the file from before; no undo step
+// holds it), then makes the family whole before anything is shown or
+// recorded: codes left marked by an interrupted reorder are put back, empty names of the
+// main lineage get their "-" and rows without an identifier get one, all in one transaction that no
+// undo step holds (taking it back would only break the family again).
 class OpenFamily {
 public:
     // What opening found and mended.
@@ -28,8 +31,9 @@ public:
         QString failure;
     };
 
-    // Opens and reads the family file; `progress` hears how far the reading is and may stop
-    // it (WorkCancelled: nothing was written). Throws StoreError with a message for the user.
+    // Opens, migrates and reads the family file; `progress` hears how far the reading is and
+    // may stop it (WorkCancelled: nothing but the migration was written). Throws StoreError
+    // with a message for the user, also when the migration failed (the file is then as it was).
     OpenFamily(const QString& path, const ProgressStep& progress = {});
     ~OpenFamily();
     OpenFamily(const OpenFamily&) = delete;
@@ -38,6 +42,8 @@ public:
     Records& records() { return *records_; }
     ChangeHistory& history() { return *history_; }
     const Repair& repair() const { return repair_; }
+    // What opening did to bring the file to the current schema.
+    const schema_migration::Outcome& migration() const { return migration_; }
 
     // Numbers the column "ID" in table order before the family is let go, unrecorded: the
     // history ends with the file. Throws StoreError; the family itself stays intact.
@@ -47,6 +53,7 @@ private:
     void repairOnOpening();
 
     std::unique_ptr<FamilyFile> file_;
+    schema_migration::Outcome migration_;
     std::unique_ptr<Records> records_;
     std::unique_ptr<ChangeHistory> history_;
     Repair repair_;

@@ -4,6 +4,7 @@
 #include "store/records.h"
 #include "store/store_error.h"
 #include "tree/name_placeholders.h"
+#include "tree/person_identifiers.h"
 
 namespace registration {
 
@@ -35,6 +36,8 @@ std::vector<std::pair<QString, QString>> placeholdersOf(const QString& spouse) {
 
 void addRow(Records& records, RowValues values) {
     name_placeholders::fill(values);
+    // Every row added here is a new person, whatever the form was filled from.
+    values[static_cast<size_t>(Column::PersonUid)] = person_identifiers::create();
     records.addNew();
     for (int c = 0; c < kColumnCount; ++c) {
         records.setField(static_cast<Column>(c), values[static_cast<size_t>(c)]);

@@ -22,6 +22,17 @@ QString TempFamily::write(const QString& fileName, const std::vector<Person>& pe
     return path;
 }
 
+void TempFamily::makeOlder(const QString& path) {
+    FamilyFile file = FamilyFile::open(path);
+    for (int c = kBaseColumnCount; c < kColumnCount; ++c) {
+        if (file.hasColumn(static_cast<Column>(c))) {
+            file.execute(QStringLiteral("ALTER TABLE \"登録\" DROP COLUMN \"%1\"")
+                             .arg(columnName(static_cast<Column>(c))));
+        }
+    }
+    file.execute(QStringLiteral("PRAGMA user_version = 0"));
+}
+
 QStringList TempFamily::column(const QString& path, const QString& columnName) {
     FamilyFile file = FamilyFile::open(path);
     FamilyFile::Statement select(

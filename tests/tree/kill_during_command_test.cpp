@@ -71,7 +71,12 @@ QStringList contentOf(const QString& path) {
         QStringList values;
         for (int c = 0; c < kColumnCount; ++c) {
             const QVariant value = select.column(c);
-            values.append(value.isNull() ? QStringLiteral("<null>") : value.toString());
+            // A registration gives each run's persons identifiers of their own: whether a
+            // row has one is what the runs share.
+            const bool identifier = c == static_cast<int>(Column::PersonUid) && !value.isNull();
+            values.append(value.isNull() ? QStringLiteral("<null>")
+                          : identifier   ? QStringLiteral("<identifier>")
+                                         : value.toString());
         }
         rows.append(values.join(QLatin1Char('|')));
     }

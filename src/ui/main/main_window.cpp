@@ -404,6 +404,9 @@ bool MainWindow::openFamilyFile(const ProgressStep& progress) {
     }
     trees_->setRecords(&family_->records());
     selection_->setRecords(&family_->records());
+    if (family_->migration().migrated) {
+        services_.prompter.inform(this, schema_migration::notice(family_->migration()));
+    }
     reportRepairOnOpening(family_->repair());
     return true;
 }
