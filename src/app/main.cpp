@@ -3,6 +3,7 @@
 #include "app/chart_command.h"
 #include "app/command_line.h"
 #include "app/data_folder_choice.h"
+#include "app/import_command.h"
 #include "store/app_state.h"
 #include "ui/menu/menu_window.h"
 #include "ui/shared/desktop.h"
@@ -41,13 +42,16 @@ int main(int argc, char** argv) {
     if (isChartCommand(argumentList(argc, argv))) {
         return runChartCommand(argc, argv);
     }
+    if (isImportCommand(argumentList(argc, argv))) {
+        return runImportCommand(argc, argv);
+    }
     const CommandLine commandLine = parseCommandLine(argumentList(argc, argv), QDir::currentPath());
     switch (commandLine.action) {
     case CommandLine::Action::Fail:
         print(stderr, QStringLiteral("%1: %2\n").arg(programName, commandLine.error));
         return 2;
     case CommandLine::Action::ShowHelp:
-        print(stdout, commandLineHelp(programName) + chartCommandHelp());
+        print(stdout, commandLineHelp(programName) + chartCommandHelp() + importCommandHelp());
         return 0;
     case CommandLine::Action::ShowVersion:
         print(stdout,

@@ -153,6 +153,14 @@ GedcomImport GedcomImport::read(const QString& gedcomPath, const ProgressStep& p
         progress(800, 1000);
     }
     import.people_ = std::make_unique<gedcom::People>(*import.document_);
+    import.fileCodes_ = std::make_unique<gedcom::FileCodes>(gedcom::fileCodes(*import.people_));
+    if (import.fileCodes_->codes) {
+        import.suggestedTop_ = import.fileCodes_->top;
+        import.suggestionReason_ = QStringLiteral("ファイルの整理番号で最上位の人");
+    } else if ((import.suggestedTop_ = import.people_->mostDescendants())) {
+        import.suggestionReason_ = QStringLiteral("ファイルの中で子孫がもっとも多い人（%1 人）")
+                                       .arg(import.people_->descendantCount(*import.suggestedTop_));
+    }
     if (import.people_->persons().empty()) {
         throw gedcom::ReadError(
             QStringLiteral("GEDCOM ファイルに人物（INDI）が一人もいないため、取り込めません。"));
@@ -173,20 +181,11 @@ std::vector<GedcomImport::Person> GedcomImport::persons() const {
 }
 
 std::optional<int> GedcomImport::suggestedTop() const {
-    if (const auto codes = gedcom::fileCodes(*people_); codes.codes) {
-        return codes.top;
-    }
-    return people_->mostDescendants();
+    return suggestedTop_;
 }
 
 QString GedcomImport::suggestionReason() const {
-    if (const auto codes = gedcom::fileCodes(*people_); codes.codes) {
-        return QStringLiteral("ファイルの整理番号で最上位の人");
-    }
-    const auto top = people_->mostDescendants();
-    return top ? QStringLiteral("ファイルの中で子孫がもっとも多い人（%1 人）")
-                     .arg(people_->descendantCount(*top))
-               : QString();
+    return suggestionReason_;
 }
 
 std::optional<int> GedcomImport::personByXref(QString xref) const {
@@ -210,7 +209,7 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
         throw StoreError(QStringLiteral("最上位の人が GEDCOM ファイルの中に見つかりません。"));
     }
 
-    const gedcom::Placement placement = gedcom::place(*people_, top);
+    const gedcom::Placement placement = gedcom::place(*people_, top, *fileCodes_);
     if (progress) {
         progress(100, 1000);
     }

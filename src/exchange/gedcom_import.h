@@ -11,6 +11,7 @@
 namespace gedcom {
 struct Document;
 class People;
+struct FileCodes;
 } // namespace gedcom
 
 // Makes a new family file from a GEDCOM file: read it, let the user pick the top person of
@@ -61,4 +62,7 @@ private:
     QString path_;
     std::unique_ptr<gedcom::Document> document_;
     std::unique_ptr<gedcom::People> people_;
+    std::unique_ptr<gedcom::FileCodes> fileCodes_;
+    std::optional<int> suggestedTop_;
+    QString suggestionReason_;
 };

@@ -81,6 +81,9 @@ std::optional<int> sortKey(const QString& gedcomDate) {
 
 People::People(const Document& document) {
     QHash<QString, int> familyIndex;
+    familyIndex.reserve(static_cast<qsizetype>(document.records.size()));
+    personIndex_.reserve(static_cast<qsizetype>(document.records.size()));
+    records_.reserve(static_cast<qsizetype>(document.records.size()));
     for (const Node& record : document.records) {
         if (record.xref.isEmpty()) {
             continue;

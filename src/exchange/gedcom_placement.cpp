@@ -324,9 +324,8 @@ FileCodes fileCodes(const People& people) {
     return result;
 }
 
-Placement place(const People& people, int top) {
+Placement place(const People& people, int top, const FileCodes& given) {
     Placement placement;
-    const FileCodes given = fileCodes(people);
     if (given.codes && given.top == top) {
         placement.codes = *given.codes;
         placement.keptFileCodes = true;

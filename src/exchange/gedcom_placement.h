@@ -42,8 +42,8 @@ struct FileCodes {
 };
 FileCodes fileCodes(const People& people);
 
-// Places everyone, the main lineage under `top`. The file's own codes are kept when they are
-// usable and `top` holds the top code in them.
-Placement place(const People& people, int top);
+// Places everyone, the main lineage under `top`. The file's own codes (`given`, from
+// fileCodes) are kept when they are usable and `top` holds the top code in them.
+Placement place(const People& people, int top, const FileCodes& given);
 
 } // namespace gedcom
