@@ -1,0 +1,193 @@
+#include "family/person_search.h"
+
+#include "family/kanji_variants.h"
+#include "family/partial_date.h"
+#include "family/romaji.h"
+#include "store/text_fold.h"
+
+#include <QStringMatcher>
+#include <algorithm>
+
+namespace {
+
+// The form keys and words are compared in: width, kana and case folded, each kanji in the
+// form of its group, blanks taken out (a name is typed with or without the blank between
+// surname and given name), "ぢ" and "づ" as "じ" and "ず" (romaji and many people write them
+// alike). A control character such as a line break in the remarks becomes
+// a NUL, which parts keys, so that no word is found across it.
+void appendFolded(QString& to, QStringView value) {
+    if (value.isEmpty()) {
+        return;
+    }
+    const QString folded =
+        kanji_variants::fold(text_fold::fold(QString::fromRawData(value.data(), value.size())));
+    for (QChar c : folded) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            to += QChar(0);
+        } else if (c == u'ぢ' || c == u'づ') {
+            to += QChar(c.unicode() == u'ぢ' ? u'じ' : u'ず');
+        } else if (!c.isSpace()) {
+            to += c;
+        }
+    }
+}
+
+QString folded(QStringView value) {
+    QString result;
+    appendFolded(result, value);
+    result.remove(QChar(0));
+    return result;
+}
+
+// A date as typed; an era year may be typed without its "年" ("昭和45", "S45").
+family::PartialDate dateOf(QStringView typed) {
+    family::PartialDate date = family::parsePartialDate(typed);
+    if (!date.isDate() && !typed.isEmpty() && typed.back().isDigit()) {
+        date = family::parsePartialDate(typed.toString() + QStringLiteral("年"));
+    }
+    return date;
+}
+
+} // namespace
+
+PersonSearch PersonSearch::build(const Records& records) {
+    PersonSearch search(records);
+    search.revision_ = records.revision();
+    const auto count = static_cast<size_t>(records.rowCount());
+    search.persons_.reserve(count);
+    search.keyStarts_.reserve(count + 1);
+    search.keys_.reserve(static_cast<qsizetype>(count) * 32);
+    records.forEachRow([&](const Records::RowView& row) {
+        Person person{row.rowId(), static_cast<qint32>(row.index())};
+        const family::PartialDate birth = family::parsePartialDate(row.text(Column::Birth));
+        if (birth.isDate()) {
+            person.birthFirstDay = birth.earliestDay().toJulianDay();
+            person.birthLastDay = birth.latestDay().toJulianDay();
+        }
+        search.persons_.push_back(person);
+        search.keyStarts_.push_back(static_cast<quint32>(search.keys_.size()));
+        QString& keys = search.keys_;
+        const QStringView given = row.text(Column::GivenName);
+        appendFolded(keys, row.text(Column::Surname));
+        appendFolded(keys, given);
+        keys += QChar(0);
+        if (!row.text(Column::FormerName).isEmpty()) {
+            appendFolded(keys, row.text(Column::FormerName));
+            appendFolded(keys, given);
+            keys += QChar(0);
+        }
+        appendFolded(keys, row.text(Column::SurnameReading));
+        appendFolded(keys, row.text(Column::GivenNameReading));
+        keys += QChar(0);
+        appendFolded(keys, row.text(Column::Address));
+        keys += QChar(0);
+        appendFolded(keys, row.text(Column::Remarks));
+        keys += QChar(0);
+    });
+    search.keyStarts_.push_back(static_cast<quint32>(search.keys_.size()));
+    return search;
+}
+
+bool PersonSearch::isCurrentFor(const Records& records) const {
+    return &records == records_ && records.revision() == revision_;
+}
+
+PersonSearch::Word PersonSearch::wordOf(QStringView typed) {
+    Word word;
+    word.text = folded(typed);
+    const QString reading = romaji::toHiragana(typed);
+    if (!reading.isEmpty()) {
+        word.reading = folded(reading);
+    }
+    const family::PartialDate date = dateOf(typed);
+    if (date.isDate()) {
+        word.firstDay = date.earliestDay().toJulianDay();
+        word.lastDay = date.latestDay().toJulianDay();
+    }
+    return word;
+}
+
+QStringView PersonSearch::keysOf(qsizetype position) const {
+    const auto at = static_cast<size_t>(position);
+    return QStringView(keys_).mid(keyStarts_[at], keyStarts_[at + 1] - keyStarts_[at]);
+}
+
+// A birth date is found by a date that holds every day it may be: "1970" finds 1970/3/12 and
+// 昭和45年, but not "1970年代".
+bool PersonSearch::bornWithin(qsizetype position, const Word& word) const {
+    const Person& person = persons_[static_cast<size_t>(position)];
+    return person.birthFirstDay <= person.birthLastDay && word.firstDay <= person.birthFirstDay &&
+           person.birthLastDay <= word.lastDay;
+}
+
+bool PersonSearch::matches(qsizetype position, const Word& word) const {
+    const QStringView keys = keysOf(position);
+    return bornWithin(position, word) || (!word.text.isEmpty() && keys.contains(word.text)) ||
+           (!word.reading.isEmpty() && keys.contains(word.reading));
+}
+
+void PersonSearch::markHolders(const QString& needle, std::vector<char>& marks) const {
+    if (needle.isEmpty()) {
+        return;
+    }
+    const QStringMatcher matcher(needle);
+    const QStringView all(keys_);
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = matcher.indexIn(all, from);
+        if (at < 0) {
+            return;
+        }
+        const auto next =
+            std::upper_bound(keyStarts_.begin(), keyStarts_.end(), static_cast<quint32>(at));
+        const auto position = next - keyStarts_.begin() - 1;
+        marks[static_cast<size_t>(position)] = 1;
+        from = *next; // the person is found: on to the next one
+    }
+}
+
+std::vector<PersonSearch::Found> PersonSearch::find(QStringView query) const {
+    std::vector<Word> words;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= query.size(); ++i) {
+        if (i < query.size() && !query[i].isSpace()) {
+            continue;
+        }
+        if (i > start) {
+            Word word = wordOf(query.mid(start, i - start));
+            if (!word.text.isEmpty() || !word.reading.isEmpty() || word.firstDay <= word.lastDay) {
+                words.push_back(std::move(word));
+            }
+        }
+        start = i + 1;
+    }
+    std::vector<Found> found;
+    if (words.empty()) {
+        return found;
+    }
+    // The longest word rules out the most persons in one pass over the keys; the others are
+    // then looked for in the keys of those it found.
+    std::stable_sort(words.begin(), words.end(),
+                     [](const Word& a, const Word& b) { return a.text.size() > b.text.size(); });
+    const Word& first = words.front();
+    std::vector<char> marks(persons_.size(), 0);
+    markHolders(first.text, marks);
+    markHolders(first.reading, marks);
+    if (first.firstDay <= first.lastDay) {
+        for (size_t p = 0; p < persons_.size(); ++p) {
+            marks[p] = static_cast<char>(marks[p] || bornWithin(static_cast<qsizetype>(p), first));
+        }
+    }
+    for (size_t p = 0; p < persons_.size(); ++p) {
+        if (marks[p] == 0) {
+            continue;
+        }
+        const bool all = std::all_of(words.begin() + 1, words.end(), [&](const Word& word) {
+            return matches(static_cast<qsizetype>(p), word);
+        });
+        if (all) {
+            found.push_back({persons_[p].id, persons_[p].row});
+        }
+    }
+    return found;
+}

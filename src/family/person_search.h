@@ -1,0 +1,68 @@
+#pragma once
+
+#include "store/records.h"
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+// Finds persons by what people type while looking for someone: a piece of the name, with or
+// without the blank between surname and given name; the reading in hiragana, katakana or
+// romaji ("たかはし", "ﾀｶﾊｼ", "takahashi"); a kanji in another of its forms (髙橋 for 高橋);
+// a birth year or date in either calendar ("1970" finds 昭和45年, "S45" finds 1970). Former
+// surnames, addresses and remarks are searched as the text search always did; width, kana and
+// letter case do not count.
+//
+// Words apart ("太郎 山田") must each be found, in any order. The index is built from the rows
+// in one pass and is valid while they are unchanged (`isCurrentFor`); it keeps the folded keys,
+// not the rows.
+class PersonSearch {
+public:
+    using PersonId = qint64;
+
+    struct Found {
+        PersonId person;
+        qsizetype row; // where Records keeps the row, for `Records::row`
+    };
+
+    // Reads every row once; the cursor does not move.
+    static PersonSearch build(const Records& records);
+
+    bool isCurrentFor(const Records& records) const;
+    qsizetype personCount() const { return static_cast<qsizetype>(persons_.size()); }
+
+    // Everyone the query finds, each once, in file order; nobody for a query of blanks.
+    std::vector<Found> find(QStringView query) const;
+
+private:
+    // What one word of a query may match.
+    struct Word {
+        QString text;        // folded as the keys are
+        QString reading;     // the hiragana of a word typed in romaji
+        qint64 firstDay = 0; // a date's days (Julian day numbers), when the word is one
+        qint64 lastDay = -1;
+    };
+    struct Person {
+        PersonId id;
+        qint32 row;
+        qint64 birthFirstDay = 0; // the birth date's days; an empty range when no date
+        qint64 birthLastDay = -1;
+    };
+
+    explicit PersonSearch(const Records& records) : records_(&records) {}
+    static Word wordOf(QStringView typed);
+    // Marks every person whose keys hold `needle`, in one pass over all keys.
+    void markHolders(const QString& needle, std::vector<char>& marks) const;
+    bool bornWithin(qsizetype position, const Word& word) const;
+    bool matches(qsizetype position, const Word& word) const;
+    QStringView keysOf(qsizetype position) const;
+
+    const Records* records_;
+    quint64 revision_ = 0;
+    std::vector<Person> persons_; // in file order
+    // Each person's keys one after another, a NUL between two: the name (surname and given
+    // name), the former surname with the given name, the reading, the address and the remarks,
+    // each folded, blanks taken out.
+    QString keys_;
+    std::vector<quint32> keyStarts_; // where each person's keys start, and the end
+};

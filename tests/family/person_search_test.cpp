@@ -1,0 +1,149 @@
+#include "family/person_search.h"
+
+#include "store/family_file.h"
+#include "store/records.h"
+#include "support/qt_printers.h"
+#include "support/temp_family.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Persons with readings, kanji in more than one form (𠮷 beyond U+FFFF among them), birth
+// dates typed in either calendar, former surnames, addresses and remarks.
+class PersonSearchTest : public ::testing::Test {
+protected:
+    struct Filled {
+        const char* code;
+        const char* surname;
+        const char* given;
+        const char* surnameReading;
+        const char* givenReading;
+        const char* birth;
+        const char* more = ""; // "column=value"
+    };
+
+    void SetUp() override {
+        const std::vector<Filled> rows = {
+            {"A0101", "山田", "太郎", "やまだ", "たろう", "1970/3/12"},
+            {"A0102", "高橋", "一郎", "たかはし", "いちろう", "昭和45年5月1日"},
+            {"A0103", "髙橋", "花子", "タカハシ", "ハナコ", "S46.1.2"},
+            {"A0104", "𠮷田", "健", "よしだ", "けん", "1969年"},
+            {"A0105", "吉田", "明", "", "", "不明"},
+            {"A0106", "渡邊", "進", "わたなべ", "すすむ", "1970年代"},
+            {"A0107", "齋藤", "次郎", "さいとう", "じろう", "", "備考=太郎の弟\n養子"},
+            {"A0108", "山﨑", "明美", "やまさき", "あけみ", "", "旧姓=澤田"},
+            {"A0109", "斉藤", "三郎", "さいとう", "さぶろう", "", "現住所=東京都港区 1970番地"},
+            {"A0110", "后藤", "四郎", "ごとう", "しろう", ""},
+            {"A0111", "菅野", "純一", "かんの", "じゅんいち", ""},
+            {"A0112", "都築", "透", "つづき", "とおる", ""},
+        };
+        path = family.write(q("s.mdb"), {});
+        FamilyFile file = FamilyFile::open(path);
+        for (const Filled& row : rows) {
+            file.execute(q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", \"姓よみ\", "
+                           "\"名よみ\", \"生年月日\") VALUES (?,?,?,?,?,?)"),
+                         {q(row.code), q(row.surname), q(row.given), q(row.surnameReading),
+                          q(row.givenReading), q(row.birth)});
+            const QString more = q(row.more);
+            if (!more.isEmpty()) {
+                const qsizetype equals = more.indexOf(QLatin1Char('='));
+                file.execute(
+                    q("UPDATE \"登録\" SET \"%1\" = ? WHERE \"当事者\" = ?").arg(more.left(equals)),
+                    {more.mid(equals + 1), q(row.code)});
+            }
+        }
+    }
+
+    TempFamily family;
+    QString path;
+};
+
+TEST_F(PersonSearchTest, FindsByReadingNameVariantAndDate) {
+    const std::vector<std::pair<const char*, QStringList>> cases = {
+        // The reading, stored in hiragana or katakana, typed in either, in half width or in
+        // romaji (Hepburn or kunrei, either case, or only its start while it is typed).
+        {"たかはし", {"A0102", "A0103"}},
+        {"タカハシ", {"A0102", "A0103"}},
+        {"ﾀｶﾊｼ", {"A0102", "A0103"}},
+        {"takahashi", {"A0102", "A0103"}},
+        {"TAKAHASHI", {"A0102", "A0103"}},
+        {"takah", {"A0102", "A0103"}},
+        {"kanno", {"A0111"}},
+        {"jun'ichi", {"A0111"}},
+        {"tsuzuki", {"A0112"}}, // "zu" is read "ず", and "づ" is looked for as "ず"
+        {"つずき", {"A0112"}},
+        {"yamada tarou", {"A0101"}},
+        {"はなこ", {"A0103"}},
+        // The full name with or without a blank, in either order; a word must be found in the
+        // same person as the others.
+        {"山田太郎", {"A0101"}},
+        {"山田 太郎", {"A0101"}},
+        {"山田　太郎", {"A0101"}},
+        {"太郎 山田", {"A0101"}},
+        {"太郎", {"A0101", "A0107"}}, // the remarks of A0107 name him
+        {"太郎 さいとう", {"A0107"}},
+        {"山田花子", {}},
+        // Other forms of a kanji, beyond U+FFFF too; different characters stay apart.
+        {"高橋", {"A0102", "A0103"}},
+        {"髙橋", {"A0102", "A0103"}},
+        {"吉田", {"A0104", "A0105"}},
+        {"𠮷田", {"A0104", "A0105"}},
+        {"渡辺", {"A0106"}},
+        {"渡邉", {"A0106"}},
+        {"斎藤", {"A0107"}},
+        {"斉藤", {"A0109"}},
+        {"山崎", {"A0108"}},
+        {"山嵜", {"A0108"}},
+        {"後藤", {}},
+        // The former surname with the given name.
+        {"沢田明美", {"A0108"}},
+        // A birth year or date in either calendar: 1970 is 昭和45. A date that is not held
+        // within the year ("1970年代") is not found by it; "1970" in an address is.
+        {"1970", {"A0101", "A0102", "A0109"}},
+        {"昭和45", {"A0101", "A0102"}},
+        {"S45", {"A0101", "A0102"}},
+        {"s45", {"A0101", "A0102"}},
+        {"昭和46年", {"A0103"}},
+        {"1970/3", {"A0101"}},
+        {"1969 よしだ", {"A0104"}},
+        {"1965", {}},
+        // Nothing to look for, and a word split by a line break in the remarks.
+        {"", {}},
+        {"  　", {}},
+        {"弟養子", {}},
+    };
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    const PersonSearch search = PersonSearch::build(records);
+    for (const auto& [query, expected] : cases) {
+        SCOPED_TRACE(query);
+        QStringList codes;
+        for (const PersonSearch::Found& found : search.find(q(query))) {
+            codes.append(records.row(found.row).text(Column::Code).toString());
+            EXPECT_EQ(records.row(found.row).rowId(), found.person);
+        }
+        EXPECT_EQ(codes, expected);
+    }
+}
+
+TEST_F(PersonSearchTest, AChangedRowIsFoundOnlyByAnIndexBuiltAfterIt) {
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    records.openRecords(Records::kTableSource);
+    const PersonSearch before = PersonSearch::build(records);
+    EXPECT_TRUE(before.isCurrentFor(records));
+    ASSERT_TRUE(records.locateCode(q("A0105")));
+    records.setField(Column::SurnameReading, q("よしだ"));
+    records.update();
+    EXPECT_FALSE(before.isCurrentFor(records));
+    const std::vector<PersonSearch::Found> found = PersonSearch::build(records).find(q("yoshida"));
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(records.row(found[1].row).text(Column::Code), q("A0105"));
+}
+
+} // namespace
