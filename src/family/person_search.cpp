@@ -132,17 +132,19 @@ void PersonSearch::markHolders(const QString& needle, std::vector<char>& marks) 
     }
     const QStringMatcher matcher(needle);
     const QStringView all(keys_);
+    // Matches come in order, so the person holding one is found by walking on from the last.
+    size_t position = 0;
     qsizetype from = 0;
     while (true) {
         const qsizetype at = matcher.indexIn(all, from);
         if (at < 0) {
             return;
         }
-        const auto next =
-            std::upper_bound(keyStarts_.begin(), keyStarts_.end(), static_cast<quint32>(at));
-        const auto position = next - keyStarts_.begin() - 1;
-        marks[static_cast<size_t>(position)] = 1;
-        from = *next; // the person is found: on to the next one
+        while (keyStarts_[position + 1] <= static_cast<quint32>(at)) {
+            ++position;
+        }
+        marks[position] = 1;
+        from = keyStarts_[position + 1]; // the person is found: on to the next one
     }
 }
 
