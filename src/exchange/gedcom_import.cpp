@@ -360,6 +360,14 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
     if (!placement.codeNote.isEmpty()) {
         report.summary.append(placement.codeNote);
     }
+    if (const auto heads =
+            placement.grandparentPlaceholders.size() + placement.parentPlaceholders.size();
+        placement.keptFileCodes && heads > 0) {
+        report.summary.append(
+            QStringLiteral(
+                "配偶者の家族に「先々代」「先代」の行がなかったため、%1 行を加えました。")
+                .arg(heads));
+    }
     if (total > imported) {
         report.summary.append(
             QStringLiteral("取り込めなかった人が %1 人います（理由は報告の一覧にあります）。")
