@@ -97,10 +97,22 @@ void PersonGridModel::setRaised(int row, int column, bool raised) {
     }
 }
 
+QString PersonGridModel::toolTip(int row, int column) const {
+    return inGrid(row, column) ? cell(row, column).toolTip : QString();
+}
+
+void PersonGridModel::setToolTip(int row, int column, const QString& text) {
+    if (inGrid(row, column) && cell(row, column).toolTip != text) {
+        cell(row, column).toolTip = text;
+        changed(row, column, Qt::ToolTipRole);
+    }
+}
+
 void PersonGridModel::clearPersonColumn(int column, bool keepFamilyCell) {
     for (int row = 1; row < kRows; ++row) {
         if (!(keepFamilyCell && row == grid_row::kFamilyCell)) {
             setText(row, column, QString());
+            setToolTip(row, column, QString());
         }
     }
     setPicture(grid_row::kPhoto, column, QImage());
@@ -125,9 +137,15 @@ QVariant PersonGridModel::cellData(const Cell& cell, int role) const {
     case Qt::BackgroundRole:
         return cell.background.isValid() ? QVariant(cell.background) : QVariant();
     case Qt::ForegroundRole:
-        return cell.foreground.isValid() ? QVariant(cell.foreground) : QVariant();
+        if (cell.foreground.isValid()) {
+            return cell.foreground;
+        }
+        // The cell colours are all light: their text stays dark also in a dark theme.
+        return cell.background.isValid() ? QVariant(QColor(Qt::black)) : QVariant();
     case RaisedRole:
         return cell.raised;
+    case Qt::ToolTipRole:
+        return cell.toolTip.isEmpty() ? QVariant() : QVariant(cell.toolTip);
     default:
         return {};
     }

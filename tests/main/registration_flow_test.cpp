@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -256,7 +257,12 @@ TEST_F(MainWindowFlow, SizeCommandsScaleTheTablesInSinglePrecision) {
     }
     EXPECT_EQ(state.viewScale, 0.9F * 0.9F * 0.9F);
     EXPECT_EQ(table(0)->columnWidth(0), toPixels(1458));
-    EXPECT_EQ(table(0)->height(), toPixels(std::nearbyint(5400 * state.viewScale) + 650));
+    // Rows too low for a line of text are raised to one line, and the table grows by as much.
+    const int oneLine = QFontMetrics(table(0)->font()).lineSpacing();
+    for (int row = 0; row < 10; ++row) {
+        EXPECT_GE(table(0)->rowHeight(row), oneLine) << row;
+    }
+    EXPECT_GE(table(0)->height(), toPixels(std::nearbyint(5400 * state.viewScale) + 650));
     EXPECT_EQ(details(0).foreground(27, 2), QColor(192, 192, 192));
     pressToolbar("Size");
     EXPECT_EQ(state.viewScale, 1.0F);

@@ -255,6 +255,29 @@ TEST_F(BackupPanel, SaveRefusesTheDataFolderItsContentsAndTheStartFolder) {
     EXPECT_EQ(tree(home.path()), before);
 }
 
+TEST_F(BackupPanel, TheDesktopsFolderDialogChoosesAsTheListsDoWithTheSameChecks) {
+    start();
+    openTask(QStringLiteral("Command5_0"));
+    ASSERT_TRUE(visible(QStringLiteral("Command_Browse")));
+    // Cancelled: nothing is chosen, the dialog started at the folder the lists show.
+    click(QStringLiteral("Command_Browse"));
+    EXPECT_EQ(desktop.folderDialogStarts, QStringList{QDir::homePath()});
+    EXPECT_TRUE(text(QStringLiteral("Text4")).isEmpty());
+    // The data folder chosen there is refused as chosen in the lists.
+    desktop.chosenFolder = dataFolder() + "/";
+    click(QStringLiteral("Command_Browse"));
+    EXPECT_EQ(text(QStringLiteral("Text4")), dataFolder());
+    click(QStringLiteral("Command5_2"));
+    EXPECT_EQ(prompter.messages, QStringList{kSameFolder});
+    prompter.messages.clear();
+    // Another folder: the backup is made there.
+    desktop.chosenFolder = backups();
+    click(QStringLiteral("Command_Browse"));
+    EXPECT_EQ(desktop.folderDialogStarts.last(), dataFolder());
+    click(QStringLiteral("Command5_2"));
+    EXPECT_FALSE(onlyBackupIn(backups()).isEmpty());
+}
+
 TEST_F(BackupPanel, SaveThenRestoreBringsBackEveryFileAndKeepsNewerFamilies) {
     start();
     const auto saved = tree(dataFolder());

@@ -6,6 +6,8 @@
 
 FakePrompter::~FakePrompter() {
     EXPECT_TRUE(answers_.empty()) << answers_.size() << " queued answer(s) never used";
+    EXPECT_TRUE(pendingEditsAnswers_.empty())
+        << pendingEditsAnswers_.size() << " queued pending-edits answer(s) never used";
 }
 
 void FakePrompter::inform(QWidget*, const QString& text, const QString& caption) {
@@ -26,6 +28,19 @@ bool FakePrompter::ask(QWidget*, const QString& text, const QString& caption,
     }
     const bool answer = answers_.front();
     answers_.pop_front();
+    return answer;
+}
+
+Prompter::PendingEdits FakePrompter::askAboutPendingEdits(QWidget*, const QString& text,
+                                                          const QString& caption) {
+    messages.append(text);
+    captions.append(caption);
+    if (pendingEditsAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected pending-edits question: " << text.toStdString();
+        return PendingEdits::Cancel;
+    }
+    const PendingEdits answer = pendingEditsAnswers_.front();
+    pendingEditsAnswers_.pop_front();
     return answer;
 }
 

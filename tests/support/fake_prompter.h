@@ -17,7 +17,11 @@ public:
     bool ask(QWidget* parent, const QString& text, const QString& caption,
              Default defaultAnswer) override;
 
+    PendingEdits askAboutPendingEdits(QWidget* parent, const QString& text,
+                                      const QString& caption) override;
+
     void queueAnswer(bool yes) { answers_.push_back(yes); }
+    void queuePendingEditsAnswer(PendingEdits answer) { pendingEditsAnswers_.push_back(answer); }
 
     QStringList messages; // every text, informs and questions, in order
     QStringList captions;
@@ -26,6 +30,7 @@ public:
 
 private:
     std::deque<bool> answers_;
+    std::deque<PendingEdits> pendingEditsAnswers_;
 };
 
 class FakeDesktop final : public Desktop {
@@ -37,9 +42,18 @@ public:
     // The printer dialog: with `pdfPath` set the user chooses printing to that PDF file;
     // empty, the user cancels.
     bool choosePrinter(QPrinter& printer, QWidget* parent) override;
+    // The folder dialog: answers `chosenFolder` (empty: the user cancels) and records the
+    // folder it started at.
+    QString chooseFolder(QWidget* /*parent*/, const QString& /*caption*/,
+                         const QString& start) override {
+        folderDialogStarts.append(start);
+        return chosenFolder;
+    }
 
     QList<QUrl> opened;
     bool openSucceeds = true; // false: no application can open the URL
     QString pdfPath;
     int printerDialogs = 0;
+    QString chosenFolder;
+    QStringList folderDialogStarts;
 };

@@ -1,10 +1,12 @@
 #include "ui/commands/entry_panel.h"
 
+#include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/twips.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -46,6 +48,26 @@ protected:
             return;
         }
         QLabel::mouseDoubleClickEvent(event);
+    }
+    // Reached by Tab, Enter or Space opens the photos as a double-click does.
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+            onDoubleClick) {
+            onDoubleClick();
+            event->accept();
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+    // A thicker frame shows where the keyboard stands.
+    void focusInEvent(QFocusEvent* event) override {
+        setLineWidth(3);
+        QLabel::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        setLineWidth(1);
+        QLabel::focusOutEvent(event);
     }
 };
 
@@ -121,6 +143,9 @@ EntryPanel::EntryPanel(QWidget* parent) : QFrame(parent) {
     photo->setAlignment(Qt::AlignCenter);
     photo->setFixedSize(kPhotoPixels, kPhotoPixels);
     photo->onDoubleClick = [this] { Q_EMIT photoDoubleClicked(); };
+    photo->setFocusPolicy(Qt::StrongFocus);
+    accessible::describe(photo, QStringLiteral("写真"),
+                         QStringLiteral("Enter またはダブルクリックで写真の登録画面を開きます"));
     photoFrame_ = photo;
     fields->addWidget(photoFrame_, 0, 2, 6, 1, Qt::AlignTop | Qt::AlignHCenter);
     fields->setColumnStretch(1, 1);

@@ -76,10 +76,13 @@ RegistrationScreen::RegistrationScreen(QWidget* parent) : QFrame(parent) {
     accessible::describe(table_, QStringLiteral("新規登録の表"),
                          QStringLiteral("氏名欄をダブルクリックすると入力画面が表示されます"));
     table_->setGeometry(twipRect(330, 1695, 8370, 5750));
-    connect(table_, &PersonGridView::doubleClicked, this, [this](const QModelIndex& index) {
+    const auto cellChosen = [this](const QModelIndex& index) {
         Q_EMIT cellDoubleClicked(PersonGridModel::gridRow(index),
                                  PersonGridModel::gridColumn(index));
-    });
+    };
+    connect(table_, &PersonGridView::doubleClicked, this, cellChosen);
+    // Enter on a cell does what a double-click does.
+    connect(table_, &PersonGridView::cellKeyed, this, cellChosen);
 
     registerButton_ = new QPushButton(QStringLiteral("登　録"), this);
     registerButton_->setObjectName(QStringLiteral("Command_New_0"));

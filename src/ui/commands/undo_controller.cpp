@@ -33,11 +33,8 @@ UndoController::UndoController(AppState& state, UiServices services, FamilyTrees
     toolbar.addSeparator();
     undoAction_ = toolbar.addAction(toolbar.style()->standardIcon(QStyle::SP_ArrowBack), kUndo);
     undoAction_->setObjectName(QStringLiteral("Undo"));
-    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     redoAction_ = toolbar.addAction(toolbar.style()->standardIcon(QStyle::SP_ArrowForward), kRedo);
     redoAction_->setObjectName(QStringLiteral("Redo"));
-    redoAction_->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     connect(undoAction_, &QAction::triggered, this, &UndoController::undo);
     connect(redoAction_, &QAction::triggered, this, &UndoController::redo);
     connect(&trees_, &FamilyTrees::recordsChanged, this, &UndoController::familyChanged);

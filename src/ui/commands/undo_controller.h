@@ -15,9 +15,9 @@ class Selection;
 class WorkspaceSurface;
 
 // Taking changes back and repeating them: the buttons "元に戻す" and "やり直し" at the end of
-// the toolbar with Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y. The history lives from the opening of a
-// family file to its closing; afterwards the trees and tables show the file again and the
-// selection goes back to the person the step was about.
+// the toolbar (the menu bar gives them Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y). The history lives from the
+// opening of a family file to its closing; afterwards the trees and tables show the file again and
+// the selection goes back to the person the step was about.
 class UndoController : public QObject {
     Q_OBJECT
 public:

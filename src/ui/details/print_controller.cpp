@@ -10,6 +10,7 @@
 #include "ui/shared/twips.h"
 #include "ui/shared/work_progress_dialog.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QPrinter>
 #include <algorithm>
@@ -127,6 +128,11 @@ void PrintController::closeTablePrint() {
 void PrintController::printSheet(const PrintSheet& sheet) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("ケイフナ"));
+    // Printed to a file, the family names it (佐藤家.pdf) in the folder the user is in.
+    if (!state_.familyName.isEmpty()) {
+        printer.setOutputFileName(
+            QDir::current().absoluteFilePath(state_.familyName + QStringLiteral(".pdf")));
+    }
     if (!services_.desktop.choosePrinter(printer, &window_)) {
         return; // cancelled: nothing printed, nothing to tell
     }

@@ -40,6 +40,10 @@ TablePrintPanel::TablePrintPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Frame_TablePrint"));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
+    // Black on white whatever the desktop's theme: this is what goes onto paper.
+    white.setColor(QPalette::WindowText, Qt::black);
+    white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Text, Qt::black);
     setPalette(white);
     setAutoFillBackground(true);
     place(this, QRect(0, 0, kPanelWidth, kPanelHeight));

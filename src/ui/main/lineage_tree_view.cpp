@@ -1,5 +1,6 @@
 #include "ui/main/lineage_tree_view.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOption>
@@ -90,7 +91,25 @@ template <typename Move> void LineageTreeView::keyboardMove(Move move) {
 }
 
 void LineageTreeView::keyPressEvent(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+        if (currentIndex().isValid()) {
+            Q_EMIT nodeMenuKeyed(currentIndex());
+        }
+        event->accept();
+        return;
+    }
     keyboardMove([this, event] { QTreeView::keyPressEvent(event); });
+}
+
+void LineageTreeView::contextMenuEvent(QContextMenuEvent* event) {
+    // The right button has its own meaning here (the reorder panel); only a menu asked for
+    // by the keyboard shows the node's commands.
+    if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+        Q_EMIT nodeMenuKeyed(currentIndex());
+    }
+    event->accept();
 }
 
 void LineageTreeView::keyboardSearch(const QString& search) {

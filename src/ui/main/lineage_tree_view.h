@@ -27,12 +27,15 @@ Q_SIGNALS:
     void nodeClicked(const QModelIndex& index, Qt::MouseButton button);
     // The keyboard moved the highlight to `index`.
     void nodeKeyed(const QModelIndex& index);
+    // The menu key or Shift+F10 on the highlighted node `index`: its commands are asked for.
+    void nodeMenuKeyed(const QModelIndex& index);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool onExpandArrow(const QPoint& position) const;

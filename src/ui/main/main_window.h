@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@ class ExportController;
 class FamilyTrees;
 class HelpWindow;
 class LineageTreeView;
+class MainMenuBar;
 class MainToolBar;
 class PhotoWindow;
 class PrintController;
@@ -110,7 +112,31 @@ private:
         int helpPage;
     };
     QList<FrontPanel> panelsFrontFirst() const;
+    // Escape, Enter on the tables, the menu key on the trees and the menu bar: after every
+    // command, and every toolbar button, exists.
     void installShortcuts();
+    // The menu bar's commands that are the window's own, then the menu bar itself.
+    void createMenuBar();
+    // Presses the red "上書登録" of the table the user works in (the other one next).
+    void saveChangedTable();
+    bool changedTableSavable() const;
+    // The help page of the screen in front.
+    void openContextHelp();
+    // Ends the program, asking first what becomes of unsaved table edits.
+    void quitProgram();
+    // Opens the entry panel for the current cell of the selected person's table, as a
+    // double-click there does.
+    void editShownPerson();
+    bool shownPersonEditable() const;
+    void reorderSelectedNode();
+    bool selectedNodeReorderable() const;
+    // The spouses of the person shown in the upper table, each with its family's command.
+    QList<QPair<QString, std::function<void()>>> spouseFamilies() const;
+    void showAbout();
+    // The node's commands beside the node the keyboard asked about.
+    void showNodeMenu(int tree, const QModelIndex& index);
+    // The height of the menu bar above the title, in pixels.
+    int menuBarHeight() const;
     void nameControls();
     // Screen sizes.
     QSize availableArea() const;
@@ -132,6 +158,8 @@ private:
     void createPhotoWindow();
     void applyTableSizes(const std::array<int, 30>& rowHeights,
                          const std::array<int, 11>& columnWidths);
+    // The tables' sizes grown by what their rows and labels need beyond the layout's twips.
+    void growTablesForText();
     // Places the controls for the chosen splitter position; returns the position used.
     double layoutControls();
     void showBuiltMainTree();
@@ -172,6 +200,7 @@ private:
     std::optional<Chosen> beforeReorder_;
 
     QLabel* titleStrip_ = nullptr;
+    MainMenuBar* menuBar_ = nullptr;
     MainToolBar* toolbar_ = nullptr;
     QLabel* splitter_ = nullptr;
     QWidget* splitterBar_ = nullptr;

@@ -1,16 +1,27 @@
-// The main window's keyboard paths: Escape, F1, Ctrl+F and Ctrl+S, each doing what the
-// control a mouse user would press does, and only when that control is there to press.
+// The main window's keyboard paths: the menu bar with its shortcuts, Escape, and the node
+// menu of the trees, each doing what the control a mouse user would press does, and only
+// when that control is there to press.
 #include "store/app_state.h"
+#include "tree/family_trees.h"
+#include "tree/grid_rows.h"
 #include "ui/commands/entry_panel.h"
+#include "ui/commands/main_menu_bar.h"
 #include "ui/commands/main_toolbar.h"
 #include "ui/commands/registration_screen.h"
+#include "ui/details/details_editor.h"
 #include "ui/details/reorder_panel.h"
 #include "ui/details/search_panels.h"
+#include "ui/main/lineage_tree_view.h"
 #include "ui/main/main_window.h"
+#include "ui/shared/person_grid_view.h"
+#include "ui/shared/prompter.h"
 #include "ui/shared/window_shortcut.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -53,34 +64,183 @@ void MainWindow::installShortcuts() {
             }
         }
     });
-    addWindowShortcut(this, QKeySequence::HelpContents, "Key_Help", [this] {
-        int page = kTreeScreenPage;
-        for (const FrontPanel& panel : panelsFrontFirst()) {
-            if (!panel.panel->isHidden()) {
-                page = panel.panel == entryPanel_ && !registrationScreen_->isHidden()
-                           ? kRegistrationPage
-                           : panel.helpPage;
-                break;
+    for (int i = 0; i < 2; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        // Enter on a cell does what a double-click does.
+        connect(tables_[k], &PersonGridView::cellKeyed, this, [this, i](const QModelIndex& index) {
+            detailsEditor_->cellDoubleClicked(i, PersonGridModel::gridRow(index),
+                                              PersonGridModel::gridColumn(index));
+        });
+        connect(treeViews_[k], &LineageTreeView::nodeMenuKeyed, this,
+                [this, i](const QModelIndex& index) { showNodeMenu(i, index); });
+    }
+    createMenuBar();
+}
+
+void MainWindow::createMenuBar() {
+    menuBar_ = new MainMenuBar(*toolbar_, this);
+    menuBar_->addCommand(
+        QStringLiteral("Key_Save"), [this] { saveChangedTable(); },
+        [this] { return changedTableSavable(); });
+    menuBar_->addCommand(
+        QStringLiteral("TablePrint"),
+        [this] { printButtons_[state_.currentTree == 1 ? 1 : 0]->click(); },
+        [this] {
+            const QPushButton* print = printButtons_[state_.currentTree == 1 ? 1 : 0];
+            return !print->isHidden() && print->isEnabled() && print->isEnabledTo(this);
+        });
+    menuBar_->addCommand(QStringLiteral("Quit"), [this] { quitProgram(); });
+    menuBar_->addCommand(QStringLiteral("Key_Help"), [this] { openContextHelp(); });
+    menuBar_->addCommand(QStringLiteral("About"), [this] { showAbout(); });
+    menuBar_->addCommand(
+        QStringLiteral("EditPerson"), [this] { editShownPerson(); },
+        [this] { return shownPersonEditable(); });
+    menuBar_->addCommand(
+        QStringLiteral("Reorder"), [this] { reorderSelectedNode(); },
+        [this] { return selectedNodeReorderable(); });
+    menuBar_->addItemsMenu(QStringLiteral("SpouseFamily"), [this] { return spouseFamilies(); });
+    menuBar_->build();
+    menuBar_->setGeometry(0, 0, width(), menuBarHeight()); // the layout keeps it there
+}
+
+int MainWindow::menuBarHeight() const {
+    return menuBar_ == nullptr ? 0 : menuBar_->sizeHint().height();
+}
+
+bool MainWindow::changedTableSavable() const {
+    for (const int table : {0, 1}) {
+        const QPushButton* save = saveButtons_[static_cast<size_t>(table)];
+        if (tableMarkedChanged(table) && !save->isHidden() && save->isEnabled()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::saveChangedTable() {
+    // The table the user works in first, should both be red.
+    const int first = state_.currentTree == 1 ? 1 : 0;
+    for (const int table : {first, 1 - first}) {
+        QPushButton* save = saveButtons_[static_cast<size_t>(table)];
+        if (tableMarkedChanged(table) && !save->isHidden() && save->isEnabled()) {
+            save->click();
+            return;
+        }
+    }
+}
+
+void MainWindow::openContextHelp() {
+    int page = kTreeScreenPage;
+    for (const FrontPanel& panel : panelsFrontFirst()) {
+        if (!panel.panel->isHidden()) {
+            page = panel.panel == entryPanel_ && !registrationScreen_->isHidden()
+                       ? kRegistrationPage
+                       : panel.helpPage;
+            break;
+        }
+    }
+    openHelp(page);
+}
+
+void MainWindow::quitProgram() {
+    if (state_.dataChanged == 1) {
+        switch (services_.prompter.askAboutPendingEdits(
+            this, QStringLiteral("上書登録していない変更があります。"), QStringLiteral("終了"))) {
+        case Prompter::PendingEdits::Cancel:
+            return;
+        case Prompter::PendingEdits::Save:
+            saveChangedTable();
+            if (state_.dataChanged == 1) {
+                return; // not saved: the user has been told why, and stays
             }
+            break;
+        case Prompter::PendingEdits::Discard:
+            state_.dataChanged = 0;
+            break;
         }
-        openHelp(page);
-    });
-    addWindowShortcut(this, QKeySequence::Find, "Key_Find", [this] {
-        auto* search = toolbar_->findChild<QAction*>(QStringLiteral("Search"));
-        if (!toolbar_->isHidden() && toolbar_->isEnabled() && search != nullptr &&
-            search->isEnabled()) {
-            search->trigger();
+    }
+    endProgram();
+}
+
+void MainWindow::showAbout() {
+    const QString version = QApplication::applicationVersion();
+    services_.prompter.inform(
+        this,
+        QStringLiteral("ケイフナ %1\r\n家系図を作り、見て、書き残すための"
+                       "プログラムです。")
+            .arg(version.isEmpty() ? QString() : QStringLiteral("版 ") + version),
+        QStringLiteral("バージョン情報"));
+}
+
+bool MainWindow::shownPersonEditable() const {
+    const PersonGridView* table = tables_[state_.currentTree == 1 ? 1 : 0];
+    return !table->isHidden() && table->isEnabled() &&
+           !trees_->details(state_.currentTree == 1 ? 1 : 0).text(grid_row::kCode, 1).isEmpty();
+}
+
+void MainWindow::editShownPerson() {
+    const int t = state_.currentTree == 1 ? 1 : 0;
+    const QModelIndex current = tables_[static_cast<size_t>(t)]->currentIndex();
+    int row = current.isValid() ? PersonGridModel::gridRow(current) : grid_row::kSurname;
+    int column = current.isValid() ? PersonGridModel::gridColumn(current) : 1;
+    // A header cell stands for the field or the person it heads.
+    row = std::clamp(row, grid_row::kFirstField, grid_row::kFamilyCell);
+    column = std::max(column, 1);
+    detailsEditor_->cellDoubleClicked(t, row, column);
+}
+
+bool MainWindow::selectedNodeReorderable() const {
+    const int t = state_.currentTree == 1 ? 1 : 0;
+    return treeViews_[static_cast<size_t>(t)]->isEnabled() && !state_.currentCode.isEmpty() &&
+           trees_->tree(t).contains(state_.currentCode);
+}
+
+void MainWindow::reorderSelectedNode() {
+    const int t = state_.currentTree == 1 ? 1 : 0;
+    const QModelIndex index = trees_->tree(t).indexOf(state_.currentCode);
+    if (!index.isValid()) {
+        return;
+    }
+    // What a right click on the node does.
+    trees_->treeMouseDown(t, 2);
+    trees_->treeClicked(t);
+    treeNodeChosen(t, index, true);
+}
+
+QList<QPair<QString, std::function<void()>>> MainWindow::spouseFamilies() const {
+    QList<QPair<QString, std::function<void()>>> families;
+    const PersonGridModel& upper = trees_->details(0);
+    if (state_.currentTree != 0 || !tables_[0]->isEnabled()) {
+        return families;
+    }
+    for (int column = 2; column < PersonGridModel::kColumns; ++column) {
+        if (upper.text(grid_row::kCode, column).isEmpty()) {
+            continue;
         }
-    });
-    addWindowShortcut(this, QKeySequence::Save, "Key_Save", [this] {
-        // The table the user works in first, should both be red.
-        const int first = state_.currentTree == 1 ? 1 : 0;
-        for (const int table : {first, 1 - first}) {
-            QPushButton* save = saveButtons_[static_cast<size_t>(table)];
-            if (tableMarkedChanged(table) && !save->isHidden() && save->isEnabled()) {
-                save->click();
-                return;
-            }
+        const QString name = (upper.text(grid_row::kSurname, column) + QLatin1Char(' ') +
+                              upper.text(grid_row::kGivenName, column))
+                                 .trimmed();
+        families.append({upper.text(grid_row::kHeader, column).trimmed() + QStringLiteral("　") +
+                             name + QStringLiteral("の系図"),
+                         [this, column] {
+                             detailsEditor_->cellDoubleClicked(0, grid_row::kFamilyCell, column);
+                         }});
+    }
+    return families;
+}
+
+void MainWindow::showNodeMenu(int tree, const QModelIndex& index) {
+    LineageTreeView* view = treeViews_[static_cast<size_t>(tree)];
+    // The menu is about the node the keyboard stands on; choosing it first is what a click
+    // would do, and is refused as a click is while edits wait.
+    if (trees_->tree(tree).keyAt(index) != state_.currentCode || state_.currentTree != tree) {
+        trees_->treeMouseDown(tree, 1);
+        trees_->treeClicked(tree);
+        treeNodeChosen(tree, index, false);
+        if (state_.dataChanged == 1) {
+            return;
         }
-    });
+    }
+    const QRect node = view->visualRect(index);
+    menuBar_->personMenu()->popup(view->viewport()->mapToGlobal(node.bottomLeft()));
 }

@@ -10,6 +10,8 @@
 #include "ui/menu/folder_chooser.h"
 #include "ui/menu/leftover_work_folders.h"
 #include "ui/menu/wrapping_button.h"
+#include "ui/shared/accessible.h"
+#include "ui/shared/desktop.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 
 namespace {
 
@@ -113,7 +116,13 @@ BackupFrame::BackupFrame(AppState& state, UiServices services, QWidget* parent)
     path_ = new QLineEdit(this);
     path_->setObjectName(QStringLiteral("Text4"));
     path_->setReadOnly(true); // only a folder chosen in the list is ever copied or deleted
-    path_->setGeometry(twipRect(180, 3510, 5760, 360));
+    path_->setGeometry(twipRect(180, 3510, 4700, 360));
+    // The desktop's own folder dialog, beside the lists.
+    browse_ = new QPushButton(QStringLiteral("参照…"), this);
+    browse_->setObjectName(QStringLiteral("Command_Browse"));
+    accessible::describe(browse_, QStringLiteral("フォルダーを参照"),
+                         QStringLiteral("デスクトップのフォルダー選択画面で選びます"));
+    browse_->setGeometry(twipRect(4980, 3480, 960, 420));
 
     connect(buttons_[0], &QPushButton::clicked, this, [this] { chooseTask(Mode::Save); });
     connect(buttons_[1], &QPushButton::clicked, this, [this] { chooseTask(Mode::Restore); });
@@ -123,6 +132,15 @@ BackupFrame::BackupFrame(AppState& state, UiServices services, QWidget* parent)
     connect(chooser_, &FolderChooser::folderChanged, this, [this](const QString& folder) {
         path_->setText(folder);
         buttons_[2]->show();
+    });
+    connect(browse_, &QPushButton::clicked, this, [this] {
+        const QString start = path_->text().isEmpty() ? chooser_->folder() : path_->text();
+        const QString folder =
+            services_.desktop.chooseFolder(this, QStringLiteral("フォルダーの選択"), start);
+        if (!folder.isEmpty()) {
+            path_->setText(QDir::cleanPath(folder));
+            buttons_[2]->show();
+        }
     });
 
     setFixedSize(toPixels(kWidthTwips), toPixels(kHeightTwips));
@@ -139,6 +157,7 @@ void BackupFrame::open() {
     }
     chooser_->hide();
     path_->hide();
+    browse_->hide();
     buttons_[2]->hide();
     labels_[0]->clear();
     labels_[1]->clear();
@@ -158,6 +177,7 @@ void BackupFrame::chooseTask(Mode mode) {
     }
     chooser_->show();
     path_->show();
+    browse_->show();
     path_->clear();
     const TaskTexts& texts = textsOf(static_cast<int>(mode));
     labels_[0]->setText(texts.instruction);

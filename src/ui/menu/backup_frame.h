@@ -54,5 +54,6 @@ private:
     std::array<QLabel*, 5> labels_{};       // Label10 (0) to (4)
     std::array<QPushButton*, 5> buttons_{}; // Command5 (0) to (4)
     FolderChooser* chooser_;
-    QLineEdit* path_; // Text4
+    QLineEdit* path_;     // Text4
+    QPushButton* browse_; // the desktop's folder dialog
 };

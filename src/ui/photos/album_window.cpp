@@ -120,6 +120,7 @@ void AlbumWindow::createGrid() {
         slot->setAutoFillBackground(true);
         QPalette palette = slot->palette();
         palette.setColor(QPalette::Window, QColor(255, 255, 255));
+        palette.setColor(QPalette::WindowText, QColor(0, 0, 0));
         slot->setPalette(palette);
         connect(slot, &ImagePicture::doubleClicked, this, [this, k] { choose(k); });
         slots_[static_cast<size_t>(k)] = slot;

@@ -67,7 +67,7 @@ QLabel* pictureBox(QWidget* parent, const QString& name) {
     result->setObjectName(name);
     result->setScaledContents(true);
     result->setFrameStyle(QFrame::Box | QFrame::Plain);
-    result->setStyleSheet(QStringLiteral("background-color: white;"));
+    result->setStyleSheet(QStringLiteral("background-color: white; color: black;"));
     return result;
 }
 
@@ -252,7 +252,7 @@ void PhotoWindow::createPanel() {
     auto* frame = new QLabel(panel_);
     frame->setObjectName(QStringLiteral("Picture2"));
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-    frame->setStyleSheet(QStringLiteral("background-color: white;"));
+    frame->setStyleSheet(QStringLiteral("background-color: white; color: black;"));
     place(frame, 150, 780, kPreviewTwips, kPreviewTwips);
     preview_ = new QLabel(frame);
     preview_->setObjectName(QStringLiteral("Image3"));
@@ -308,7 +308,7 @@ void PhotoWindow::createPanel() {
     // Covers the decision area until "写真登録" opens it.
     cover_ = new QLabel(panel_);
     cover_->setObjectName(QStringLiteral("Picture4"));
-    cover_->setStyleSheet(QStringLiteral("background-color: rgb(200,200,190);"));
+    cover_->setStyleSheet(QStringLiteral("background-color: rgb(200,200,190); color: black;"));
     place(cover_, 100, 4900, kPanelWidth - 200, 1550);
 
     resetPanel();

@@ -1,6 +1,7 @@
 #include "ui/shared/desktop.h"
 
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -48,4 +49,9 @@ bool QtDesktop::openUrl(const QUrl& url) {
 bool QtDesktop::choosePrinter(QPrinter& printer, QWidget* parent) {
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+QString QtDesktop::chooseFolder(QWidget* parent, const QString& caption, const QString& start) {
+    // The desktop's native dialog where there is one (the portal's on GNOME and KDE).
+    return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 #include <chrono>
 
@@ -16,6 +17,12 @@ public:
     // Shows the printer dialog for `printer` (its printers and printing to a PDF file);
     // false when the user cancels. On true, `printer` is set up as chosen.
     virtual bool choosePrinter(QPrinter& printer, QWidget* parent) = 0;
+    // Lets the user choose a folder, starting at `start`, with the desktop's own folder
+    // dialog; empty when the user cancels (and on a desktop that offers no dialog).
+    virtual QString chooseFolder(QWidget* /*parent*/, const QString& /*caption*/,
+                                 const QString& /*start*/) {
+        return {};
+    }
 };
 
 class QtDesktop final : public Desktop {
@@ -31,6 +38,7 @@ public:
     // taken as success; it is left running.
     bool openUrl(const QUrl& url) override;
     bool choosePrinter(QPrinter& printer, QWidget* parent) override;
+    QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
 
 private:
     std::chrono::milliseconds openerPatience_;

@@ -5,9 +5,13 @@
 #include "ui/shared/twips.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -50,10 +54,68 @@ public:
         painter->setPen(foreground.isValid() ? foreground.value<QColor>()
                                              : option.palette.color(QPalette::Text));
         painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(3, 1, -3, -1),
-                          static_cast<int>(align) | Qt::TextWordWrap,
-                          index.data(Qt::DisplayRole).toString());
+        const QRect area = textArea(option.rect);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (fits(option.fontMetrics, area, align, text)) {
+            painter->drawText(area, static_cast<int>(align) | Qt::TextWordWrap, text);
+        } else {
+            // As many lines as the cell holds, the last one ending in "…"; the tooltip has
+            // the whole text.
+            painter->drawText(area, static_cast<int>(align),
+                              elided(option.fontMetrics, area, text));
+        }
         painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip) {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QVariant alignment = index.data(Qt::TextAlignmentRole);
+            const Qt::Alignment align = alignment.isValid() ? alignment.value<Qt::Alignment>()
+                                                            : Qt::AlignLeft | Qt::AlignVCenter;
+            if (!fits(option.fontMetrics, textArea(option.rect), align, text)) {
+                QToolTip::showText(event->globalPos(), text, view);
+                return true;
+            }
+            QToolTip::hideText();
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    static QRect textArea(const QRect& cell) { return cell.adjusted(3, 1, -3, -1); }
+
+    static bool fits(const QFontMetrics& metrics, const QRect& area, Qt::Alignment align,
+                     const QString& text) {
+        const QRect needed =
+            metrics.boundingRect(area, static_cast<int>(align) | Qt::TextWordWrap, text);
+        return needed.height() <= area.height() && needed.width() <= area.width();
+    }
+
+    // The text wrapped into the lines `area` holds, the last shown line elided.
+    static QString elided(const QFontMetrics& metrics, const QRect& area, const QString& text) {
+        const int lines = std::max(1, area.height() / std::max(1, metrics.lineSpacing()));
+        QStringList shown;
+        QString rest = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        while (!rest.isEmpty() && shown.size() < lines - 1) {
+            // The longest start of the rest that fits the width, up to its line break.
+            qsizetype length = rest.indexOf(QLatin1Char('\n'));
+            length = length < 0 ? rest.size() : length;
+            while (length > 1 && metrics.horizontalAdvance(rest.left(length)) > area.width()) {
+                --length;
+            }
+            shown.append(rest.left(length));
+            rest = rest.mid(length);
+            if (rest.startsWith(QLatin1Char('\n'))) {
+                rest = rest.mid(1);
+            }
+        }
+        if (!rest.isEmpty()) {
+            shown.append(metrics.elidedText(rest.replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                            Qt::ElideRight, area.width()));
+        }
+        return shown.join(QLatin1Char('\n'));
     }
 };
 
@@ -100,16 +162,53 @@ void PersonGridView::updateCorner() {
 
 void PersonGridView::applySizes(const std::array<int, 30>& rowHeights,
                                 const std::array<int, 11>& columnWidths) {
-    const int headerHeight = toPixels(rowHeights[0]);
-    const int headerWidth = toPixels(columnWidths[0]);
+    // The layout's sizes, grown where the font the desktop chose needs more room: one line
+    // of text in every row, the longest line of a label in the label column.
+    const QFontMetrics metrics(font());
+    const int oneLine = metrics.lineSpacing() + 4;
+    int widestLabel = 0;
+    if (grid_ != nullptr) {
+        for (int row = 0; row < PersonGridModel::kRows; ++row) {
+            const QString label = grid_->text(row, 0);
+            for (const QString& line : label.split(QLatin1Char('\n'))) {
+                widestLabel = std::max(widestLabel, metrics.horizontalAdvance(line.trimmed()));
+            }
+        }
+    }
+    const std::array<int, 2> headerTwips = {rowHeights[0], columnWidths[0]};
+    const int headerHeight = std::max(toPixels(rowHeights[0]), oneLine);
+    const int headerWidth = std::max(toPixels(columnWidths[0]), widestLabel + 12);
+    growth_ = QSize(headerWidth - toPixels(headerTwips[1]), 0);
+    rowGrowth_.fill(0);
+    rowGrowth_[0] = headerHeight - toPixels(headerTwips[0]);
     horizontalHeader()->setFixedHeight(headerHeight);
     verticalHeader()->setFixedWidth(headerWidth);
     for (int column = 1; column < static_cast<int>(columnWidths.size()); ++column) {
         setColumnWidth(column - 1, toPixels(columnWidths[static_cast<size_t>(column)]));
     }
     for (int row = 1; row < static_cast<int>(rowHeights.size()); ++row) {
-        setRowHeight(row - 1, toPixels(rowHeights[static_cast<size_t>(row)]));
+        const int height = toPixels(rowHeights[static_cast<size_t>(row)]);
+        setRowHeight(row - 1, std::max(height, oneLine));
+        rowGrowth_[static_cast<size_t>(row)] = rowHeight(row - 1) - height;
     }
     corner_->setGeometry(frameWidth(), frameWidth(), headerWidth, headerHeight);
     corner_->raise();
+}
+
+QSize PersonGridView::growthUpToRow(int lastRow) const {
+    int height = 0;
+    for (int row = 0; row <= lastRow && row < static_cast<int>(rowGrowth_.size()); ++row) {
+        height += rowGrowth_[static_cast<size_t>(row)];
+    }
+    return {growth_.width(), height};
+}
+
+void PersonGridView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        currentIndex().isValid()) {
+        Q_EMIT cellKeyed(currentIndex());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }

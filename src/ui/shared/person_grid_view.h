@@ -18,11 +18,24 @@ public:
     PersonGridModel* gridModel() const { return grid_; }
 
     // Row heights (grid rows 0..29) and column widths (grid columns 0..10) in twips.
+    // Each is grown where the font needs more room for one line or for the labels.
     void applySizes(const std::array<int, 30>& rowHeights, const std::array<int, 11>& columnWidths);
+    // How much wider (the label column) and taller (rows 0..lastRow) in pixels the table is
+    // than the twips of the latest applySizes, for its text to fit.
+    QSize growthUpToRow(int lastRow) const;
+
+Q_SIGNALS:
+    // Enter on the current cell: what a double-click on it does.
+    void cellKeyed(const QModelIndex& index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateCorner();
 
     PersonGridModel* grid_ = nullptr;
     QLabel* corner_ = nullptr;
+    QSize growth_;                    // the label column's
+    std::array<int, 30> rowGrowth_{}; // each row's, grid rows 0..29
 };

@@ -38,3 +38,32 @@ bool MessageBoxPrompter::ask(QWidget* parent, const QString& text, const QString
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
+
+Prompter::PendingEdits Prompter::askAboutPendingEdits(QWidget* parent, const QString& text,
+                                                      const QString& caption) {
+    // Only two answers here: the edits are kept unless the user says to drop them.
+    return ask(parent, text + QStringLiteral("\r\n変更を捨てますか。"), caption, Default::No)
+               ? PendingEdits::Discard
+               : PendingEdits::Cancel;
+}
+
+Prompter::PendingEdits MessageBoxPrompter::askAboutPendingEdits(QWidget* parent,
+                                                                const QString& text,
+                                                                const QString& caption) {
+    const OrdinaryPointer pointer;
+    QMessageBox box(QMessageBox::Warning, captionOrTitle(caption), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("保存(&S)"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("破棄(&D)"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return PendingEdits::Save;
+    case QMessageBox::Discard:
+        return PendingEdits::Discard;
+    default:
+        return PendingEdits::Cancel;
+    }
+}

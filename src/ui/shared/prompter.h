@@ -20,6 +20,12 @@ public:
     // one whose Yes destroys data defaults to No, so that a hurried Enter keeps the data.
     virtual bool ask(QWidget* parent, const QString& text, const QString& caption,
                      Default defaultAnswer) = 0;
+
+    // Before something that would drop unsaved edits: 保存, 破棄 or キャンセル (Enter and
+    // Escape cancel, so a hurried key loses nothing).
+    enum class PendingEdits { Save, Discard, Cancel };
+    virtual PendingEdits askAboutPendingEdits(QWidget* parent, const QString& text,
+                                              const QString& caption);
 };
 
 // The real boxes, with Japanese button texts.
@@ -28,4 +34,6 @@ public:
     void inform(QWidget* parent, const QString& text, const QString& caption = {}) override;
     bool ask(QWidget* parent, const QString& text, const QString& caption,
              Default defaultAnswer) override;
+    PendingEdits askAboutPendingEdits(QWidget* parent, const QString& text,
+                                      const QString& caption) override;
 };
