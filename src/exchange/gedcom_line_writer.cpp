@@ -6,7 +6,9 @@ namespace {
 
 QByteArray escaped(QStringView text) {
     QByteArray bytes = text.toUtf8();
-    bytes.replace('@', QByteArrayLiteral("@@"));
+    if (bytes.contains('@')) {
+        bytes.replace('@', QByteArrayLiteral("@@"));
+    }
     return bytes;
 }
 
@@ -41,7 +43,7 @@ void GedcomLineWriter::line(int level, QStringView tag, QStringView value) {
             continue;
         }
         writeBrokenLine(first ? level : level + 1, first ? tag : QStringView(u"CONT"),
-                        value.mid(start, i - start));
+                        value.mid(start, i - start), level + 1);
         first = false;
         if (!end && value[i] == QLatin1Char('\r') && i + 1 < value.size() &&
             value[i + 1] == QLatin1Char('\n')) {
@@ -51,7 +53,8 @@ void GedcomLineWriter::line(int level, QStringView tag, QStringView value) {
     }
 }
 
-void GedcomLineWriter::writeBrokenLine(int level, QStringView tag, QStringView text) {
+void GedcomLineWriter::writeBrokenLine(int level, QStringView tag, QStringView text,
+                                       int continuationLevel) {
     // What the first line and each CONC line leave for the value.
     const auto room = [level](QStringView lineTag) {
         return kMaxLineBytes -
@@ -78,7 +81,7 @@ void GedcomLineWriter::writeBrokenLine(int level, QStringView tag, QStringView t
             const qsizetype split = lastGood > pieceStart ? lastGood : previous;
             writeLine(lineLevel, lineTag, escaped(text.mid(pieceStart, split - pieceStart)));
             lineTag = u"CONC";
-            lineLevel = level + 1;
+            lineLevel = continuationLevel;
             pieceBytes = escaped(text.mid(split, boundary - split)).size();
             pieceStart = split;
         } else {

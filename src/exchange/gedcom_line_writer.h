@@ -27,7 +27,8 @@ public:
 
 private:
     void writeLine(int level, QStringView tag, const QByteArray& value);
-    void writeBrokenLine(int level, QStringView tag, QStringView text);
+    // One line of the value, continued on CONC lines at `continuationLevel`.
+    void writeBrokenLine(int level, QStringView tag, QStringView text, int continuationLevel);
 
     QByteArray& out_;
 };

@@ -67,6 +67,16 @@ TEST(GedcomLineWriterTest, LineBreaksOfEveryKindBecomeContinuationLines) {
                               "2 CONT\n"));
 }
 
+TEST(GedcomLineWriterTest, ALongLineAfterALineBreakContinuesAtTheSameLevel) {
+    QByteArray out;
+    GedcomLineWriter writer(out);
+    writer.line(1, u"NOTE", QStringLiteral("短い行\n") + QString(300, QLatin1Char('x')));
+    const QList<QByteArray> lines = checkedLines(out);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith("2 CONT x"));
+    EXPECT_TRUE(lines[2].startsWith("2 CONC x"));
+}
+
 TEST(GedcomLineWriterTest, LongJapaneseTextIsSplitBetweenCharacters) {
     // 100 characters of three bytes each: 300 bytes, too long for one line.
     QString remark;

@@ -1,0 +1,568 @@
+#include "exchange/gedcom_export.h"
+
+#include "exchange/gedcom_dates.h"
+#include "exchange/gedcom_families.h"
+#include "exchange/gedcom_line_writer.h"
+#include "family/family_graph.h"
+#include "family/kinship.h"
+#include "family/living_persons.h"
+#include "store/data_folder.h"
+#include "store/family_file.h"
+#include "store/records.h"
+#include "store/store_error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+// The file, in this order:
+//   HEAD        SOUR KEIFUNA (NAME, VERS), DATE, SUBM, GEDC (VERS 5.5.1, FORM), CHAR UTF-8,
+//               LANG Japanese
+//   SUBM        the submitter the header names
+//   INDI        one per person, in code order: NAME "/姓/ 名" with TYPE married and a second
+//               NAME of TYPE maiden when 旧姓 is filled, GIVN, SURN, FONE (kana readings);
+//               SEX; BIRT and DEAT with their DATE and the typed text as NOTE; RESI with ADDR
+//               and PHON; FAMC (PEDI adopted) and FAMS; REFN (the lineage code, TYPE
+//               KEIFUNA_CODE); _UID; NOTE (備考); OBJE (the photo)
+//   FAM         HUSB, WIFE, CHIL in child-number order, MARR (with its DATE, else "Y"), DIV
+//   OBJE        FILE, the path relative to the .ged file, with FORM by the picture's content
+//   TRLR
+namespace gedcom_export {
+namespace {
+
+using PersonId = FamilyGraph::PersonId;
+
+const QString kSubmitter = QStringLiteral("U1");
+
+QString reasonFor(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクの空きが足りません。");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("このフォルダーには書き込めません。");
+    case ENOENT:
+        return QStringLiteral("フォルダーが見つかりません。");
+    case 0:
+        return QStringLiteral("ファイルを作成できませんでした。");
+    default:
+        return QStringLiteral("ファイルを作成できませんでした。(%1)")
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+[[noreturn]] void fail(const QString& path, int error) {
+    throw ExportError(QStringLiteral("「%1」を書き込めませんでした。\n%2")
+                          .arg(QDir::toNativeSeparators(path), reasonFor(error)));
+}
+
+// A hidden name in `folder` for something written before it takes `name`; not yet taken.
+QString partPath(const QString& folder, const QString& name) {
+    for (;;) {
+        QString path =
+            folder + QStringLiteral("/.%1.%2-%3.part")
+                         .arg(name)
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(path)) {
+            return path;
+        }
+    }
+}
+
+// Writes `bytes` to a new file and syncs it; errno of the failure, 0 on success.
+int writeSynced(const QString& path, const QByteArray& bytes) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return errno;
+    }
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t step =
+            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (step < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        written += step;
+    }
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    return ::close(fd) == 0 ? synced : errno;
+}
+
+int renamed(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
+               ? 0
+               : errno;
+}
+
+// The FORM of a picture by its content; empty when it is no picture.
+QString pictureForm(const QString& path) {
+    const QByteArray format = QImageReader::imageFormat(path);
+    if (format == "jpeg") {
+        return QStringLiteral("jpg");
+    }
+    if (format == "tiff") {
+        return QStringLiteral("tif");
+    }
+    return QString::fromLatin1(format);
+}
+
+// "1 JAN 2026", whatever the locale.
+QString gedcomDay(const QDate& day) {
+    static const std::array<const char*, 12> months = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    return QStringLiteral("%1 %2 %3")
+        .arg(day.day())
+        .arg(QLatin1String(months[static_cast<size_t>(day.month() - 1)]))
+        .arg(day.year());
+}
+
+// The name of a person for the summary: "佐藤 太郎 (A0101)".
+QString shownPerson(const Records::RowView& row) {
+    QStringList parts;
+    for (Column column : {Column::Surname, Column::GivenName}) {
+        if (gedcom_families::isNameGiven(row.text(column))) {
+            parts.append(row.text(column).trimmed().toString());
+        }
+    }
+    QString shown = parts.join(QLatin1Char(' '));
+    if (!row.text(Column::Code).isEmpty()) {
+        shown += QStringLiteral(" (%1)").arg(row.text(Column::Code));
+    }
+    return shown.trimmed();
+}
+
+family::PrivacyOptions privacyOptions(const Options& options) {
+    family::PrivacyOptions privacy;
+    privacy.protectLiving = options.protectLiving;
+    return privacy;
+}
+
+class Exporter {
+public:
+    Exporter(const Records& records, const QString& photoFolder, const QString& gedPath,
+             const Options& options, const ProgressStep& progress)
+        : graph_(FamilyGraph::build(records)), kinship_(graph_, family::factsFromRows(graph_)),
+          privacy_(kinship_, privacyOptions(options), options.exportDate),
+          photoFolder_(photoFolder), options_(options), progress_(progress), writer_(out_) {
+        const QFileInfo ged(gedPath);
+        folder_ = ged.absolutePath();
+        gedName_ = ged.fileName();
+        photoFolderName_ = ged.completeBaseName() + kPhotoFolderSuffix;
+        summary_.path = ged.absoluteFilePath();
+    }
+
+    Summary run() {
+        const QFileInfo folder(folder_);
+        if (!folder.isDir()) {
+            fail(summary_.path, ENOENT);
+        }
+        if (QFileInfo(summary_.path).isDir()) {
+            throw ExportError(QStringLiteral("「%1」はフォルダーです。出力先のファイル名を"
+                                             "指定してください。")
+                                  .arg(QDir::toNativeSeparators(summary_.path)));
+        }
+        layout_ = gedcom_families::layOut(kinship_);
+        for (size_t i = 0; i < layout_.persons.size(); ++i) {
+            xrefs_.insert(layout_.persons[i], QStringLiteral("I%1").arg(i + 1));
+        }
+        writeHeader();
+        ProgressTicker ticker(progressPart(progress_, 0, 300),
+                              static_cast<qint64>(layout_.persons.size()), 256);
+        qint64 done = 0;
+        for (PersonId person : layout_.persons) {
+            writePerson(person);
+            if (!ticker.tick(++done)) {
+                throw WorkCancelled();
+            }
+        }
+        for (size_t i = 0; i < layout_.families.size(); ++i) {
+            writeFamily(static_cast<int>(i));
+        }
+        for (qsizetype i = 0; i < photos_.size(); ++i) {
+            writer_.record(u"OBJE", QStringLiteral("O%1").arg(i + 1));
+            writer_.line(1, u"FILE", photoFolderName_ + QLatin1Char('/') + photos_[i].name);
+            writer_.line(2, u"FORM", photos_[i].form);
+        }
+        writer_.record(u"TRLR");
+
+        summary_.persons = static_cast<int>(layout_.persons.size());
+        summary_.families = static_cast<int>(layout_.families.size());
+        summary_.photos = static_cast<int>(photos_.size());
+        summary_.childrenWithFirstSpouse = layout_.childrenWithFirstSpouse;
+        writeFiles();
+        return summary_;
+    }
+
+private:
+    struct Photo {
+        QString name; // the file's real name in the family's photo folder
+        QString form;
+    };
+
+    void writeHeader() {
+        writer_.record(u"HEAD");
+        writer_.line(1, u"SOUR", u"KEIFUNA");
+        writer_.line(2, u"NAME", u"ケイフナ");
+        if (!options_.programVersion.isEmpty()) {
+            writer_.line(2, u"VERS", options_.programVersion);
+        }
+        writer_.line(1, u"DATE", gedcomDay(options_.exportDate));
+        writer_.line(1, u"FILE", gedName_);
+        writer_.pointer(1, u"SUBM", kSubmitter);
+        writer_.line(1, u"GEDC");
+        writer_.line(2, u"VERS", u"5.5.1");
+        writer_.line(2, u"FORM", u"LINEAGE-LINKED");
+        writer_.line(1, u"CHAR", u"UTF-8");
+        writer_.line(1, u"LANG", u"Japanese");
+        writer_.record(u"SUBM", kSubmitter);
+        writer_.line(1, u"NAME", u"ケイフナ");
+    }
+
+    static QString nameValue(QStringView surname, QStringView given) {
+        if (surname.isEmpty()) {
+            return given.toString();
+        }
+        return given.isEmpty() ? QStringLiteral("/%1/").arg(surname)
+                               : QStringLiteral("/%1/ %2").arg(surname, given);
+    }
+
+    static QStringView nameIn(const Records::RowView& row, Column column) {
+        const QStringView text = row.text(column);
+        return gedcom_families::isNameGiven(text) ? text.trimmed() : QStringView();
+    }
+
+    void writeNames(const Records::RowView& row) {
+        const QStringView surname = nameIn(row, Column::Surname);
+        const QStringView given = nameIn(row, Column::GivenName);
+        const QStringView former = nameIn(row, Column::FormerName);
+        if (!surname.isEmpty() || !given.isEmpty()) {
+            writer_.line(1, u"NAME", nameValue(surname, given));
+            if (!former.isEmpty()) {
+                writer_.line(2, u"TYPE", u"married");
+            }
+            if (!given.isEmpty()) {
+                writer_.line(2, u"GIVN", given);
+            }
+            if (!surname.isEmpty()) {
+                writer_.line(2, u"SURN", surname);
+            }
+            const QString reading = QStringLiteral("%1 %2")
+                                        .arg(row.text(Column::SurnameReading).trimmed(),
+                                             row.text(Column::GivenNameReading).trimmed())
+                                        .trimmed();
+            if (!reading.isEmpty()) {
+                writer_.line(2, u"FONE", reading);
+                writer_.line(3, u"TYPE", u"kana");
+            }
+        }
+        if (!former.isEmpty()) {
+            writer_.line(1, u"NAME", nameValue(former, given));
+            writer_.line(2, u"TYPE", u"maiden");
+            if (!given.isEmpty()) {
+                writer_.line(2, u"GIVN", given);
+            }
+            writer_.line(2, u"SURN", former);
+        }
+    }
+
+    // "<level> DATE <value>" and the typed text under it when the value does not give it back.
+    void writeDate(int level, QStringView typed) {
+        const auto date = gedcom_dates::fromTyped(typed);
+        if (!date) {
+            return;
+        }
+        writer_.line(level, u"DATE", date->value);
+        if (!date->note.isEmpty()) {
+            writer_.line(level + 1, u"NOTE", date->note);
+        }
+    }
+
+    void writeEvent(QStringView tag, QStringView typed) {
+        if (typed.trimmed().isEmpty()) {
+            return;
+        }
+        writer_.line(1, tag);
+        writeDate(2, typed);
+    }
+
+    void writePerson(PersonId person) {
+        const Records::RowView row = graph_.row(person);
+        if (privacy_.isProtected(person)) {
+            ++summary_.protectedPersons;
+        }
+        const auto shown = [this, person](Column column) { return privacy_.text(person, column); };
+        writer_.record(u"INDI", xrefs_.value(person));
+        writeNames(row);
+        const family::PersonFacts& facts = kinship_.facts(person);
+        writer_.line(1, u"SEX",
+                     facts.sex == family::Sex::Male     ? u"M"
+                     : facts.sex == family::Sex::Female ? u"F"
+                                                        : u"U");
+        writeEvent(u"BIRT", shown(Column::Birth));
+        writeEvent(u"DEAT", shown(Column::Death));
+        const QString address = shown(Column::Address).trimmed();
+        const QString phone = shown(Column::Phone).trimmed();
+        if (!address.isEmpty() || !phone.isEmpty()) {
+            writer_.line(1, u"RESI");
+            if (!address.isEmpty()) {
+                writer_.line(2, u"ADDR", address);
+            }
+            if (!phone.isEmpty()) {
+                writer_.line(2, u"PHON", phone);
+            }
+        }
+        if (const auto child = layout_.childIn.constFind(person); child != layout_.childIn.cend()) {
+            writer_.pointer(1, u"FAMC", familyXref(*child));
+            if (facts.adopted) {
+                writer_.line(2, u"PEDI", u"adopted");
+            }
+        }
+        for (int family : layout_.spouseIn.value(person)) {
+            writer_.pointer(1, u"FAMS", familyXref(family));
+        }
+        if (!row.text(Column::Code).isEmpty()) {
+            writer_.line(1, u"REFN", row.text(Column::Code));
+            writer_.line(2, u"TYPE", u"KEIFUNA_CODE");
+        }
+        if (!row.text(Column::PersonUid).isEmpty()) {
+            writer_.line(1, u"_UID", row.text(Column::PersonUid));
+        }
+        if (const QString remarks = shown(Column::Remarks); !remarks.trimmed().isEmpty()) {
+            writer_.line(1, u"NOTE", remarks);
+        }
+        if (const auto photo = photoOf(row, shown(Column::PhotoFile).trimmed())) {
+            writer_.pointer(1, u"OBJE", QStringLiteral("O%1").arg(*photo + 1));
+        }
+    }
+
+    // The photo record of the row's photo, added on first use; none when there is no
+    // readable picture (told in the summary).
+    std::optional<qsizetype> photoOf(const Records::RowView& row, const QString& name) {
+        if (name.isEmpty()) {
+            return std::nullopt;
+        }
+        const auto found = photoFolder_.isEmpty()
+                               ? std::nullopt
+                               : data_folder::resolveIgnoringCase(photoFolder_, name);
+        if (!found) {
+            summary_.notExported.append(
+                QStringLiteral("写真「%1」(%2): ファイルがありません").arg(name, shownPerson(row)));
+            return std::nullopt;
+        }
+        if (const auto known = photoIndex_.constFind(*found); known != photoIndex_.cend()) {
+            return *known;
+        }
+        const QString form = pictureForm(data_folder::withSeparator(photoFolder_) + *found);
+        if (form.isEmpty()) {
+            summary_.notExported.append(
+                QStringLiteral("写真「%1」(%2): 画像として読めないファイルです")
+                    .arg(name, shownPerson(row)));
+            return std::nullopt;
+        }
+        photos_.append({*found, form});
+        photoIndex_.insert(*found, photos_.size() - 1);
+        return photos_.size() - 1;
+    }
+
+    static QString familyXref(int family) { return QStringLiteral("F%1").arg(family + 1); }
+
+    void writeFamily(int index) {
+        const gedcom_families::Family& family = layout_.families[static_cast<size_t>(index)];
+        writer_.record(u"FAM", familyXref(index));
+        if (family.husband) {
+            writer_.pointer(1, u"HUSB", xrefs_.value(*family.husband));
+        }
+        if (family.wife) {
+            writer_.pointer(1, u"WIFE", xrefs_.value(*family.wife));
+        }
+        for (PersonId child : family.children) {
+            writer_.pointer(1, u"CHIL", xrefs_.value(child));
+        }
+        if (!family.marriedIn) {
+            return;
+        }
+        const family::PersonFacts& facts = kinship_.facts(*family.marriedIn);
+        if (facts.marriageDate.trimmed().isEmpty()) {
+            writer_.line(1, u"MARR", u"Y");
+        } else {
+            writeEvent(u"MARR", facts.marriageDate);
+        }
+        writeEvent(u"DIV", facts.divorceDate);
+    }
+
+    // Copies the photos into a hidden folder, then puts it and the file in place.
+    void writeFiles() {
+        const QString gedPart = partPath(folder_, gedName_);
+        const QString photoTarget = folder_ + QLatin1Char('/') + photoFolderName_;
+        QString photoPart;
+        const auto discard = [&] {
+            QFile::remove(gedPart);
+            if (!photoPart.isEmpty()) {
+                QDir(photoPart).removeRecursively();
+            }
+        };
+        try {
+            if (const int error = writeSynced(gedPart, out_); error != 0) {
+                fail(summary_.path, error);
+            }
+            if (!photos_.isEmpty()) {
+                photoPart = partPath(folder_, photoFolderName_);
+                copyPhotos(photoPart);
+            }
+            putInPlace(gedPart, photoPart, photoTarget);
+        } catch (...) {
+            discard();
+            throw;
+        }
+    }
+
+    void copyPhotos(const QString& photoPart) {
+        if (!QDir().mkdir(photoPart)) {
+            fail(folder_ + QLatin1Char('/') + photoFolderName_, errno);
+        }
+        ProgressTicker ticker(progressPart(progress_, 300, 1000), photos_.size(), 1);
+        qint64 done = 0;
+        for (const Photo& photo : photos_) {
+            QFile source(data_folder::withSeparator(photoFolder_) + photo.name);
+            const QString copy = photoPart + QLatin1Char('/') + photo.name;
+            if (!source.open(QIODevice::ReadOnly)) {
+                throw ExportError(QStringLiteral("写真「%1」を読めませんでした。")
+                                      .arg(QDir::toNativeSeparators(source.fileName())));
+            }
+            const QByteArray bytes = source.readAll();
+            if (source.error() != QFileDevice::NoError) {
+                throw ExportError(QStringLiteral("写真「%1」を読めませんでした。")
+                                      .arg(QDir::toNativeSeparators(source.fileName())));
+            }
+            if (const int error = writeSynced(copy, bytes); error != 0) {
+                fail(folder_ + QLatin1Char('/') + photoFolderName_ + QLatin1Char('/') + photo.name,
+                     error);
+            }
+            if (!ticker.tick(++done)) {
+                throw WorkCancelled();
+            }
+        }
+    }
+
+    // The photo folder of an earlier export of the same name goes with the file it belongs
+    // to: it is set aside while the new one moves in, and removed once the file is in place.
+    void putInPlace(const QString& gedPart, QString& photoPart, const QString& photoTarget) {
+        QString aside;
+        if (QFileInfo(photoTarget).isDir()) {
+            aside = partPath(folder_, photoFolderName_ + QStringLiteral(".old"));
+            if (const int error = renamed(photoTarget, aside); error != 0) {
+                fail(photoTarget, error);
+            }
+        }
+        const auto putBack = [&] {
+            if (!aside.isEmpty()) {
+                renamed(aside, photoTarget);
+            }
+        };
+        if (!photoPart.isEmpty()) {
+            if (const int error = renamed(photoPart, photoTarget); error != 0) {
+                putBack();
+                fail(photoTarget, error);
+            }
+        }
+        if (const int error = renamed(gedPart, summary_.path); error != 0) {
+            if (!photoPart.isEmpty()) {
+                renamed(photoTarget, photoPart); // removed with the part file
+            }
+            putBack();
+            fail(summary_.path, error);
+        }
+        photoPart.clear();
+        if (!aside.isEmpty()) {
+            QDir(aside).removeRecursively();
+        }
+    }
+
+    FamilyGraph graph_;
+    Kinship kinship_;
+    family::PrivacyFilter privacy_;
+    QString photoFolder_;
+    Options options_;
+    ProgressStep progress_;
+    QByteArray out_;
+    GedcomLineWriter writer_;
+    QString folder_;
+    QString gedName_;
+    QString photoFolderName_;
+    gedcom_families::Layout layout_;
+    QHash<PersonId, QString> xrefs_;
+    QList<Photo> photos_;
+    QHash<QString, qsizetype> photoIndex_;
+    Summary summary_;
+};
+
+} // namespace
+
+QString summaryText(const Summary& summary) {
+    QStringList lines;
+    lines.append(
+        QStringLiteral("「%1」に出力しました。").arg(QDir::toNativeSeparators(summary.path)));
+    lines.append(QStringLiteral("人物 %1 人、家族 %2 組、写真 %3 枚")
+                     .arg(summary.persons)
+                     .arg(summary.families)
+                     .arg(summary.photos));
+    if (summary.protectedPersons > 0) {
+        lines.append(QStringLiteral("存命の %1 人は生年月日・住所・電話・写真・備考を出力して"
+                                    "いません。")
+                         .arg(summary.protectedPersons));
+    }
+    if (summary.childrenWithFirstSpouse > 0) {
+        lines.append(QStringLiteral("配偶者が複数いる親の子 %1 人は、もう一方の親が登録されて"
+                                    "いないため、第1配偶者との子としました。")
+                         .arg(summary.childrenWithFirstSpouse));
+    }
+    if (!summary.notExported.isEmpty()) {
+        lines.append(QStringLiteral("出力しなかったもの:"));
+        for (const QString& line : summary.notExported) {
+            lines.append(QStringLiteral("・") + line);
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+Summary writeFamily(const Records& records, const QString& photoFolder, const QString& gedPath,
+                    const Options& options, const ProgressStep& progress) {
+    return Exporter(records, photoFolder, gedPath, options, progress).run();
+}
+
+Summary exportFamilyFile(const QString& familyFile, const QString& gedPath, const Options& options,
+                         const ProgressStep& progress) {
+    try {
+        FamilyFile file = FamilyFile::open(familyFile);
+        const Records records(file, progressPart(progress, 0, 300));
+        const QFileInfo info(familyFile);
+        const auto photoFolder = data_folder::photoFolderOf(info.absolutePath(), info.fileName());
+        return writeFamily(records,
+                           photoFolder ? info.absolutePath() + QLatin1Char('/') + *photoFolder
+                                       : QString(),
+                           gedPath, options, progressPart(progress, 300, 1000));
+    } catch (const StoreError& error) {
+        throw ExportError(error.message());
+    }
+}
+
+} // namespace gedcom_export

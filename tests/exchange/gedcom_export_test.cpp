@@ -1,0 +1,247 @@
+#include "exchange/gedcom_export.h"
+
+#include "family_generator.h"
+#include "sato_family.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+QByteArray digest(const QString& path) {
+    return QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256);
+}
+
+// Every entry of the folder, hidden ones included.
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+gedcom_export::Options fixedOptions(bool protectLiving = false) {
+    gedcom_export::Options options;
+    options.programVersion = QStringLiteral("1.0.0");
+    options.exportDate = QDate(2026, 1, 1);
+    options.protectLiving = protectLiving;
+    return options;
+}
+
+// The lines of each record by its xref ("I3", "F1"; "HEAD" and "TRLR" by their tag).
+QMap<QString, QStringList> recordsOf(const QByteArray& ged) {
+    QMap<QString, QStringList> records;
+    QString current;
+    static const QRegularExpression recordLine(QStringLiteral("^0 (?:@([^@]+)@ )?(\\S+)"));
+    for (const QString& line : QString::fromUtf8(ged).split(QLatin1Char('\n'))) {
+        const auto match = recordLine.match(line);
+        if (match.hasMatch()) {
+            current = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+        }
+        if (!line.isEmpty()) {
+            records[current].append(line);
+        }
+    }
+    return records;
+}
+
+class GedcomExportTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString folder() const { return dir.path(); }
+};
+
+TEST_F(GedcomExportTest, SmallFamilyIsWrittenAsTheHandWrittenFileSays) {
+    const QString family = writeSatoFamily(folder());
+    const QByteArray familyBefore = digest(family);
+    QDir().mkdir(folder() + QStringLiteral("/出力"));
+    const QString ged = folder() + QStringLiteral("/出力/佐藤家.ged");
+
+    const gedcom_export::Summary summary =
+        gedcom_export::exportFamilyFile(family, ged, fixedOptions());
+
+    const QByteArray written = contents(ged);
+    ASSERT_FALSE(written.startsWith("\xEF\xBB\xBF")) << "no byte-order mark";
+    const QList<QByteArray> lines = written.split('\n');
+    const QList<QByteArray> expected =
+        contents(QStringLiteral(KEIFUNA_EXCHANGE_GOLDEN "/sato_family.ged")).split('\n');
+    for (qsizetype i = 0; i < std::min(lines.size(), expected.size()); ++i) {
+        ASSERT_EQ(lines[i].toStdString(), expected[i].toStdString()) << "line " << i + 1;
+    }
+    EXPECT_EQ(lines.size(), expected.size());
+
+    EXPECT_EQ(summary.path, ged);
+    EXPECT_EQ(summary.persons, 10);
+    EXPECT_EQ(summary.families, 5);
+    EXPECT_EQ(summary.photos, 2);
+    EXPECT_EQ(summary.childrenWithFirstSpouse, 1); // 翔: two spouses, the other parent not given
+    ASSERT_EQ(summary.notExported.size(), 1);
+    EXPECT_TRUE(summary.notExported.front().contains(QStringLiteral("kenta.jpg")));
+    EXPECT_TRUE(summary.notExported.front().contains(QStringLiteral("A0101")));
+    const QString text = gedcom_export::summaryText(summary);
+    EXPECT_TRUE(text.contains(QStringLiteral("人物 10 人、家族 5 組、写真 2 枚")));
+    EXPECT_TRUE(text.contains(QStringLiteral("kenta.jpg")));
+
+    // The photos are copied as they are, under their real names, and nothing else is left.
+    EXPECT_EQ(digest(folder() + QStringLiteral("/出力/佐藤家_写真/misaki.jpg")),
+              digest(folder() + QStringLiteral("/佐藤家写真/misaki.jpg")));
+    EXPECT_EQ(entries(folder() + QStringLiteral("/出力/佐藤家_写真")),
+              QStringList({QStringLiteral("hanako.jpg"), QStringLiteral("misaki.jpg")}));
+    EXPECT_EQ(entries(folder() + QStringLiteral("/出力")),
+              QStringList({QStringLiteral("佐藤家.ged"), QStringLiteral("佐藤家_写真")}));
+    // Reading the family changed nothing of it and left no journal beside it.
+    EXPECT_EQ(digest(family), familyBefore);
+    EXPECT_EQ(entries(folder()),
+              QStringList({QStringLiteral("佐藤家.mdb"), QStringLiteral("佐藤家写真"),
+                           QStringLiteral("出力")}));
+}
+
+TEST_F(GedcomExportTest, ProtectingLivingPersonsLeavesOutTheirDetailsButNotTheirNames) {
+    const QString family = writeSatoFamily(folder());
+    const QString ged = folder() + QStringLiteral("/保護.ged");
+    const gedcom_export::Summary summary =
+        gedcom_export::exportFamilyFile(family, ged, fixedOptions(true));
+    const QMap<QString, QStringList> records = recordsOf(contents(ged));
+
+    // 健太 and 美咲 have no death date and were born less than a lifetime ago.
+    const QStringList kenta = records.value(QStringLiteral("I2"));
+    EXPECT_TRUE(kenta.contains(QStringLiteral("1 NAME /佐藤/ 健太")));
+    EXPECT_FALSE(kenta.contains(QStringLiteral("1 BIRT")));
+    EXPECT_FALSE(kenta.contains(QStringLiteral("1 RESI")));
+    const QStringList misaki = records.value(QStringLiteral("I3"));
+    EXPECT_TRUE(misaki.contains(QStringLiteral("1 NAME /佐藤/ 美咲")));
+    EXPECT_TRUE(misaki.contains(QStringLiteral("1 FAMC @F2@")));
+    for (const QString& line : misaki) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("1 BIRT")) ||
+                     line.startsWith(QStringLiteral("1 NOTE")) ||
+                     line.startsWith(QStringLiteral("1 OBJE")))
+            << line.toStdString();
+    }
+    // The dead keep everything.
+    const QStringList ichiro = records.value(QStringLiteral("I1"));
+    EXPECT_TRUE(ichiro.contains(QStringLiteral("1 BIRT")));
+    EXPECT_TRUE(ichiro.contains(QStringLiteral("2 ADDR 東京都千代田区一番町1")));
+    EXPECT_TRUE(records.value(QStringLiteral("I6")).contains(QStringLiteral("1 OBJE @O1@")));
+    // Only the photo of the dead is copied.
+    EXPECT_EQ(summary.photos, 1);
+    EXPECT_EQ(entries(folder() + QStringLiteral("/保護_写真")),
+              QStringList{QStringLiteral("hanako.jpg")});
+    EXPECT_GE(summary.protectedPersons, 2);
+    EXPECT_TRUE(summary.notExported.isEmpty()) << "a protected photo is no missing photo";
+}
+
+TEST_F(GedcomExportTest, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
+    const QString family = writeSatoFamily(folder());
+    const QString out = folder() + QStringLiteral("/out");
+    QDir().mkdir(out);
+    const QString ged = out + QStringLiteral("/佐藤家.ged");
+    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    writeFile(ged, "0 HEAD\nearlier export\n");
+
+    // A file where the photo folder must go: the photos cannot be put in place.
+    writeFile(out + QStringLiteral("/佐藤家_写真"), "in the way");
+    EXPECT_THROW(gedcom_export::exportFamilyFile(family, ged, fixedOptions()),
+                 gedcom_export::ExportError);
+    EXPECT_EQ(contents(ged), QByteArray("0 HEAD\nearlier export\n"));
+    EXPECT_EQ(entries(out),
+              QStringList({QStringLiteral("佐藤家.ged"), QStringLiteral("佐藤家_写真")}));
+    QFile::remove(out + QStringLiteral("/佐藤家_写真"));
+
+    // Stopped from the progress dialog while the photos are copied.
+    const auto stopLate = [](qint64 done, qint64 total) { return done < total * 9 / 10; };
+    EXPECT_THROW(gedcom_export::exportFamilyFile(family, ged, fixedOptions(), stopLate),
+                 WorkCancelled);
+    EXPECT_EQ(contents(ged), QByteArray("0 HEAD\nearlier export\n"));
+    EXPECT_EQ(entries(out), QStringList{QStringLiteral("佐藤家.ged")});
+
+    // A target folder that does not exist.
+    try {
+        gedcom_export::exportFamilyFile(family, folder() + QStringLiteral("/無い/a.ged"),
+                                        fixedOptions());
+        FAIL() << "no error";
+    } catch (const gedcom_export::ExportError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("フォルダーが見つかりません")));
+    }
+
+    // A family file that cannot be read says so in Japanese.
+    EXPECT_THROW(gedcom_export::exportFamilyFile(folder() + QStringLiteral("/無い.mdb"), ged,
+                                                 fixedOptions()),
+                 gedcom_export::ExportError);
+    EXPECT_EQ(contents(ged), QByteArray("0 HEAD\nearlier export\n"));
+}
+
+TEST_F(GedcomExportTest, AnExportReplacesAnEarlierOneWithItsPhotoFolder) {
+    const QString family = writeSatoFamily(folder());
+    const QString ged = folder() + QStringLiteral("/out.ged");
+    gedcom_export::exportFamilyFile(family, ged, fixedOptions());
+    gedcom_export::exportFamilyFile(family, ged, fixedOptions(true));
+    // The second export protects 美咲: her photo no longer goes with the file.
+    EXPECT_EQ(entries(folder() + QStringLiteral("/out_写真")),
+              QStringList{QStringLiteral("hanako.jpg")});
+    EXPECT_FALSE(contents(ged).contains("2 ADDR 大阪府大阪市北区梅田2"));
+    EXPECT_EQ(entries(folder()).filter(QStringLiteral(".part")), QStringList());
+}
+
+// A generated family of realistic shape: every pointer names a record, and every FAMS and
+// FAMC is answered by the family's HUSB, WIFE or CHIL, and the other way round.
+TEST_F(GedcomExportTest, GeneratedFamilyLinksEveryPersonAndFamilyBothWays) {
+    const QString family = folder() + QStringLiteral("/generated.mdb");
+    writeRealisticFamily(family, 2000);
+    const QString ged = folder() + QStringLiteral("/generated.ged");
+    const gedcom_export::Summary summary =
+        gedcom_export::exportFamilyFile(family, ged, fixedOptions());
+    const QByteArray bytes = contents(ged);
+    const QMap<QString, QStringList> records = recordsOf(bytes);
+
+    QSet<QString> fromPersons;  // "F1 HUSB I3" as the person says it
+    QSet<QString> fromFamilies; // and as the family says it
+    static const QRegularExpression pointer(QStringLiteral("^1 (\\w+) @([^@]+)@$"));
+    int persons = 0;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        const bool person = it.value().front().endsWith(QStringLiteral(" INDI"));
+        const bool familyRecord = it.value().front().endsWith(QStringLiteral(" FAM"));
+        persons += person ? 1 : 0;
+        QString husband;
+        for (const QString& line : it.value()) {
+            const auto match = pointer.match(line);
+            if (!match.hasMatch()) {
+                continue;
+            }
+            const QString target = match.captured(2);
+            ASSERT_TRUE(records.contains(target)) << line.toStdString();
+            if (person && match.captured(1) == QStringLiteral("FAMS")) {
+                fromPersons.insert(target + QStringLiteral(" S ") + it.key());
+            } else if (person && match.captured(1) == QStringLiteral("FAMC")) {
+                fromPersons.insert(target + QStringLiteral(" C ") + it.key());
+            } else if (familyRecord && match.captured(1) == QStringLiteral("CHIL")) {
+                fromFamilies.insert(it.key() + QStringLiteral(" C ") + target);
+            } else if (familyRecord) {
+                fromFamilies.insert(it.key() + QStringLiteral(" S ") + target);
+            }
+        }
+    }
+    EXPECT_EQ(fromPersons, fromFamilies);
+    EXPECT_EQ(persons, summary.persons);
+    EXPECT_GT(summary.families, 0);
+    // The generated placeholders carry the family's surname, so every row is a person.
+    EXPECT_EQ(summary.persons, 2000);
+    for (const QByteArray& line : bytes.split('\n')) {
+        ASSERT_LE(line.size() + 1, 255);
+    }
+}
+
+} // namespace
