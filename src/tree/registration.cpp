@@ -89,6 +89,18 @@ void registerPersons(Records& records, const RowValues& person,
     transaction.commit();
 }
 
+int addMissingPlaceholders(Records& records, const QString& familyKey) {
+    // Placeholders left by an earlier registration keep what was written into them.
+    int added = 0;
+    for (const auto& [placeholder, surname] : placeholdersOf(familyKey)) {
+        if (!records.locateCode(placeholder)) {
+            addPlaceholder(records, placeholder, surname);
+            ++added;
+        }
+    }
+    return added;
+}
+
 QString registerSpouse(Records& records, const QString& principal, int slot,
                        const RowValues& fields) {
     const bool subLineage = !lineage::isMainLineage(principal);
@@ -112,12 +124,7 @@ QString registerSpouse(Records& records, const QString& principal, int slot,
 
     Records::Transaction transaction(records);
     if (!subLineage) {
-        // Placeholders left by an earlier registration keep what was written into them.
-        for (const auto& [placeholder, surname] : placeholdersOf(*spouse)) {
-            if (!records.locateCode(placeholder)) {
-                addPlaceholder(records, placeholder, surname);
-            }
-        }
+        addMissingPlaceholders(records, lineage::familyPrefix(*spouse));
     }
     RowValues row = fields;
     row[static_cast<size_t>(Column::Code)] = *spouse;

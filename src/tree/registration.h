@@ -17,6 +17,11 @@ namespace registration {
 void registerPersons(Records& records, const RowValues& person,
                      const std::vector<RowValues>& spouses);
 
+// Adds the placeholder rows of the spouse's family `familyKey` (the spouse letter and the
+// principal's code, "BA0102") that no row holds; returns how many. The caller runs it inside
+// a transaction.
+int addMissingPlaceholders(Records& records, const QString& familyKey);
+
 // Registers a new spouse of `principal` in the empty slot `slot` (1 to 9): the spouse's row
 // (the given fields, its code, and its first link naming the principal), for a main-lineage
 // principal the placeholders of the spouse's family where they are missing, and the
