@@ -11,6 +11,7 @@
 #include "store/lineage_codes.h"
 #include "store/store_error.h"
 #include "tree/name_placeholders.h"
+#include "tree/person_identifiers.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,37 @@ RowValues placeholderRow(const QString& code, const QString& surname) {
     RowValues row;
     cell(row, Column::Code) = code;
     cell(row, Column::Surname) = surname;
+    cell(row, Column::PersonUid) = person_identifiers::create();
     return row;
+}
+
+// The slot in which `row` links `code`; 0 when it does not.
+int linkSlot(const RowValues& row, const QString& code) {
+    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+        if (row[static_cast<size_t>(spouseCodeColumn(slot))].toString() == code) {
+            return slot;
+        }
+    }
+    return 0;
+}
+
+int linkCount(const RowValues& row) {
+    int count = 0;
+    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+        count += row[static_cast<size_t>(spouseCodeColumn(slot))].isNull() ? 0 : 1;
+    }
+    return count;
+}
+
+// Whether the person's FAMC line for the family says the child was adopted into it.
+bool adoptedInto(const gedcom::Node& person, const QString& familyXref) {
+    for (const gedcom::Node& line : person.children) {
+        if (line.tag == QStringLiteral("FAMC") && line.pointer() == familyXref) {
+            return line.childValue(u"PEDI").trimmed().compare(QStringLiteral("adopted"),
+                                                              Qt::CaseInsensitive) == 0;
+        }
+    }
+    return false;
 }
 
 void writeRows(const QString& path, const FamilyRows& family, const ProgressStep& progress) {
@@ -273,6 +304,48 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
         addBackLink(spouse, cell(principal, Column::Code).toString(),
                     cell(principal, Column::GivenName));
     }
+    // What a family says of its marriage and its children: the marriage and divorce dates on
+    // the spouse's row; adoption, and which spouse is the other parent when the parent has
+    // several, on the child's row, for the parent the child's code hangs under.
+    for (const gedcom::Family& gedcomFamily : people_->families()) {
+        const auto codeOf = [&placement](int person) {
+            return person < 0 ? QString() : placement.codes[static_cast<size_t>(person)];
+        };
+        const QString husband = codeOf(gedcomFamily.husband);
+        const QString wife = codeOf(gedcomFamily.wife);
+        for (const gedcom::Couple& couple : placement.couples) {
+            if ((couple.principal == gedcomFamily.husband && couple.spouse == gedcomFamily.wife) ||
+                (couple.principal == gedcomFamily.wife && couple.spouse == gedcomFamily.husband)) {
+                RowValues& spouse =
+                    family.rows.at(placement.codes[static_cast<size_t>(couple.spouse)]);
+                const gedcom::MarriageDates dates = gedcom::PersonRows::marriageDates(gedcomFamily);
+                if (cell(spouse, Column::MarriageDate).isNull() && !dates.marriage.isEmpty()) {
+                    cell(spouse, Column::MarriageDate) = dates.marriage;
+                }
+                if (cell(spouse, Column::DivorceDate).isNull() && !dates.divorce.isEmpty()) {
+                    cell(spouse, Column::DivorceDate) = dates.divorce;
+                }
+            }
+        }
+        for (const int child : gedcomFamily.children) {
+            const QString code = codeOf(child);
+            const auto parent = code.isEmpty() ? std::nullopt : lineage::parentCode(code);
+            if (!parent || (*parent != husband && *parent != wife)) {
+                continue;
+            }
+            RowValues& row = family.rows.at(code);
+            if (adoptedInto(*people_->persons()[static_cast<size_t>(child)].node,
+                            gedcomFamily.node->xref)) {
+                cell(row, Column::Adopted) = column_values::kAdopted;
+            }
+            const QString& other = *parent == husband ? wife : husband;
+            const RowValues& parentRow = family.rows.at(*parent);
+            if (const int slot = other.isEmpty() ? 0 : linkSlot(parentRow, other);
+                slot > 0 && linkCount(parentRow) > 1) {
+                cell(row, Column::OtherParentSlot) = QString::number(slot);
+            }
+        }
+    }
     // A family's own facts go to the row that carries the marriage: the spouse's.
     QStringList familyFactsLeftOut;
     for (const gedcom::Family& gedcomFamily : people_->families()) {
@@ -395,12 +468,8 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
             notImported.append(QStringLiteral("%1: %2 件").arg(what).arg(n));
         }
     };
-    count(tally.sexes, QStringLiteral("性別（この家系図ファイルに欄がありません）"));
-    count(tally.readings, QStringLiteral("名前の読み（この家系図ファイルに欄がありません）"));
-    count(tally.adoptions, QStringLiteral("養子の印（この家系図ファイルに欄がありません）"));
-    count(tally.marriageDates, QStringLiteral("婚姻の日付（この家系図ファイルに欄がありません）"));
-    count(tally.divorceDates, QStringLiteral("離婚の日付（この家系図ファイルに欄がありません）"));
-    count(tally.identifiers, QStringLiteral("人物の識別子（この家系図ファイルに欄がありません）"));
+    count(tally.replacedIdentifiers,
+          QStringLiteral("UUID の形でないため新しい識別子を付けた _UID"));
     count(tally.sourceCitations, QStringLiteral("出典の引用"));
     QMap<QString, int> records;
     for (const gedcom::Node& record : document_->records) {

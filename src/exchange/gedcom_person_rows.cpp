@@ -1,8 +1,10 @@
 #include "exchange/gedcom_person_rows.h"
 
 #include "exchange/gedcom_date_text.h"
+#include "tree/person_identifiers.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace gedcom {
 
@@ -110,6 +112,69 @@ void setText(RowValues& row, Column column, const QString& text) {
 
 } // namespace
 
+// The readings our exports write under the name ("さとう いちろう", TYPE kana): surname
+// reading, a blank, given name reading. A reading of one word is the given name's when the
+// person has no surname, else the surname's. Readings of another kind go to the remarks.
+void PersonRows::takeReadings(const Node& name, RowValues& row, QStringList& imported) {
+    for (const Node& reading : name.children) {
+        if (reading.tag != QStringLiteral("FONE") || reading.value.trimmed().isEmpty()) {
+            continue;
+        }
+        if (reading.childValue(u"TYPE").trimmed().compare(QStringLiteral("kana"),
+                                                          Qt::CaseInsensitive) != 0) {
+            imported.append(kImportedMark + QStringLiteral("読み: ") + reading.value.trimmed());
+            continue;
+        }
+        const QString text = reading.value.trimmed();
+        const qsizetype blank = text.indexOf(u' ');
+        if (blank >= 0) {
+            setText(row, Column::SurnameReading, text.left(blank).trimmed());
+            setText(row, Column::GivenNameReading, text.mid(blank + 1).trimmed());
+        } else {
+            const bool givenOnly = row[static_cast<size_t>(Column::Surname)].isNull() &&
+                                   !row[static_cast<size_t>(Column::GivenName)].isNull();
+            setText(row, givenOnly ? Column::GivenNameReading : Column::SurnameReading, text);
+        }
+        return;
+    }
+}
+
+// The lasting identifier: the file's _UID when it is a UUID (with or without hyphens or
+// braces, or as Gramps writes it, with four check digits after it), else a new one.
+QString PersonRows::identifierOf(const Node& record) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}([0-9a-f]{4})?$"));
+    QString given = record.childValue(u"_UID").trimmed();
+    if (given.isEmpty()) {
+        given = record.childValue(u"UID").trimmed();
+    }
+    QString digits = given.toLower();
+    digits.remove(u'-').remove(u'{').remove(u'}');
+    QString identifier;
+    if (hex.match(digits).hasMatch()) {
+        identifier = digits.left(8) + u'-' + digits.mid(8, 4) + u'-' + digits.mid(12, 4) + u'-' +
+                     digits.mid(16, 4) + u'-' + digits.mid(20, 12);
+    }
+    if (identifier.isEmpty() || identifiers_.contains(identifier)) {
+        if (!given.isEmpty()) {
+            ++tally_.replacedIdentifiers;
+        }
+        identifier = person_identifiers::create();
+    }
+    identifiers_.insert(identifier);
+    return identifier;
+}
+
+MarriageDates PersonRows::marriageDates(const Family& family) {
+    MarriageDates dates;
+    if (const Node* marriage = family.node->child(u"MARR")) {
+        dates.marriage = dateOf(*marriage);
+    }
+    if (const Node* divorce = family.node->child(u"DIV")) {
+        dates.divorce = dateOf(*divorce);
+    }
+    return dates;
+}
+
 QString PersonRows::noteText(const Node& note) const {
     if (note.isPointer()) {
         const Node* record = people_.record(note.pointer());
@@ -179,23 +244,23 @@ PersonRow PersonRows::build(int person) {
             const bool maiden = line.childValue(u"TYPE").compare(QStringLiteral("maiden"),
                                                                  Qt::CaseInsensitive) == 0;
             const PersonName other = nameOf(line);
-            if (line.child(u"FONE")) {
-                ++tally_.readings;
-            }
             if (maiden && !maidenTaken) {
                 maidenTaken = true;
                 setText(row, Column::FormerName, other.surname);
             } else if (!maiden && !nameTaken && other.surname == name.surname &&
                        other.given == name.given) {
                 nameTaken = true;
+                takeReadings(line, row, imported);
             } else {
                 imported.append(kImportedMark + QStringLiteral("別名: ") +
                                 joined({other.surname, other.given}));
             }
         } else if (tag == QStringLiteral("SEX")) {
-            if (!line.value.trimmed().isEmpty() && line.value.trimmed() != QStringLiteral("U")) {
-                ++tally_.sexes;
-            }
+            const QString sex = line.value.trimmed().toUpper();
+            setText(row, Column::Sex,
+                    sex == QStringLiteral("M")   ? column_values::kMale
+                    : sex == QStringLiteral("F") ? column_values::kFemale
+                                                 : QString());
         } else if ((tag == QStringLiteral("BIRT") && !birthTaken) ||
                    (tag == QStringLiteral("DEAT") && !deathTaken)) {
             const bool birth = tag == QStringLiteral("BIRT");
@@ -241,15 +306,9 @@ PersonRow PersonRows::build(int person) {
                 imported.append(kImportedMark + QStringLiteral("参照番号: ") +
                                 joined({line.value, line.childValue(u"TYPE")}));
             }
-        } else if (tag == QStringLiteral("_UID") || tag == QStringLiteral("UID")) {
-            ++tally_.identifiers;
-        } else if (tag == QStringLiteral("FAMC")) {
-            if (line.childValue(u"PEDI").trimmed().compare(QStringLiteral("adopted"),
-                                                           Qt::CaseInsensitive) == 0) {
-                ++tally_.adoptions;
-            }
-        } else if (tag == QStringLiteral("FAMS")) {
-            // The families are read from both sides already.
+        } else if (tag == QStringLiteral("_UID") || tag == QStringLiteral("UID") ||
+                   tag == QStringLiteral("FAMC") || tag == QStringLiteral("FAMS")) {
+            // The identifier is read below; the families (with adoption) from both sides.
         } else if (tag == QStringLiteral("SOUR")) {
             ++tally_.sourceCitations;
         } else if (eventLabels().contains(tag)) {
@@ -258,6 +317,8 @@ PersonRow PersonRows::build(int person) {
             skip(QStringLiteral("INDI"), line);
         }
     }
+
+    row[static_cast<size_t>(Column::PersonUid)] = identifierOf(record);
 
     QStringList remarks = notes;
     remarks += imported;
@@ -279,9 +340,6 @@ QStringList PersonRows::familyRemarks(const Family& family) {
             continue;
         }
         if (tag == QStringLiteral("MARR") || tag == QStringLiteral("DIV")) {
-            if (line.child(u"DATE")) {
-                ++(tag == QStringLiteral("MARR") ? tally_.marriageDates : tally_.divorceDates);
-            }
             if (tag == QStringLiteral("DIV") && !line.child(u"DATE")) {
                 lines.append(kImportedMark + QStringLiteral("離婚"));
             }

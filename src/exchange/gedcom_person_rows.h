@@ -4,6 +4,7 @@
 #include "tree/row_writing.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,13 +19,7 @@ inline const QString kImportedMark = QStringLiteral("［取込］");
 
 // What the file held that no column takes, for the report.
 struct Tally {
-    // Facts with a column of their own in newer family files, not in this one.
-    int sexes = 0;
-    int readings = 0;
-    int adoptions = 0;
-    int marriageDates = 0;
-    int divorceDates = 0;
-    int identifiers = 0;
+    int replacedIdentifiers = 0; // _UID values that are no UUID, given a new identifier
     int sourceCitations = 0;
     int importedRemarkLines = 0;
     int personsWithImportedRemarks = 0;
@@ -37,8 +32,14 @@ struct PhotoReference {
 };
 
 struct PersonRow {
-    RowValues values; // the fields; code, ID and links are the caller's
+    RowValues values; // the fields; code, ID, links and the facts of families are the caller's
     std::optional<PhotoReference> photo;
+};
+
+// A family's marriage and divorce dates as typed.
+struct MarriageDates {
+    QString marriage;
+    QString divorce;
 };
 
 class PersonRows {
@@ -50,6 +51,7 @@ public:
     // The lines a family's own facts (events, notes) add to the remarks of the partner whose
     // row carries the marriage.
     QStringList familyRemarks(const Family& family);
+    static MarriageDates marriageDates(const Family& family);
 
 private:
     QString noteText(const Node& note) const;
@@ -57,8 +59,12 @@ private:
     void skip(const QString& owner, const Node& line);
     void countInside(const Node& line);
 
+    void takeReadings(const Node& name, RowValues& row, QStringList& imported);
+    QString identifierOf(const Node& record);
+
     const People& people_;
     Tally& tally_;
+    QSet<QString> identifiers_;
 };
 
 } // namespace gedcom

@@ -147,6 +147,10 @@ TEST_F(GedcomImportTest, PlacesAnotherProgramsFamilyInTheLineageModel) {
     const StoredRow& hanako = rows.at(QStringLiteral("BA01_010101"));
     EXPECT_EQ(value(hanako, Column::Surname), QStringLiteral("山田"));
     EXPECT_EQ(value(hanako, Column::FormerName), QStringLiteral("田中"));
+    EXPECT_EQ(value(hanako, Column::Sex), QStringLiteral("女"));
+    EXPECT_EQ(value(hanako, Column::MarriageDate), QStringLiteral("1944年"));
+    EXPECT_EQ(value(ichiro, Column::Sex), QStringLiteral("男"));
+    EXPECT_EQ(value(ichiro, Column::PersonUid).size(), 36) << "a new person gets an identifier";
     EXPECT_EQ(value(ichiro, spouseCodeColumn(1)), QStringLiteral("BA01_010101"));
     EXPECT_EQ(value(ichiro, spouseNameColumn(1)), QStringLiteral("花子"));
     EXPECT_EQ(value(hanako, spouseCodeColumn(1)), QStringLiteral("A01"));

@@ -1,0 +1,272 @@
+#include "exchange/gedcom_export.h"
+#include "exchange/gedcom_import.h"
+#include "exchange/gedcom_import_support.h"
+#include "family_generator.h"
+#include "store/family_file.h"
+#include "store/lineage_codes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace import_test;
+
+namespace {
+
+// The columns a family keeps through an export and an import. "ID" is renumbered, and the
+// names beside the links are written again from the linked person's given name.
+std::vector<Column> comparedColumns() {
+    std::vector<Column> columns;
+    for (int c = 0; c < kColumnCount; ++c) {
+        const auto column = static_cast<Column>(c);
+        const bool linkName = c >= static_cast<int>(Column::SpouseName1) &&
+                              c < static_cast<int>(Column::SpouseName1) + 9;
+        if (column != Column::Id && !linkName) {
+            columns.push_back(column);
+        }
+    }
+    return columns;
+}
+
+// What a column should hold after the round trip: the same, except that "-" (a name not
+// given) comes back as no name where the lineage does not require one, a link to a code no
+// row holds is not a marriage anyone can export, and a photo that is not in the photo folder
+// cannot travel.
+QString expected(const std::map<QString, StoredRow>& family, const StoredRow& row, Column column,
+                 const QString& photoFolder) {
+    const QString stored = value(row, column);
+    if (column == Column::PhotoFile && !QFile::exists(photoFolder + u'/' + stored)) {
+        return {};
+    }
+    const bool name =
+        column == Column::Surname || column == Column::GivenName || column == Column::FormerName;
+    if (name && stored == QStringLiteral("-") &&
+        (column == Column::FormerName || !lineage::isMainLineage(value(row, Column::Code)))) {
+        return {};
+    }
+    // A child whose other parent was not given goes into the family with the first spouse:
+    // it comes back as that spouse's child where the parent has several.
+    if (column == Column::OtherParentSlot && stored.isEmpty()) {
+        const auto parent = lineage::parentCode(value(row, Column::Code));
+        const auto parentRow = parent ? family.find(*parent) : family.end();
+        if (parentRow != family.end() && !value(parentRow->second, spouseCodeColumn(2)).isEmpty()) {
+            return QStringLiteral("1");
+        }
+    }
+    const int c = static_cast<int>(column);
+    const bool link =
+        c >= static_cast<int>(Column::SpouseCode1) && c < static_cast<int>(Column::SpouseCode1) + 9;
+    if (link && !stored.isEmpty() && !family.count(stored)) {
+        return {};
+    }
+    return stored;
+}
+
+// Every difference between two families, one line each, by code and column name.
+QStringList differences(const QString& before, const QString& after) {
+    const QString photoFolder = QFileInfo(before).absolutePath() + u'/' +
+                                QFileInfo(before).completeBaseName() + QStringLiteral("写真");
+    const auto original = familyRows(before);
+    const auto returned = familyRows(after);
+    QStringList found;
+    for (const auto& [code, row] : original) {
+        const auto back = returned.find(code);
+        if (back == returned.end()) {
+            found.append(QStringLiteral("%1: missing").arg(code));
+            continue;
+        }
+        // A person without an identifier (a family not yet opened for editing) gets one.
+        if (value(row, Column::PersonUid).isEmpty() &&
+            value(back->second, Column::PersonUid).size() != 36) {
+            found.append(QStringLiteral("%1: no identifier").arg(code));
+        }
+        for (const Column column : comparedColumns()) {
+            if (column == Column::PersonUid && value(row, column).isEmpty()) {
+                continue;
+            }
+            if (expected(original, row, column, photoFolder) != value(back->second, column)) {
+                found.append(QStringLiteral("%1 %2: [%3] became [%4]")
+                                 .arg(code, columnName(column),
+                                      expected(original, row, column, photoFolder),
+                                      value(back->second, column)));
+            }
+        }
+    }
+    for (const auto& [code, row] : returned) {
+        if (!original.count(code)) {
+            found.append(QStringLiteral("%1: added").arg(code));
+        }
+    }
+    return found;
+}
+
+class GedcomRoundTrip : public ::testing::Test {
+protected:
+    // Exports the family and imports the file into a new family; returns its path.
+    QString exportAndImport(const QString& familyPath) {
+        const QString gedcomPath = dir_.filePath(QStringLiteral("out/family.ged"));
+        QDir().mkpath(dir_.filePath(QStringLiteral("out")));
+        gedcom_export::exportFamilyFile(familyPath, gedcomPath, {});
+        const QString target = dir_.filePath(QStringLiteral("back"));
+        QDir().mkpath(target);
+        const GedcomImport import = GedcomImport::read(gedcomPath);
+        const GedcomImport::Report report =
+            import.write(target, QStringLiteral("戻り"), import.suggestedTop().value_or(-1));
+        EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("そのまま使いました")))
+            << report.text.toStdString();
+        return target + QStringLiteral("/戻り.mdb");
+    }
+
+    // A small picture for every photo name the family's rows give.
+    void writePhotos(const QString& familyPath) {
+        const QString folder =
+            dir_.filePath(QStringLiteral("DataBase/") + QFileInfo(familyPath).completeBaseName() +
+                          QStringLiteral("写真"));
+        QDir().mkpath(folder);
+        for (const auto& [code, row] : familyRows(familyPath)) {
+            const QString name = value(row, Column::PhotoFile);
+            if (!name.isEmpty() && !QFile::exists(folder + u'/' + name)) {
+                QImage picture(8, 8, QImage::Format_RGB32);
+                picture.fill(qRgb(code.size() * 7 % 256, 80, 120));
+                picture.save(folder + u'/' + name, "JPEG");
+            }
+        }
+    }
+
+    QString dataPath(const QString& name) {
+        QDir().mkpath(dir_.filePath(QStringLiteral("DataBase")));
+        return dir_.filePath(QStringLiteral("DataBase/") + name);
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(GedcomRoundTrip, GeneratedFamiliesComeBackRowByRow) {
+    // The smaller family with every photo on disk, the larger one without its photos.
+    for (const auto& [rows, seed, photos] :
+         {std::tuple{300, 1, true}, std::tuple{2000, 7, false}}) {
+        SCOPED_TRACE(rows);
+        const QString path = dataPath(QStringLiteral("生成%1.mdb").arg(seed));
+        writeRealisticFamily(path, rows, static_cast<quint64>(seed));
+        if (photos) {
+            writePhotos(path);
+        }
+        const QString back = exportAndImport(path);
+        const QStringList found = differences(path, back);
+        EXPECT_TRUE(found.isEmpty()) << found.mid(0, 30).join(u'\n').toStdString();
+        QDir(dir_.filePath(QStringLiteral("back"))).removeRecursively();
+        QDir(dir_.filePath(QStringLiteral("out"))).removeRecursively();
+    }
+}
+
+TEST_F(GedcomRoundTrip, AFamilyWithEverythingAnExportMustKeepComesBack) {
+    using Row = std::vector<std::pair<Column, QString>>;
+    const QString longRemark =
+        QStringLiteral("連絡先 a@b.jp\n二行目、") + QStringLiteral("あいうえお𠮷").repeated(40);
+    std::vector<Row> rows = {
+        {{Column::Code, QStringLiteral("A01")},
+         {Column::Surname, QStringLiteral("佐藤")},
+         {Column::GivenName, QStringLiteral("一郎")},
+         {Column::Birth, QStringLiteral("S5.3.12")},
+         {Column::Death, QStringLiteral("平成元年1月8日")},
+         {Column::Address, QStringLiteral("東京都千代田区一番町1")},
+         {Column::Phone, QStringLiteral("03-1234-5678")},
+         {Column::PhotoFile, QStringLiteral("ichiro.jpg")},
+         {Column::Remarks, longRemark},
+         {Column::Sex, QStringLiteral("男")},
+         {Column::SurnameReading, QStringLiteral("さとう")},
+         {Column::GivenNameReading, QStringLiteral("いちろう")},
+         {Column::PersonUid, QStringLiteral("6f1c2b9e-5d3a-4c1e-9a7b-2e8f0d4c6a10")}},
+        {{Column::Code, QStringLiteral("A0101")},
+         {Column::Surname, QStringLiteral("-")},
+         {Column::GivenName, QStringLiteral("-")},
+         {Column::Birth, QStringLiteral("1970/3")},
+         {Column::PhotoFile, QStringLiteral("ichiro.jpg")},
+         {Column::Adopted, QStringLiteral("1")},
+         {Column::OtherParentSlot, QStringLiteral("1")}},
+        // A gap in the child numbers, as a deletion of old left it.
+        {{Column::Code, QStringLiteral("A0103")},
+         {Column::Surname, QStringLiteral("佐藤")},
+         {Column::GivenName, QStringLiteral("翔")},
+         {Column::Birth, QStringLiteral("不明 (戸籍なし)")},
+         {Column::Death, QStringLiteral("1970年頃")},
+         {Column::Sex, QStringLiteral("女")},
+         {Column::OtherParentSlot, QStringLiteral("3")}},
+        // The spouse's family with her parents named and a brother married in turn.
+        {{Column::Code, QStringLiteral("BA01_01")}, {Column::Surname, QStringLiteral("先々代")}},
+        {{Column::Code, QStringLiteral("BA01_0101")},
+         {Column::Surname, QStringLiteral("田中")},
+         {Column::GivenName, QStringLiteral("権兵衛")},
+         {spouseCodeColumn(1), QStringLiteral("KBA01_0101")}},
+        {{Column::Code, QStringLiteral("KBA01_0101")},
+         {Column::Surname, QStringLiteral("田中")},
+         {Column::GivenName, QStringLiteral("トメ")},
+         {spouseCodeColumn(1), QStringLiteral("BA01_0101")}},
+        {{Column::Code, QStringLiteral("BA01_010101")},
+         {Column::Surname, QStringLiteral("佐藤")},
+         {Column::GivenName, QStringLiteral("花子")},
+         {Column::FormerName, QStringLiteral("田中")},
+         {Column::Birth, QStringLiteral("大正14年～昭和2年")},
+         {Column::MarriageDate, QStringLiteral("昭和7年4月")},
+         {Column::DivorceDate, QStringLiteral("昭和20年")},
+         {spouseCodeColumn(1), QStringLiteral("A01")}},
+        {{Column::Code, QStringLiteral("BA01_010102")},
+         {Column::Surname, QStringLiteral("田中")},
+         {Column::GivenName, QStringLiteral("次郎")},
+         {spouseCodeColumn(2), QStringLiteral("LBA01_010102")}},
+        {{Column::Code, QStringLiteral("LBA01_010102")},
+         {Column::Surname, QStringLiteral("山本")},
+         {Column::GivenName, QStringLiteral("良子")},
+         {spouseCodeColumn(1), QStringLiteral("BA01_010102")}},
+    };
+    // Nine spouses of the top person, the last without the heads of her family, as a file
+    // damaged by hand has it.
+    for (int slot = 2; slot <= 9; ++slot) {
+        const QString spouse = *lineage::spouseCode(QStringLiteral("A01"), slot, false);
+        rows[0].push_back({spouseCodeColumn(slot), spouse});
+        rows.push_back({{Column::Code, spouse},
+                        {Column::Surname, QStringLiteral("妻%1").arg(slot)},
+                        {spouseCodeColumn(1), QStringLiteral("A01")}});
+        if (slot < 9) {
+            const QString family = lineage::familyPrefix(spouse);
+            rows.push_back({{Column::Code, family + QStringLiteral("_01")},
+                            {Column::Surname, QStringLiteral("先々代")}});
+            rows.push_back({{Column::Code, family + QStringLiteral("_0101")},
+                            {Column::Surname, QStringLiteral("先代")}});
+        }
+    }
+    rows[0].push_back({spouseCodeColumn(1), QStringLiteral("BA01_010101")});
+
+    const QString path = dataPath(QStringLiteral("佐藤家.mdb"));
+    FamilyFile::writeTemplate(path);
+    {
+        FamilyFile file = FamilyFile::open(path);
+        file.execute(QStringLiteral("DELETE FROM \"登録\""));
+        for (const Row& row : rows) {
+            QStringList names;
+            QStringList marks;
+            QVariantList values;
+            for (const auto& [column, text] : row) {
+                names.append(u'"' + columnName(column) + u'"');
+                marks.append(QStringLiteral("?"));
+                values.append(text);
+            }
+            file.execute(QStringLiteral("INSERT INTO \"登録\" (%1) VALUES (%2)")
+                             .arg(names.join(u','), marks.join(u',')),
+                         values);
+        }
+    }
+    writePhotos(path);
+    const QString back = exportAndImport(path);
+    // The heads the last spouse's family lacked are added, as registration makes them.
+    EXPECT_EQ(differences(path, back),
+              QStringList({QStringLiteral("JA01_01: added"), QStringLiteral("JA01_0101: added")}));
+    EXPECT_EQ(value(familyRows(back).at(QStringLiteral("JA01_0101")), Column::Surname),
+              QStringLiteral("先代"));
+    EXPECT_EQ(value(familyRows(back).at(QStringLiteral("A0101")), Column::PhotoFile),
+              QStringLiteral("ichiro.jpg"));
+}
+
+} // namespace
