@@ -110,11 +110,25 @@ private:
         return found;
     }
 
-    // The couple (1-based, in slot order) a child comes from: the first; 0 when the parent
-    // has no spouse.
-    static qint32 groupOf(const Records::RowView&,
+    QString sexOf(PersonId person) const { return graph_.row(person).text(Column::Sex).toString(); }
+
+    // The couple (1-based, in slot order) a child comes from: the one its row names, else
+    // the first; 0 when the parent has no spouse.
+    static qint32 groupOf(const Records::RowView& child,
                           const std::vector<FamilyGraph::Couple>& couples) {
-        return couples.empty() ? 0 : 1;
+        if (couples.empty()) {
+            return 0;
+        }
+        bool ok = false;
+        const int slot = child.text(Column::OtherParentSlot).toInt(&ok);
+        if (ok) {
+            for (size_t k = 0; k < couples.size(); ++k) {
+                if (couples[k].slot == slot) {
+                    return static_cast<qint32>(k) + 1;
+                }
+            }
+        }
+        return 1;
     }
 
     // Breadth first, so that every block's children follow one another and come after it.
@@ -197,8 +211,12 @@ private:
 
     void buildMembers(Block& block, const std::vector<FamilyGraph::Couple>& couples) {
         const int coupleCount = std::max(1, static_cast<int>(couples.size()));
-        // The person of the lineage on the right, the spouses to the left.
-        block.spousesRight = false;
+        // Husband on the right, wife on the left when the sexes are known; otherwise the
+        // person of the lineage on the right.
+        const QString ownSex = sexOf(block.person);
+        block.spousesRight = ownSex == column_values::kFemale ||
+                             (ownSex.isEmpty() && !couples.empty() &&
+                              sexOf(couples.front().spouse) == column_values::kMale);
         std::vector<Member> ordered;
         ordered.push_back(Member{block.person, Role::Lineage, 0});
         for (size_t k = 0; k < couples.size(); ++k) {

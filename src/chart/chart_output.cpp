@@ -27,7 +27,7 @@ namespace {
 constexpr double kUnitsPerMm = chart_units::kPerMillimetre;
 // A PNG is drawn at this resolution unless that would make too large a picture.
 constexpr double kPngDpi = 200.0;
-constexpr double kLargestPngPixels = 60e6;
+constexpr double kLargestPngPixels = 16e6;
 
 const QColor kInk(0x20, 0x20, 0x20);
 const QColor kGrid(0xc0, 0x30, 0x30);
@@ -214,8 +214,7 @@ std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
         }
     }
     // Qt leaves the rarer kanji of names without text; put it back so names can be found.
-    pdf_text_map::addMissingCharacters(part.path(),
-                                       [&layout] { return charactersBeyondBmp(layout); });
+    mendPdfText(part.path(), layout);
     return part.commit() ? std::nullopt : std::optional<QString>(cannotWrite(path));
 }
 
@@ -300,6 +299,10 @@ std::optional<QString> write(const ChartLayout& layout, const QString& path,
         return writePng(layout, path);
     }
     return cannotWrite(path);
+}
+
+void mendPdfText(const QString& path, const ChartLayout& layout) {
+    pdf_text_map::addMissingCharacters(path, [&layout] { return charactersBeyondBmp(layout); });
 }
 
 void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,

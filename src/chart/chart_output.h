@@ -33,4 +33,7 @@ std::optional<QString> write(const ChartLayout& layout, const QString& path,
 void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,
                  const TilePlan& plan);
 
+// Gives the characters beyond U+FFFF (𠮷) their text in a PDF of `layout` that Qt wrote.
+void mendPdfText(const QString& path, const ChartLayout& layout);
+
 } // namespace chart_output

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <cmath>
 
 namespace chart_painter {
 
@@ -11,13 +12,18 @@ const QColor kInk(0x20, 0x20, 0x20);
 const QColor kPaper(Qt::white);
 const QColor kSelected(0xff, 0xee, 0x99);
 const QColor kMarkFrame(0x80, 0x80, 0x80);
+// Device pixels of a name character below which names are not drawn.
+constexpr double kSmallestText = 2.5;
 
 void paintBox(QPainter& painter, const ChartStyle& style, bool vertical,
-              const ChartLayout::Box& box, bool selected) {
+              const ChartLayout::Box& box, bool selected, bool withText) {
     const bool lineage = box.role == ChartLayout::Role::Lineage;
     painter.setPen(QPen(kInk, lineage ? 3.0 : 1.5));
     painter.setBrush(selected ? kSelected : kPaper);
     painter.drawRect(box.rect);
+    if (!withText) {
+        return;
+    }
     painter.setPen(kInk);
     const QRectF inner =
         box.rect.adjusted(style.padding, style.padding, -style.padding, -style.padding);
@@ -68,9 +74,17 @@ void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
     }
 
     const bool vertical = layout.options().verticalNames;
+    // Text too small to read is left out: a whole large chart on screen draws its shape fast.
+    const double pixelsPerUnit =
+        std::hypot(painter.worldTransform().m11(), painter.worldTransform().m12());
+    const bool withText = style.name.em() * pixelsPerUnit >= kSmallestText;
     for (const qint32 i : layout.boxesIn(area)) {
         const ChartLayout::Box& box = layout.boxes()[i];
-        paintBox(painter, style, vertical, box, selected && *selected == box.person);
+        paintBox(painter, style, vertical, box, selected && *selected == box.person, withText);
+    }
+    if (!withText) {
+        painter.restore();
+        return;
     }
 
     for (const qint32 i : layout.marksIn(area)) {

@@ -98,6 +98,72 @@ TEST(ChartLayout, SpousesStandBesideThePersonInSlotOrder) {
     }
 }
 
+TEST(ChartLayout, SexesPlaceHusbandsRightAndChildrenUnderTheirOwnParents) {
+    TempFamily temp;
+    const QString first = chart_fixtures::spouseOf(q("A01"), 1);
+    const QString second = chart_fixtures::spouseOf(q("A01"), 2);
+    const QString path =
+        temp.writeRows(q("mother.mdb"),
+                       {{q("A01"), q("佐藤"), q("花子"), {{first, q("一郎")}, {second, q("二郎")}}},
+                        {first, q("田中"), q("一郎"), {{q("A01"), q("花子")}}},
+                        {second, q("山本"), q("二郎"), {{q("A01"), q("花子")}}},
+                        {q("A0101"), q("佐藤"), q("長女")},
+                        {q("A0102"), q("佐藤"), q("長男")},
+                        {q("A0103"), q("佐藤"), q("次女")}});
+    const auto set = [&path](const QString& code, Column column, const QString& value) {
+        FamilyFile file = FamilyFile::open(path);
+        file.execute(QStringLiteral("UPDATE \"登録\" SET \"%1\" = ? WHERE \"当事者\" = ?")
+                         .arg(columnName(column)),
+                     {value, code});
+    };
+    set(q("A01"), Column::Sex, column_values::kFemale);
+    set(first, Column::Sex, column_values::kMale);
+    set(second, Column::Sex, column_values::kMale);
+    // 長女 and 次女 are the second husband's children; 長男 names nobody, so the first's.
+    set(q("A0101"), Column::OtherParentSlot, q("2"));
+    set(q("A0103"), Column::OtherParentSlot, q("2"));
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const OpenedFamily opened(path);
+        ChartOptions options;
+        options.verticalNames = vertical;
+        const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+        expectChartRules(layout, opened.graph);
+        const ChartLayout::Box* wife = boxNamed(layout, q("佐藤 花子"));
+        const ChartLayout::Box* husband1 = boxNamed(layout, q("田中 一郎"));
+        const ChartLayout::Box* husband2 = boxNamed(layout, q("山本 二郎"));
+        ASSERT_TRUE(wife && husband1 && husband2);
+        EXPECT_LT(wife->rect.right(), husband1->rect.left());
+        EXPECT_LT(husband1->rect.right(), husband2->rect.left());
+        // A line leaves each marriage that has children, from that marriage's line.
+        const ChartStyle& measures = layout.style();
+        for (const int couple : {1, 2}) {
+            const double y = wife->rect.top() + measures.firstLine +
+                             (couple - 1) * measures.lineStep + measures.doubleLineGap / 2;
+            int descents = 0;
+            for (const ChartLayout::Line& line : layout.lines()) {
+                descents += !line.doubled && line.line.x1() == line.line.x2() &&
+                            std::abs(line.line.y1() - y) < 1e-6;
+            }
+            EXPECT_EQ(descents, 1) << "couple " << couple;
+        }
+        // The two daughters hang from one bar, their brother from another.
+        const auto barAbove = [&layout](const ChartLayout::Box* child) {
+            for (const ChartLayout::Line& line : layout.lines()) {
+                if (line.line.x1() == child->rect.center().x() &&
+                    line.line.y2() == child->rect.top()) {
+                    return line.line.y1();
+                }
+            }
+            return -1.0;
+        };
+        const double daughter = barAbove(boxNamed(layout, q("佐藤 長女")));
+        EXPECT_GT(daughter, 0);
+        EXPECT_EQ(barAbove(boxNamed(layout, q("佐藤 次女"))), daughter);
+        EXPECT_NE(barAbove(boxNamed(layout, q("佐藤 長男"))), daughter);
+    }
+}
+
 TEST(ChartLayout, SpouseFamilyIsAReferenceAndAChartOfItsOwn) {
     TempFamily temp;
     const auto families = chart_fixtures::smallFamilies();
