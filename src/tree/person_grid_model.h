@@ -35,8 +35,13 @@ public:
     void setForeground(int row, int column, const QColor& colour);
     bool raised(int row, int column) const;
     void setRaised(int row, int column, bool raised);
+    // What the cell's tooltip tells beyond its text (a date's other calendar, an age, why a
+    // text is no date); empty for none.
+    QString toolTip(int row, int column) const;
+    void setToolTip(int row, int column, const QString& text);
 
-    // Empties rows 1 to 29 of a person column and removes its photo; the family-tree cell of
+    // Empties rows 1 to 29 of a person column, with their tooltips, and removes its photo;
+    // the family-tree cell of
     // row 10 stays when `keepFamilyCell` is set (the details tables never clear it).
     void clearPersonColumn(int column, bool keepFamilyCell);
 
@@ -59,6 +64,7 @@ private:
         QColor background;
         QColor foreground;
         bool raised = false;
+        QString toolTip;
     };
 
     Cell& cell(int row, int column) { return cells_[static_cast<size_t>(row * kColumns + column)]; }

@@ -1,5 +1,6 @@
 #include "tree/selection.h"
 
+#include "family/life_dates.h"
 #include "store/app_state.h"
 #include "store/data_folder.h"
 #include "store/date_text.h"
@@ -10,6 +11,8 @@
 #include "tree/grid_rows.h"
 #include "tree/picture_reading.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <array>
 #include <utility>
 
@@ -31,6 +34,37 @@ constexpr std::array<std::pair<int, Column>, 7> kTextRows = {{
     {grid_row::kRemarks, Column::Remarks},
     {grid_row::kCode, Column::Code},
 }};
+
+// A colour for the text of a date that is no date, readable on the palette's table cells.
+QColor problemColour() {
+    const bool dark = QGuiApplication::palette().color(QPalette::Base).lightnessF() < 0.5;
+    return dark ? QColor(255, 140, 140) : QColor(192, 0, 0);
+}
+
+// The date cells tell, on hovering, what the cell's short form does not: each date as typed
+// with the other calendar, the age, and why a text is no date (that cell's text is coloured).
+// The cell texts stay as they are, so that a save writes only what the user edits.
+void showLifeDates(PersonGridModel& table, int column, const QString& birth, const QString& death) {
+    const family::LifeDates life = family::describeLife(birth, death);
+    const auto join = [](const QStringList& lines) {
+        QStringList kept;
+        for (const QString& line : lines) {
+            if (!line.isEmpty()) {
+                kept.append(line);
+            }
+        }
+        return kept.join(QLatin1Char('\n'));
+    };
+    table.setToolTip(grid_row::kBirth, column,
+                     join({life.birthShown, life.age, life.birthProblem}));
+    table.setToolTip(grid_row::kDeath, column,
+                     join({life.deathShown, life.deathShown.isEmpty() ? QString() : life.age,
+                           life.deathProblem}));
+    table.setForeground(grid_row::kBirth, column,
+                        life.birthProblem.isEmpty() ? QColor() : problemColour());
+    table.setForeground(grid_row::kDeath, column,
+                        life.deathProblem.isEmpty() ? QColor() : problemColour());
+}
 
 } // namespace
 
@@ -209,6 +243,7 @@ void Selection::fillColumn(int tableIndex, int column) {
             table.setText(row, column, date_text::displayText(value));
         }
     }
+    showLifeDates(table, column, records.text(Column::Birth), records.text(Column::Death));
     const QVariant photo = records.field(Column::PhotoFile);
     if (!photo.isNull()) {
         table.setText(kPhotoRow, column, photo.toString());

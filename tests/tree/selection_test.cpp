@@ -101,6 +101,29 @@ TEST_F(SelectionTest, ClickShowsPrincipalAndSpousesAndMarksTheNode) {
     EXPECT_EQ(state.lastSurname, q("佐藤"));
 }
 
+TEST_F(SelectionTest, DateCellsTellTheOtherCalendarTheAgeAndWhyATextIsNoDate) {
+    selection.nodeClicked(0, q("A0101"));
+    const PersonGridModel& table = trees.details(0);
+    // The texts stay what a save compares against; the tooltips say the rest.
+    EXPECT_EQ(table.text(grid_row::kBirth, 1), q("1970/03/12"));
+    EXPECT_EQ(table.toolTip(grid_row::kBirth, 1), q("S45/3/12（1970）\n死亡時 満29歳"));
+    EXPECT_EQ(table.toolTip(grid_row::kDeath, 1), q("1999/7（平成11年）\n死亡時 満29歳"));
+    EXPECT_FALSE(table.foreground(grid_row::kBirth, 1).isValid());
+    // "不明" is no date: its cell is coloured and says why.
+    EXPECT_EQ(table.text(grid_row::kBirth, 2), q("不明"));
+    EXPECT_TRUE(table.toolTip(grid_row::kBirth, 2).contains(q("日付として読めません")));
+    EXPECT_TRUE(table.foreground(grid_row::kBirth, 2).isValid());
+    EXPECT_EQ(table.data(table.indexAt(grid_row::kBirth, 2), Qt::ToolTipRole).toString(),
+              table.toolTip(grid_row::kBirth, 2));
+    EXPECT_FALSE(table.foreground(grid_row::kDeath, 2).isValid());
+
+    // The next person's empty dates leave no tooltip or colour of the one before.
+    selection.nodeClicked(0, q("A0102"));
+    EXPECT_TRUE(table.toolTip(grid_row::kBirth, 1).isEmpty());
+    EXPECT_TRUE(table.toolTip(grid_row::kBirth, 2).isEmpty());
+    EXPECT_FALSE(table.data(table.indexAt(grid_row::kDeath, 1), Qt::ToolTipRole).isValid());
+}
+
 TEST_F(SelectionTest, PersonWithoutSpousesReadsWithTwoSlashes) {
     selection.nodeClicked(0, q("A0102"));
     EXPECT_EQ(trees.tree(0).text(q("A0102")), q("佐藤 二郎//"));

@@ -1,0 +1,101 @@
+#include "family/life_dates.h"
+
+namespace family {
+
+namespace {
+
+// The era year of a western point, from its day: "昭和45年"; empty before Meiji.
+QString eraYearOf(const DatePoint& point) {
+    PartialDate single;
+    single.flaw = DateFlaw::None;
+    single.start = point;
+    const QString era = toJapaneseEra(single);
+    const qsizetype year = era.indexOf(u'年');
+    if (era.isEmpty() || era.front().isDigit() || year < 0) {
+        return {};
+    }
+    return era.left(year + 1);
+}
+
+} // namespace
+
+QString otherCalendar(const PartialDate& date) {
+    if (!date.isDate()) {
+        return {};
+    }
+    if (date.start.era) {
+        QString western = QString::number(date.start.year);
+        if (date.end && date.end->year != date.start.year) {
+            western += u'～' + QString::number(date.end->year);
+        }
+        return western;
+    }
+    QString era = eraYearOf(date.start);
+    if (era.isEmpty()) {
+        return {};
+    }
+    if (date.end) {
+        const QString end = eraYearOf(*date.end);
+        if (!end.isEmpty() && end != era) {
+            era += u'～' + end;
+        }
+    }
+    return era;
+}
+
+QString withOtherCalendar(const PartialDate& date) {
+    const QString typed = date.text.trimmed();
+    const QString other = otherCalendar(date);
+    return other.isEmpty() ? typed : typed + u'（' + other + u'）';
+}
+
+QString flawReason(DateFlaw flaw) {
+    switch (flaw) {
+    case DateFlaw::None:
+        return {};
+    case DateFlaw::NotDateText:
+        return QStringLiteral("日付として読めません。");
+    case DateFlaw::NoYear:
+        return QStringLiteral("年が書かれていません。");
+    case DateFlaw::TwoDigitYear:
+        return QStringLiteral("西暦の年が2桁で、何世紀かわかりません。");
+    case DateFlaw::NoSuchDay:
+        return QStringLiteral("暦にない日付です。");
+    case DateFlaw::OutsideEra:
+        return QStringLiteral("その元号の期間にない日付です。");
+    case DateFlaw::ReversedRange:
+        return QStringLiteral("期間の終わりが始まりより前です。");
+    }
+    return {};
+}
+
+LifeDates describeLife(QStringView birth, QStringView death, const QDate& today) {
+    LifeDates life;
+    const PartialDate born = parsePartialDate(birth);
+    const PartialDate died = parsePartialDate(death);
+    const bool hasBirth = !birth.trimmed().isEmpty();
+    const bool hasDeath = !death.trimmed().isEmpty();
+    if (hasBirth) {
+        life.birthShown = withOtherCalendar(born);
+        life.birthProblem = flawReason(born.flaw);
+    }
+    if (hasDeath) {
+        life.deathShown = withOtherCalendar(died);
+        life.deathProblem = flawReason(died.flaw);
+    }
+    if (born.isDate() && died.isDate() && died.latestDay() < born.earliestDay()) {
+        life.deathProblem = QStringLiteral("没年月日が生年月日より前です。");
+        return life;
+    }
+    if (!hasDeath) {
+        const PartialDate now = parsePartialDate(today.toString(QStringLiteral("yyyy/M/d")));
+        if (const auto years = fullYearsBetween(born, now)) {
+            life.age = QStringLiteral("満%1歳").arg(*years);
+        }
+    } else if (const auto years = fullYearsBetween(born, died)) {
+        life.age = QStringLiteral("死亡時 満%1歳").arg(*years);
+    }
+    return life;
+}
+
+} // namespace family

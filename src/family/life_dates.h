@@ -1,0 +1,39 @@
+#pragma once
+
+#include "family/partial_date.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+
+// How a person's birth and death dates read to the user: each as typed with the other
+// calendar beside it, the age, and why a text is no date or cannot be one. The stored texts
+// are never changed.
+namespace family {
+
+// The year in the calendar the date was not typed in: "昭和45年" for "1970/3/12", "1970" for
+// "昭和45年3月12日", "昭和40年～昭和49年" for "1965～1974"; empty for no date and for a western
+// date before the Meiji era.
+QString otherCalendar(const PartialDate& date);
+
+// The text as typed, with the other calendar beside it: "1970/3/12（昭和45年）",
+// "昭和45年3月12日（1970）"; the text alone when there is no other calendar to give.
+QString withOtherCalendar(const PartialDate& date);
+
+// Why a text is no date, in words for the user; empty for a date.
+QString flawReason(DateFlaw flaw);
+
+struct LifeDates {
+    QString birthShown; // as typed with the other calendar; empty for an empty text
+    QString deathShown;
+    QString birthProblem; // why the birth date is no date; empty when it is one or empty
+    QString deathProblem; // likewise, also when death comes before birth
+    // "満56歳" for the living (no death date typed), "死亡時 満72歳" for the dead; empty when
+    // the dates leave the age open.
+    QString age;
+};
+
+LifeDates describeLife(QStringView birth, QStringView death,
+                       const QDate& today = QDate::currentDate());
+
+} // namespace family
