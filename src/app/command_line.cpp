@@ -6,6 +6,62 @@
 namespace {
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
+
+// Options QApplication reads for itself (-style fusion, -platform=xcb, --reverse …): they are
+// left to it, not refused as unknown.
+const QStringList kQtOptionsWithValue = {
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowtitle"),
+    QStringLiteral("qwindowicon"),     QStringLiteral("style"),
+    QStringLiteral("stylesheet"),      QStringLiteral("session"),
+    QStringLiteral("display"),         QStringLiteral("geometry"),
+    QStringLiteral("title"),           QStringLiteral("name")};
+const QStringList kQtFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                              QStringLiteral("nograb"), QStringLiteral("dograb"),
+                              QStringLiteral("sync")};
+
+// The option's name without its dashes and any "=value"; empty for a plain argument.
+QString optionName(const QString& argument) {
+    if (!argument.startsWith(QLatin1Char('-')) || argument.size() < 2) {
+        return {};
+    }
+    const QString bare = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+    return bare.section(QLatin1Char('='), 0, 0);
+}
+
+QStringList withoutQtOptions(const QStringList& arguments) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--")) {
+            kept += arguments.mid(i); // what follows are file names
+            break;
+        }
+        const QString name = optionName(argument);
+        if (i > 0 && kQtFlags.contains(name)) {
+            continue;
+        }
+        if (i > 0 && kQtOptionsWithValue.contains(name)) {
+            if (!argument.contains(QLatin1Char('='))) {
+                ++i; // the value follows as the next argument
+            }
+            continue;
+        }
+        kept.append(argument);
+    }
+    return kept;
+}
+
+// The unknown option as the user typed it ("--frobnicate", not "frobnicate").
+QString typedOption(const QStringList& arguments, const QString& name) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (optionName(argument) == name) {
+            return argument.section(QLatin1Char('='), 0, 0);
+        }
+    }
+    return name;
+}
 } // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments, const QString& startFolder) {
@@ -17,12 +73,15 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& startF
     parser.addPositionalArgument(QStringLiteral("file"), QString());
 
     CommandLine result;
-    if (!parser.parse(arguments)) {
+    const QStringList ours = withoutQtOptions(arguments);
+    if (!parser.parse(ours)) {
         result.action = CommandLine::Action::Fail;
         const QStringList unknown = parser.unknownOptionNames();
-        result.error = unknown.isEmpty()
-                           ? parser.errorText()
-                           : QStringLiteral("不明なオプションです: %1").arg(unknown.first());
+        result.error =
+            unknown.isEmpty()
+                ? parser.errorText()
+                : QStringLiteral("不明なオプションです: %1（使い方は --help で表示します）")
+                      .arg(typedOption(ours, unknown.first()));
         return result;
     }
     if (parser.isSet(kHelp)) {

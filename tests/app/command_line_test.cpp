@@ -37,6 +37,17 @@ TEST(CommandLineTest, ArgumentsGiveTheActionTheFileAndTheStartKind) {
         {{q("--colour")}, CommandLine::Action::Fail, {}, false},
         {{q("-x")}, CommandLine::Action::Fail, {}, false},
         {{q("a.mdb"), q("b.mdb")}, CommandLine::Action::Fail, {}, false},
+        // Qt's own options, with their values, are left to Qt and never taken for files.
+        {{q("-style"), q("fusion")}, CommandLine::Action::Run, {}, false},
+        {{q("--style"), q("fusion"), q("a.mdb")},
+         CommandLine::Action::Run,
+         q("/start/a.mdb"),
+         false},
+        {{q("-platform=offscreen"), q("-reverse"), q("a.mdb")},
+         CommandLine::Action::Run,
+         q("/start/a.mdb"),
+         false},
+        {{q("--"), q("-style")}, CommandLine::Action::Run, q("/start/-style"), false},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -47,6 +58,17 @@ TEST(CommandLineTest, ArgumentsGiveTheActionTheFileAndTheStartKind) {
         EXPECT_EQ(line.fromDesktopMenu, c.fromDesktopMenu);
         EXPECT_EQ(line.error.isEmpty(), c.action != CommandLine::Action::Fail);
         EXPECT_FALSE(line.error.contains(QLatin1Char('\n')));
+    }
+}
+
+TEST(CommandLineTest, AnUnknownOptionIsNamedAsTypedAndPointsToHelp) {
+    for (const char* typed : {"--frobnicate", "-x", "--colour=red"}) {
+        SCOPED_TRACE(typed);
+        const CommandLine line = parseCommandLine({q("keifuna"), q(typed)}, q("/start"));
+        ASSERT_EQ(line.action, CommandLine::Action::Fail);
+        EXPECT_TRUE(line.error.contains(q(typed).section(QLatin1Char('='), 0, 0) + q("（")))
+            << line.error.toStdString();
+        EXPECT_TRUE(line.error.contains(q("--help"))) << line.error.toStdString();
     }
 }
 
