@@ -162,6 +162,7 @@ void Records::invalidateRows() {
     unsorted_.clear();
     codeOrderValid_ = false;
     codeIndex_.clear();
+    sharedCodes_.clear();
     codeIndexValid_ = false;
 }
 
@@ -462,16 +463,30 @@ void Records::forgetCode(const QVariant& code, qsizetype row) {
     if (!codeIndexValid_ || code.isNull()) {
         return;
     }
-    const auto found = codeIndex_.constFind(code.toString());
-    if (found == codeIndex_.constEnd() || found.value() != row) {
+    const QString text = code.toString();
+    const auto shared = sharedCodes_.find(text);
+    if (shared != sharedCodes_.end()) {
+        // Another row holds the code too: the first of those left is the one found.
+        std::vector<qsizetype>& holders = shared.value();
+        holders.erase(std::remove(holders.begin(), holders.end(), row), holders.end());
+        codeIndex_[text] = *std::min_element(holders.begin(), holders.end());
+        if (holders.size() == 1) {
+            sharedCodes_.erase(shared);
+        }
         return;
     }
-    if (duplicateCodes_) {
-        // Another row may hold the code too; which one comes first is found on the next use.
-        codeIndexValid_ = false;
-        return;
+    const auto found = codeIndex_.constFind(text);
+    if (found != codeIndex_.constEnd() && found.value() == row) {
+        codeIndex_.erase(found);
     }
-    codeIndex_.erase(found);
+}
+
+void Records::shareCode(const QString& code, qsizetype first, qsizetype row) {
+    std::vector<qsizetype>& holders = sharedCodes_[code];
+    if (holders.empty()) {
+        holders.push_back(first);
+    }
+    holders.push_back(row);
 }
 
 void Records::learnCode(const QVariant& code, qsizetype row) {
@@ -483,7 +498,8 @@ void Records::learnCode(const QVariant& code, qsizetype row) {
         codeIndex_.insert(code.toString(), row);
         return;
     }
-    duplicateCodes_ = true;
+    // Also while a command renumbers: a code stays shared until its old holder moves on.
+    shareCode(code.toString(), found.value(), row);
     found.value() = std::min(found.value(), row);
 }
 
@@ -587,7 +603,7 @@ void Records::deleteCurrent() {
 bool Records::rebuildCodeIndex(const ProgressStep& progress) {
     codeIndex_.clear();
     codeIndex_.reserve(liveRows_);
-    duplicateCodes_ = false;
+    sharedCodes_.clear();
     ProgressTicker ticker(progress, static_cast<qint64>(rows_.size()));
     for (qsizetype r = 0; r < static_cast<qsizetype>(rows_.size()); ++r) {
         if (!ticker.tick(r)) {
@@ -600,10 +616,10 @@ bool Records::rebuildCodeIndex(const ProgressStep& progress) {
         }
         // The first row in file order wins for a duplicated code.
         const QString code = row.view(kCode).toString();
-        if (!codeIndex_.contains(code)) {
+        if (const auto found = codeIndex_.constFind(code); found == codeIndex_.constEnd()) {
             codeIndex_.insert(code, r);
         } else {
-            duplicateCodes_ = true;
+            shareCode(code, found.value(), r);
         }
     }
     codeIndexValid_ = true;
@@ -623,7 +639,7 @@ bool Records::locateCode(const QString& code) {
     if (!codeIndexValid_) {
         rebuildCodeIndex();
     }
-    if (duplicateCodes_ && sourceName_ == kCodeOrderSource && !unsorted_.empty()) {
+    if (!sharedCodes_.isEmpty() && sourceName_ == kCodeOrderSource && !unsorted_.empty()) {
         // Rows re-coded while this order was open keep their old places: with two holders of
         // a code, which one a scan meets first is decided by walking, as the scan would.
         for (qsizetype p = 0; p < static_cast<qsizetype>(order_.size()); ++p) {

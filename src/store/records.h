@@ -192,6 +192,7 @@ private:
     bool rebuildCodeIndex(const ProgressStep& progress = {});
     void forgetCode(const QVariant& code, qsizetype row);
     void learnCode(const QVariant& code, qsizetype row);
+    void shareCode(const QString& code, qsizetype first, qsizetype row);
     void invalidateRows();
     FamilyFile::Statement& statement(const QString& sql);
     static int columnIndex(const QString& name);
@@ -217,7 +218,9 @@ private:
     // (the code order keeps equal codes in file order), so the index survives a reopen.
     QHash<QString, qsizetype> codeIndex_;
     bool codeIndexValid_ = false;
-    bool duplicateCodes_ = false; // two rows held one code when the index was built or since
+    // The codes two or more rows hold, with all their holders, so that the index stays right
+    // when one of them moves on.
+    QHash<QString, std::vector<qsizetype>> sharedCodes_;
 
     // Prepared once per statement text: a command updates thousands of rows.
     std::map<QString, std::unique_ptr<FamilyFile::Statement>> statements_;

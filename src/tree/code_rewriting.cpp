@@ -187,6 +187,9 @@ CodeChanges apply(Records& records, const Rewrite& rewrite, const ProgressStep& 
             ++next;
         }
     }
+    // Opening the code order puts the moved rows in their places once, so that the views,
+    // which look the changed branches up in it next, search it instead of walking every row.
+    records.openRecords(Records::kCodeOrderSource);
     records.openRecords(Records::kTableSource);
     changes.recordThatEveryWriteIsNamed();
     return changes;
