@@ -1,26 +1,43 @@
 #include "family/person_facts.h"
 
-#include "store/lineage_codes.h"
-
 namespace family {
+
+namespace {
+
+Sex sexOf(QStringView text) {
+    if (text == column_values::kMale) {
+        return Sex::Male;
+    }
+    if (text == column_values::kFemale) {
+        return Sex::Female;
+    }
+    return Sex::Unknown;
+}
+
+Disclosure disclosureOf(QStringView text) {
+    if (text == column_values::kDisclosurePublic) {
+        return Disclosure::Public;
+    }
+    if (text == column_values::kDisclosurePrivate) {
+        return Disclosure::Private;
+    }
+    return Disclosure::Automatic;
+}
+
+} // namespace
 
 PersonFacts factsFromRow(const Records::RowView& row) {
     PersonFacts facts;
-    const QStringView sex = row.text(Column::Sex);
-    facts.sex = sex == column_values::kMale     ? Sex::Male
-                : sex == column_values::kFemale ? Sex::Female
-                                                : Sex::Unknown;
+    facts.sex = sexOf(row.text(Column::Sex));
     facts.adopted = row.text(Column::Adopted) == column_values::kAdopted;
-    const int slot = row.text(Column::OtherParentSlot).toInt();
-    facts.otherParentSlot = slot >= 1 && slot <= lineage::kSpouseSlots ? slot : 0;
+    bool isSlot = false;
+    const int slot = row.text(Column::OtherParentSlot).toInt(&isSlot);
+    facts.otherParentSlot = isSlot && slot >= 1 && slot <= 9 ? slot : 0;
     facts.birth = row.text(Column::Birth).toString();
     facts.death = row.text(Column::Death).toString();
     facts.marriageDate = row.text(Column::MarriageDate).toString();
     facts.divorceDate = row.text(Column::DivorceDate).toString();
-    const QStringView disclosure = row.text(Column::Disclosure);
-    facts.disclosure = disclosure == column_values::kDisclosurePublic    ? Disclosure::Public
-                       : disclosure == column_values::kDisclosurePrivate ? Disclosure::Private
-                                                                         : Disclosure::Automatic;
+    facts.disclosure = disclosureOf(row.text(Column::Disclosure));
     return facts;
 }
 

@@ -1,0 +1,68 @@
+#include "ui/details/relationship_controller.h"
+
+#include "ui/details/relationship_tooltips.h"
+#include "ui/details/relationship_window.h"
+
+#include <QAction>
+#include <QPainter>
+#include <QToolBar>
+
+namespace {
+
+// Two figures joined by a line: a person seen from another.
+QIcon relationshipIcon() {
+    QPixmap picture(48, 48);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto figure = [&painter](QPointF at, const QColor& colour) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(at, 6, 6);
+        painter.drawRoundedRect(QRectF(at.x() - 9, at.y() + 8, 18, 14), 5, 5);
+    };
+    painter.setPen(QPen(QColor(0x55, 0x55, 0x55), 3));
+    painter.drawLine(QPointF(14, 22), QPointF(34, 22));
+    figure({12, 12}, QColor(0x2a, 0x6f, 0xb0));
+    figure({36, 12}, QColor(0xc0, 0x5a, 0x2a));
+    painter.setPen(QPen(QColor(0x55, 0x55, 0x55), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(10, 30, 28, 14), 200 * 16, 140 * 16);
+    return QIcon(picture);
+}
+
+} // namespace
+
+RelationshipController::RelationshipController(QWidget& window,
+                                               std::function<const Records*()> rows,
+                                               QToolBar& toolbar,
+                                               const std::array<QAbstractItemView*, 2>& trees,
+                                               int keyRole, std::function<QString()> currentCode)
+    : QObject(&window), window_(window), rows_(std::move(rows)),
+      currentCode_(std::move(currentCode)),
+      tooltips_(new RelationshipTooltips(rows_, keyRole, this)),
+      baseAction_(new QAction(QStringLiteral("この人から見た続柄"), this)) {
+    QAction* open = toolbar.addAction(relationshipIcon(), QStringLiteral("続柄"));
+    open->setObjectName(QStringLiteral("Relationship"));
+    open->setToolTip(QStringLiteral("二人の続柄を調べる"));
+    connect(open, &QAction::triggered, this, &RelationshipController::openWindow);
+
+    baseAction_->setObjectName(QStringLiteral("RelationshipBase"));
+    baseAction_->setToolTip(QStringLiteral("選んだ人から見た続柄をツリーのヒントに表示する"));
+    connect(baseAction_, &QAction::triggered, this, [this] { tooltips_->setBase(currentCode_()); });
+    for (QAbstractItemView* tree : trees) {
+        tooltips_->attach(tree);
+    }
+}
+
+void RelationshipController::openWindow() {
+    if (relationshipWindow_ == nullptr) {
+        relationshipWindow_ = new RelationshipWindow(rows_, &window_);
+        // The person looked at from in the window is the one the trees' tooltips see from.
+        connect(relationshipWindow_, &RelationshipWindow::baseChosen, tooltips_,
+                &RelationshipTooltips::setBase);
+    }
+    relationshipWindow_->show();
+    relationshipWindow_->raise();
+    relationshipWindow_->activateWindow();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <array>
+#include <functional>
+
+class QAbstractItemView;
+class QAction;
+class QToolBar;
+class QWidget;
+class Records;
+class RelationshipTooltips;
+class RelationshipWindow;
+
+// Relationships in the main window: the toolbar's "続柄" opens "続柄を調べる", and the
+// trees' tooltips name each person's kinship to a base person, the top person until the
+// user picks another as 基準の人 in that window or with "この人から見た続柄".
+class RelationshipController : public QObject {
+    Q_OBJECT
+public:
+    // `rows` gives the open family's rows, null when none is open; `keyRole` is the trees'
+    // role that holds a node's lineage code; `currentCode` gives the selected person's code.
+    RelationshipController(QWidget& window, std::function<const Records*()> rows, QToolBar& toolbar,
+                           const std::array<QAbstractItemView*, 2>& trees, int keyRole,
+                           std::function<QString()> currentCode);
+
+    // "この人から見た続柄": makes the selected person the base of the tooltips.
+    QAction* baseAction() const { return baseAction_; }
+    void openWindow();
+
+private:
+    QWidget& window_;
+    std::function<const Records*()> rows_;
+    std::function<QString()> currentCode_;
+    RelationshipTooltips* tooltips_;
+    QAction* baseAction_;
+    QPointer<RelationshipWindow> relationshipWindow_;
+};

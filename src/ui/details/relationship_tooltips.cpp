@@ -1,0 +1,87 @@
+#include "ui/details/relationship_tooltips.h"
+
+#include "family/relationship.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QToolTip>
+
+namespace {
+
+// The top person: the main-lineage person no code hangs above.
+std::optional<FamilyGraph::PersonId> topPerson(const FamilyGraph& graph) {
+    for (FamilyGraph::PersonId person : graph.personsInCodeOrder()) {
+        if (graph.kind(person) == FamilyGraph::Kind::MainLineage && !graph.parent(person)) {
+            return person;
+        }
+    }
+    return std::nullopt;
+}
+
+QString nameOf(const FamilyGraph& graph, FamilyGraph::PersonId person) {
+    const Records::RowView row = graph.row(person);
+    return row.text(Column::Surname).toString() + QLatin1Char(' ') +
+           row.text(Column::GivenName).toString();
+}
+
+} // namespace
+
+RelationshipTooltips::RelationshipTooltips(std::function<const Records*()> rows, int keyRole,
+                                           QObject* parent)
+    : QObject(parent), rows_(std::move(rows)), keyRole_(keyRole) {}
+
+void RelationshipTooltips::attach(QAbstractItemView* view) {
+    view->viewport()->installEventFilter(this);
+}
+
+QString RelationshipTooltips::tooltipFor(const QString& code) {
+    const Records* records = rows_();
+    if (records == nullptr) {
+        return {};
+    }
+    const Kinship& kinship = kinship_.of(*records);
+    const FamilyGraph& graph = kinship.graph();
+    const std::optional<FamilyGraph::PersonId> person = graph.byCode(code);
+    std::optional<FamilyGraph::PersonId> base =
+        baseCode_.isEmpty() ? std::nullopt : graph.byCode(baseCode_);
+    if (!base) {
+        base = topPerson(graph);
+    }
+    if (!person || !base) {
+        return {};
+    }
+    const family::Relationship found = family::relationship(kinship, *base, *person);
+    if (found.kind == family::RelationKind::Self) {
+        return QStringLiteral("続柄の基準の人（%1）").arg(nameOf(graph, *base));
+    }
+    if (found.term.isEmpty()) {
+        return QStringLiteral("%1 から見て: 親族関係なし").arg(nameOf(graph, *base));
+    }
+    QString line = QStringLiteral("%1 から見て: %2（%3）")
+                       .arg(nameOf(graph, *base), found.term, found.reading);
+    if (found.degree) {
+        line += QStringLiteral("・%1親等").arg(*found.degree);
+    }
+    line += QStringLiteral("・") + family::kindName(found.kind);
+    return line + QLatin1Char('\n') + found.pathText();
+}
+
+bool RelationshipTooltips::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return false;
+    }
+    auto* view = qobject_cast<QAbstractItemView*>(watched->parent());
+    if (view == nullptr) {
+        return false;
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = view->indexAt(help->pos());
+    const QString text = index.isValid() ? tooltipFor(index.data(keyRole_).toString()) : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, view->viewport());
+    }
+    return true;
+}

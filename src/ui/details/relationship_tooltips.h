@@ -1,0 +1,36 @@
+#pragma once
+
+#include "family/kinship_cache.h"
+
+#include <QObject>
+#include <functional>
+
+class QAbstractItemView;
+class Records;
+
+// The tree's tooltip names what the person under the pointer is to a base person: the top
+// person of the family unless the user chose another ("この人から見た続柄").
+class RelationshipTooltips : public QObject {
+    Q_OBJECT
+public:
+    // `rows` gives the open family's rows, null when none is open; `keyRole` is the model's
+    // role that holds a node's lineage code.
+    RelationshipTooltips(std::function<const Records*()> rows, int keyRole,
+                         QObject* parent = nullptr);
+
+    // Shows the tooltips on `view`.
+    void attach(QAbstractItemView* view);
+    // The person the tooltips are seen from; an empty code goes back to the top person.
+    void setBase(const QString& code) { baseCode_ = code; }
+    // What the tooltip says of the person with `code`; empty for a node that is no person.
+    QString tooltipFor(const QString& code);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<const Records*()> rows_;
+    int keyRole_;
+    QString baseCode_;
+    KinshipCache kinship_;
+};

@@ -1,0 +1,152 @@
+#include "store/family_file.h"
+#include "store/records.h"
+#include "support/screenshot.h"
+#include "support/temp_family.h"
+#include "ui/details/relationship_path_view.h"
+#include "ui/details/relationship_tooltips.h"
+#include "ui/details/relationship_window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+template <typename T> T* control(QWidget* root, const QString& name) {
+    T* widget = root->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
+}
+
+// 山田一郎 (A01) has two sons, 太郎 (A0101, born first) and 次郎 (A0102); 太郎's son 健 (A010101)
+// married 花子 (BA010101_010101), whose family holds her parents' and grandparents' rows.
+class RelationshipWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = folder.writeRows(
+            q("yamada.mdb"),
+            {{q("A01"), q("山田"), q("一郎"), {}, q("1920/1/1")},
+             {q("A0101"), q("山田"), q("太郎"), {}, q("1950/1/1")},
+             {q("A0102"), q("山田"), q("次郎"), {}, q("1955/1/1")},
+             {q("A010101"), q("山田"), q("健"), {{q("BA010101_010101"), q("花子")}}, q("1980")},
+             {q("BA010101_01"), q("先々代"), {}},
+             {q("BA010101_0101"), q("先代"), {}},
+             {q("BA010101_010101"), q("佐藤"), q("花子"), {{q("A010101"), q("健")}}}});
+        file = std::make_unique<FamilyFile>(FamilyFile::open(path));
+        records = std::make_unique<Records>(*file);
+    }
+
+    // Types `query` into a picker, runs its search and picks the hit that shows `code`.
+    void pick(QWidget* window, const QString& picker, const char* query, const char* code) {
+        auto* box = control<QLineEdit>(window, picker + q("Query"));
+        box->setFocus();
+        box->setText(q(query));
+        QTest::keyClick(box, Qt::Key_Return);
+        auto* hits = control<QListWidget>(window, picker + q("Hits"));
+        for (int i = 0; i < hits->count(); ++i) {
+            if (hits->item(i)->data(Qt::UserRole).toString() == q(code)) {
+                hits->setCurrentRow(i);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no hit for " << code;
+    }
+
+    TempFamily folder;
+    QString path;
+    std::unique_ptr<FamilyFile> file;
+    std::unique_ptr<Records> records;
+};
+
+TEST_F(RelationshipWindowTest, PickingTwoPersonsShowsTheTermDegreeAndPath) {
+    RelationshipWindow window([this] { return records.get(); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* term = control<QLabel>(&window, q("relationshipTerm"));
+    EXPECT_TRUE(term->text().isEmpty());
+
+    pick(&window, q("relationshipFrom"), "健", "A010101");
+    pick(&window, q("relationshipTo"), "次郎", "A0102");
+    // No sex is stored in this family: the neutral term stands.
+    EXPECT_EQ(term->text(), q("おじ・おば"));
+    EXPECT_EQ(control<QLabel>(&window, q("relationshipDegree"))->text(), q("3親等"));
+    EXPECT_EQ(control<QLabel>(&window, q("relationshipKind"))->text(), q("血族"));
+    EXPECT_EQ(control<QLabel>(&window, q("relationshipPathText"))->text(),
+              q("本人 → 親 → 祖父母 → おじ・おば"));
+    const auto steps = control<RelationshipPathView>(&window, q("relationshipPath"))->steps();
+    ASSERT_EQ(steps.size(), 4);
+    EXPECT_EQ(steps[1].name, q("山田 太郎"));
+    EXPECT_EQ(steps[3].name, q("山田 次郎"));
+    saveScreenshot(&window, q("relationship_window"));
+
+    QTest::mouseClick(control<QPushButton>(&window, q("relationshipSwap")), Qt::LeftButton);
+    EXPECT_EQ(term->text(), q("甥・姪"));
+
+    // The wife's grandparents' row, reached through her family.
+    pick(&window, q("relationshipTo"), "先々代", "BA010101_01");
+    EXPECT_EQ(term->text(), q("（親族関係なし）"));
+    pick(&window, q("relationshipFrom"), "健", "A010101");
+    EXPECT_EQ(term->text(), q("義祖父母"));
+    EXPECT_EQ(control<QLabel>(&window, q("relationshipKind"))->text(), q("姻族"));
+    EXPECT_EQ(control<QLabel>(&window, q("relationshipPathText"))->text(),
+              q("本人 → 配偶者 → 義父母 → 義祖父母"));
+}
+
+TEST_F(RelationshipWindowTest, ASearchThatFindsNobodySaysSo) {
+    RelationshipWindow window([this] { return records.get(); });
+    window.show();
+    auto* box = control<QLineEdit>(&window, q("relationshipFromQuery"));
+    box->setText(q("いない人"));
+    QTest::keyClick(box, Qt::Key_Return);
+    auto* hits = control<QListWidget>(&window, q("relationshipFromHits"));
+    ASSERT_EQ(hits->count(), 1);
+    EXPECT_EQ(hits->item(0)->text(), q("該当する人がいません"));
+    hits->setCurrentRow(0);
+    EXPECT_TRUE(control<QLabel>(&window, q("relationshipTerm"))->text().isEmpty());
+}
+
+TEST_F(RelationshipWindowTest, TheTreeTooltipNamesTheKinOfTheBasePerson) {
+    QStandardItemModel model;
+    constexpr int kKeyRole = Qt::UserRole;
+    for (const char* code : {"G_0", "A01", "A0102", "A010101"}) {
+        auto* item = new QStandardItem(q(code));
+        item->setData(q(code), kKeyRole);
+        model.appendRow(item);
+    }
+    QTreeView view;
+    view.setModel(&model);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    RelationshipTooltips tooltips([this] { return records.get(); }, kKeyRole);
+    tooltips.attach(&view);
+
+    const auto tooltipAt = [&view, &model](int row) {
+        const QPoint at = view.visualRect(model.index(row, 0)).center();
+        QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &event);
+        const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return text;
+    };
+    // From the top person by default; a tree root is nobody.
+    EXPECT_EQ(tooltipAt(0), QString());
+    EXPECT_EQ(tooltipAt(1), q("続柄の基準の人（山田 一郎）"));
+    EXPECT_EQ(tooltipAt(2), q("山田 一郎 から見て: 子（こ）・1親等・血族\n本人 → 子"));
+    tooltips.setBase(q("A010101"));
+    EXPECT_EQ(tooltipAt(2), q("山田 健 から見て: おじ・おば（おじ・おば）・3親等・血族\n"
+                              "本人 → 親 → 祖父母 → おじ・おば"));
+    tooltips.setBase({});
+    EXPECT_EQ(tooltipAt(3), q("山田 一郎 から見て: 孫（まご）・2親等・血族\n本人 → 子 → 孫"));
+}
+
+} // namespace
