@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/data_folder_choice.h"
 #include "app/import_command.h"
+#include "app/relationship_command.h"
 #include "store/app_state.h"
 #include "ui/menu/menu_window.h"
 #include "ui/shared/desktop.h"
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
     if (isChartCommand(argumentList(argc, argv))) {
         return runChartCommand(argc, argv);
     }
+    if (isRelationshipCommand(argumentList(argc, argv))) {
+        return runRelationshipCommand(argumentList(argc, argv));
+    }
     if (isImportCommand(argumentList(argc, argv))) {
         return runImportCommand(argc, argv);
     }
@@ -51,7 +55,8 @@ int main(int argc, char** argv) {
         print(stderr, QStringLiteral("%1: %2\n").arg(programName, commandLine.error));
         return 2;
     case CommandLine::Action::ShowHelp:
-        print(stdout, commandLineHelp(programName) + chartCommandHelp() + importCommandHelp());
+        print(stdout, commandLineHelp(programName) + chartCommandHelp() +
+                          relationshipCommandHelp() + importCommandHelp());
         return 0;
     case CommandLine::Action::ShowVersion:
         print(stdout,

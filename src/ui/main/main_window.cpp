@@ -7,6 +7,7 @@
 #include "store/store_error.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
+#include "tree/lineage_tree_model.h"
 #include "tree/open_family.h"
 #include "tree/selection.h"
 #include "ui/commands/deletion_controller.h"
@@ -19,6 +20,7 @@
 #include "ui/commands/undo_controller.h"
 #include "ui/details/details_editor.h"
 #include "ui/details/print_controller.h"
+#include "ui/details/relationship_controller.h"
 #include "ui/details/reorder_controller.h"
 #include "ui/details/reorder_panel.h"
 #include "ui/details/search_controller.h"
@@ -216,6 +218,10 @@ void MainWindow::connectCommands() {
     print_ = new PrintController(state_, services_, *trees_, *this, *this, this);
     toolbarCommands_->attach(*toolbar_);
     new UndoController(state_, services_, *trees_, *selection_, *this, *toolbar_, this);
+    new RelationshipController(
+        *this, [this] { return static_cast<const Records*>(records()); }, *toolbar_,
+        {treeViews_[0], treeViews_[1]}, LineageTreeModel::KeyRole,
+        [this] { return state_.currentCode; });
     connect(toolbarCommands_, &ToolbarCommands::printRequested, print_,
             &PrintController::openTreePrint);
     connect(print_, &PrintController::treeCaptionsShown, this, [this](bool shown) {
