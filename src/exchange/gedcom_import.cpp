@@ -295,14 +295,21 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
     for (const QString& code : placement.parentPlaceholders) {
         family.rows.emplace(code, placeholderRow(code, kParents));
     }
-    for (const gedcom::Couple& couple : placement.couples) {
-        RowValues& principal =
-            family.rows.at(placement.codes[static_cast<size_t>(couple.principal)]);
-        RowValues& spouse = family.rows.at(placement.codes[static_cast<size_t>(couple.spouse)]);
-        addLink(principal, couple.slot, cell(spouse, Column::Code).toString(),
-                cell(spouse, Column::GivenName));
-        addBackLink(spouse, cell(principal, Column::Code).toString(),
-                    cell(principal, Column::GivenName));
+    // The slots the codes fix first, then the links back into the free slots, so that a
+    // spouse's own marriage and the link to the person she married never share one.
+    for (const bool back : {false, true}) {
+        for (const gedcom::Couple& couple : placement.couples) {
+            RowValues& principal =
+                family.rows.at(placement.codes[static_cast<size_t>(couple.principal)]);
+            RowValues& spouse = family.rows.at(placement.codes[static_cast<size_t>(couple.spouse)]);
+            if (back) {
+                addBackLink(spouse, cell(principal, Column::Code).toString(),
+                            cell(principal, Column::GivenName));
+            } else {
+                addLink(principal, couple.slot, cell(spouse, Column::Code).toString(),
+                        cell(spouse, Column::GivenName));
+            }
+        }
     }
     // What a family says of its marriage and its children: the marriage and divorce dates on
     // the spouse's row; adoption, and which spouse is the other parent when the parent has

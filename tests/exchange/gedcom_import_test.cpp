@@ -318,7 +318,9 @@ TEST_F(GedcomImportTest, KeepsOurOwnCodesWhenTheyAgreeAndRenumbersWhenNot) {
         "0 @I1@ INDI\n1 NAME /山田/ 一郎\n1 REFN A01\n2 TYPE KEIFUNA_CODE\n"
         "0 @I2@ INDI\n1 NAME /山田/ 太郎\n1 REFN A0103\n2 TYPE KEIFUNA_CODE\n"
         "0 @I3@ INDI\n1 NAME /田中/ 花子\n1 REFN BA01_010101\n2 TYPE KEIFUNA_CODE\n"
-        "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n1 CHIL @I2@\n0 TRLR\n";
+        "0 @I4@ INDI\n1 NAME /山本/ 良男\n1 REFN KBA01_010101\n2 TYPE KEIFUNA_CODE\n"
+        "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n1 CHIL @I2@\n"
+        "0 @F2@ FAM\n1 HUSB @I4@\n1 WIFE @I3@\n0 TRLR\n";
     {
         const GedcomImport::Report report = import(gedcom(ours));
         const auto rows = familyRows(familyPath());
@@ -326,6 +328,11 @@ TEST_F(GedcomImportTest, KeepsOurOwnCodesWhenTheyAgreeAndRenumbersWhenNot) {
                   QStringLiteral("太郎"));
         EXPECT_EQ(value(rows.at(QStringLiteral("BA01_0101")), Column::Surname),
                   QStringLiteral("先代"));
+        // Her second marriage holds the slot its code names; the link to the man she married
+        // into the family moves to a free one instead of being overwritten.
+        const StoredRow& hanako = rows.at(QStringLiteral("BA01_010101"));
+        EXPECT_EQ(value(hanako, spouseCodeColumn(1)), QStringLiteral("KBA01_010101"));
+        EXPECT_EQ(value(hanako, spouseCodeColumn(2)), QStringLiteral("A01"));
         EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("そのまま使いました")));
     }
     QFile::remove(familyPath());
