@@ -34,6 +34,7 @@ const ExpectedEntry kExpected[] = {
     {"新規", "New", "新規登録する"},
     {"削除", "Dele", "データーを削除する"},
     {"系図印刷", "print", "印刷する"},
+    {"家系チェック", "FamilyCheck", "家系図の誤りや矛盾を調べて一覧にする"},
     {"", "", ""},
     {"", "", ""},
     {"検索", "Search", "登録データーを検索する"},
@@ -118,6 +119,7 @@ protected:
              {std::pair{&ToolbarCommands::registrationRequested, "registration"},
               std::pair{&ToolbarCommands::deletionRequested, "deletion"},
               std::pair{&ToolbarCommands::printRequested, "print"},
+              std::pair{&ToolbarCommands::familyCheckRequested, "family check"},
               std::pair{&ToolbarCommands::searchRequested, "search"},
               std::pair{&ToolbarCommands::exportRequested, "export"}}) {
             QObject::connect(commands_.get(), signal, commands_.get(),
@@ -193,6 +195,7 @@ TEST_F(ToolBarTest, EachButtonRunsItsOwnCommand) {
     const std::vector<std::pair<const char*, QStringList>> cases = {
         {"Dele", {q("deletion")}},
         {"print", {q("print")}},
+        {"FamilyCheck", {q("family check")}},
         {"Search", {q("search")}},
         {"Size_min", {q("layout smaller")}},
         {"Size", {q("layout full")}},

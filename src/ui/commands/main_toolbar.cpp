@@ -28,6 +28,8 @@ const Entry kEntries[] = {
     {"新規", "New", "新規登録する", Style::Button, &MainToolBar::newRequested},
     {"削除", "Dele", "データーを削除する", Style::Button, &MainToolBar::deleteRequested},
     {"系図印刷", "print", "印刷する", Style::Button, &MainToolBar::printRequested},
+    {"家系チェック", "FamilyCheck", "家系図の誤りや矛盾を調べて一覧にする", Style::Button,
+     &MainToolBar::familyCheckRequested},
     {"", "", "", Style::Separator},
     {"", "", "", Style::Separator},
     {"検索", "Search", "登録データーを検索する", Style::Button, &MainToolBar::searchRequested},

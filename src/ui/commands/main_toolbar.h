@@ -15,6 +15,7 @@ Q_SIGNALS:
     void newRequested();           // 新規
     void deleteRequested();        // 削除
     void printRequested();         // 系図印刷
+    void familyCheckRequested();   // 家系チェック
     void searchRequested();        // 検索
     void fullSizeRequested();      // 画面サイズ
     void shrinkRequested();        // 画面縮小

@@ -32,6 +32,8 @@ void ToolbarCommands::attach(MainToolBar& toolbar) {
             guarded([this] { Q_EMIT deletionRequested(); }));
     connect(&toolbar, &MainToolBar::printRequested, this,
             guarded([this] { Q_EMIT printRequested(); }));
+    connect(&toolbar, &MainToolBar::familyCheckRequested, this,
+            guarded([this] { Q_EMIT familyCheckRequested(); }));
     connect(&toolbar, &MainToolBar::searchRequested, this,
             guarded([this] { Q_EMIT searchRequested(); }));
     connect(&toolbar, &MainToolBar::fullSizeRequested, this, guarded([this] { resize(true); }));

@@ -27,6 +27,7 @@ Q_SIGNALS:
     void registrationRequested();
     void deletionRequested();
     void printRequested();
+    void familyCheckRequested();
     void searchRequested();
     void exportRequested();
 

@@ -78,6 +78,29 @@ void drawPrinter(QPainter& p) {
     p.drawLine(QPointF(8.5, 19.5), QPointF(13.5, 19.5));
 }
 
+// A clipboard with a list ticked off.
+void drawFamilyCheck(QPainter& p) {
+    p.setPen(pen(kOutline, 1));
+    p.setBrush(QColor(205, 170, 120));
+    p.drawRoundedRect(QRectF(3.5, 3.5, 17, 19), 1.5, 1.5); // board
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(5.5, 6.5, 13, 14)); // sheet
+    p.setBrush(QColor(150, 150, 160));
+    p.drawRoundedRect(QRectF(8.5, 1.5, 7, 4), 1, 1); // clip
+    p.setPen(pen(QColor(120, 120, 120), 1));
+    for (qreal y : {10.0, 14.0, 18.0}) {
+        p.drawLine(QPointF(11.5, y), QPointF(16.5, y));
+    }
+    p.setPen(pen(kGreen, 1.8));
+    for (qreal y : {10.0, 14.0}) {
+        p.drawLine(QPointF(7, y), QPointF(8.3, y + 1.3));
+        p.drawLine(QPointF(8.3, y + 1.3), QPointF(10.3, y - 1.5));
+    }
+    p.setPen(pen(kRed, 1.8));
+    p.drawLine(QPointF(7.2, 16.8), QPointF(10, 19.6));
+    p.drawLine(QPointF(10, 16.8), QPointF(7.2, 19.6));
+}
+
 void drawMagnifier(QPainter& p) {
     p.setPen(pen(kBrown, 4));
     p.drawLine(QPointF(15, 15), QPointF(21, 21));
@@ -256,6 +279,7 @@ Drawing drawingFor(const QString& key) {
         {"New", drawNew},
         {"Dele", drawDelete},
         {"print", drawPrinter},
+        {"FamilyCheck", drawFamilyCheck},
         {"Search", drawMagnifier},
         {"Size", drawSizeFull},
         {"Size_min", drawSizeMin},

@@ -10,6 +10,7 @@
 #include "tree/lineage_tree_model.h"
 #include "tree/open_family.h"
 #include "tree/selection.h"
+#include "ui/check/family_check_controller.h"
 #include "ui/commands/deletion_controller.h"
 #include "ui/commands/entry_panel.h"
 #include "ui/commands/export_controller.h"
@@ -217,6 +218,12 @@ void MainWindow::connectCommands() {
     export_ = new ExportController(state_, services_, *trees_, *this, this);
     print_ = new PrintController(state_, services_, *trees_, *this, *this, this);
     toolbarCommands_->attach(*toolbar_);
+    auto* familyCheck =
+        new FamilyCheckController(state_, services_, *trees_, *selection_, *this, this);
+    connect(toolbarCommands_, &ToolbarCommands::familyCheckRequested, familyCheck,
+            &FamilyCheckController::open);
+    connect(familyCheck, &FamilyCheckController::personChosen, search_,
+            &SearchController::showResult);
     new UndoController(state_, services_, *trees_, *selection_, *this, *toolbar_, this);
     new RelationshipController(
         *this, [this] { return static_cast<const Records*>(records()); }, *toolbar_,

@@ -1,0 +1,174 @@
+#include "ui/check/family_check_controller.h"
+
+#include "family/family_check.h"
+#include "store/app_state.h"
+#include "store/records.h"
+#include "tree/code_changes.h"
+#include "tree/family_repairs.h"
+#include "tree/family_trees.h"
+#include "tree/selection.h"
+#include "ui/commands/toolbar_commands.h"
+#include "ui/commands/workspace_surface.h"
+#include "ui/shared/prompter.h"
+
+#include <QTimer>
+
+namespace {
+
+using Repair = FamilyCheckWindow::Repair;
+
+const QString kCaption = QStringLiteral("家系チェック");
+
+struct RepairCommand {
+    Repair repair;
+    const char* question;
+    const char* stepLabel;
+    family_repairs::Outcome (*run)(Records&);
+};
+
+const RepairCommand kRepairs[] = {
+    {Repair::StripMarkers,
+     "並び換えが途中で止まった跡を、家系図全体で元の整理番号に戻します。\r\nよろしいですか。",
+     "並び換えの跡の修復", family_repairs::stripReorderMarkers},
+    {Repair::RestorePlaceholders,
+     "配偶者の家族に欠けている「先々代」「先代」の行を補います。\r\nよろしいですか。",
+     "先代・先々代の補充", family_repairs::restorePlaceholders},
+    {Repair::CompleteLinks,
+     "片方からしかない配偶者のつながりを、相手の行にも書き入れます。\r\nよろしいですか。",
+     "配偶者のつながりの修復", family_repairs::completeSpouseLinks},
+};
+
+} // namespace
+
+FamilyCheckController::FamilyCheckController(AppState& state, UiServices services,
+                                             FamilyTrees& trees, Selection& selection,
+                                             WorkspaceSurface& surface, QObject* parent)
+    : QObject(parent), state_(state), services_(services), trees_(trees), selection_(selection),
+      surface_(surface), window_(new FamilyCheckWindow(surface.dialogParent())) {
+    window_->hide();
+    connect(window_, &FamilyCheckWindow::personChosen, this, &FamilyCheckController::choose);
+    connect(window_, &FamilyCheckWindow::repairRequested, this, &FamilyCheckController::repair);
+    // Every command, undo and redo rebuilds the main tree or rewrites its node texts.
+    for (int tree = 0; tree < 2; ++tree) {
+        connect(&trees_.tree(tree), &QAbstractItemModel::modelReset, this,
+                &FamilyCheckController::refreshSoon);
+        connect(&trees_.tree(tree), &QAbstractItemModel::dataChanged, this,
+                &FamilyCheckController::refreshSoon);
+    }
+    connect(&trees_, &FamilyTrees::recordsChanged, this, [this](Records* records) {
+        if (records == nullptr) {
+            window_->close(); // the family was closed: nothing left to check
+        } else {
+            refreshSoon();
+        }
+    });
+}
+
+void FamilyCheckController::open() {
+    if (trees_.records() == nullptr) {
+        return;
+    }
+    shownRevision_.reset();
+    refresh();
+    window_->setWindowTitle(QStringLiteral("家系チェック — %1").arg(state_.familyName));
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void FamilyCheckController::refreshSoon() {
+    // One command rebuilds both trees: the check runs once, after it.
+    if (refreshPending_ || !window_->isVisible()) {
+        return;
+    }
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending_ = false;
+        refresh();
+    });
+}
+
+void FamilyCheckController::refresh() {
+    Records* records = trees_.records();
+    if (records == nullptr || shownRevision_ == records->revision()) {
+        return;
+    }
+    const FamilyGraph& graph = trees_.graph();
+    window_->showFindings(family_check::check(graph), graph);
+    shownRevision_ = records->revision();
+}
+
+bool FamilyCheckController::refusedNow() {
+    if (state_.dataChanged == 1) {
+        services_.prompter.inform(window_, ToolbarCommands::kPendingEditsRefusal);
+        return true;
+    }
+    // A panel over the trees disables them while it works on the rows as they are; the entry
+    // panel shows one person's row.
+    QWidget* main = surface_.dialogParent();
+    const auto* tree = main->findChild<QWidget*>(QStringLiteral("tvTreeView_0"));
+    const auto* entry = main->findChild<QWidget*>(QStringLiteral("Frame_Input"));
+    if ((tree != nullptr && !tree->isEnabled()) || (entry != nullptr && entry->isVisible())) {
+        services_.prompter.inform(
+            window_, QStringLiteral("開いている入力画面を閉じてから、もう一度行ってください。"));
+        return true;
+    }
+    return false;
+}
+
+void FamilyCheckController::choose(FamilyGraph::PersonId person, const QString& code) {
+    if (trees_.records() == nullptr || refusedNow()) {
+        return;
+    }
+    const FamilyGraph& graph = trees_.graph();
+    if (!graph.contains(person)) {
+        refresh(); // the list was older than the rows
+        return;
+    }
+    if (code.isEmpty() || graph.byCode(code) != person) {
+        // Its code would show somebody else.
+        services_.prompter.inform(window_,
+                                  QStringLiteral("この人は整理番号がないか、ほかの人と重なって"
+                                                 "いるため、家系図では選べません。"));
+        return;
+    }
+    Q_EMIT personChosen(code);
+    const int shown = state_.currentTree;
+    if (state_.currentCode.isEmpty() || !trees_.tree(shown).contains(state_.currentCode)) {
+        services_.prompter.inform(
+            window_, QStringLiteral("この人 [%1] はツリーに表示されていません。").arg(code));
+    }
+}
+
+void FamilyCheckController::repair(Repair repair) {
+    Records* records = trees_.records();
+    if (records == nullptr || refusedNow()) {
+        return;
+    }
+    const RepairCommand& command =
+        *std::find_if(std::begin(kRepairs), std::end(kRepairs),
+                      [repair](const RepairCommand& entry) { return entry.repair == repair; });
+    if (!services_.prompter.ask(window_, QString::fromUtf8(command.question), kCaption,
+                                Prompter::Default::No)) {
+        return;
+    }
+    family_repairs::Outcome outcome;
+    const StepName step{QString::fromUtf8(command.stepLabel), QString(), QString()};
+    const CommandOutcome result = runner_.run(
+        *records, step, [&] { outcome = command.run(*records); },
+        {.notAppliedNote = QStringLiteral("何も変更していません。"), .caption = kCaption});
+    if (result == CommandOutcome::NotApplied || result == CommandOutcome::Reopened) {
+        return;
+    }
+    // Codes that moved were marked ones, which no tree shows: the views keep their persons.
+    selection_.followChanges(CodeChanges());
+    refresh();
+    QString report = outcome.mended > 0
+                         ? QStringLiteral("%1 か所を直しました。").arg(outcome.mended)
+                         : QStringLiteral("何も変更していません。");
+    if (!outcome.refused.isEmpty()) {
+        report += QStringLiteral("\r\n次のものは直せませんでした。\r\n") +
+                  outcome.refused.join(QStringLiteral("\r\n"));
+    }
+    services_.prompter.inform(window_, report, kCaption);
+}

@@ -1,0 +1,103 @@
+#include "support/screenshot.h"
+#include "ui/check/family_check_window.h"
+#include "window_harness.h"
+
+#include <QTreeWidget>
+
+namespace {
+
+// A0101's birthday is a day no year has; A0102 names his wife, whose row does not name him
+// back and whose birth lies after her era's end.
+class FamilyCheckFlow : public WindowHarness {
+protected:
+    void SetUp() override {
+        openFamily([](FamilyFile& file) {
+            insertPerson(file, "A0101", "佐藤", "一郎");
+            insertPerson(file, "A0102", "佐藤", "二郎", q("BA0102_010101"), q("花子"));
+            insertPerson(file, "BA0102_01", "先々代", nullptr);
+            insertPerson(file, "BA0102_0101", "先代", nullptr);
+            insertPerson(file, "BA0102_010101", "鈴木", "花子");
+            file.execute(q("UPDATE \"登録\" SET \"生年月日\" = ? WHERE \"当事者\" = ?"),
+                         {q("2月30日"), q("A0101")});
+            file.execute(q("UPDATE \"登録\" SET \"生年月日\" = ? WHERE \"当事者\" = ?"),
+                         {q("S64/2/1"), q("BA0102_010101")});
+        });
+    }
+
+    FamilyCheckWindow* checkWindow() {
+        return window->findChild<FamilyCheckWindow*>(q("frmFamilyCheck"));
+    }
+    QTreeWidget* findings() { return checkWindow()->findChild<QTreeWidget*>(q("List_Findings")); }
+    // "code: description" of every listed finding, after the window caught up with the rows.
+    QStringList listed() {
+        QCoreApplication::processEvents();
+        QStringList lines;
+        for (int row = 0; row < findings()->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = findings()->topLevelItem(row);
+            lines.append(item->text(1) + q(": ") + item->text(3));
+        }
+        return lines;
+    }
+    void activate(const char* code) {
+        const QList<QTreeWidgetItem*> items = findings()->findItems(q(code), Qt::MatchExactly, 1);
+        ASSERT_FALSE(items.isEmpty()) << code;
+        gui::doubleClickItem(findings(), findings()->indexFromItem(items.first()));
+    }
+    bool offered(const char* button) {
+        return checkWindow()->findChild<QPushButton*>(q(button))->isVisible();
+    }
+};
+
+TEST_F(FamilyCheckFlow, ListsJumpsRepairsAndFollowsUndo) {
+    pressToolbar("FamilyCheck");
+    ASSERT_NE(checkWindow(), nullptr);
+    ASSERT_TRUE(checkWindow()->isVisible());
+    const QStringList before = listed();
+    ASSERT_EQ(before.size(), 3) << before.join(u'\n').toStdString();
+    EXPECT_TRUE(before[0].startsWith(q("A0101: 生年月日「2月30日」")));
+    EXPECT_TRUE(before[1].startsWith(q("A0102: 連帯者(1) の [BA0102_010101]")));
+    EXPECT_TRUE(before[2].startsWith(q("BA0102_010101: 生年月日「S64/2/1」")));
+    EXPECT_TRUE(offered("Command_CompleteLinks"));
+    EXPECT_FALSE(offered("Command_StripMarkers"));
+    EXPECT_FALSE(offered("Command_RestorePlaceholders"));
+    saveScreenshot(checkWindow(), q("family_check_window"));
+
+    // A main-lineage person is selected in the main tree, a wife in her family's tree.
+    activate("A0101");
+    EXPECT_EQ(state.currentTree, 0);
+    EXPECT_EQ(state.currentCode, q("A0101"));
+    EXPECT_EQ(details(0).text(2, 1), q("一郎"));
+    activate("BA0102_010101");
+    EXPECT_EQ(state.currentTree, 1);
+    EXPECT_EQ(state.currentCode, q("BA0102_010101"));
+    EXPECT_EQ(details(1).text(2, 1), q("花子"));
+
+    // The question defaults to いいえ, and いいえ writes nothing.
+    prompter.queueAnswer(false);
+    gui::clickButton(checkWindow(), q("Command_CompleteLinks"));
+    ASSERT_EQ(prompter.questionsDefaultingToNo.size(), 1);
+    EXPECT_EQ(stored("BA0102_010101", "連帯者(1)"), q("<null>"));
+
+    prompter.queueAnswer(true);
+    gui::clickButton(checkWindow(), q("Command_CompleteLinks"));
+    EXPECT_EQ(stored("BA0102_010101", "連帯者(1)"), q("A0102"));
+    EXPECT_EQ(stored("BA0102_010101", "連帯者(1)名"), q("二郎"));
+    EXPECT_TRUE(prompter.messages.last().startsWith(q("1 か所を直しました。")));
+    EXPECT_EQ(listed(), (QStringList{before[0], before[2]}));
+    EXPECT_FALSE(offered("Command_CompleteLinks"));
+
+    // The repair is one step: undone, the link and its finding are back.
+    pressToolbar("Undo");
+    EXPECT_EQ(stored("BA0102_010101", "連帯者(1)"), q("<null>"));
+    EXPECT_EQ(listed(), before);
+    EXPECT_TRUE(offered("Command_CompleteLinks"));
+}
+
+TEST_F(FamilyCheckFlow, ClosingTheFamilyClosesTheCheck) {
+    pressToolbar("FamilyCheck");
+    ASSERT_TRUE(checkWindow()->isVisible());
+    pressToolbar("END");
+    EXPECT_FALSE(gui::shownWindow(q("frmFamilyCheck")));
+}
+
+} // namespace
