@@ -3,6 +3,7 @@
 #include "app/chart_command.h"
 #include "app/command_line.h"
 #include "app/data_folder_choice.h"
+#include "app/gedcom_export_command.h"
 #include "app/import_command.h"
 #include "app/relationship_command.h"
 #include "store/app_state.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
     if (isImportCommand(argumentList(argc, argv))) {
         return runImportCommand(argc, argv);
     }
+    if (isGedcomExportCommand(argumentList(argc, argv))) {
+        return runGedcomExportCommand(argc, argv, QStringLiteral(KEIFUNA_VERSION));
+    }
     const CommandLine commandLine = parseCommandLine(argumentList(argc, argv), QDir::currentPath());
     switch (commandLine.action) {
     case CommandLine::Action::Fail:
@@ -56,7 +60,8 @@ int main(int argc, char** argv) {
         return 2;
     case CommandLine::Action::ShowHelp:
         print(stdout, commandLineHelp(programName) + chartCommandHelp() +
-                          relationshipCommandHelp() + importCommandHelp());
+                          relationshipCommandHelp() + importCommandHelp() +
+                          gedcomExportCommandHelp());
         return 0;
     case CommandLine::Action::ShowVersion:
         print(stdout,

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -43,6 +44,8 @@ namespace {
 using PersonId = FamilyGraph::PersonId;
 
 const QString kSubmitter = QStringLiteral("U1");
+// The most things left out that the summary names one by one.
+constexpr qsizetype kListedLeftOut = 10;
 
 QString reasonFor(int error) {
     switch (error) {
@@ -536,9 +539,15 @@ QString summaryText(const Summary& summary) {
                          .arg(summary.childrenWithFirstSpouse));
     }
     if (!summary.notExported.isEmpty()) {
-        lines.append(QStringLiteral("出力しなかったもの:"));
-        for (const QString& line : summary.notExported) {
+        // A family whose photo folder went missing would otherwise fill the screen.
+        lines.append(QStringLiteral("出力しなかったもの (%1 件):").arg(summary.notExported.size()));
+        for (const QString& line : summary.notExported.first(
+                 std::min<qsizetype>(summary.notExported.size(), kListedLeftOut))) {
             lines.append(QStringLiteral("・") + line);
+        }
+        if (summary.notExported.size() > kListedLeftOut) {
+            lines.append(
+                QStringLiteral("・ほか %1 件").arg(summary.notExported.size() - kListedLeftOut));
         }
     }
     return lines.join(QLatin1Char('\n'));

@@ -8,6 +8,7 @@
 #include "ui/help/help_window.h"
 #include "ui/menu/backup_frame.h"
 #include "ui/menu/double_click_label.h"
+#include "ui/menu/gedcom_export_flow.h"
 #include "ui/menu/gedcom_import_flow.h"
 #include "ui/menu/leftover_work_folders.h"
 #include "ui/menu/new_file_panel.h"
@@ -201,6 +202,10 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
             refreshFileList();
         }
     });
+    QPushButton* gedcomExport = gedcom_export_flow::makeButton(this, c.newFilePanel);
+    c.coveredByBackup.append(gedcomExport);
+    connect(gedcomExport, &QPushButton::clicked, this,
+            [this] { gedcom_export_flow::run(this, services_, state_); });
 }
 
 bool MenuWindow::start(bool writeMissingTemplate) {

@@ -1,0 +1,135 @@
+#include "store/app_state.h"
+#include "store/family_file.h"
+#include "support/fake_prompter.h"
+#include "support/gui_driver.h"
+#include "support/screenshot.h"
+#include "ui/help/help_window.h"
+#include "ui/menu/gedcom_export_flow.h"
+#include "ui/menu/menu_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class GedcomExportFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.dataFolder = startDir.path();
+        ASSERT_TRUE(QDir().mkpath(dataFolder()));
+        // The template's top person and a child with a photo; the child is living.
+        const QString family = dataFolder() + QStringLiteral("佐藤家.mdb");
+        FamilyFile::writeTemplate(family);
+        {
+            FamilyFile file = FamilyFile::open(family);
+            file.execute(QStringLiteral("UPDATE \"登録\" SET \"没年月日\" = '昭和60年'"));
+            file.execute(QStringLiteral("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", "
+                                        "\"生年月日\", \"ファイル名\") VALUES (?, ?, ?, ?, ?)"),
+                         {QStringLiteral("A0101"), QStringLiteral("佐藤"), QStringLiteral("健太"),
+                          QStringLiteral("1990/4/1"), QStringLiteral("kenta.jpg")});
+        }
+        QDir().mkpath(dataFolder() + QStringLiteral("佐藤家写真"));
+        QImage photo(8, 8, QImage::Format_RGB32);
+        photo.fill(Qt::gray);
+        photo.save(dataFolder() + QStringLiteral("佐藤家写真/kenta.jpg"), "JPEG");
+        ASSERT_TRUE(menu.start());
+        gedcom_export_flow::chooseTarget = [this](QWidget*, const QString& suggested) {
+            suggestions.append(suggested);
+            return target;
+        };
+    }
+    void TearDown() override { gedcom_export_flow::chooseTarget = nullptr; }
+
+    QString dataFolder() const { return startDir.path() + QStringLiteral("/DataBase/"); }
+
+    void chooseFamily(const QString& name) {
+        auto* list = menu.findChild<QListWidget*>(QStringLiteral("File1"));
+        const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        gui::clickItem(list, list->indexFromItem(found.front()));
+    }
+
+    QByteArray written(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+
+    QTemporaryDir startDir;
+    QTemporaryDir outDir;
+    QString target;
+    QStringList suggestions;
+    AppState state;
+    FakePrompter prompter;
+    FakeDesktop desktop;
+    UiServices services{prompter, desktop};
+    HelpWindow help{state, services};
+    MenuWindow menu{state, services, help};
+};
+
+TEST_F(GedcomExportFlow, ExportsTheChosenFamilyProtectingTheLivingAndTellsTheSummary) {
+    saveScreenshot(&menu, QStringLiteral("menu_gedcom_export"));
+    chooseFamily(QStringLiteral("佐藤家.mdb"));
+    target = outDir.path() + QStringLiteral("/書出し"); // typed without its extension
+    prompter.queueAnswer(true);
+    gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
+
+    ASSERT_EQ(suggestions.size(), 1);
+    EXPECT_TRUE(suggestions.front().endsWith(QStringLiteral("/佐藤家.ged")));
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("存命")));
+    EXPECT_TRUE(prompter.questionsDefaultingToNo.isEmpty()) << "protection is offered first";
+    EXPECT_TRUE(prompter.messages[1].contains(QStringLiteral("人物 2 人")));
+    EXPECT_TRUE(prompter.messages[1].contains(QStringLiteral("書出し.ged")));
+    const QByteArray ged = written(outDir.path() + QStringLiteral("/書出し.ged"));
+    EXPECT_TRUE(ged.contains("1 NAME /佐藤/ 健太"));
+    EXPECT_FALSE(ged.contains("1 BIRT\n2 DATE 1 APR 1990")) << "the living child's birth";
+    EXPECT_FALSE(QFileInfo::exists(outDir.path() + QStringLiteral("/書出し_写真")));
+
+    // Without protection the photo goes along.
+    prompter.queueAnswer(false);
+    gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
+    EXPECT_TRUE(
+        written(outDir.path() + QStringLiteral("/書出し.ged")).contains("2 DATE 1 APR 1990"));
+    EXPECT_TRUE(QFileInfo::exists(outDir.path() + QStringLiteral("/書出し_写真/kenta.jpg")));
+}
+
+TEST_F(GedcomExportFlow, NoChoiceACancelAndAFailureAreEachToldOrQuiet) {
+    // No family chosen yet.
+    gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages.front().contains(QStringLiteral("選択してください")));
+    EXPECT_TRUE(suggestions.isEmpty());
+
+    // The save dialog cancelled: nothing asked, nothing written.
+    chooseFamily(QStringLiteral("佐藤家.mdb"));
+    target.clear();
+    gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
+    EXPECT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(QDir(outDir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
+
+    // A folder that is gone: the reason, in Japanese.
+    target = outDir.path() + QStringLiteral("/無い/佐藤家.ged");
+    prompter.queueAnswer(true);
+    gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
+    ASSERT_EQ(prompter.messages.size(), 3);
+    EXPECT_TRUE(prompter.messages[2].contains(QStringLiteral("フォルダーが見つかりません")));
+}
+
+TEST_F(GedcomExportFlow, TheButtonStepsAsideForTheNewFamilyPanel) {
+    auto* button = menu.findChild<QPushButton*>(QStringLiteral("CommandGedcomExport"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    chooseFamily(QStringLiteral("新規ファイル.MDB"));
+    gui::clickButton(&menu, QStringLiteral("Command1_0"));
+    EXPECT_FALSE(button->isVisible());
+    saveScreenshot(&menu, QStringLiteral("menu_gedcom_export_new_family"));
+}
+
+} // namespace
