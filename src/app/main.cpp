@@ -1,6 +1,7 @@
 #include "app/app_controller.h"
 #include "app/app_icon.h"
 #include "app/chart_command.h"
+#include "app/check_command.h"
 #include "app/command_line.h"
 #include "app/data_folder_choice.h"
 #include "app/gedcom_export_command.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     if (isChartCommand(argumentList(argc, argv))) {
         return runChartCommand(argc, argv);
     }
+    if (isFamilyCheckCommand(argumentList(argc, argv))) {
+        return runFamilyCheckCommand(argumentList(argc, argv));
+    }
     if (isRelationshipCommand(argumentList(argc, argv))) {
         return runRelationshipCommand(argumentList(argc, argv));
     }
@@ -60,8 +64,8 @@ int main(int argc, char** argv) {
         return 2;
     case CommandLine::Action::ShowHelp:
         print(stdout, commandLineHelp(programName) + chartCommandHelp() +
-                          relationshipCommandHelp() + importCommandHelp() +
-                          gedcomExportCommandHelp());
+                          relationshipCommandHelp() + familyCheckCommandHelp() +
+                          importCommandHelp() + gedcomExportCommandHelp());
         return 0;
     case CommandLine::Action::ShowVersion:
         print(stdout,

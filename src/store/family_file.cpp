@@ -142,19 +142,71 @@ FamilyFile FamilyFile::open(const QString& path) {
         throw damagedRefusal(path);
     }
 
+    checkColumns(file);
+    // Ends the read-only transaction; the exclusive lock stays until the file is closed.
+    file.execute(QStringLiteral("COMMIT"));
+    return file;
+}
+
+FamilyFile FamilyFile::openForReading(const QString& path) {
+    if (QFileInfo(path).isDir()) {
+        throw StoreError(
+            refusal(path, QStringLiteral("フォルダです。家系図ファイルではありません。")));
+    }
+    if (!QFileInfo(path).isFile()) {
+        throw StoreError(refusal(path, QStringLiteral("ファイルが見つかりません。")));
+    }
+    checkFileKind(path);
+
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    FamilyFile file(db, path);
+    if (rc != SQLITE_OK) {
+        throw StoreError(refusal(path, QStringLiteral("ファイルを開けませんでした。")));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 1000);
+    // The first read meets a family another program holds, and a write of another program
+    // cut short: its journal would have to be rolled back, which a reader must not do.
+    const int readRc =
+        sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (readRc != SQLITE_OK) {
+        const int code = readRc & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            throw inUseRefusal(path);
+        }
+        if (code == SQLITE_READONLY) {
+            throw StoreError(refusal(
+                path, QStringLiteral("前回の書き込みが途中で止まった跡があります。一度ケイフナで"
+                                     "開いて元に戻してから、もう一度行ってください。")));
+        }
+        throw damagedRefusal(path);
+    }
+    try {
+        Statement check(file, QStringLiteral("PRAGMA quick_check"));
+        if (!check.step() || check.column(0).toString() != QStringLiteral("ok")) {
+            throw StoreError(QString());
+        }
+    } catch (const StoreError&) {
+        throw damagedRefusal(path);
+    }
+    checkColumns(file);
+    file.execute(QStringLiteral("COMMIT"));
+    return file;
+}
+
+void FamilyFile::checkColumns(FamilyFile& file) {
     file.readColumns();
     // The columns added since are filled in by the migration when the family is opened for
     // editing; the first program's columns must all be there.
     for (int c = 0; c < kBaseColumnCount; ++c) {
         if (!file.hasColumn(static_cast<Column>(c))) {
             throw StoreError(
-                refusal(path, QStringLiteral("家系図の表「登録」に列「%1」がありません。")
-                                  .arg(columnNames()[c])));
+                refusal(file.path(), QStringLiteral("家系図の表「登録」に列「%1」がありません。")
+                                         .arg(columnNames()[c])));
         }
     }
-    // Ends the read-only transaction; the exclusive lock stays until the file is closed.
-    file.execute(QStringLiteral("COMMIT"));
-    return file;
 }
 
 void FamilyFile::writeTemplate(const QString& path) {

@@ -23,6 +23,12 @@ public:
     // that names the file when it is missing, not a family file, damaged, read-only or in use.
     static FamilyFile open(const QString& path);
 
+    // Opens an existing family file only for reading, for a look that must leave it exactly
+    // as it is: no lock is kept, nothing is migrated, written or rolled back, no journal made.
+    // Throws StoreError as open() does; also when another program holds the file or its last
+    // write was cut short.
+    static FamilyFile openForReading(const QString& path);
+
     // Writes a new, empty family file holding only the top person A01 ("-" / "-").
     // The file appears complete or not at all. Throws StoreError.
     static void writeTemplate(const QString& path);
@@ -80,6 +86,8 @@ public:
 
 private:
     FamilyFile(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+    // Reads the table's columns; refuses a table without the first program's columns.
+    static void checkColumns(FamilyFile& file);
     sqlite3* db_ = nullptr;
     QString path_;
     quint64 columns_ = 0; // one bit per Column present in the table

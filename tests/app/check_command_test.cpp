@@ -1,0 +1,145 @@
+#include "store/family_file.h"
+#include "support/other_program.h"
+#include "support/temp_family.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+struct CheckRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+CheckRun check(const QStringList& operands) {
+    QProcess process;
+    process.setProgram(QStringLiteral(KEIFUNA_BINARY));
+    process.setArguments(QStringList{q("--check")} + operands);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A terminal without a display.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.start();
+    EXPECT_TRUE(process.waitForFinished(20000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// Every file of the folder with its bytes: the family, and whatever appeared beside it.
+std::map<QString, QByteArray> folderContents(const QString& folder) {
+    std::map<QString, QByteArray> contents;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        contents[entry.fileName()] = bytesOf(entry.filePath());
+    }
+    return contents;
+}
+
+// Turns a family file into one an older program wrote: without the columns added since,
+// at schema version 0. Opening it for editing would add them.
+void makeOldSchema(const QString& path) {
+    FamilyFile file = FamilyFile::open(path);
+    for (int c = kBaseColumnCount; c < kColumnCount; ++c) {
+        file.execute(QStringLiteral("ALTER TABLE \"登録\" DROP COLUMN \"%1\"")
+                         .arg(columnName(static_cast<Column>(c))));
+    }
+    file.execute(q("PRAGMA user_version = 0"));
+}
+
+std::vector<TempFamily::Row> soundFamily() {
+    return {{q("A01"), q("山田"), q("一郎"), {{q("BA01_010101"), q("花子")}}, q("1920/1/1")},
+            {q("BA01_01"), q("先々代")},
+            {q("BA01_0101"), q("先代")},
+            {q("BA01_010101"), q("佐藤"), q("花子"), {{q("A01"), q("一郎")}}, q("大正12年")},
+            {q("A0101"), q("山田"), q("太郎"), {}, q("1950/1/1")}};
+}
+
+struct CliCase {
+    const char* name;
+    std::vector<TempFamily::Row> rows;
+    int exitCode;
+    QStringList lines;
+};
+
+TEST(CheckCommand, PrintsOneFindingALineAndLeavesTheFileAsItWas) {
+    std::vector<TempFamily::Row> broken = soundFamily();
+    broken[3].links.clear(); // her row no longer names him
+    broken.push_back({q("A0102"), q("山田"), q("次郎"), {}, q("2月30日")});
+    std::vector<TempFamily::Row> doubtful = soundFamily();
+    doubtful.push_back({q("A0102"), q("山田"), q("次郎"), {}, q("不明")});
+    const std::vector<CliCase> cases = {
+        {"clean", soundFamily(), 0, {}},
+        {"broken",
+         broken,
+         1,
+         {q("A01\t連帯者(1) の [BA01_010101]（佐藤 花子）の行には、この人へのつながりが"
+            "ありません。"),
+          q("A0102\t生年月日「2月30日」はありえない日付です。")}},
+        {"warnings only",
+         doubtful,
+         0,
+         {q("A0102\t（注意）生年月日「不明」は日付として読めません。")}},
+    };
+    for (const CliCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFamily folder;
+        const QString path = folder.writeRows(q("yamada.mdb"), c.rows);
+        makeOldSchema(path);
+        const auto before = folderContents(folder.folder());
+        const CheckRun run = check({path});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(run.out, c.lines.isEmpty() ? QString() : c.lines.join(u'\n') + u'\n');
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        // No migration, no repair, no journal: the folder holds what it held, byte for byte.
+        EXPECT_EQ(folderContents(folder.folder()), before);
+    }
+}
+
+TEST(CheckCommand, RefusesWhatItCannotReadWithoutTouchingIt) {
+    TempFamily folder;
+    const QString held = folder.writeRows(q("held.mdb"), soundFamily());
+    const QString crashed = folder.writeRows(q("crashed.mdb"), soundFamily());
+    ASSERT_TRUE(crashWhileWriting(crashed));
+    ASSERT_TRUE(QFileInfo::exists(crashed + q("-journal")));
+    const OtherProgramHolding other(held);
+    ASSERT_TRUE(other.holds());
+    const auto before = folderContents(folder.folder());
+
+    const CheckRun inUse = check({held});
+    EXPECT_EQ(inUse.exitCode, 2);
+    EXPECT_TRUE(inUse.err.contains(q("使用中"))) << inUse.err.toStdString();
+    // The journal of a write cut short is the other program's to roll back, on opening.
+    const CheckRun halfWritten = check({crashed});
+    EXPECT_EQ(halfWritten.exitCode, 2);
+    EXPECT_TRUE(halfWritten.err.contains(q("途中で止まった"))) << halfWritten.err.toStdString();
+    const CheckRun missing = check({folder.folder() + q("none.mdb")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.err.contains(q("見つかりません"))) << missing.err.toStdString();
+    const CheckRun noFile = check({});
+    EXPECT_EQ(noFile.exitCode, 2);
+    for (const CheckRun& run : {inUse, halfWritten, missing, noFile}) {
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+    }
+    EXPECT_EQ(folderContents(folder.folder()), before);
+}
+
+} // namespace
