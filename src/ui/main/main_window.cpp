@@ -10,6 +10,7 @@
 #include "tree/lineage_tree_model.h"
 #include "tree/open_family.h"
 #include "tree/selection.h"
+#include "ui/chart/chart_controller.h"
 #include "ui/check/family_check_controller.h"
 #include "ui/commands/deletion_controller.h"
 #include "ui/commands/entry_panel.h"
@@ -217,6 +218,9 @@ void MainWindow::connectCommands() {
                                    *searchPanel_, this);
     export_ = new ExportController(state_, services_, *trees_, *this, this);
     print_ = new PrintController(state_, services_, *trees_, *this, *this, this);
+    auto* chart = new ChartController(state_, services_, *trees_, *this, this);
+    chart->attach(*toolbar_);
+    connect(chart, &ChartController::personChosen, search_, &SearchController::showResult);
     toolbarCommands_->attach(*toolbar_);
     auto* familyCheck =
         new FamilyCheckController(state_, services_, *trees_, *selection_, *this, this);

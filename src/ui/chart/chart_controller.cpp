@@ -1,0 +1,248 @@
+#include "ui/chart/chart_controller.h"
+
+#include "chart/chart_output.h"
+#include "store/app_state.h"
+#include "store/records.h"
+#include "tree/family_trees.h"
+#include "ui/chart/chart_view.h"
+#include "ui/chart/chart_window.h"
+#include "ui/shared/desktop.h"
+#include "ui/shared/prompter.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QPainter>
+#include <QPrinter>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+const QString kCaption = QStringLiteral("家系図");
+
+QString cannotPrint(const QPrinter& printer) {
+    const QString where = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                                        : printer.printerName();
+    return QStringLiteral("印刷できませんでした。\r\n「%1」の状態と設定を確認してください。")
+        .arg(where);
+}
+} // namespace
+
+ChartController::ChartController(AppState& state, UiServices services, FamilyTrees& trees,
+                                 QWidget& mainWindow, QObject* parent)
+    : QObject(parent), state_(state), services_(services), trees_(trees),
+      window_(new ChartWindow(&mainWindow)), style_(std::make_shared<ChartStyle>()) {
+    window_->hide();
+    ChartWindow& window = *window_;
+    connect(&window, &ChartWindow::styleChanged, this, [this] { refresh(true); });
+    connect(&window, &ChartWindow::wholeFamilyRequested, this, [this] {
+        root_ = ChartOptions{};
+        refresh(true);
+        window_->view().fitToView();
+    });
+    connect(&window, &ChartWindow::fromSelectedRequested, this, &ChartController::showFromSelected);
+    connect(&window, &ChartWindow::saveRequested, this, &ChartController::save);
+    connect(&window, &ChartWindow::printRequested, this, &ChartController::print);
+    connect(&window.view(), &ChartView::personClicked, this, &ChartController::choose);
+    connect(&window.view(), &ChartView::familyClicked, this, &ChartController::showFamily);
+    // Every command, undo and redo rebuilds the main tree or rewrites its node texts.
+    for (int tree = 0; tree < 2; ++tree) {
+        connect(&trees_.tree(tree), &QAbstractItemModel::modelReset, this,
+                &ChartController::refreshSoon);
+        connect(&trees_.tree(tree), &QAbstractItemModel::dataChanged, this,
+                &ChartController::refreshSoon);
+    }
+    connect(&trees_, &FamilyTrees::recordsChanged, this, [this](Records* records) {
+        if (records == nullptr) {
+            window_->close(); // the family was closed: nothing left to draw
+            layout_.reset();
+            shownRevision_.reset();
+        } else {
+            refreshSoon();
+        }
+    });
+}
+
+QAction* ChartController::attach(QToolBar& toolbar) {
+    auto* action = new QAction(chartIcon(), QStringLiteral("家系図"), &toolbar);
+    action->setObjectName(QStringLiteral("Chart"));
+    action->setToolTip(QStringLiteral("家系図を描いて表示・保存・印刷する"));
+    action->setStatusTip(action->toolTip());
+    QAction* before = nullptr;
+    const QList<QAction*> actions = toolbar.actions();
+    for (qsizetype i = 0; i + 1 < actions.size(); ++i) {
+        if (actions[i]->objectName() == QStringLiteral("print")) {
+            before = actions[i + 1];
+        }
+    }
+    toolbar.insertAction(before, action);
+    connect(action, &QAction::triggered, this, &ChartController::open);
+    return action;
+}
+
+void ChartController::open() {
+    if (trees_.records() == nullptr) {
+        return;
+    }
+    root_ = ChartOptions{};
+    refresh(true);
+    window_->setWindowTitle(QStringLiteral("家系図 — %1").arg(state_.familyName));
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    window_->view().fitToView();
+}
+
+void ChartController::refreshSoon() {
+    // One command rebuilds both trees: the chart is laid out once, after it.
+    if (refreshPending_ || !window_->isVisible()) {
+        return;
+    }
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending_ = false;
+        refresh();
+    });
+}
+
+void ChartController::refresh(bool force) {
+    Records* records = trees_.records();
+    if (records == nullptr || (!force && shownRevision_ == records->revision())) {
+        return;
+    }
+    const FamilyGraph& graph = trees_.graph();
+    ChartOptions options = root_;
+    if ((options.root == ChartOptions::Root::Person && !graph.contains(options.person)) ||
+        (options.root == ChartOptions::Root::SpouseFamily &&
+         !graph.familyByKey(options.familyKey))) {
+        options = root_ = ChartOptions{}; // the person or family is gone
+    }
+    options.verticalNames = window_->verticalNames();
+    options.siblingsRightToLeft = window_->siblingsRightToLeft();
+    options.showDates = window_->showDates();
+    layout_ = std::make_shared<const ChartLayout>(ChartLayout::build(graph, options, style_));
+    shownRevision_ = records->revision();
+    QString caption = QStringLiteral("家系全体");
+    if (options.root == ChartOptions::Root::Person) {
+        const auto row = graph.row(options.person);
+        caption =
+            QStringLiteral("%1 %2 とその子孫")
+                .arg(row.text(Column::Surname).toString(), row.text(Column::GivenName).toString());
+    } else if (options.root == ChartOptions::Root::SpouseFamily) {
+        caption = QStringLiteral("配偶者の家族 (%1)").arg(options.familyKey);
+    }
+    window_->setCaption(QStringLiteral("%1　%2 人").arg(caption).arg(layout_->boxes().size()));
+    window_->view().setChart(layout_);
+}
+
+void ChartController::choose(FamilyGraph::PersonId person) {
+    if (trees_.records() == nullptr) {
+        return;
+    }
+    const FamilyGraph& graph = trees_.graph();
+    if (!graph.contains(person)) {
+        refresh(true); // the chart was older than the rows
+        return;
+    }
+    const QString code = graph.code(person).toString();
+    if (code.isEmpty() || graph.byCode(code) != person) {
+        services_.prompter.inform(window_,
+                                  QStringLiteral("この人は整理番号がないか、ほかの人と重なって"
+                                                 "いるため、メイン画面では選べません。"),
+                                  kCaption);
+        return;
+    }
+    window_->view().setSelected(person);
+    Q_EMIT personChosen(code);
+}
+
+void ChartController::showFamily(int family) {
+    if (!layout_ || family < 0 || family >= static_cast<int>(layout_->families().size())) {
+        return;
+    }
+    root_ = ChartOptions{};
+    root_.root = ChartOptions::Root::SpouseFamily;
+    root_.familyKey = layout_->families()[family].key;
+    refresh(true);
+    window_->view().fitToView();
+}
+
+void ChartController::showFromSelected() {
+    if (trees_.records() == nullptr) {
+        return;
+    }
+    const auto person = trees_.graph().byCode(state_.currentCode);
+    if (state_.currentCode.isEmpty() || !person) {
+        services_.prompter.inform(
+            window_, QStringLiteral("メイン画面の家系図で人を選んでから、もう一度押してください。"),
+            kCaption);
+        return;
+    }
+    root_ = ChartOptions{};
+    root_.root = ChartOptions::Root::Person;
+    root_.person = *person;
+    refresh(true);
+    window_->view().fitToView();
+}
+
+void ChartController::save() {
+    if (!layout_) {
+        return;
+    }
+    auto* dialog = new QFileDialog(window_, QStringLiteral("家系図の保存"));
+    dialog->setObjectName(QStringLiteral("ChartSaveDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters({QStringLiteral("PDF (*.pdf)"), QStringLiteral("SVG (*.svg)"),
+                            QStringLiteral("PNG (*.png)")});
+    dialog->selectFile(QStringLiteral("%1_家系図.pdf").arg(state_.familyName));
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString& chosen) {
+        QString path = chosen;
+        if (!chart_output::formatOf(path)) {
+            // The name without an extension takes the one of the chosen filter.
+            const QString filter = dialog->selectedNameFilter();
+            path += filter.mid(filter.indexOf(QLatin1Char('*')) + 1).chopped(1);
+        }
+        writeTo(path);
+    });
+    dialog->open();
+}
+
+void ChartController::writeTo(const QString& path) {
+    if (const auto error = chart_output::write(*layout_, path, std::nullopt)) {
+        services_.prompter.inform(window_, *error, kCaption);
+    }
+}
+
+void ChartController::print() {
+    if (!layout_) {
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(QPageSize::A3));
+    if (!services_.desktop.choosePrinter(printer, window_)) {
+        return;
+    }
+    if (!printer.isValid()) {
+        services_.prompter.inform(window_, cannotPrint(printer), kCaption);
+        return;
+    }
+    const QPageLayout page = printer.pageLayout();
+    const ChartPaper paper{page.pageSize().id(), page.orientation() == QPageLayout::Landscape,
+                           window_->sheetsWide()};
+    const TilePlan plan(layout_->bounds(), paper);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        services_.prompter.inform(window_, cannotPrint(printer), kCaption);
+        return;
+    }
+    chart_output::paintSheets(painter, printer, *layout_, plan);
+    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+        services_.prompter.inform(window_, cannotPrint(printer), kCaption);
+        return;
+    }
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        chart_output::mendPdfText(printer.outputFileName(), *layout_);
+    }
+}

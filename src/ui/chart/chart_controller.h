@@ -1,0 +1,56 @@
+#pragma once
+
+#include "chart/chart_layout.h"
+#include "ui/shared/ui_services.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+struct AppState;
+class ChartWindow;
+class FamilyTrees;
+class QAction;
+class QToolBar;
+class QWidget;
+
+// The toolbar's "家系図": the chart window over the main window, drawn again whenever the rows
+// changed (a command, an undo, a reopening), a click on a person selecting that person in the
+// main window as a search result does, and saving and printing the chart.
+class ChartController : public QObject {
+    Q_OBJECT
+public:
+    ChartController(AppState& state, UiServices services, FamilyTrees& trees, QWidget& mainWindow,
+                    QObject* parent = nullptr);
+
+    // Adds the "家系図" action (object name "Chart") to `toolbar`, right after 系図印刷.
+    QAction* attach(QToolBar& toolbar);
+    // Lays the open family out and shows the window.
+    void open();
+    ChartWindow& window() { return *window_; }
+
+Q_SIGNALS:
+    // Show this person in the trees and tables, as a search result is shown.
+    void personChosen(const QString& code);
+
+private:
+    void refreshSoon();
+    // Lays the chart out again when the rows or the options changed since it was drawn.
+    void refresh(bool force = false);
+    void choose(FamilyGraph::PersonId person);
+    void showFamily(int family);
+    void showFromSelected();
+    void save();
+    void writeTo(const QString& path);
+    void print();
+
+    AppState& state_;
+    UiServices services_;
+    FamilyTrees& trees_;
+    ChartWindow* window_;
+    ChartOptions root_; // what the chart starts from; the drawing options come from the window
+    std::shared_ptr<const ChartStyle> style_;
+    std::shared_ptr<const ChartLayout> layout_;
+    std::optional<quint64> shownRevision_;
+    bool refreshPending_ = false;
+};

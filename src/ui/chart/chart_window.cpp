@@ -1,0 +1,153 @@
+#include "ui/chart/chart_window.h"
+
+#include "ui/chart/chart_view.h"
+#include "ui/shared/fonts.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("ChartWindow"));
+    setWindowTitle(QStringLiteral("家系図"));
+    setFont(gothicFont(10));
+    resize(1100, 700);
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("ChartToolBar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    view_ = new ChartView(this);
+
+    QAction* whole = addToolAction(QStringLiteral("家系全体"), QStringLiteral("WholeFamily"),
+                                   QStringLiteral("主系統の最上位の人からの家系図を表示する"));
+    QAction* fromSelected =
+        addToolAction(QStringLiteral("選択した人から"), QStringLiteral("FromSelected"),
+                      QStringLiteral("メイン画面で選択している人とその子孫を表示する"));
+    toolbar->addAction(whole);
+    toolbar->addAction(fromSelected);
+    toolbar->addSeparator();
+    QAction* zoomOut = addToolAction(QStringLiteral("縮小"), QStringLiteral("ZoomOut"),
+                                     QStringLiteral("小さく表示する (-)"));
+    QAction* zoomIn = addToolAction(QStringLiteral("拡大"), QStringLiteral("ZoomIn"),
+                                    QStringLiteral("大きく表示する (+)"));
+    QAction* fit = addToolAction(QStringLiteral("全体表示"), QStringLiteral("FitChart"),
+                                 QStringLiteral("家系図全体を窓に収める (0)"));
+    toolbar->addAction(zoomOut);
+    toolbar->addAction(zoomIn);
+    toolbar->addAction(fit);
+    toolbar->addSeparator();
+    vertical_ = addToolAction(QStringLiteral("縦書き"), QStringLiteral("VerticalNames"),
+                              QStringLiteral("名前を縦書きにする（外すと横書き）"));
+    rightToLeft_ = addToolAction(QStringLiteral("右から長子"), QStringLiteral("RightToLeft"),
+                                 QStringLiteral("兄弟姉妹を右から生まれ順に並べる"
+                                                "（外すと左から）"));
+    dates_ = addToolAction(QStringLiteral("生没年"), QStringLiteral("ShowDates"),
+                           QStringLiteral("生年月日と没年月日を入力どおりに添える"));
+    for (QAction* option : {vertical_, rightToLeft_, dates_}) {
+        option->setCheckable(true);
+        option->setChecked(true);
+        toolbar->addAction(option);
+        connect(option, &QAction::toggled, this, &ChartWindow::styleChanged);
+    }
+    toolbar->addSeparator();
+    QAction* save = addToolAction(QStringLiteral("保存..."), QStringLiteral("SaveChart"),
+                                  QStringLiteral("家系図を PDF・SVG・PNG のファイルに保存する"));
+    QAction* print = addToolAction(QStringLiteral("印刷..."), QStringLiteral("PrintChart"),
+                                   QStringLiteral("家系図を印刷する（用紙に収まらないときは"
+                                                  "分割し、索引を付ける）"));
+    toolbar->addAction(save);
+    toolbar->addAction(print);
+    auto* sheetsLabel = new QLabel(QStringLiteral(" 横"), this);
+    sheetsWide_ = new QSpinBox(this);
+    sheetsWide_->setObjectName(QStringLiteral("SheetsWide"));
+    sheetsWide_->setAccessibleName(QStringLiteral("印刷で横に並べる用紙の枚数"));
+    sheetsWide_->setRange(1, 50);
+    sheetsWide_->setValue(1);
+    sheetsLabel->setBuddy(sheetsWide_);
+    toolbar->addWidget(sheetsLabel);
+    toolbar->addWidget(sheetsWide_);
+    toolbar->addWidget(new QLabel(QStringLiteral("枚に印刷"), this));
+
+    caption_ = new QLabel(this);
+    caption_->setObjectName(QStringLiteral("ChartCaption"));
+    caption_->setContentsMargins(8, 2, 8, 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(caption_);
+    layout->addWidget(view_, 1);
+
+    connect(whole, &QAction::triggered, this, &ChartWindow::wholeFamilyRequested);
+    connect(fromSelected, &QAction::triggered, this, &ChartWindow::fromSelectedRequested);
+    connect(zoomOut, &QAction::triggered, view_, &ChartView::zoomOut);
+    connect(zoomIn, &QAction::triggered, view_, &ChartView::zoomIn);
+    connect(fit, &QAction::triggered, view_, &ChartView::fitToView);
+    connect(save, &QAction::triggered, this, &ChartWindow::saveRequested);
+    connect(print, &QAction::triggered, this, &ChartWindow::printRequested);
+}
+
+QAction* ChartWindow::addToolAction(const QString& text, const QString& name, const QString& tip) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setToolTip(tip);
+    action->setStatusTip(tip);
+    return action;
+}
+
+bool ChartWindow::verticalNames() const {
+    return vertical_->isChecked();
+}
+
+bool ChartWindow::siblingsRightToLeft() const {
+    return rightToLeft_->isChecked();
+}
+
+bool ChartWindow::showDates() const {
+    return dates_->isChecked();
+}
+
+int ChartWindow::sheetsWide() const {
+    return sheetsWide_->value();
+}
+
+void ChartWindow::setCaption(const QString& text) {
+    caption_->setText(text);
+}
+
+QIcon chartIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 24.0, size / 24.0);
+        painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.4));
+        // A couple joined by a double line, and three children under them.
+        painter.drawLine(QPointF(9, 5), QPointF(15, 5));
+        painter.drawLine(QPointF(9, 7), QPointF(15, 7));
+        painter.drawLine(QPointF(12, 7), QPointF(12, 13));
+        painter.drawLine(QPointF(4.5, 13), QPointF(19.5, 13));
+        for (const double x : {4.5, 12.0, 19.5}) {
+            painter.drawLine(QPointF(x, 13), QPointF(x, 15));
+        }
+        painter.setBrush(QColor(0xff, 0xf4, 0xd0));
+        painter.drawRect(QRectF(3, 1.5, 6, 9));
+        painter.drawRect(QRectF(15, 1.5, 6, 9));
+        painter.setBrush(QColor(0xd8, 0xe8, 0xff));
+        for (const double x : {4.5, 12.0, 19.5}) {
+            painter.drawRect(QRectF(x - 2.5, 15, 5, 7.5));
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
