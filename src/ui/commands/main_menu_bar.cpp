@@ -52,9 +52,11 @@ const Entry kEntries[] = {
     {Menu::Person, "削除(&D)", "Dele", "Del"},
     {Menu::Person, "並び換え(&O)", "Reorder"},
     {Menu::Person, "配偶者の系図(&F)", "SpouseFamily"},
+    {Menu::Person, "この人から見た続柄(&B)", "RelationshipBase"},
 
     {Menu::Tools, "家系図(&C)", "Chart"},
     {Menu::Tools, "家系チェック(&K)", "FamilyCheck"},
+    {Menu::Tools, "続柄(&R)", "Relationship"},
     {Menu::Tools, "Excel表示(&X)", "Excel"},
 
     {Menu::Help, "ヘルプ(&H)", "Key_Help", "F1"},
@@ -102,7 +104,13 @@ MainMenuBar::Handler MainMenuBar::handlerFor(const QString& name) const {
     }
     auto* button = toolbar_.findChild<QAction*>(name);
     if (button == nullptr) {
-        return {};
+        // A command of the window that has no toolbar button, such as a tree's own action.
+        QAction* action =
+            parentWidget() != nullptr ? parentWidget()->findChild<QAction*>(name) : nullptr;
+        if (action == nullptr) {
+            return {};
+        }
+        return Handler{[action] { action->trigger(); }, [action] { return action->isEnabled(); }};
     }
     // The toolbar's button, pressed only when a mouse user could press it.
     const auto pressable = [this, button] {
