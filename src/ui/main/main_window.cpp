@@ -15,6 +15,7 @@
 #include "ui/commands/deletion_controller.h"
 #include "ui/commands/entry_panel.h"
 #include "ui/commands/export_controller.h"
+#include "ui/commands/main_menu_bar.h"
 #include "ui/commands/main_toolbar.h"
 #include "ui/commands/registration_controller.h"
 #include "ui/commands/registration_screen.h"
@@ -175,8 +176,8 @@ void MainWindow::createTreeAndTable(int i) {
     auto* caption =
         new QLabel(i == 0 ? QStringLiteral("　主系統") : QStringLiteral("　従系統"), this);
     caption->setObjectName(QStringLiteral("Text_Keitou_%1").arg(i));
-    caption->setStyleSheet(
-        QStringLiteral("background-color: rgb(255,255,225); border: 1px solid rgb(160,160,160);"));
+    caption->setStyleSheet(QStringLiteral("background-color: rgb(255,255,225); color: black;"
+                                          " border: 1px solid rgb(160,160,160);"));
     treeCaptions_[k] = caption;
 
     auto* table = new PersonGridView(this);
@@ -310,11 +311,21 @@ void MainWindow::applyTableSizes(const std::array<int, 30>& rowHeights,
     }
 }
 
+void MainWindow::growTablesForText() {
+    // Table 0 shows rows 0..10, table 1 rows 0..9.
+    for (size_t k = 0; k < 2; ++k) {
+        const QSize growth = tables_[k]->growthUpToRow(k == 0 ? 10 : 9);
+        tableSizes_[k] += QSize(toTwips(growth.width()), toTwips(growth.height()));
+    }
+}
+
 void MainWindow::pinHeader() {
     // The title and the toolbar stay at the top of a scrolled window, over the content that
     // scrolls beneath them, so the commands are always at hand.
-    titleStrip_->move(0, 0);
-    toolbar_->move(0, toPixels(kTitleHeight));
+    menuBar_->move(0, 0);
+    titleStrip_->move(0, menuBarHeight());
+    toolbar_->move(0, menuBarHeight() + toPixels(kTitleHeight));
+    menuBar_->raise();
     titleStrip_->raise();
     toolbar_->raise();
 }
@@ -322,7 +333,7 @@ void MainWindow::pinHeader() {
 MainFrame MainWindow::frameTwips() const {
     MainFrame frame;
     frame.treeLeft = kTreeLeft;
-    frame.titleHeight = kTitleHeight;
+    frame.titleHeight = kTitleHeight + toTwips(menuBarHeight());
     frame.toolbarHeight = toolbar_->isHidden() ? 0 : toTwips(toolbar_->sizeHint().height());
     frame.buttonsRight = kSaveButtonWidth + 40 + kPrintButtonWidth + 100;
     frame.nodeBoxMinWidth = 1500 + 100;
@@ -339,7 +350,8 @@ double MainWindow::layoutControls() {
     in.x = splitterX_;
     in.windowWidth = toTwips(width());
     in.treeLeft = kTreeLeft;
-    in.titleHeight = kTitleHeight;
+    const int titleHeight = kTitleHeight + toTwips(menuBarHeight());
+    in.titleHeight = titleHeight;
     in.toolbarHeight = toolbarHeight;
     in.toolbarVisible = toolbarShown;
     in.table0 = tableSizes_[0];
@@ -348,7 +360,7 @@ double MainWindow::layoutControls() {
     const Growth growth = currentGrowth();
     in.table0.rwidth() += growth.extraColumns * personColumnWidth();
     in.table1.rwidth() += growth.extraColumns * personColumnWidth();
-    in.table0Top = kTitleHeight + toolbarHeight;
+    in.table0Top = titleHeight + toolbarHeight;
     in.saveButton = QSize(kSaveButtonWidth, kSaveButtonHeight);
     in.captionWidth = kCaptionWidth;
     in.captionHeight = kCaptionHeight;
@@ -356,8 +368,10 @@ double MainWindow::layoutControls() {
     MainLayout layout = computeMainLayout(in);
     growTrees(layout, growth.extraTreeHeight);
 
-    titleStrip_->setGeometry(0, 0, width(), toPixels(kTitleHeight));
-    toolbar_->setGeometry(0, toPixels(kTitleHeight), width(), toolbar_->sizeHint().height());
+    menuBar_->setGeometry(0, 0, width(), menuBarHeight());
+    titleStrip_->setGeometry(0, menuBarHeight(), width(), toPixels(kTitleHeight));
+    toolbar_->setGeometry(0, menuBarHeight() + toPixels(kTitleHeight), width(),
+                          toolbar_->sizeHint().height());
     pinHeader();
     place(treeViews_[0], layout.tree0);
     place(treeViews_[1], layout.tree1);
@@ -468,9 +482,11 @@ bool MainWindow::start() {
     if (!openFamilyFile(work->step())) {
         return false;
     }
+    // The labels first: the label column is sized to them.
+    trees_->setUpDetailsTables();
     applyTableSizes(scaledRowHeights(state_), detailsColumnWidths(state_));
     tableSizes_ = {detailsTableSize(state_, 0), detailsTableSize(state_, 1)};
-    trees_->setUpDetailsTables();
+    growTablesForText();
     for (int i = 0; i < 2; ++i) {
         markTableSaved(i);
     }
@@ -819,6 +835,7 @@ void MainWindow::applyViewScale(bool fullSize) {
     applyTableSizes(scaledRowHeights(state_), scaledColumnWidths(state_));
     tableSizes_ = {scaledDetailsTableSize(state_, 0, fullSize),
                    scaledDetailsTableSize(state_, 1, fullSize)};
+    growTablesForText();
     for (int t = 0; t < 2; ++t) {
         PersonGridModel& table = trees_->details(t);
         for (int row = 0; row < PersonGridModel::kRows; ++row) {
