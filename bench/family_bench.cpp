@@ -3,8 +3,8 @@
 // the raw SQLite read of all rows of "当事者クエリー" in the same run, and the peak memory.
 #include "family_generator.h"
 
-#include "family/family_check.h"
 #include "family/family_graph.h"
+#include "family/person_search.h"
 #include "store/app_state.h"
 #include "store/change_history.h"
 #include "store/family_file.h"
@@ -270,16 +270,6 @@ int main(int argc, char** argv) {
                 timed(
                     kRuns, [] {}, [&] { (void)FamilyGraph::build(session->records); }));
     {
-        // The family check window and keifuna --check: the graph and every finding with its
-        // description, on a generated family whose random dates give many findings.
-        size_t findings = 0;
-        const std::vector<double> times = timed(
-            kRuns, [] {},
-            [&] { findings = family_check::check(FamilyGraph::build(session->records)).size(); });
-        const QByteArray note = QStringLiteral("%1 findings").arg(findings).toUtf8();
-        report.line("family check (graph build + check)", times, note.constData());
-    }
-    {
         // The first opening after a command builds the graph again.
         int edits = 0;
         report.line(
@@ -302,9 +292,11 @@ int main(int argc, char** argv) {
     for (const QString& query :
          {QStringLiteral("𠮷"), QStringLiteral("たかし"), QStringLiteral("該当者なし")}) {
         Records& records = session->records;
-        int hits = 0;
+        qsizetype hits = 0;
+        // The index is built once per change of the rows (search_bench measures it).
+        const PersonSearch index = PersonSearch::build(records);
         const std::vector<double> times = timed(
-            kRuns, [] {}, [&] { hits = text_search::search(records, query).size(); });
+            kRuns, [] {}, [&] { hits = text_search::search(index, records, query, 500).total; });
         // The plain scan lists its hits as the search does (ID, names and code), so that the
         // ratio shows what folding costs, not what listing many hits costs.
         QList<text_search::Hit> plainHits;

@@ -1,27 +1,42 @@
 #pragma once
 
+#include "store/records.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
 
 class FamilyGraph;
+class PersonSearch;
 class Records;
 
-// Finding persons by a piece of text in their surname, given name, former surname, address
-// or remarks, whatever the width, kana or letter case typed.
+// Finding persons by what the user types (PersonSearch: a piece of the name, the reading in
+// kana or romaji, another form of a kanji, a birth year in either calendar, or a piece of the
+// former surname, address or remarks) and showing the one picked.
 namespace text_search {
 
-// One found row: the line the result list shows and the row's lineage code. The code travels
-// beside the line, never read back out of it: a name may itself hold a "$".
+// One found person: the line the result list shows (name, reading and birth date) and the
+// row's lineage code, which travels beside the line and is never read back out of it.
 struct Hit {
-    QString line; // ID, five blanks, surname and given name, thirteen blanks, "$" and the code
+    QString line;
     QString code; // empty for a row without a code
 };
 
-// The hits in table order. An empty query finds nothing. The cursor ends on the table's rows.
-QList<Hit> search(Records& records, const QString& query);
-// The same hits, read without moving the cursor, for windows that search beside the tables.
-QList<Hit> searchRows(const Records& records, const QString& query);
+struct Hits {
+    QList<Hit> listed; // the first `limit` found, in table order
+    qsizetype total = 0;
+};
+
+// The persons `query` finds in `records`, which `index` must be current for. Only the first
+// `limit` are made into lines: a word of one letter can find most of a large family, and
+// the list is looked at while typing.
+Hits search(const PersonSearch& index, const Records& records, const QString& query,
+            qsizetype limit);
+
+// The result line of a row: "山田　太郎（やまだ たろう）　生 昭和45年3月12日（1970年）"; the
+// reading and the birth only when filled, a birth date written in the era with its western
+// year, a birth text that is no date as typed.
+QString resultLine(const Records::RowView& row);
 
 // Where a found person is shown: the main-lineage person whose table comes first, and for
 // a member (or a member's spouse) of a spouse's family that family, the person to select in

@@ -19,18 +19,21 @@ template <typename T> T* control(QWidget* root, const char* name) {
     return widget;
 }
 
-// Hits as the search builds them: ID, five blanks, name, thirteen blanks, "$" and the code;
-// the code itself beside the line. The third name holds a "$" of its own.
-const QList<text_search::Hit> kHits = {
-    {QStringLiteral("12     佐藤一郎             $A0101"), QStringLiteral("A0101")},
-    {QStringLiteral("7     佐藤花子             $BA0101_01"), QStringLiteral("BA0101_01")},
-    {QStringLiteral("9     $田$郎             $A0102"), QStringLiteral("A0102")},
-    {QStringLiteral("3     番号なし"), QString()},
-};
+// Hits as the search builds them: name, reading and birth date; the code beside the line.
+// The third name holds a "$" of its own. Four of seven found are listed.
+const text_search::Hits kHits = {{
+                                     {QStringLiteral("佐藤　一郎（さとう いちろう）　生 "
+                                                     "昭和45年3月12日（1970年）"),
+                                      QStringLiteral("A0101")},
+                                     {QStringLiteral("佐藤　花子"), QStringLiteral("BA0101_01")},
+                                     {QStringLiteral("$田　$郎"), QStringLiteral("A0102")},
+                                     {QStringLiteral("番号なし"), QString()},
+                                 },
+                                 7};
 
-QStringList linesOf(const QList<text_search::Hit>& hits) {
+QStringList linesOf(const text_search::Hits& hits) {
     QStringList lines;
-    for (const text_search::Hit& hit : hits) {
+    for (const text_search::Hit& hit : hits.listed) {
         lines.append(hit.line);
     }
     return lines;
@@ -111,10 +114,15 @@ TEST_F(SearchPanelTest, ControlsAndTheirSignals) {
     expectInsideWithoutOverlap(&panel);
 
     // The query as typed through an input method comes back unchanged, and setQuery shows.
+    // Typing tells that the query changed; setting it from the program does not.
+    QSignalSpy edited(&panel, &SearchPanel::queryEdited);
     gui::type(box, QStringLiteral("ｻﾄｳ さとう"));
     EXPECT_EQ(panel.query(), QStringLiteral("ｻﾄｳ さとう"));
+    EXPECT_GE(edited.size(), 1);
+    edited.clear();
     panel.setQuery(QStringLiteral("佐藤"));
     EXPECT_EQ(box->text(), QStringLiteral("佐藤"));
+    EXPECT_EQ(edited.size(), 0);
 
     QSignalSpy search(&panel, &SearchPanel::searchClicked);
     QSignalSpy back(&panel, &SearchPanel::backClicked);
@@ -144,17 +152,22 @@ TEST_F(SearchPanelTest, ControlsAndTheirSignals) {
 }
 
 TEST_F(SearchPanelTest, AClickedLineReportsTheCodeItCarriesNotItsText) {
-    panel.setResults({{QStringLiteral("old line"), QStringLiteral("A01")}});
+    panel.setResults({{{QStringLiteral("old line"), QStringLiteral("A01")}}, 1});
+    EXPECT_EQ(panel.countText(), QStringLiteral("該当 1 人"));
     panel.setResults(kHits);
     EXPECT_EQ(panel.results(), linesOf(kHits)); // replaced, in order, every blank kept
+    // Not all found are listed, and the count says so.
+    EXPECT_EQ(panel.countText(),
+              QStringLiteral("該当 7 人（初めの 4 人を表示。言葉を足すと絞り込めます）"));
     auto* list = control<QListWidget>(&panel, "List_Kensaku");
-    ASSERT_EQ(list->count(), kHits.size());
-    EXPECT_EQ(list->item(2)->text(), QStringLiteral("9     $田$郎             $A0102"));
+    ASSERT_EQ(list->count(), kHits.listed.size());
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("$田　$郎"));
 
-    // The "$" tail is not elided: the whole line fits, or the list scrolls sideways to it.
+    // The birth date at the end is not elided: the whole line fits, or the list scrolls
+    // sideways to it.
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
     const QRect line = list->visualRect(list->model()->index(0, 0));
-    const int textWidth = list->fontMetrics().horizontalAdvance(kHits[0].line);
+    const int textWidth = list->fontMetrics().horizontalAdvance(kHits.listed[0].line);
     EXPECT_GE(line.width(), textWidth);
 
     QSignalSpy clicked(&panel, &SearchPanel::resultClicked);
@@ -163,17 +176,18 @@ TEST_F(SearchPanelTest, AClickedLineReportsTheCodeItCarriesNotItsText) {
         clicked.clear();
         gui::clickItem(list, list->model()->index(row, 0));
         ASSERT_EQ(clicked.size(), 1);
-        EXPECT_EQ(clicked.first().at(0).toString(), kHits[row].code);
+        EXPECT_EQ(clicked.first().at(0).toString(), kHits.listed[row].code);
     }
 
-    panel.setResults({});
+    panel.clearResults();
     EXPECT_TRUE(panel.results().isEmpty());
+    EXPECT_TRUE(panel.countText().isEmpty());
 }
 
-TEST_F(SearchPanelTest, ALongLineScrollsSidewaysToItsCode) {
-    const QString longLine = QStringLiteral("123     ") + QString(40, QChar(0x5C71)) +
-                             QStringLiteral("             $KBA0101_0101");
-    panel.setResults({{longLine, QStringLiteral("KBA0101_0101")}});
+TEST_F(SearchPanelTest, ALongLineScrollsSidewaysToItsEnd) {
+    const QString longLine =
+        QString(40, QChar(0x5C71)) + QStringLiteral("　生 昭和45年3月12日（1970年）");
+    panel.setResults({{{longLine, QStringLiteral("KBA0101_0101")}}, 1});
     auto* list = control<QListWidget>(&panel, "List_Kensaku");
     QCoreApplication::processEvents();
     ASSERT_TRUE(list->horizontalScrollBar()->isVisible());

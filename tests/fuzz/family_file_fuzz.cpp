@@ -5,6 +5,7 @@
 // The input patches bytes of a small valid family (three bytes per patch: offset high, offset
 // low, value), so that the fuzzer explores files that are nearly right; an input starting
 // with 0xFF is taken as the whole file instead.
+#include "family/person_search.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "store/store_error.h"
@@ -75,7 +76,7 @@ void exercise(FamilyFile& file) {
     for (const QString& code : codes) {
         (void)records.locateCode(code);
     }
-    (void)text_search::search(records, QStringLiteral("たかし"));
+    (void)text_search::search(PersonSearch::build(records), records, QStringLiteral("たかし"), 100);
     Records::Transaction transaction(records);
     (void)code_rewriting::repairReorderMarkers(records);
     // Not committed: the file stays as it was.

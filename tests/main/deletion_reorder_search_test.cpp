@@ -229,7 +229,7 @@ TEST_F(FamilyEditing, TextSearchFindsAndShowsASpouseFamilyMember) {
     gui::type(find<QLineEdit>(q("Text_Kensaku")), q("秋子"));
     gui::clickButton(window.get(), q("Command_Kensaku_0"));
     ASSERT_EQ(searchPanel->results().size(), 1);
-    EXPECT_TRUE(searchPanel->results()[0].endsWith(q("佐藤秋子             $CA0101_010101")));
+    EXPECT_TRUE(searchPanel->results()[0].startsWith(q("佐藤　秋子")));
     QApplication::processEvents();
     saveScreenshot(window.get(), q("search_panel_in_window"));
     gui::clickItem(results, results->model()->index(0, 0));

@@ -102,8 +102,8 @@ TEST_F(SearchFlow, ANameHoldingADollarSignIsSelected) {
     openSearch();
     const QStringList lines = search("記号");
     ASSERT_EQ(lines.size(), 1);
-    // The line reads as it always did; the code is not taken back out of it.
-    EXPECT_EQ(lines[0], stored("A0103", "ID") + q("     ドル$記号三郎             $A0103"));
+    // The line shows the name; the code travels beside it, never read back out of it.
+    EXPECT_EQ(lines[0], q("ドル$記号　三郎"));
     clickResult(0);
     EXPECT_EQ(state.currentTree, 0);
     EXPECT_EQ(state.currentCode, q("A0103"));

@@ -1,3 +1,4 @@
+#include "family/person_search.h"
 #include "store/app_state.h"
 #include "store/family_file.h"
 #include "store/records.h"
@@ -99,10 +100,12 @@ TEST(BadRows, AreShownClickedAndSearchedWithoutChangingTheFile) {
                 selection.nodeClicked(1, subKey);
             }
         }
+        const PersonSearch index = PersonSearch::build(records);
         for (const char* query : {"佐藤", "ﾊﾅｺ", "長", "\x1b", "ー"}) {
-            (void)text_search::search(records, q(query));
+            (void)text_search::search(index, records, q(query), 100);
         }
-        EXPECT_EQ(text_search::search(records, q("長")).size(), 2); // the remarks and "長い"
+        // The remarks and "長い".
+        EXPECT_EQ(text_search::search(index, records, q("長"), 100).total, 2);
     }
     EXPECT_EQ(digest(path), before);
 }

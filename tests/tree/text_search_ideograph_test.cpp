@@ -1,6 +1,7 @@
-// The search looks for a query's ideographs as stored before it folds a value. These cases
-// mix ideographs (𠮷 above U+FFFF among them) with kana and Latin of the other width or kind,
-// so that a value is found only through the fold and missed only when an ideograph differs.
+// These cases mix ideographs (𠮷 above U+FFFF among them) with kana and Latin of the other
+// width or kind, so that a value is found only through the fold and missed only when an
+// ideograph differs in more than its form.
+#include "family/person_search.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "support/qt_printers.h"
@@ -23,11 +24,13 @@ TEST(TextSearchIdeographs, FindsMixedTextThroughTheFoldAndOnlyWithEveryIdeograph
                                                    P{q("A0103"), q("山ﾉ内"), q("ｔａｒｏ")}});
     FamilyFile file = FamilyFile::open(path);
     Records records(file);
+    const PersonSearch index = PersonSearch::build(records);
     const std::vector<std::pair<const char*, QStringList>> cases = {
         {"げん太", {"A0101", "A0102"}}, // half-width ｹﾞﾝ folds to げん
         {"ゲン太", {"A0101", "A0102"}},
-        {"𠮷", {"A0101"}},
-        {"吉", {"A0102"}}, // 𠮷 is another character
+        {"𠮷", {"A0101", "A0102"}}, // 𠮷 is another form of 吉, as names write it
+        {"吉", {"A0101", "A0102"}},
+        {"𠮷田ｹﾞﾝ", {"A0101", "A0102"}},
         {"山の内", {"A0103"}},
         {"山ノ内", {"A0103"}},
         {"山ノ外", {}},
@@ -37,7 +40,8 @@ TEST(TextSearchIdeographs, FindsMixedTextThroughTheFoldAndOnlyWithEveryIdeograph
     for (const auto& [query, expected] : cases) {
         SCOPED_TRACE(query);
         QStringList found;
-        for (const text_search::Hit& hit : text_search::search(records, q(query))) {
+        for (const text_search::Hit& hit :
+             text_search::search(index, records, q(query), 10).listed) {
             found.append(hit.code);
         }
         EXPECT_EQ(found, expected);

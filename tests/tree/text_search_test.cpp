@@ -1,4 +1,6 @@
 #include "family/family_graph.h"
+#include "family/person_search.h"
+#include "family/romaji.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "store/text_fold.h"
@@ -30,42 +32,37 @@ TEST(TextSearch, FindsWhateverWidthKanaOrCaseIsTyped) {
     }
     FamilyFile file = FamilyFile::open(path);
     Records records(file);
+    const PersonSearch index = PersonSearch::build(records);
     using Hits = std::vector<std::pair<const char*, const char*>>; // line, code
     const std::vector<std::pair<const char*, Hits>> cases = {
         {"ｶﾞ",
-         {{"2     ながのがく             $A0101", "A0101"},
-          {"4     佐藤花子             $A0103", "A0103"},
-          {"5     番号なしながの", ""}}}, // row 2 matches in two columns: listed once
-        {"smi", {{"3     SMITHJohn             $A0102", "A0102"}}},
-        {"花子", {{"4     佐藤花子             $A0103", "A0103"}}}, // the given name
-        {"ﾅｶﾞﾉ",
-         {{"2     ながのがく             $A0101", "A0101"},
-          {"4     佐藤花子             $A0103", "A0103"},
-          {"5     番号なしながの", ""}}},
+         {{"ながの　がく", "A0101"},
+          {"佐藤　花子", "A0103"},
+          {"番号なし　ながの", ""}}}, // row 2 matches in two columns: listed once
+        {"smi", {{"SMITH　John", "A0102"}}},
+        {"花子", {{"佐藤　花子", "A0103"}}}, // the given name
+        {"ﾅｶﾞﾉ", {{"ながの　がく", "A0101"}, {"佐藤　花子", "A0103"}, {"番号なし　ながの", ""}}},
         // A "$" of the name stays in the line and has no say in the code.
-        {"$A", {{"6     $田$a             $A0104", "A0104"}}},
+        {"$A", {{"$田　$a", "A0104"}}},
         {"", {}},
         {"いない人", {}},
     };
     for (const auto& [query, expected] : cases) {
         SCOPED_TRACE(query);
-        // The search beside the tables finds the same, and leaves the cursor on its row.
-        records.openRecords(Records::kCodeOrderSource);
-        records.moveNext();
-        const QList<text_search::Hit> besideTables = text_search::searchRows(records, q(query));
-        EXPECT_EQ(records.sourceName(), Records::kCodeOrderSource);
-        EXPECT_EQ(records.text(Column::Code), q("A01"));
-        const QList<text_search::Hit> hits = text_search::search(records, q(query));
-        ASSERT_EQ(hits.size(), static_cast<qsizetype>(expected.size()));
-        ASSERT_EQ(besideTables.size(), hits.size());
+        const text_search::Hits hits = text_search::search(index, records, q(query), 10);
+        ASSERT_EQ(hits.total, static_cast<qsizetype>(expected.size()));
+        ASSERT_EQ(hits.listed.size(), static_cast<qsizetype>(expected.size()));
         for (size_t i = 0; i < expected.size(); ++i) {
             const auto at = static_cast<qsizetype>(i);
-            EXPECT_EQ(hits[at].line, q(expected[i].first));
-            EXPECT_EQ(hits[at].code, q(expected[i].second));
-            EXPECT_EQ(besideTables[at].line, hits[at].line);
-            EXPECT_EQ(besideTables[at].code, hits[at].code);
+            EXPECT_EQ(hits.listed[at].line, q(expected[i].first));
+            EXPECT_EQ(hits.listed[at].code, q(expected[i].second));
         }
     }
+    // Only the first hits are made into lines; the total counts them all.
+    const text_search::Hits first = text_search::search(index, records, q("ｶﾞ"), 2);
+    EXPECT_EQ(first.total, 3);
+    ASSERT_EQ(first.listed.size(), 2);
+    EXPECT_EQ(first.listed[1].code, q("A0103"));
 }
 
 // A0102 has two wives. In the family of the second the sister was put first, so the wife
@@ -165,9 +162,10 @@ TEST_F(TextSearchTarget, CodesOutsideTheGrammarLeadNowhere) {
     }
 }
 
-// The search rules values out before folding them; it must find exactly what folding every
-// value would. Values and queries mix widths, kana, voiced marks typed apart, combining marks,
-// case, compatibility ideographs and characters outside the BMP.
+// The search folds values once, ahead of the queries; it must find exactly what folding every
+// value would, and besides, for a query that reads as romaji, the values holding its kana.
+// Values and queries mix widths, kana, voiced marks typed apart, combining marks, case,
+// compatibility ideographs and characters outside the BMP.
 TEST(TextSearch, FindsExactlyWhatFoldingEveryValueFinds) {
     const QStringList values = {
         q("ｶﾞｸ"),  q("カ\u3099ク"), q("か゛く"),       q("ガク"),   q("がく"),     q("ﾊﾟﾊﾟ"),
@@ -183,19 +181,25 @@ TEST(TextSearch, FindsExactlyWhatFoldingEveryValueFinds) {
     const QString path = family.writeRows(q("fold.mdb"), rows);
     FamilyFile file = FamilyFile::open(path);
     Records records(file);
+    records.openRecords(Records::kTableSource);
+    const PersonSearch index = PersonSearch::build(records);
     QStringList queries = values;
     queries << q("が") << q("ｶ") << q("ﾞ") << q("゛") << q("く") << q("ぱ") << q("ss") << q("Ｅ")
             << q("\u0301") << q("ｲｳ") << q("𠮷") << q("豈") << q("ｈ") << q("1") << q("ゔ");
     for (const QString& query : queries) {
         SCOPED_TRACE(query.toStdString());
         QStringList expected;
+        const QString reading = romaji::toHiragana(query);
         for (const QString& value : values) {
-            if (text_fold::fold(value).contains(text_fold::fold(query))) {
+            const QString folded = text_fold::fold(value);
+            if (folded.contains(text_fold::fold(query)) ||
+                (!reading.isEmpty() && QString(folded).remove(u'\u3000').contains(reading))) {
                 expected.append(value);
             }
         }
         QStringList found;
-        for (const text_search::Hit& hit : text_search::search(records, query)) {
+        for (const text_search::Hit& hit :
+             text_search::search(index, records, query, values.size()).listed) {
             ASSERT_TRUE(records.locateCode(hit.code));
             found.append(records.text(Column::Surname));
         }

@@ -7,6 +7,13 @@
 #include "ui/commands/workspace_surface.h"
 #include "ui/details/search_panels.h"
 
+namespace {
+
+// A list longer than this is not read but narrowed by typing more.
+constexpr qsizetype kListedHits = 500;
+
+} // namespace
+
 SearchController::SearchController(AppState& state, UiServices services, FamilyTrees& trees,
                                    Selection& selection, WorkspaceSurface& surface,
                                    SearchChooser& chooser, SearchPanel& panel, QObject* parent)
@@ -20,6 +27,12 @@ SearchController::SearchController(AppState& state, UiServices services, FamilyT
     connect(&chooser_, &SearchChooser::cancelClicked, &chooser_, &QWidget::hide);
     connect(&chooser_, &SearchChooser::helpRequested, this, [this] { surface_.openHelp(9); });
     connect(&panel_, &SearchPanel::searchClicked, this, &SearchController::search);
+    // A search while typing waits for a pause, so that a fast typist does not wait for
+    // results of words half typed.
+    typingPause_.setSingleShot(true);
+    typingPause_.setInterval(150);
+    connect(&typingPause_, &QTimer::timeout, this, &SearchController::search);
+    connect(&panel_, &SearchPanel::queryEdited, &typingPause_, qOverload<>(&QTimer::start));
     connect(&panel_, &SearchPanel::backClicked, this, &SearchController::closeTextSearch);
     connect(&panel_, &SearchPanel::helpRequested, this, [this] { surface_.openHelp(9); });
     connect(&panel_, &SearchPanel::resultClicked, this, &SearchController::showResult);
@@ -31,7 +44,8 @@ void SearchController::showChooser() {
 }
 
 void SearchController::openTextSearch() {
-    panel_.setResults({});
+    typingPause_.stop();
+    panel_.clearResults();
     panel_.setQuery(QString());
     surface_.setToolbarVisible(false);
     surface_.setTreesAndTablesEnabled(false);
@@ -42,13 +56,20 @@ void SearchController::openTextSearch() {
 }
 
 void SearchController::search() {
-    panel_.setResults({});
-    if (trees_.records() != nullptr) {
-        panel_.setResults(text_search::search(*trees_.records(), panel_.query()));
+    typingPause_.stop();
+    panel_.clearResults();
+    const Records* records = trees_.records();
+    if (records == nullptr || panel_.query().trimmed().isEmpty()) {
+        return;
     }
+    if (!index_ || !index_->isCurrentFor(*records)) {
+        index_.emplace(PersonSearch::build(*records));
+    }
+    panel_.setResults(text_search::search(*index_, *records, panel_.query(), kListedHits));
 }
 
 void SearchController::closeTextSearch() {
+    typingPause_.stop();
     surface_.setToolbarVisible(true);
     panel_.hide();
     surface_.setTreesAndTablesEnabled(true);

@@ -2,7 +2,11 @@
 
 #include "ui/shared/ui_services.h"
 
+#include "family/person_search.h"
+
 #include <QObject>
+#include <QTimer>
+#include <optional>
 
 struct AppState;
 class FamilyTrees;
@@ -12,7 +16,8 @@ class Selection;
 class WorkspaceSurface;
 
 // The toolbar's "検索": the chooser of the search method and the text search panel, whose
-// result lines show the found person in the details tables and trees.
+// result lines show the found person in the details tables and trees. The list follows the
+// query as it is typed.
 class SearchController : public QObject {
     Q_OBJECT
 public:
@@ -40,4 +45,7 @@ private:
     WorkspaceSurface& surface_;
     SearchChooser& chooser_;
     SearchPanel& panel_;
+    // Built at the first search after the rows changed, and kept while typing.
+    std::optional<PersonSearch> index_;
+    QTimer typingPause_;
 };

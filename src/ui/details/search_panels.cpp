@@ -2,12 +2,14 @@
 #include "ui/shared/accessible.h"
 
 #include "ui/shared/fonts.h"
+#include "ui/shared/key_handler.h"
 #include "ui/shared/panel_chrome.h"
 #include "ui/shared/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -57,8 +59,10 @@ SearchPanel::SearchPanel(QWidget* parent) : QFrame(parent) {
     queryBox_->setObjectName(QStringLiteral("Text_Kensaku"));
     accessible::name(queryBox_, QStringLiteral("検索する文字列"));
     queryBox_->setGeometry(twipRect(330, 660, 4950, 420));
-    // Enter in the box searches, as the "検索" button does.
+    // Enter in the box searches, as the "検索" button does; typing searches too, a moment
+    // after the last key.
     connect(queryBox_, &QLineEdit::returnPressed, this, &SearchPanel::searchClicked);
+    connect(queryBox_, &QLineEdit::textEdited, this, &SearchPanel::queryEdited);
 
     connect(addButton(this, "Command_Kensaku_0", QStringLiteral("検索"),
                       twipRect(5460, 630, 1500, 480)),
@@ -72,9 +76,9 @@ SearchPanel::SearchPanel(QWidget* parent) : QFrame(parent) {
     accessible::describe(resultList_, QStringLiteral("検索結果"),
                          QStringLiteral("該当者をクリックするとツリーで選択します"));
     resultList_->setFont(gothicFont());
-    resultList_->setGeometry(twipRect(330, 1290, 8310, 5340));
-    // A line ends in "$" and the lineage code, which the user needs to see: never elide or
-    // wrap a line; a long one scrolls sideways instead.
+    resultList_->setGeometry(twipRect(330, 1290, 8310, 5040));
+    // Never elide or wrap a line, so that the birth date at its end stays readable; a long
+    // one scrolls sideways instead.
     resultList_->setTextElideMode(Qt::ElideNone);
     resultList_->setWordWrap(false);
     resultList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -82,6 +86,17 @@ SearchPanel::SearchPanel(QWidget* parent) : QFrame(parent) {
     connect(resultList_, &QListWidget::itemClicked, this, [this](const QListWidgetItem* item) {
         Q_EMIT resultClicked(item->data(Qt::UserRole).toString());
     });
+    // Enter on a result shows it, as a click does.
+    onKeys(resultList_, {Qt::Key_Return, Qt::Key_Enter}, [this] {
+        if (const QListWidgetItem* item = resultList_->currentItem()) {
+            Q_EMIT resultClicked(item->data(Qt::UserRole).toString());
+        }
+    });
+
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("Label_Kensaku_Count"));
+    accessible::name(count_, QStringLiteral("該当者の数"));
+    count_->setGeometry(twipRect(330, 6390, 8310, 360));
 
     setFixedSize(toPixels(8970), toPixels(6960));
 }
@@ -107,12 +122,28 @@ void SearchPanel::focusQuery() {
     queryBox_->setFocus();
 }
 
-void SearchPanel::setResults(const QList<text_search::Hit>& hits) {
+void SearchPanel::setResults(const text_search::Hits& hits) {
     resultList_->clear();
-    for (const text_search::Hit& hit : hits) {
+    for (const text_search::Hit& hit : hits.listed) {
         auto* item = new QListWidgetItem(hit.line, resultList_);
         item->setData(Qt::UserRole, hit.code);
     }
+    const QLocale locale(QLocale::Japanese);
+    QString count = QStringLiteral("該当 %1 人").arg(locale.toString(hits.total));
+    if (hits.listed.size() < hits.total) {
+        count += QStringLiteral("（初めの %1 人を表示。言葉を足すと絞り込めます）")
+                     .arg(locale.toString(hits.listed.size()));
+    }
+    count_->setText(count);
+}
+
+void SearchPanel::clearResults() {
+    resultList_->clear();
+    count_->clear();
+}
+
+QString SearchPanel::countText() const {
+    return count_->text();
 }
 
 QWidget* SearchPanel::titleImage() const {

@@ -22,7 +22,8 @@ Q_SIGNALS:
     void helpRequested();
 };
 
-// The text search panel: the query box, "検索" and "戻る", and the result list.
+// The text search panel: the query box, "検索" and "戻る", the result list and how many
+// were found.
 class SearchPanel : public QFrame {
     Q_OBJECT
 public:
@@ -34,13 +35,18 @@ public:
     void focusQuery();
     // The lines of the result list, top to bottom.
     QStringList results() const;
-    // Each hit shows its line and keeps its code for the click.
-    void setResults(const QList<text_search::Hit>& hits);
+    // Each hit shows its line and keeps its code for the click; the count says how many the
+    // search found, and how many of them are listed when not all are.
+    void setResults(const text_search::Hits& hits);
+    // Empties the list and the count.
+    void clearResults();
+    QString countText() const;
     // The strip by which the panel is dragged.
     QWidget* titleImage() const;
 
 Q_SIGNALS:
     void searchClicked(); // "検索", or Enter in the query box
+    void queryEdited();   // the user changed the query
     void backClicked();   // "戻る"
     // A result line was clicked; its person's lineage code (empty for a row without one).
     void resultClicked(const QString& code);
@@ -49,5 +55,6 @@ Q_SIGNALS:
 private:
     QLineEdit* queryBox_ = nullptr;
     QListWidget* resultList_ = nullptr;
+    QLabel* count_ = nullptr;
     QLabel* titleImage_ = nullptr;
 };
