@@ -3,6 +3,7 @@
 // the raw SQLite read of all rows of "当事者クエリー" in the same run, and the peak memory.
 #include "family_generator.h"
 
+#include "family/family_check.h"
 #include "family/family_graph.h"
 #include "family/person_search.h"
 #include "store/app_state.h"
@@ -269,6 +270,16 @@ int main(int argc, char** argv) {
     report.line("family graph build",
                 timed(
                     kRuns, [] {}, [&] { (void)FamilyGraph::build(session->records); }));
+    {
+        // The family check window and keifuna --check: the graph and every finding with its
+        // description, on a generated family whose random dates give many findings.
+        size_t findings = 0;
+        const std::vector<double> times = timed(
+            kRuns, [] {},
+            [&] { findings = family_check::check(FamilyGraph::build(session->records)).size(); });
+        const QByteArray note = QStringLiteral("%1 findings").arg(findings).toUtf8();
+        report.line("family check (graph build + check)", times, note.constData());
+    }
     {
         // The first opening after a command builds the graph again.
         int edits = 0;
