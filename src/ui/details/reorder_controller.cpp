@@ -6,6 +6,7 @@
 #include "tree/code_changes.h"
 #include "tree/family_trees.h"
 #include "tree/selection.h"
+#include "tree/sibling_birth_order.h"
 #include "tree/sibling_reorder.h"
 #include "ui/commands/undo_controller.h"
 #include "ui/commands/workspace_surface.h"
@@ -28,6 +29,7 @@ ReorderController::ReorderController(AppState& state, UiServices services, Famil
     connect(&panel_, &ReorderPanel::cellDoubleClicked, this, &ReorderController::place);
     connect(&panel_, &ReorderPanel::helpRequested, this, [this] { surface_.openHelp(3); });
     connect(&panel_, &ReorderPanel::clearClicked, this, &ReorderController::clearNewOrder);
+    connect(&panel_, &ReorderPanel::birthOrderClicked, this, &ReorderController::orderByBirth);
     connect(&panel_, &ReorderPanel::cancelClicked, this, &ReorderController::close);
     connect(&panel_, &ReorderPanel::executeClicked, this, &ReorderController::execute);
 }
@@ -94,6 +96,25 @@ void ReorderController::clearNewOrder() {
     for (int row = 1; row <= panel_.rowCount(); ++row) {
         panel_.setCell(row, NewName, QString());
         panel_.setCell(row, NewCode, QString());
+    }
+}
+
+void ReorderController::orderByBirth() {
+    if (trees_.records() == nullptr || siblings_ == 0) {
+        return;
+    }
+    const FamilyGraph& graph = trees_.graph();
+    QStringList births;
+    for (int row = 1; row <= siblings_; ++row) {
+        const std::optional<FamilyGraph::PersonId> sibling =
+            graph.byCode(panel_.cell(row, CurrentCode));
+        births.append(sibling ? graph.row(*sibling).text(Column::Birth).toString() : QString());
+    }
+    const std::vector<int> order = sibling_birth_order::order(births);
+    for (int row = 1; row <= siblings_; ++row) {
+        const int from = order[static_cast<size_t>(row - 1)] + 1;
+        panel_.setCell(row, NewName, panel_.cell(from, CurrentName));
+        panel_.setCell(row, NewCode, panel_.cell(from, CurrentCode));
     }
 }
 

@@ -12,8 +12,8 @@ class Selection;
 class WorkspaceSurface;
 
 // Giving the children of one person a new order: the reorder panel opened by a right click
-// on one of them, names placed by double-click, and "実　行", which renumbers the siblings
-// with everything built from their codes.
+// on one of them, names placed by double-click or by "生年月日順", and "実　行", which
+// renumbers the siblings with everything built from their codes.
 class ReorderController : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +29,8 @@ public:
 private:
     void place(int row, int column);
     void clearNewOrder();
+    // The new order by the siblings' birth dates, to be checked and carried out by "実　行".
+    void orderByBirth();
     void execute();
     void close();
 

@@ -127,6 +127,15 @@ ReorderPanel::ReorderPanel(QWidget* parent) : QFrame(parent) {
         connect(button, &QPushButton::clicked, this, reports[at]);
     }
 
+    // Beside "クリアー": fills the new order from the birth dates, for the user to check
+    // before "実　行".
+    auto* byBirth = new QPushButton(QStringLiteral("生年月日順"), this);
+    byBirth->setObjectName(QStringLiteral("Command_BirthOrder"));
+    byBirth->setToolTip(QStringLiteral("新しい順を生年月日の順にする（生年月日のない人はその"
+                                       "ままの位置）"));
+    byBirth->setGeometry(twipRect(kMargin + 1800 + 120, buttonTop, 1800, 500));
+    connect(byBirth, &QPushButton::clicked, this, &ReorderPanel::birthOrderClicked);
+
     setFixedSize(toPixels(widthTwips), toPixels(buttonTop + 500 + 400));
 }
 

@@ -7,8 +7,8 @@ class QTableWidget;
 
 // The sibling reorder panel: a title image to drag it by, the two labels, the reorder list
 // (header row plus one row per sibling; columns 0 current name, 1 new name, 2 current code,
-// 3 new code, 4 the sibling count in its header) and the buttons "クリアー", "キャンセル",
-// "実　行". It only shows and reports; the reordering itself lives elsewhere.
+// 3 new code, 4 the sibling count in its header) and the buttons "クリアー", "生年月日順",
+// "キャンセル", "実　行". It only shows and reports; the reordering itself lives elsewhere.
 class ReorderPanel : public QFrame {
     Q_OBJECT
 public:
@@ -31,6 +31,7 @@ public:
 Q_SIGNALS:
     void cellDoubleClicked(int row, int column); // row from 1
     void clearClicked();                         // "クリアー"
+    void birthOrderClicked();                    // "生年月日順"
     void cancelClicked();                        // "キャンセル"
     void executeClicked();                       // "実　行"
     void helpRequested();
