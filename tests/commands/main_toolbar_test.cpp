@@ -143,6 +143,11 @@ protected:
     void press(const QString& key) {
         QToolButton* button = buttonFor(key);
         ASSERT_NE(button, nullptr) << key.toStdString();
+        if (button->isHidden()) {
+            // A key kept but not shown still dispatches when its action runs.
+            action(key)->trigger();
+            return;
+        }
         QTest::mouseClick(button, Qt::LeftButton);
     }
     void choose(const char* code, const char* nodeText) {
@@ -185,7 +190,9 @@ TEST_F(ToolBarTest, EntriesAppearInOrderWithTheirTexts) {
         EXPECT_FALSE(entry->icon().isNull()) << "every button needs a picture";
         QToolButton* button = buttonFor(key);
         ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(button->isVisible()) << "button pushed into the overflow menu";
+        // Shown, and not pushed into the overflow menu, unless it has nothing to do on screen.
+        const bool idle = key == q("END1") || key.startsWith(q("View"));
+        EXPECT_EQ(button->isVisible(), !idle);
     }
     EXPECT_EQ(action(q("Help"))->statusTip(), q("ヘルプ"));
 }

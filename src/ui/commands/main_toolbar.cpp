@@ -93,6 +93,11 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
             connect(action, &QAction::triggered, this, entry.signal);
         }
 
+        // "END1" does nothing and the view styles switch a list that holds no family data:
+        // they keep their keys but are not shown, so no button on screen is idle.
+        if (entry.signal == &MainToolBar::idleButtonClicked || entry.style == Style::ViewStyle) {
+            action->setVisible(false);
+        }
         if (entry.caption[0] == '\0') {
             // No caption: the button is its picture alone.
             if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action))) {
