@@ -561,7 +561,7 @@ Summary writeFamily(const Records& records, const QString& photoFolder, const QS
 Summary exportFamilyFile(const QString& familyFile, const QString& gedPath, const Options& options,
                          const ProgressStep& progress) {
     try {
-        FamilyFile file = FamilyFile::open(familyFile);
+        FamilyFile file = FamilyFile::openForReading(familyFile);
         const Records records(file, progressPart(progress, 0, 300));
         const QFileInfo info(familyFile);
         const auto photoFolder = data_folder::photoFolderOf(info.absolutePath(), info.fileName());
