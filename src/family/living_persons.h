@@ -65,6 +65,7 @@ public:
     PrivacyFilter(const Kinship& kinship, const PrivacyOptions& options, QDate today);
 
     const PrivacyOptions& options() const { return options_; }
+    const Kinship& kinship() const { return kinship_; }
     // Living by the rule, or marked "非公開", and not marked "公開"; always false with
     // protection off.
     bool isProtected(PersonId person) const { return protected_.contains(person); }

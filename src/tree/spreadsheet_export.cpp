@@ -1,5 +1,6 @@
 #include "tree/spreadsheet_export.h"
 
+#include "family/living_persons.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
 
@@ -175,9 +176,51 @@ SheetRow headerRow(const QString& familyName) {
     return row;
 }
 
+// What the privacy filter lets out of the cursor's current row; everything without one.
+class ShownRow {
+public:
+    ShownRow(const Records& records, const family::PrivacyFilter* privacy)
+        : records_(records), privacy_(privacy) {
+        if (privacy != nullptr) {
+            person_ = privacy->kinship().graph().byCode(records.text(Column::Code));
+        }
+    }
+
+    bool leftOut() const { return person_ && privacy_->isLeftOut(*person_); }
+
+    // The stored value as typed, or the text the filter shows instead. A row the graph does
+    // not know by its code (none, or one a row before it holds) shows no personal details.
+    QVariant field(Column column) const {
+        const QVariant stored = records_.field(column);
+        if (privacy_ == nullptr || !privacy_->options().protectLiving) {
+            return stored;
+        }
+        QString shown;
+        if (person_) {
+            shown = privacy_->text(*person_, column);
+        } else if (!isPersonalDetail(column)) {
+            return stored;
+        }
+        if (shown == stored.toString()) {
+            return stored;
+        }
+        return shown.isEmpty() ? QVariant() : QVariant(shown);
+    }
+
+private:
+    static bool isPersonalDetail(Column column) {
+        return column == Column::Birth || column == Column::Death || column == Column::Address ||
+               column == Column::Phone || column == Column::PhotoFile || column == Column::Remarks;
+    }
+
+    const Records& records_;
+    const family::PrivacyFilter* privacy_;
+    std::optional<FamilyGraph::PersonId> person_;
+};
+
 // The sheet row of the cursor's current person row. A null column writes nothing, so the
 // cell keeps what an earlier write of the row put there.
-SheetRow personRow(const Records& records) {
+SheetRow personRow(const ShownRow& shown) {
     SheetRow row;
     const auto put = [&row](int column, const QVariant& value) {
         if (!value.isNull()) {
@@ -185,13 +228,13 @@ SheetRow personRow(const Records& records) {
         }
     };
     for (size_t i = 0; i < kPlainColumns.size(); ++i) {
-        put(kFirstPlainColumn + static_cast<int>(i), records.field(kPlainColumns[i]));
+        put(kFirstPlainColumn + static_cast<int>(i), shown.field(kPlainColumns[i]));
     }
     for (int k = 1; k <= lineage::kSpouseSlots; ++k) {
-        put(kLinkCodeBase + k, records.field(spouseCodeColumn(k)));
+        put(kLinkCodeBase + k, shown.field(spouseCodeColumn(k)));
     }
     for (int k = 1; k <= lineage::kSpouseSlots; ++k) {
-        put(kLinkNameBase + k, records.field(spouseNameColumn(k)));
+        put(kLinkNameBase + k, shown.field(spouseNameColumn(k)));
     }
     return row;
 }
@@ -200,7 +243,7 @@ SheetRow personRow(const Records& records) {
 // library gave none).
 std::optional<int> writeSheet(Records& records, const QString& path, const QString& folder,
                               const QString& familyName, const ProgressStep& progress,
-                              Outcome& outcome) {
+                              const family::PrivacyFilter* privacy, Outcome& outcome) {
     Workbook book(QFile::encodeName(path), QFile::encodeName(folder));
     if (book.get() == nullptr) {
         return errno;
@@ -215,12 +258,16 @@ std::optional<int> writeSheet(Records& records, const QString& path, const QStri
         return errno;
     }
     lxw_row_t index = 0;
+    int read = 0;
     ProgressTicker ticker(progressPart(progress, 0, kRowsShare), records.rowCount());
     for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
-        if (!writer.write(++index, personRow(records))) {
+        const ShownRow shown(records, privacy);
+        if (shown.leftOut()) {
+            ++outcome.leftOutRows;
+        } else if (!writer.write(++index, personRow(shown))) {
             return errno;
         }
-        if (!ticker.tick(index)) {
+        if (!ticker.tick(++read)) {
             throw WorkCancelled();
         }
     }
@@ -263,7 +310,7 @@ int syncFile(const QString& path) {
 } // namespace
 
 Outcome writeWorkbook(Records& records, const QString& folder, const QString& familyName,
-                      const ProgressStep& progress) {
+                      const ProgressStep& progress, const family::PrivacyFilter* privacy) {
     if (QFileInfo::exists(officeLockPath(folder))) {
         throw ExportError(
             QStringLiteral("「%1」は表計算ソフトで開かれています。表計算ソフトで閉じてから、"
@@ -277,10 +324,11 @@ Outcome writeWorkbook(Records& records, const QString& folder, const QString& fa
     }
     Outcome outcome;
     outcome.path = folder + kWorkbookName;
+    outcome.protectedPersons = privacy != nullptr ? privacy->protectedCount() : 0;
     const QString part = partPath(folder);
     std::optional<int> error;
     try {
-        error = writeSheet(records, part, folder, familyName, progress, outcome);
+        error = writeSheet(records, part, folder, familyName, progress, privacy, outcome);
     } catch (const WorkCancelled&) {
         QFile::remove(part);
         throw;

@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 class Records;
+namespace family {
+class PrivacyFilter;
+}
 
 // Writes every person row into a workbook that the desktop's spreadsheet program opens: the
 // sheet "登録" of "登録出力.xlsx" in the data folder, one row per person after a header row.
@@ -31,9 +34,11 @@ private:
 };
 
 struct Outcome {
-    QString path;           // the workbook written
-    int rows = 0;           // person rows written below the header row
-    int shortenedCells = 0; // texts longer than kCellTextLimit, cut to it
+    QString path;                   // the workbook written
+    int rows = 0;                   // person rows written below the header row
+    int shortenedCells = 0;         // texts longer than kCellTextLimit, cut to it
+    qsizetype protectedPersons = 0; // whose details the privacy filter held back
+    int leftOutRows = 0;            // rows not written at all
 };
 
 // Writes the rows of `records` from its first row, in its source's order, into
@@ -41,8 +46,10 @@ struct Outcome {
 // first column. Codes and texts are written as text, numbers as numbers. The new workbook
 // replaces an earlier one only once it is complete. `progress` hears how far the writing is;
 // when it asks to stop while the rows are written, nothing is left behind and WorkCancelled is
-// thrown. Throws ExportError.
+// thrown. With `privacy`, built on these rows, each row shows only what the filter lets out,
+// and a row it leaves out is not written. Throws ExportError.
 Outcome writeWorkbook(Records& records, const QString& folder, const QString& familyName,
-                      const ProgressStep& progress = {});
+                      const ProgressStep& progress = {},
+                      const family::PrivacyFilter* privacy = nullptr);
 
 } // namespace spreadsheet_export
