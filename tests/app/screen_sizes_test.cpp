@@ -12,9 +12,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QImage>
+#include <QPalette>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -83,7 +88,21 @@ TEST(ScreenSizes, ALargerWindowShowsMoreColumnsAndTallerTrees) {
 TEST(ScreenSizes, ShotOnThisScreen) {
     const QString name = qEnvironmentVariable("KEIFUNA_SCREEN_SHOT");
     if (name.isEmpty()) {
-        GTEST_SKIP() << "started by ScreenShotsAtThreeScreenSizes";
+        GTEST_SKIP() << "started by ScreenShotsAtEachScreenSizeAndInADarkTheme";
+    }
+    if (qEnvironmentVariableIsSet("KEIFUNA_DARK_PALETTE")) {
+        // A dark desktop theme: light text on dark windows and fields.
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(45, 45, 48));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::Button, QColor(60, 60, 63));
+        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 63));
+        dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
     }
     TempFamily family;
     family.write(q("𠮷田家.mdb"),
@@ -112,6 +131,30 @@ TEST(ScreenSizes, ShotOnThisScreen) {
     EXPECT_EQ(cutOff, !down->isHidden());
     saveScreenshot(window, name);
 
+    // Every caption on a coloured ground is written in a colour that stands out on it, in any
+    // theme: the lineage captions hold dark text on their pale yellow.
+    for (const char* caption : {"Text_Keitou_0", "Text_Keitou_1"}) {
+        const QImage shot = window->findChild<QWidget*>(q(caption))->grab().toImage();
+        int darkPixels = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                darkPixels += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(darkPixels, 10) << caption;
+    }
+    // No label of the details table is cut: the label column holds the longest line.
+    auto* table = window->findChild<QTableView*>(q("MSFlexGrid1_0"));
+    const QFontMetrics metrics(table->font());
+    for (int row = 0; row < 30; ++row) {
+        for (const QString& line :
+             window->trees().details(0).text(row, 0).split(QLatin1Char('\n'))) {
+            EXPECT_LE(metrics.horizontalAdvance(QString(line).remove(u'\r')),
+                      table->verticalHeader()->width())
+                << line.toStdString();
+        }
+    }
+
     // Scrolled, the content moves beneath the title and the toolbar, which stay in place.
     if (!down->isHidden()) {
         const QWidget* toolbar = window->findChild<QWidget*>(q("tbToolBar"));
@@ -121,14 +164,14 @@ TEST(ScreenSizes, ShotOnThisScreen) {
         down->setValue(down->maximum());
         EXPECT_LT(lowerTree->y(), treeTopBefore);
         EXPECT_EQ(toolbar->geometry(), toolbarBefore);
-        EXPECT_EQ(title->y(), 0);
+        EXPECT_EQ(title->y(), window->findChild<QWidget*>(q("MainMenuBar"))->height());
         EXPECT_LE(lowerTree->geometry().bottom(), window->height());
         saveScreenshot(window, name + q("_scrolled"));
     }
     delete window;
 }
 
-TEST(ScreenSizes, ScreenShotsAtThreeScreenSizes) {
+TEST(ScreenSizes, ScreenShotsAtEachScreenSizeAndInADarkTheme) {
     if (!qEnvironmentVariableIsEmpty("KEIFUNA_SCREEN_SHOT")) {
         GTEST_SKIP();
     }
@@ -137,10 +180,12 @@ TEST(ScreenSizes, ScreenShotsAtThreeScreenSizes) {
         const char* shot;
         QSize screen;
         const char* scale;
+        bool dark = false;
     };
     for (const Setting& s : {Setting{"screen_1366x768", {1366, 768}, "1"},
                              Setting{"screen_1920x1080", {1920, 1080}, "1"},
-                             Setting{"screen_1920x1080_scale2", {1920, 1080}, "2"}}) {
+                             Setting{"screen_1920x1080_scale2", {1920, 1080}, "2"},
+                             Setting{"screen_1366x768_dark", {1366, 768}, "1", true}}) {
         SCOPED_TRACE(s.shot);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -148,6 +193,9 @@ TEST(ScreenSizes, ScreenShotsAtThreeScreenSizes) {
                                                      s.screen, screens.path())));
         environment.insert(q("QT_SCALE_FACTOR"), q(s.scale));
         environment.insert(q("KEIFUNA_SCREEN_SHOT"), q(s.shot));
+        if (s.dark) {
+            environment.insert(q("KEIFUNA_DARK_PALETTE"), q("1"));
+        }
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),

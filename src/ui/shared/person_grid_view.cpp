@@ -171,7 +171,9 @@ void PersonGridView::applySizes(const std::array<int, 30>& rowHeights,
         for (int row = 0; row < PersonGridModel::kRows; ++row) {
             const QString label = grid_->text(row, 0);
             for (const QString& line : label.split(QLatin1Char('\n'))) {
-                widestLabel = std::max(widestLabel, metrics.horizontalAdvance(line.trimmed()));
+                // Leading full-width spaces indent the label and take room too.
+                widestLabel =
+                    std::max(widestLabel, metrics.horizontalAdvance(QString(line).remove(u'\r')));
             }
         }
     }
