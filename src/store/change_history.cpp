@@ -291,9 +291,20 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
                              .arg(reason);
     }
     describeCodes(step, direction, result);
+    // Only the rows the step wrote are read again.
+    std::vector<qint64> written;
+    for (const Change& change : step.changes) {
+        for (const std::optional<qint64>& rowId : {change.rowidBefore, change.rowidAfter}) {
+            if (rowId) {
+                written.push_back(*rowId);
+            }
+        }
+    }
+    std::sort(written.begin(), written.end());
+    written.erase(std::unique(written.begin(), written.end()), written.end());
     to.push_back(std::move(from.back()));
     from.pop_back();
-    if (!records_->reload(progressPart(progress, 500, 1000))) {
+    if (!records_->reloadRows(written, progressPart(progress, 500, 1000))) {
         result.outcome = Outcome::Unknown;
         result.message = QStringLiteral("家系図ファイル [ %1 ] を読み直せませんでした。"
                                         "家系図を開き直します。")

@@ -693,6 +693,52 @@ bool Records::reloadAfterFailure(const ProgressStep& progress) {
     return !rowsLost_;
 }
 
+bool Records::reloadRows(const std::vector<qint64>& rowIds, const ProgressStep& progress) {
+    // Rows are kept in rowid order; a rowid kept twice (a deleted row's id given to a new
+    // row) or not at all leaves no place to read the row into.
+    std::vector<qsizetype> indexes;
+    indexes.reserve(rowIds.size());
+    for (const qint64 rowId : rowIds) {
+        const auto at = std::lower_bound(rows_.begin(), rows_.end(), rowId,
+                                         [](const Row& row, qint64 id) { return row.rowId < id; });
+        if (at == rows_.end() || at->rowId != rowId ||
+            (at + 1 != rows_.end() && (at + 1)->rowId == rowId)) {
+            return reloadAfterFailure(progress);
+        }
+        indexes.push_back(at - rows_.begin());
+    }
+    try {
+        FamilyFile::Statement& select =
+            statement(QStringLiteral("SELECT rowid, %1 FROM \"登録\" WHERE rowid = ?")
+                          .arg(file_.selectColumnList()));
+        revision_ = freshRevision();
+        for (const qsizetype index : indexes) {
+            Row& row = rows_[index];
+            if (!row.deleted) {
+                forgetCode(row.value(kCode), index);
+                row.deleted = true;
+                --liveRows_;
+            }
+            select.reset();
+            select.bind(1, row.rowId);
+            if (select.step()) {
+                row.read(select, 1);
+                row.deleted = false;
+                ++liveRows_;
+                learnCode(row.value(kCode), index);
+            }
+            unsorted_.push_back(index);
+        }
+        select.reset();
+    } catch (const StoreError&) {
+        return reloadAfterFailure(progress);
+    }
+    if (open_) {
+        openRecords(sourceName_);
+    }
+    return true;
+}
+
 Records::Transaction::Transaction(Records& records) : records_(records) {
     records_.file_.execute(QStringLiteral("BEGIN IMMEDIATE"));
     if (records_.observer_ != nullptr) {

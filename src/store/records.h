@@ -131,6 +131,12 @@ public:
     // cursor stands on the first row of its source, telling `progress` how far the reading is
     // (it cannot be stopped). False when the rows could not be read.
     bool reload(const ProgressStep& progress = {}) { return reloadAfterFailure(progress); }
+    // Reads again only the rows with these rowids, after the file was written beside the
+    // cursor (an undo): a row the file no longer holds is gone, one it holds again is back.
+    // Reads every row when one of them is not kept (a row given back after every row was
+    // read again) or the reading fails. The cursor stands on the first row of its source.
+    // False when the rows could not be read.
+    bool reloadRows(const std::vector<qint64>& rowIds, const ProgressStep& progress = {});
 
     // True after a failed write left the rows unreadable: the cursor then shows no rows,
     // which says nothing about the file; the family must be opened again.
