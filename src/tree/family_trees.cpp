@@ -252,6 +252,7 @@ void FamilyTrees::refreshMainTree(const CodeChanges& changes, const ProgressStep
             }
         });
     }
+    Q_EMIT mainBranchesRebuilt(*branches);
 }
 
 void FamilyTrees::addMainBranch(LineageTreeModel& target, const QString& branch) {

@@ -76,6 +76,9 @@ public:
 
 Q_SIGNALS:
     void selectionLineChanged(const QString& text);
+    // The main tree was shown again branch by branch (not reset): the nodes below these keys
+    // are new.
+    void mainBranchesRebuilt(const QStringList& branches);
     // A family file was opened (the new cursor) or closed (none); sent before a closed
     // family's cursor goes away.
     void recordsChanged(Records* records);

@@ -110,6 +110,7 @@ void MainWindow::createControls() {
         createTreeAndTable(i);
     }
     connect(trees_, &FamilyTrees::selectionLineChanged, selectedNodeBoxes_[0], &QLineEdit::setText);
+    connect(trees_, &FamilyTrees::mainBranchesRebuilt, this, &MainWindow::mainBranchesRebuilt);
 
     registrationScreen_ = new RegistrationScreen(this);
     entryPanel_ = new EntryPanel(this);
@@ -525,6 +526,15 @@ void MainWindow::treeRebuilt(int tree) {
     trees_->nodeExpanded(tree, model.firstKey());
     followShownPerson(tree);
     // The reorder panel's command rebuilt the tree: its selection is the new one.
+    beforeReorder_.reset();
+}
+
+void MainWindow::mainBranchesRebuilt(const QStringList& branches) {
+    // As after a whole build: the new nodes open, the highlight on the shown person.
+    for (const QString& branch : branches) {
+        treeViews_[0]->expandRecursively(trees_->tree(0).indexOf(branch));
+    }
+    followShownPerson(0);
     beforeReorder_.reset();
 }
 

@@ -170,6 +170,7 @@ private:
     void treeRebuilt(int tree);
     void followShownPerson(int tree);
     void restoreSelectionAfterReorder();
+    void mainBranchesRebuilt(const QStringList& branches);
     void toggleCodeBoxes();
     void reportRepairOnOpening(const OpenFamily::Repair& repair);
     bool splitterEvent(QEvent* event);
