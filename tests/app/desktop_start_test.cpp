@@ -43,13 +43,14 @@ TEST_F(DesktopStart, AFamilyFileGivenOpensAtOnceInItsOwnFolderWithItsNameInTheTi
     EXPECT_EQ(window->windowTitle(), q("佐藤家 — ケイフナ"));
     EXPECT_EQ(window->trees().tree(0).text(q("G_0")), q("佐藤家"));
     EXPECT_EQ(state.photoFolder, family.folder() + q("佐藤家写真/"));
-    // The user's folder gets nothing it did not ask for.
-    EXPECT_EQ(QDir(family.folder()).entryList(QDir::Files | QDir::NoDotAndDotDot),
-              QStringList{q("佐藤家.mdb")});
     EXPECT_TRUE(prompter.messages.isEmpty());
 
     window->close();
     EXPECT_TRUE(app.menu().isVisible());
+    // The user's folder gets nothing it did not ask for: while the family was open its
+    // journal stood beside it, and it went with the family.
+    EXPECT_EQ(QDir(family.folder()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+              QStringList{q("佐藤家.mdb")});
 }
 
 TEST_F(DesktopStart, AGivenFileThatIsMissingOrNoFamilyFileLeavesTheMenuOpenAndSaysSo) {

@@ -14,13 +14,13 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-struct Run {
+struct Outcome {
     int exitCode;
     QString out;
     QString err;
 };
 
-Run relationship(const QStringList& operands) {
+Outcome relationship(const QStringList& operands) {
     QProcess process;
     process.setProgram(QStringLiteral(KEIFUNA_BINARY));
     process.setArguments(QStringList{q("--relationship")} + operands);
@@ -86,7 +86,7 @@ TEST_F(RelationshipCommandTest, PrintsOneLineOfWhatTheSecondIsToTheFirst) {
     const QDateTime modified = QFileInfo(path).lastModified();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " → " + c.to);
-        const Run run = relationship({path, q(c.from), q(c.to)});
+        const Outcome run = relationship({path, q(c.from), q(c.to)});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, q(c.line));
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
@@ -111,7 +111,7 @@ TEST_F(RelationshipCommandTest, RefusesWhatItCannotAnswerWithAReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.operands.join(QLatin1Char(' ')).toStdString());
-        const Run run = relationship(c.operands);
+        const Outcome run = relationship(c.operands);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(run.err.contains(q(c.says))) << run.err.toStdString();
