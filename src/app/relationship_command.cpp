@@ -37,7 +37,7 @@ int runRelationshipCommand(const QStringList& arguments) {
     }
     try {
         // Opening checks the file and never writes it; nothing here writes either.
-        FamilyFile file = FamilyFile::open(QDir::current().absoluteFilePath(operands[0]));
+        FamilyFile file = FamilyFile::openForReading(QDir::current().absoluteFilePath(operands[0]));
         const Records records(file);
         const FamilyGraph graph = FamilyGraph::build(records);
         std::optional<FamilyGraph::PersonId> persons[2];
