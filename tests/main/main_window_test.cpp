@@ -89,7 +89,8 @@ TEST_F(MainWindowTest, StartUpShowsTheMainTreeExpandedBesideEmptyTables) {
     EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), q("　主当事者"));
     EXPECT_EQ(table->verticalHeader()->sectionSize(6), toPixels(2000)); // photo row
     EXPECT_EQ(table->columnWidth(0), toPixels(2000));
-    EXPECT_EQ(table->width(), toPixels(3 * 2000 + 2000 + 370));
+    // The layout's width, and what the label column grew to hold the longest label.
+    EXPECT_EQ(table->width(), toPixels(3 * 2000 + 2000 + 370) + table->growthUpToRow(0).width());
     EXPECT_TRUE(window.trees().details(0).text(1, 1).isEmpty());
     EXPECT_TRUE(window.findChild<QLineEdit*>(QStringLiteral("Text4_0"))->text().isEmpty());
     auto* save = window.findChild<QPushButton*>(QStringLiteral("Command4_0"));
