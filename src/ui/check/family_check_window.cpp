@@ -147,7 +147,8 @@ void FamilyCheckWindow::showFindings(const std::vector<family_check::Finding>& f
         summary += QStringLiteral("注意は、確かめて正しければそのままでかまいません。");
     }
     summary_->setText(summary);
-    for (const auto& [repair, button] : repairButtons_) {
+    for (const auto& [shownRepair, button] : repairButtons_) {
+        const auto repair = shownRepair; // a lambda may not capture a structured binding
         const auto entry =
             std::find_if(std::begin(kRepairButtons), std::end(kRepairButtons),
                          [repair](const RepairButton& e) { return e.repair == repair; });
