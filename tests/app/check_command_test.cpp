@@ -1,3 +1,4 @@
+#include "program_run.h"
 #include "store/family_file.h"
 #include "support/other_program.h"
 #include "support/temp_family.h"
@@ -15,27 +16,8 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-struct CheckRun {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-CheckRun check(const QStringList& operands) {
-    QProcess process;
-    process.setProgram(QStringLiteral(KEIFUNA_BINARY));
-    process.setArguments(QStringList{q("--check")} + operands);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // A terminal without a display.
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(environment);
-    process.start();
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+ProgramRun check(const QStringList& operands) {
+    return runProgram(QStringList{q("--check")} + operands);
 }
 
 QByteArray bytesOf(const QString& path) {
@@ -104,7 +86,7 @@ TEST(CheckCommand, PrintsOneFindingALineAndLeavesTheFileAsItWas) {
         const QString path = folder.writeRows(q("yamada.mdb"), c.rows);
         makeOldSchema(path);
         const auto before = folderContents(folder.folder());
-        const CheckRun run = check({path});
+        const ProgramRun run = check({path});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_EQ(run.out, c.lines.isEmpty() ? QString() : c.lines.join(u'\n') + u'\n');
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
@@ -123,19 +105,19 @@ TEST(CheckCommand, RefusesWhatItCannotReadWithoutTouchingIt) {
     ASSERT_TRUE(other.holds());
     const auto before = folderContents(folder.folder());
 
-    const CheckRun inUse = check({held});
+    const ProgramRun inUse = check({held});
     EXPECT_EQ(inUse.exitCode, 2);
     EXPECT_TRUE(inUse.err.contains(q("使用中"))) << inUse.err.toStdString();
     // The journal of a write cut short is the other program's to roll back, on opening.
-    const CheckRun halfWritten = check({crashed});
+    const ProgramRun halfWritten = check({crashed});
     EXPECT_EQ(halfWritten.exitCode, 2);
     EXPECT_TRUE(halfWritten.err.contains(q("途中で止まった"))) << halfWritten.err.toStdString();
-    const CheckRun missing = check({folder.folder() + q("none.mdb")});
+    const ProgramRun missing = check({folder.folder() + q("none.mdb")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.err.contains(q("見つかりません"))) << missing.err.toStdString();
-    const CheckRun noFile = check({});
+    const ProgramRun noFile = check({});
     EXPECT_EQ(noFile.exitCode, 2);
-    for (const CheckRun& run : {inUse, halfWritten, missing, noFile}) {
+    for (const ProgramRun& run : {inUse, halfWritten, missing, noFile}) {
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
     }

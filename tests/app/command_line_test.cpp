@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/data_folder_choice.h"
+#include "program_run.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -87,30 +88,6 @@ TEST(CommandLineTest, DataFolderFollowsTheFileTheLauncherOrTheStartFolder) {
     EXPECT_EQ(choose({q("kakei/佐藤家.mdb")}, q("/home/u")), q("/home/u/kakei"));
     EXPECT_EQ(choose({q("--from-desktop-menu"), q("/m/DataBase/佐藤家.mdb")}, q("/")),
               q("/m/DataBase"));
-}
-
-// The installed program itself, as a terminal user runs it.
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProgramRun runProgram(const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(QStringLiteral(KEIFUNA_BINARY));
-    process.setArguments(arguments);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // No display at all: these must not need one.
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(environment);
-    process.start();
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
 }
 
 TEST(CommandLineTest, HelpVersionAndBadOptionsFromTheRealProgram) {

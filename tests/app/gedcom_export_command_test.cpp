@@ -1,3 +1,4 @@
+#include "program_run.h"
 #include "support/temp_family.h"
 
 #include <QCryptographicHash>
@@ -9,29 +10,8 @@
 
 namespace {
 
-struct Outcome {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-// The real program, without a display: the export needs none.
-Outcome keifuna(const QStringList& arguments, const QString& folder) {
-    QProcess process;
-    process.setProgram(QStringLiteral(KEIFUNA_BINARY));
-    process.setArguments(arguments);
-    process.setWorkingDirectory(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(environment);
-    process.start();
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+ProgramRun keifuna(const QStringList& arguments, const QString& folder) {
+    return runProgram(arguments, folder);
 }
 
 QByteArray digest(const QString& path) {
@@ -56,9 +36,9 @@ TEST(GedcomExportCommandTest, ExportsAnOlderFamilyWithoutChangingAnythingBesideI
     const QStringList entriesBefore =
         QDir(family.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    const Outcome run = keifuna({QStringLiteral("--export-gedcom"), QStringLiteral("佐藤家.mdb"),
-                                 QStringLiteral("出力.ged"), QStringLiteral("--protect-living")},
-                                family.folder());
+    const ProgramRun run = keifuna({QStringLiteral("--export-gedcom"), QStringLiteral("佐藤家.mdb"),
+                                    QStringLiteral("出力.ged"), QStringLiteral("--protect-living")},
+                                   family.folder());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("人物 2 人"))) << run.out.toStdString();
     QFile ged(family.folder() + QStringLiteral("出力.ged"));
@@ -97,7 +77,7 @@ TEST(GedcomExportCommandTest, FailuresAreToldInJapaneseWithTheirExitStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        const Outcome run =
+        const ProgramRun run =
             keifuna(QStringList{QStringLiteral("--export-gedcom")} + c.arguments, family.folder());
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();

@@ -1,3 +1,4 @@
+#include "program_run.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -6,28 +7,8 @@
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// The program as a terminal user runs it, with no display.
 ProgramRun keifuna(const QStringList& arguments, const QString& folder) {
-    QProcess process;
-    process.setProgram(QStringLiteral(KEIFUNA_BINARY));
-    process.setArguments(arguments);
-    process.setWorkingDirectory(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(environment);
-    process.start();
-    EXPECT_TRUE(process.waitForFinished(30000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runProgram(arguments, folder);
 }
 
 TEST(ImportCommand, WritesTheFamilyOnceAndSaysWhyNotOtherwise) {

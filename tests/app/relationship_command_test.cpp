@@ -1,3 +1,4 @@
+#include "program_run.h"
 #include "store/family_file.h"
 #include "support/temp_family.h"
 
@@ -14,27 +15,8 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-struct Outcome {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-Outcome relationship(const QStringList& operands) {
-    QProcess process;
-    process.setProgram(QStringLiteral(KEIFUNA_BINARY));
-    process.setArguments(QStringList{q("--relationship")} + operands);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // A terminal without a display.
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(environment);
-    process.start();
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+ProgramRun relationship(const QStringList& operands) {
+    return runProgram(QStringList{q("--relationship")} + operands);
 }
 
 QByteArray digestOf(const QString& path) {
@@ -86,7 +68,7 @@ TEST_F(RelationshipCommandTest, PrintsOneLineOfWhatTheSecondIsToTheFirst) {
     const QDateTime modified = QFileInfo(path).lastModified();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " → " + c.to);
-        const Outcome run = relationship({path, q(c.from), q(c.to)});
+        const ProgramRun run = relationship({path, q(c.from), q(c.to)});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, q(c.line));
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
@@ -111,7 +93,7 @@ TEST_F(RelationshipCommandTest, RefusesWhatItCannotAnswerWithAReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.operands.join(QLatin1Char(' ')).toStdString());
-        const Outcome run = relationship(c.operands);
+        const ProgramRun run = relationship(c.operands);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(run.err.contains(q(c.says))) << run.err.toStdString();
