@@ -1,9 +1,12 @@
 #include "family/family_check.h"
 
+#include "family/kinship.h"
 #include "family/partial_date.h"
+#include "family/relationship.h"
 #include "store/lineage_codes.h"
 
 #include <QHash>
+#include <set>
 
 namespace family_check {
 
@@ -75,7 +78,8 @@ std::optional<Span> spanOf(const family::PartialDate& date) {
 
 class Checker {
 public:
-    explicit Checker(const FamilyGraph& graph) : graph_(graph) {
+    explicit Checker(const FamilyGraph& graph)
+        : graph_(graph), kinship_(graph, family::factsFromRows(graph)) {
         for (const Problem& problem : graph.problems()) {
             problemsOf_[problem.person].push_back(&problem);
         }
@@ -91,6 +95,7 @@ public:
                 structural(person, code, *problem);
             }
             dates(person, code);
+            marriages(person, code);
         }
         return std::move(findings_);
     }
@@ -254,7 +259,31 @@ private:
         }
     }
 
+    void marriages(PersonId person, const QString& code) {
+        for (const Kinship::Marriage& marriage : kinship_.marriages(person)) {
+            const auto [first, second] = std::minmax(person, marriage.spouse);
+            if (!checkedCouples_.insert({first, second}).second) {
+                continue; // told on the spouse already
+            }
+            const std::optional<family::MarriageBar> bar =
+                family::marriageBar(kinship_, person, marriage.spouse);
+            if (!bar) {
+                continue;
+            }
+            const QString spouseCode = oneLine(graph_.code(marriage.spouse));
+            add(FindingKind::BarredMarriage, person, code,
+                QStringLiteral("配偶者の %1 [%2] はこの人の%3（%4、%5親等）で、婚姻できない"
+                               "間柄です（民法%6条）。")
+                    .arg(nameOf(marriage.spouse), spouseCode, bar->term,
+                         family::barKindName(bar->kind))
+                    .arg(bar->degree)
+                    .arg(bar->kind == family::MarriageBarKind::LinealInLaw ? 735 : 734));
+        }
+    }
+
     const FamilyGraph& graph_;
+    Kinship kinship_;
+    std::set<std::pair<PersonId, PersonId>> checkedCouples_;
     QHash<PersonId, std::vector<const Problem*>> problemsOf_;
     QHash<PersonId, Span> births_;
     std::vector<Finding> findings_;

@@ -24,6 +24,7 @@ enum class FindingKind {
     DeathBeforeBirth,
     BornBeforeParent,
     BornLongAfterParent, // more than kLongAfterParentYears after a parent's birth
+    BarredMarriage,      // spouses the Civil Code bars from marrying (family/relationship.h)
 };
 
 enum class Severity {
@@ -42,7 +43,7 @@ struct Finding {
 };
 
 // Every finding, grouped by person in code order. One pass over the graph; each date is read
-// once.
+// once. A barred marriage is told once, on whichever of the two comes first.
 std::vector<Finding> check(const FamilyGraph& graph);
 
 // Whether any finding is a problem rather than a warning.

@@ -318,4 +318,89 @@ Relationship relationship(const Kinship& kinship, FamilyGraph::PersonId self,
     return {};
 }
 
+namespace {
+
+constexpr int kBarredCollateralDegrees = 3;
+
+bool isLineal(const BloodLine& line) {
+    return line.degree() > 0 && (line.up == 0 || line.down == 0);
+}
+
+// Between an adopted child and the adoptive side's collateral relatives the law allows a
+// marriage: the line's first step from the adopted one is the adoption.
+bool passesOnlyThroughAdoption(const Kinship& kinship, const BloodLine& line) {
+    return (line.up > 0 && kinship.facts(line.persons.front()).adopted) ||
+           (line.down > 0 && kinship.facts(line.persons.back()).adopted);
+}
+
+std::optional<MarriageBar> bloodBar(const Kinship& kinship, PersonId first, PersonId second) {
+    const std::optional<BloodLine> line = bloodLine(kinship, first, second);
+    if (!line || line->degree() == 0) {
+        return std::nullopt;
+    }
+    const QString term = termOnLine(kinship, *line, line->persons.size() - 1, KinRoute::Blood).term;
+    if (isLineal(*line)) {
+        return MarriageBar{MarriageBarKind::LinealBlood, line->degree(), term};
+    }
+    if (line->degree() <= kBarredCollateralDegrees && !passesOnlyThroughAdoption(kinship, *line)) {
+        return MarriageBar{MarriageBarKind::CollateralBlood, line->degree(), term};
+    }
+    return std::nullopt;
+}
+
+// A lineal blood relative of one's spouse, or the spouse of one's lineal blood relative, by
+// any marriage but the one between the two, divorced ones included.
+std::optional<MarriageBar> inLawBar(const Kinship& kinship, PersonId first, PersonId second) {
+    for (const Kinship::Marriage& marriage : kinship.marriages(first)) {
+        if (marriage.spouse == second) {
+            continue;
+        }
+        const std::optional<BloodLine> line = bloodLine(kinship, marriage.spouse, second);
+        if (line && isLineal(*line)) {
+            return MarriageBar{
+                MarriageBarKind::LinealInLaw, line->degree(),
+                termOnLine(kinship, *line, line->persons.size() - 1, KinRoute::SpouseBlood).term};
+        }
+    }
+    for (const Kinship::Marriage& marriage : kinship.marriages(second)) {
+        if (marriage.spouse == first) {
+            continue;
+        }
+        const std::optional<BloodLine> line = bloodLine(kinship, first, marriage.spouse);
+        if (line && isLineal(*line)) {
+            const std::optional<KinTerm> term =
+                kinTerm(KinRoute::BloodSpouse, line->up, line->down, kinship.facts(second).sex,
+                        Seniority::Unknown);
+            return MarriageBar{MarriageBarKind::LinealInLaw, line->degree(),
+                               term.value_or(kDistant).term};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<MarriageBar> marriageBar(const Kinship& kinship, FamilyGraph::PersonId first,
+                                       FamilyGraph::PersonId second) {
+    if (first == second) {
+        return std::nullopt;
+    }
+    if (std::optional<MarriageBar> blood = bloodBar(kinship, first, second)) {
+        return blood;
+    }
+    return inLawBar(kinship, first, second);
+}
+
+QString barKindName(MarriageBarKind kind) {
+    switch (kind) {
+    case MarriageBarKind::LinealBlood:
+        return QStringLiteral("直系血族");
+    case MarriageBarKind::CollateralBlood:
+        return QStringLiteral("三親等内の傍系血族");
+    case MarriageBarKind::LinealInLaw:
+        break;
+    }
+    return QStringLiteral("直系姻族");
+}
+
 } // namespace family

@@ -41,4 +41,26 @@ struct Relationship {
 Relationship relationship(const Kinship& kinship, FamilyGraph::PersonId self,
                           FamilyGraph::PersonId other);
 
+// The ties the Civil Code bars a marriage between (734 to 736).
+enum class MarriageBarKind {
+    LinealBlood,     // 直系血族, an adoptive parent or child included
+    CollateralBlood, // 傍系血族 within three degrees, except the adopted child and the
+                     // adoptive side's collateral relatives
+    LinealInLaw,     // 直系姻族, also once the marriage that made them in-laws has ended
+};
+
+struct MarriageBar {
+    MarriageBarKind kind;
+    int degree;   // 親等
+    QString term; // what the second person is to the first: "姪", "義父"
+};
+
+// What bars `first` and `second` from marrying each other, whether or not they are married;
+// none when nothing does.
+std::optional<MarriageBar> marriageBar(const Kinship& kinship, FamilyGraph::PersonId first,
+                                       FamilyGraph::PersonId second);
+
+// "直系血族", "三親等内の傍系血族", "直系姻族".
+QString barKindName(MarriageBarKind kind);
+
 } // namespace family

@@ -203,3 +203,89 @@ TEST(FamilyCheck, DescriptionsStayOnOneLine) {
 }
 
 } // namespace
+
+// Two brothers under A01 and an adopted son; the elder's son, the younger's daughter.
+std::vector<TempFamily::Row>
+barFamily(const std::vector<std::pair<const char*, const char*>>& couples) {
+    std::vector<TempFamily::Row> rows = {
+        {q("A01"), q("祖父"), q("一郎"), {{q("BA01_010101"), q("梅")}}},
+        {q("BA01_01"), q("先々代")},
+        {q("BA01_0101"), q("先代")},
+        {q("BA01_010101"), q("祖母"), q("梅"), {{q("A01"), q("一郎")}}},
+        {q("A0101"), q("叔父"), q("健")},
+        {q("A010101"), q("いとこ"), q("明")},
+        {q("A0102"), q("父"), q("進")},
+        {q("A010201"), q("姪"), q("咲")},
+        {q("A0103"), q("養子"), q("守")},
+        {q("BA0101_01"), q("先々代")},
+        {q("BA0101_0101"), q("先代")},
+        {q("BA0101_010101"), q("嫁"), q("雪")},
+    };
+    for (const auto& [first, second] : couples) {
+        for (const auto& [from, to] : {std::pair(first, second), std::pair(second, first)}) {
+            const auto row =
+                std::find_if(rows.begin(), rows.end(),
+                             [from = q(from)](const auto& r) { return r.code == from; });
+            row->links.push_back({q(to), q("-")});
+        }
+    }
+    return rows;
+}
+
+TEST(FamilyCheck, MarriagesTheCivilCodeBarsAreProblemsNamingBoth) {
+    struct BarCase {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> couples;
+        std::vector<const char*> toldOn; // surnames of the persons told, none when allowed
+        std::vector<const char*> pieces; // in the first finding
+    };
+    const std::vector<BarCase> cases = {
+        {"uncle and niece",
+         {{"A0101", "A010201"}},
+         {"叔父"},
+         {"姪 咲 [A010201]", "姪（三親等内の傍系血族、3親等）", "734条"}},
+        {"first cousins", {{"A010101", "A010201"}}, {}, {}},
+        {"adopted son and his adoptive brother's daughter", {{"A0103", "A010201"}}, {}, {}},
+        {"adopted son and his adoptive brother", {{"A0103", "A0101"}}, {}, {}},
+        {"adoptive father and adopted son", {{"A01", "A0103"}}, {"祖父"}, {"直系血族、1親等"}},
+        // Without dates either marriage may be the later one: both are told.
+        {"a spouse's parent, after her husband",
+         {{"A0101", "BA0101_010101"}, {"A01", "BA0101_010101"}},
+         {"祖父", "叔父"},
+         {"嫁 雪 [BA0101_010101]", "直系姻族、1親等", "735条"}},
+    };
+    TempFamily family;
+    int index = 0;
+    for (const BarCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            family.writeRows(QStringLiteral("bar%1.mdb").arg(++index), barFamily(c.couples));
+        {
+            FamilyFile file = FamilyFile::open(path);
+            file.execute(q("UPDATE \"登録\" SET \"養子\" = '1' WHERE \"当事者\" = 'A0103'"), {});
+        }
+        FamilyFile file = FamilyFile::open(path);
+        const Records records(file);
+        const FamilyGraph graph = FamilyGraph::build(records);
+        std::vector<Finding> bars;
+        for (const Finding& finding : family_check::check(graph)) {
+            if (finding.kind == FindingKind::BarredMarriage) {
+                bars.push_back(finding);
+            }
+        }
+        std::vector<QString> toldOn;
+        for (const Finding& bar : bars) {
+            toldOn.push_back(graph.row(bar.person).text(Column::Surname).toString());
+            EXPECT_EQ(bar.severity, Severity::Problem);
+        }
+        ASSERT_EQ(toldOn, std::vector<QString>(c.toldOn.begin(), c.toldOn.end()))
+            << "once for each couple";
+        if (bars.empty()) {
+            continue;
+        }
+        for (const char* piece : c.pieces) {
+            EXPECT_TRUE(bars[0].description.contains(q(piece)))
+                << piece << " in " << bars[0].description.toStdString();
+        }
+    }
+}
