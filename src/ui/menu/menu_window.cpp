@@ -3,11 +3,13 @@
 
 #include "store/app_state.h"
 #include "store/data_folder.h"
+#include "store/data_folder_memory.h"
 #include "store/desktop_trash.h"
 #include "store/store_error.h"
 #include "ui/help/help_window.h"
 #include "ui/menu/backup_frame.h"
 #include "ui/menu/double_click_label.h"
+#include "ui/menu/folder_path_label.h"
 #include "ui/menu/gedcom_export_flow.h"
 #include "ui/menu/gedcom_import_flow.h"
 #include "ui/menu/leftover_work_folders.h"
@@ -28,11 +30,20 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTemporaryFile>
 
 namespace {
 
 constexpr int kWindowWidth = 6600;
-constexpr int kWindowHeight = 6000;
+// The rows under the list: the folder listed, across the window, and the button that
+// offers another one.
+constexpr int kFolderRowTop = 4380;
+constexpr int kFolderRowHeight = 330;
+constexpr int kOtherFolderTop = 4770;
+constexpr int kOtherFolderHeight = 360;
+// Everything below the folder rows lies this much lower than the first layout had it.
+constexpr int kBelowFolderRow = 780;
+constexpr int kWindowHeight = 6000 + kBelowFolderRow;
 constexpr int kRightColumn = 3600;
 constexpr int kRightColumnWidth = 2640;
 constexpr int kButtonHeight = 450;
@@ -84,19 +95,24 @@ void makeRaisedText(QWidget* parent, const char* frontName, const char* backName
 
 struct MenuWindow::Controls : QObject {
     using QObject::QObject;
-    QListWidget* fileList = nullptr;   // File1
-    QLabel* selectedCaption = nullptr; // Label1_1
-    QLineEdit* selectedFile = nullptr; // Text1
-    QPushButton* execute = nullptr;    // Command1_0
-    QPushButton* quit = nullptr;       // Command1_1
-    QPushButton* remove = nullptr;     // Command1_2
-    QPushButton* backup = nullptr;     // Command4
-    QPushButton* helpButton = nullptr; // Command2
+    QListWidget* fileList = nullptr;       // File1
+    QLabel* selectedCaption = nullptr;     // Label1_1
+    QLineEdit* selectedFile = nullptr;     // Text1
+    QPushButton* execute = nullptr;        // Command1_0
+    QPushButton* quit = nullptr;           // Command1_1
+    QPushButton* remove = nullptr;         // Command1_2
+    QPushButton* backup = nullptr;         // Command4
+    QPushButton* helpButton = nullptr;     // Command2
+    FolderPathLabel* folderPath = nullptr; // Label_DataFolder
+    QPushButton* otherFolder = nullptr;    // Command_OtherFolder
     NewFilePanel* newFilePanel = nullptr;
     BackupFrame* backupFrame = nullptr; // Frame1
     QList<QWidget*> coveredByBackup;    // disabled while the backup panel lies over them
     bool folderDerived = false;
     QString fallbackFolder; // offered when the data folder cannot be created
+    DataFolderMemory* memory = nullptr;
+    bool rememberStartFolder = false;
+    QString rememberedButMissing;
 };
 
 MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, QWidget* parent)
@@ -132,14 +148,22 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
     c.newFilePanel->move(toPixels(kRightColumn), toPixels(1260));
     c.newFilePanel->hide();
 
+    c.folderPath = new FolderPathLabel(QStringLiteral("フォルダー"), this);
+    c.folderPath->setObjectName(QStringLiteral("Label_DataFolder"));
+    c.folderPath->setGeometry(twipRect(360, kFolderRowTop, 5880, kFolderRowHeight));
+    c.otherFolder = makeButton(this, "Command_OtherFolder", QStringLiteral("別のフォルダーを開く…"),
+                               kOtherFolderTop);
+    c.otherFolder->setFixedHeight(toPixels(kOtherFolderHeight));
+    accessible::name(c.otherFolder, QStringLiteral("別のフォルダーの家系図ファイルを一覧にする"));
+
     c.selectedCaption = makeLabel(this, "Label1_1", QStringLiteral("選択したファイル"),
-                                  twipRect(360, 4470, 1500, 360));
+                                  twipRect(360, 4470 + kBelowFolderRow, 1500, 360));
     c.selectedCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     c.selectedFile = new QLineEdit(this);
     c.selectedFile->setObjectName(QStringLiteral("Text1"));
     accessible::name(c.selectedFile, QStringLiteral("選択したファイル"));
     c.selectedFile->setReadOnly(true); // what "削　除" deletes: only ever a listed file
-    c.selectedFile->setGeometry(twipRect(1920, 4470, 4320, 360));
+    c.selectedFile->setGeometry(twipRect(1920, 4470 + kBelowFolderRow, 4320, 360));
     c.selectedCaption->hide();
     c.selectedFile->hide();
 
@@ -147,20 +171,20 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
     rule->setObjectName(QStringLiteral("Line1"));
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
-    rule->setGeometry(twipRect(360, 5010, 5880, 30));
+    rule->setGeometry(twipRect(360, 5010 + kBelowFolderRow, 5880, 30));
 
     makeLabel(this, "Label6", QStringLiteral("問合せ (ダブルクリックしてください)"),
-              twipRect(360, 5130, 5880, 300));
+              twipRect(360, 5130 + kBelowFolderRow, 5880, 300));
     auto* address = new DoubleClickLabel(inquiry::kSupportAddress, this);
     address->setObjectName(QStringLiteral("Label5"));
-    address->setGeometry(twipRect(360, 5430, 5880, 330));
+    address->setGeometry(twipRect(360, 5430 + kBelowFolderRow, 5880, 330));
     address->setCursor(Qt::PointingHandCursor);
     address->setStyleSheet(QStringLiteral("color: #1a4fa0; text-decoration: underline;"));
 
     c.backupFrame = new BackupFrame(state, services, this);
     c.backupFrame->move(toPixels(240), toPixels(900));
-    c.coveredByBackup = {c.fileList, c.execute,      c.remove,       c.backup, c.helpButton,
-                         c.quit,     c.selectedFile, c.newFilePanel, address};
+    c.coveredByBackup = {c.fileList, c.execute,      c.remove,       c.backup,      c.helpButton,
+                         c.quit,     c.selectedFile, c.newFilePanel, c.otherFolder, address};
 
     connect(c.fileList, &QListWidget::itemSelectionChanged, this, &MenuWindow::onFileSelected);
     connect(c.fileList, &QListWidget::itemClicked, this, &MenuWindow::onFileSelected);
@@ -186,6 +210,7 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
     connect(c.quit, &QPushButton::clicked, this, &MenuWindow::quitRequested);
     connect(c.remove, &QPushButton::clicked, this, &MenuWindow::deleteSelected);
     connect(c.backup, &QPushButton::clicked, this, &MenuWindow::openBackupPanel);
+    connect(c.otherFolder, &QPushButton::clicked, this, &MenuWindow::openOtherFolder);
     connect(c.helpButton, &QPushButton::clicked, this, [this] { help_.openAtPage(1); });
     connect(c.newFilePanel, &NewFilePanel::executeClicked, this, &MenuWindow::createNewFamily);
     connect(c.newFilePanel, &NewFilePanel::backClicked, this, &MenuWindow::closeNewFilePanel);
@@ -227,11 +252,107 @@ bool MenuWindow::start(bool writeMissingTemplate) {
     }
     refreshFileList();
     show();
+    Controls& c = *controls_;
+    if (!c.rememberedButMissing.isEmpty()) {
+        services_.prompter.inform(
+            this, QStringLiteral("前回の家系図のフォルダー [ %1 ] が見つかりません。\r\n"
+                                 "USB メモリーなどにある場合は、つないでから起動し直してください。"
+                                 "\r\n\r\n代わりに [ %2 ] の家系図を表示します。"
+                                 "別のフォルダーは「別のフォルダーを開く…」で選べます。")
+                      .arg(QDir::toNativeSeparators(c.rememberedButMissing),
+                           QDir::toNativeSeparators(state_.dataFolderBare)));
+        c.rememberedButMissing.clear();
+    }
+    if (c.rememberStartFolder) {
+        c.rememberStartFolder = false;
+        rememberFolder();
+    }
     return true;
 }
 
 void MenuWindow::setFallbackDataFolder(const QString& folder) {
     controls_->fallbackFolder = folder;
+}
+
+void MenuWindow::setFolderMemory(DataFolderMemory* memory, bool rememberStartFolder,
+                                 const QString& rememberedButMissing) {
+    controls_->memory = memory;
+    controls_->rememberStartFolder = rememberStartFolder;
+    controls_->rememberedButMissing = rememberedButMissing;
+}
+
+void MenuWindow::rememberFolder() {
+    if (controls_->memory != nullptr && !controls_->memory->remember(state_.dataFolderBare)) {
+        services_.prompter.inform(
+            this, QStringLiteral("家系図のフォルダー [ %1 ] を設定ファイルに記録できませんでした。"
+                                 "\r\n次に起動したときは、もう一度選んでください。")
+                      .arg(QDir::toNativeSeparators(state_.dataFolderBare)));
+    }
+}
+
+std::optional<QString> MenuWindow::otherFolderProblem(const QString& folder) const {
+    const QFileInfo info(folder);
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!info.isDir()) {
+        return QStringLiteral("フォルダー [ %1 ] が見つかりません。").arg(shown);
+    }
+    if (!info.isReadable() || !info.isExecutable()) {
+        return QStringLiteral("フォルダー [ %1 ] の中を読む権限がありません。").arg(shown);
+    }
+    // Opening a family takes its lock and writes its journal beside it: in a folder where no
+    // file can be made, no family could be opened, changed or created. Tried, not judged from
+    // the permissions, which say nothing of a medium mounted read-only.
+    QTemporaryFile probe(data_folder::withSeparator(folder) + QStringLiteral(".keifuna-XXXXXX"));
+    if (!probe.open()) {
+        return QStringLiteral("フォルダー [ %1 ] には書き込めません（読み取り専用です）。\r\n"
+                              "ここにある家系図は開けません。書き込みのできるフォルダーに"
+                              "コピーしてから開いてください。")
+            .arg(shown);
+    }
+    return std::nullopt;
+}
+
+void MenuWindow::openOtherFolder() {
+    const QString chosen = services_.desktop.chooseFolder(
+        this, QStringLiteral("家系図のフォルダーを開く"), state_.dataFolderBare);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString folder = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
+    if (const auto problem = otherFolderProblem(folder)) {
+        services_.prompter.inform(this, *problem);
+        return;
+    }
+    // A folder without families gets the template only when the user means it: the dialog
+    // may have been left on the wrong folder.
+    if (data_folder::familyFiles(folder).isEmpty() &&
+        !services_.prompter.ask(
+            this,
+            QStringLiteral("[ %1 ] には家系図ファイルがありません。\r\nこのフォルダーを家系図の"
+                           "フォルダーにしますか。（新しい家系図を作るための雛形ファイル [ %2 ] "
+                           "をここに作ります。）")
+                .arg(QDir::toNativeSeparators(folder), data_folder::kTemplateFileName),
+            {}, Prompter::Default::Yes)) {
+        return;
+    }
+    // A backup or restore killed part way may have left its work folder there.
+    tidyLeftoverWorkFolders(this, services_.prompter, {folder});
+    try {
+        data_folder::ensureTemplate(folder);
+    } catch (const StoreError& error) {
+        services_.prompter.inform(this, error.message());
+        return;
+    }
+    state_.dataFolderBare = folder;
+    state_.dataFolder = data_folder::withSeparator(folder);
+    // What was selected belongs to the folder left.
+    state_.familyFileName.clear();
+    state_.familyFileOnDisk.clear();
+    controls_->selectedFile->clear();
+    controls_->selectedCaption->hide();
+    controls_->selectedFile->hide();
+    refreshFileList();
+    rememberFolder();
 }
 
 bool MenuWindow::prepareDataFolder(bool writeMissingTemplate) {
@@ -271,6 +392,8 @@ void MenuWindow::refreshFileList() {
     QListWidget* list = controls_->fileList;
     list->clear();
     list->addItems(data_folder::familyFiles(state_.dataFolder));
+    controls_->folderPath->setFolder(state_.dataFolderBare,
+                                     !QFileInfo(state_.dataFolderBare).isDir());
 }
 
 void MenuWindow::onFileSelected() {

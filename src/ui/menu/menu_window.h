@@ -3,8 +3,10 @@
 #include "ui/shared/ui_services.h"
 
 #include <QWidget>
+#include <optional>
 
 struct AppState;
+class DataFolderMemory;
 class HelpWindow;
 
 // The menu screen (Form_Menu, "ファイル選択"): lists the family files of the data folder,
@@ -24,6 +26,13 @@ public:
     // The folder offered instead when the data folder cannot be created.
     void setFallbackDataFolder(const QString& folder);
 
+    // Where the folders the user opens are remembered for the next start. With
+    // `rememberStartFolder` the folder this start settles on is remembered too (the launcher's
+    // first start); `rememberedButMissing` is a remembered folder that was not found, which
+    // start() names to the user with the folder opened instead.
+    void setFolderMemory(DataFolderMemory* memory, bool rememberStartFolder,
+                         const QString& rememberedButMissing = {});
+
     // Re-reads the family files of the data folder.
     void refreshFileList();
 
@@ -41,6 +50,12 @@ Q_SIGNALS:
 
 private:
     bool prepareDataFolder(bool writeMissingTemplate);
+    // 「別のフォルダーを開く…」: the desktop's folder dialog, then the families of the folder
+    // chosen, which is remembered for the next start.
+    void openOtherFolder();
+    // Why `folder` cannot be the family folder, or none when it can.
+    std::optional<QString> otherFolderProblem(const QString& folder) const;
+    void rememberFolder();
     void onFileSelected();
     void openSelected();
     void createNewFamily();
