@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libqt6sql6-sqlite
   libicu-dev libsqlite3-dev libxlsxwriter-dev zlib1g-dev libjpeg-dev
   libgtest-dev
+  libkakasi2-dev libkakasi2 kakasi-dic
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth poppler-utils clang-format
   clang libclang-rt-14-dev ccache
