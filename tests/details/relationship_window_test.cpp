@@ -1,3 +1,4 @@
+#include "family/life_dates.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "support/screenshot.h"
@@ -115,10 +116,14 @@ TEST_F(RelationshipWindowTest, ASearchThatFindsNobodySaysSo) {
     EXPECT_TRUE(control<QLabel>(&window, q("relationshipTerm"))->text().isEmpty());
 }
 
-TEST_F(RelationshipWindowTest, TheTreeTooltipNamesTheKinOfTheBasePerson) {
+TEST_F(RelationshipWindowTest, TheTreeTooltipTellsTheDatesAndTheKinOfTheBasePerson) {
+    records.reset();
+    file->execute(
+        q("UPDATE \"登録\" SET \"没年月日\" = '昭和60年5月1日' WHERE \"当事者\" = 'A01'"));
+    records = std::make_unique<Records>(*file);
     QStandardItemModel model;
     constexpr int kKeyRole = Qt::UserRole;
-    for (const char* code : {"G_0", "A01", "A0102", "A010101"}) {
+    for (const char* code : {"G_0", "A01", "A0102", "A010101", "BA010101_010101"}) {
         auto* item = new QStandardItem(q(code));
         item->setData(q(code), kKeyRole);
         model.appendRow(item);
@@ -138,15 +143,25 @@ TEST_F(RelationshipWindowTest, TheTreeTooltipNamesTheKinOfTheBasePerson) {
         QToolTip::hideText();
         return text;
     };
-    // From the top person by default; a tree root is nobody.
+    // The living's age is today's.
+    const auto ageNow = [](const char* birth) { return family::describeLife(q(birth), {}).age; };
+    // From the top person by default; a tree root is nobody. The dead's age is the one at
+    // death, on the death date's line.
     EXPECT_EQ(tooltipAt(0), QString());
-    EXPECT_EQ(tooltipAt(1), q("続柄の基準の人（山田 一郎）"));
-    EXPECT_EQ(tooltipAt(2), q("山田 一郎 から見て: 子（こ）・1親等・血族\n本人 → 子"));
+    EXPECT_EQ(tooltipAt(1), q("生年月日 1920/1/1（大正9年）\n"
+                              "没年月日 昭和60年5月1日（1985）　死亡時 満65歳\n"
+                              "続柄の基準の人（山田 一郎）"));
+    const QString jiro = q("生年月日 1955/1/1（昭和30年）　") + ageNow("1955/1/1") + q("\n");
+    EXPECT_EQ(tooltipAt(2), jiro + q("山田 一郎 から見て: 子（こ）・1親等・血族\n本人 → 子"));
     tooltips.setBase(q("A010101"));
-    EXPECT_EQ(tooltipAt(2), q("山田 健 から見て: おじ・おば（おじ・おば）・3親等・血族\n"
-                              "本人 → 親 → 祖父母 → おじ・おば"));
+    EXPECT_EQ(tooltipAt(2), jiro + q("山田 健 から見て: おじ・おば（おじ・おば）・3親等・血族\n"
+                                     "本人 → 親 → 祖父母 → おじ・おば"));
     tooltips.setBase({});
-    EXPECT_EQ(tooltipAt(3), q("山田 一郎 から見て: 孫（まご）・2親等・血族\n本人 → 子 → 孫"));
+    EXPECT_TRUE(tooltipAt(3).startsWith(q("生年月日 1980（昭和55年）")));
+    EXPECT_TRUE(
+        tooltipAt(3).endsWith(q("山田 一郎 から見て: 孫（まご）・2親等・血族\n本人 → 子 → 孫")));
+    // Without dates only the kinship is told.
+    EXPECT_TRUE(tooltipAt(4).startsWith(q("山田 一郎 から見て: ")));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/details/relationship_tooltips.h"
 
+#include "family/life_dates.h"
 #include "family/relationship.h"
 
 #include <QAbstractItemView>
@@ -22,6 +23,47 @@ QString nameOf(const FamilyGraph& graph, FamilyGraph::PersonId person) {
     const Records::RowView row = graph.row(person);
     return row.text(Column::Surname).toString() + QLatin1Char(' ') +
            row.text(Column::GivenName).toString();
+}
+
+// The dates as typed with the other calendar beside them, and the age: at the death date for
+// the dead, today for the living.
+QStringList lifeLines(const Records::RowView& row) {
+    const family::LifeDates life =
+        family::describeLife(row.text(Column::Birth), row.text(Column::Death));
+    const auto line = [&life](const QString& label, const QString& shown, bool withAge) {
+        QString text = label + shown;
+        if (withAge && !life.age.isEmpty()) {
+            text += QStringLiteral("　") + life.age;
+        }
+        return text;
+    };
+    QStringList lines;
+    if (!life.birthShown.isEmpty()) {
+        lines.append(line(QStringLiteral("生年月日 "), life.birthShown, life.deathShown.isEmpty()));
+    }
+    if (!life.deathShown.isEmpty()) {
+        lines.append(line(QStringLiteral("没年月日 "), life.deathShown, true));
+    }
+    return lines;
+}
+
+QString relationshipText(const Kinship& kinship, FamilyGraph::PersonId base,
+                         FamilyGraph::PersonId person) {
+    const FamilyGraph& graph = kinship.graph();
+    const family::Relationship found = family::relationship(kinship, base, person);
+    if (found.kind == family::RelationKind::Self) {
+        return QStringLiteral("続柄の基準の人（%1）").arg(nameOf(graph, base));
+    }
+    if (found.term.isEmpty()) {
+        return QStringLiteral("%1 から見て: 親族関係なし").arg(nameOf(graph, base));
+    }
+    QString line =
+        QStringLiteral("%1 から見て: %2（%3）").arg(nameOf(graph, base), found.term, found.reading);
+    if (found.degree) {
+        line += QStringLiteral("・%1親等").arg(*found.degree);
+    }
+    line += QStringLiteral("・") + family::kindName(found.kind);
+    return line + QLatin1Char('\n') + found.pathText();
 }
 
 } // namespace
@@ -47,23 +89,14 @@ QString RelationshipTooltips::tooltipFor(const QString& code) {
     if (!base) {
         base = topPerson(graph);
     }
-    if (!person || !base) {
+    if (!person) {
         return {};
     }
-    const family::Relationship found = family::relationship(kinship, *base, *person);
-    if (found.kind == family::RelationKind::Self) {
-        return QStringLiteral("続柄の基準の人（%1）").arg(nameOf(graph, *base));
+    QStringList lines = lifeLines(graph.row(*person));
+    if (base) {
+        lines.append(relationshipText(kinship, *base, *person));
     }
-    if (found.term.isEmpty()) {
-        return QStringLiteral("%1 から見て: 親族関係なし").arg(nameOf(graph, *base));
-    }
-    QString line = QStringLiteral("%1 から見て: %2（%3）")
-                       .arg(nameOf(graph, *base), found.term, found.reading);
-    if (found.degree) {
-        line += QStringLiteral("・%1親等").arg(*found.degree);
-    }
-    line += QStringLiteral("・") + family::kindName(found.kind);
-    return line + QLatin1Char('\n') + found.pathText();
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool RelationshipTooltips::eventFilter(QObject* watched, QEvent* event) {

@@ -8,8 +8,9 @@
 class QAbstractItemView;
 class Records;
 
-// The tree's tooltip names what the person under the pointer is to a base person: the top
-// person of the family unless the user chose another ("この人から見た続柄").
+// The tree's tooltip tells the dates of the person under the pointer as typed, with the other
+// calendar and the age, and names what the person is to a base person: the top person of the
+// family unless the user chose another ("この人から見た続柄").
 class RelationshipTooltips : public QObject {
     Q_OBJECT
 public:
