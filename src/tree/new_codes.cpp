@@ -2,6 +2,7 @@
 
 #include "store/lineage_codes.h"
 #include "store/records.h"
+#include "tree/code_rewriting.h"
 
 std::optional<QString> newChildCode(const QString& parent, int childrenInTree, Records& records) {
     const auto candidate = lineage::childCode(parent, childrenInTree + 1);
@@ -20,4 +21,13 @@ std::optional<QString> newChildCode(const QString& parent, int childrenInTree, R
         }
     }
     return lineage::childCode(parent, highest + 1);
+}
+
+std::optional<QString> newSiblingCode(const QString& person, const Records& records) {
+    const auto parent = lineage::parentCode(person);
+    if (!lineage::isMainLineage(person) || !lineage::isWellFormed(person) || !parent) {
+        return std::nullopt;
+    }
+    const auto children = code_rewriting::childrenInFile(records, *parent);
+    return lineage::childCode(*parent, children.isEmpty() ? 1 : children.last().first + 1);
 }

@@ -12,6 +12,7 @@
 #include "tree/code_rewriting.h"
 #include "tree/deletion.h"
 #include "tree/overwrite_save.h"
+#include "tree/parent_registration.h"
 #include "tree/registration.h"
 #include "tree/row_writing.h"
 #include "tree/sibling_reorder.h"
@@ -205,6 +206,18 @@ const std::vector<Command> kCommands = {
          std::reverse(order.begin(), order.end());
          sibling_reorder::reorder(records, parent, order);
          return parent;
+     }},
+    {"parent_above",
+     {},
+     [](ChangeHistoryTest&, Records& records) {
+         // Every row of the family is rewritten, and three rows come with the parent's wife.
+         const QString wife = *lineage::spouseCode(q("A01"), 1, false);
+         RowValues parent = personRow({}, "佐藤", "源蔵");
+         parent[static_cast<size_t>(spouseCodeColumn(1))] = wife;
+         RowValues spouse = personRow(wife, "鈴木", "とめ");
+         spouse[static_cast<size_t>(spouseCodeColumn(1))] = q("A01");
+         parent_registration::registerParentAbove(records, q("A01"), parent, {spouse});
+         return q("A01");
      }},
     {"marker_repair",
      [](FamilyFile& file) {

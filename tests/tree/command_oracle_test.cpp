@@ -1,13 +1,14 @@
-// Deletion, spouse deletion and reordering compared row by row with an independent
-// computation: the families are kept as trees of persons, an operation changes the tree, and
-// the expected rows are the codes derived afresh from the changed tree. No string rewriting
-// is shared with the code under test.
+// Deletion, spouse deletion, reordering and a parent above the top compared row by row with an
+// independent computation: the families are kept as trees of persons, an operation changes the
+// tree, and the expected rows are the codes derived afresh from the changed tree. No string
+// rewriting is shared with the code under test.
 #include "store/family_file.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
 #include "tree/deletion.h"
+#include "tree/parent_registration.h"
 #include "tree/sibling_reorder.h"
 
 #include <algorithm>
@@ -357,6 +358,32 @@ TEST_P(CommandOracle, ReorderingTheSpouseAmongHerSiblings) {
               "rotate siblings of " + parentCode.toStdString());
         return;
     }
+}
+
+TEST_P(CommandOracle, AParentAboveTheTopPersonWithHisWife) {
+    // The parent's wife comes with the two placeholders of her family above her.
+    const Member wife{QStringLiteral("とめ"), {}, {}};
+    const Member parents{QStringLiteral("先代"), {wife}, {}};
+    const Family family{Member{QStringLiteral("先々代"), {parents}, {}}, wife.id};
+    const QString topCode = QStringLiteral("A01");
+    const QString wifeCode = *lineage::spouseCode(topCode, 1, false);
+    RowValues parent;
+    parent[static_cast<size_t>(Column::Surname)] = QStringLiteral("NEW");
+    parent[static_cast<size_t>(Column::GivenName)] = QStringLiteral("NEW");
+    parent[static_cast<size_t>(spouseCodeColumn(1))] = wifeCode;
+    parent[static_cast<size_t>(spouseNameColumn(1))] = wife.id;
+    RowValues spouse;
+    spouse[static_cast<size_t>(Column::Code)] = wifeCode;
+    spouse[static_cast<size_t>(Column::Surname)] = wife.id;
+    spouse[static_cast<size_t>(Column::GivenName)] = wife.id;
+    spouse[static_cast<size_t>(spouseCodeColumn(1))] = topCode;
+    spouse[static_cast<size_t>(spouseNameColumn(1))] = QStringLiteral("NEW");
+    check(
+        [&](Records& r) { parent_registration::registerParentAbove(r, topCode, parent, {spouse}); },
+        [&] {
+            top = Person{QStringLiteral("NEW"), {top}, {family}};
+        },
+        "parent above");
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedFamilies, CommandOracle, ::testing::Values(1U, 2U, 3U, 7U, 11U));
