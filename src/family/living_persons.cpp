@@ -17,6 +17,28 @@ bool bornBefore(const Kinship& kinship, FamilyGraph::PersonId person, QDate cuto
     return latest.isValid() && latest < cutoff;
 }
 
+// Whether a child was born more than `childYears` ago, a grandchild 13 years less, and so
+// on down: a forebear is that much older than the descendant. The unnamed "先々代" of a
+// family whose grandchild was born a century ago is no living person.
+bool descendantBornLongAgo(const Kinship& kinship, FamilyGraph::PersonId person,
+                           const LivingRule& rule, QDate today) {
+    std::vector<FamilyGraph::PersonId> generation = kinship.children(person);
+    for (int years = rule.childYears(); years > 0 && !generation.empty();
+         years -= LivingRule::kYearsBetweenGenerations) {
+        const QDate cutoff = today.addYears(-years);
+        std::vector<FamilyGraph::PersonId> next;
+        for (const FamilyGraph::PersonId child : generation) {
+            if (bornBefore(kinship, child, cutoff)) {
+                return true;
+            }
+            const std::vector<FamilyGraph::PersonId>& below = kinship.children(child);
+            next.insert(next.end(), below.begin(), below.end());
+        }
+        generation = std::move(next);
+    }
+    return false;
+}
+
 } // namespace
 
 QDate latestPossibleDay(const QString& typedDate) {
@@ -47,7 +69,7 @@ LifeStatus lifeStatus(const Kinship& kinship, FamilyGraph::PersonId person, cons
         spouses.push_back(marriage.spouse);
     }
     const bool presumedDead = bornBefore(kinship, person, today.addYears(-rule.yearsOfLife)) ||
-                              anyBornBefore(kinship.children(person), rule.childYears()) ||
+                              descendantBornLongAgo(kinship, person, rule, today) ||
                               anyBornBefore(kinship.parents(person), rule.parentYears()) ||
                               anyBornBefore(kinship.siblings(person), rule.siblingYears()) ||
                               anyBornBefore(spouses, rule.spouseYears());
@@ -121,12 +143,27 @@ QString PrivacyFilter::shownBirth(const QString& typed) const {
     return toJapaneseEra(date);
 }
 
+bool PrivacyFilter::marriageProtected(PersonId person) const {
+    if (protected_.contains(person)) {
+        return true;
+    }
+    for (const FamilyGraph::Couple& couple : kinship_.graph().couples(person)) {
+        if (protected_.contains(couple.spouse)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString PrivacyFilter::text(PersonId person, Column column) const {
+    return text(person, column, kinship_.graph().row(person).text(column).toString());
+}
+
+QString PrivacyFilter::text(PersonId person, Column column, const QString& stored) const {
     if (leftOut_.contains(person)) {
         return {};
     }
     const FamilyGraph& graph = kinship_.graph();
-    const QString stored = graph.row(person).text(column).toString();
     const int columnNumber = static_cast<int>(column);
     const int firstCode = static_cast<int>(spouseCodeColumn(1));
     const int firstName = static_cast<int>(spouseNameColumn(1));
@@ -150,12 +187,18 @@ QString PrivacyFilter::text(PersonId person, Column column) const {
         }
         return stored;
     }
+    if ((column == Column::MarriageDate || column == Column::DivorceDate) &&
+        marriageProtected(person)) {
+        return {};
+    }
     if (!protected_.contains(person)) {
         return stored;
     }
     switch (column) {
     case Column::GivenName:
         return options_.names == ProtectedName::SurnameOnly ? kHiddenGivenName : stored;
+    case Column::GivenNameReading:
+        return options_.names == ProtectedName::SurnameOnly ? QString() : stored;
     case Column::Birth:
         return shownBirth(stored);
     case Column::Death:

@@ -11,9 +11,9 @@
 // A person with anything in the death date ("不明" and "故" included) has died. Otherwise
 // the person is presumed dead when the latest day the birth may be lies more than
 // `yearsOfLife` years back, or a relative's birth lies further back than a living person's
-// relative's could: a child's `yearsOfLife` − 13 years, a sibling's + 20, a spouse's + 40, a
-// parent's + 45. Anyone else, someone without any date too, is taken to be living. The
-// user's "公開" or "非公開" on a person comes before all of this.
+// relative's could: a child's `yearsOfLife` − 13 years (a grandchild's − 26, and so on), a
+// sibling's + 20, a spouse's + 40, a parent's + 45. Anyone else, someone without any date too, is
+// taken to be living. The user's "公開" or "非公開" on a person comes before all of this.
 namespace family {
 
 enum class LifeStatus {
@@ -26,7 +26,10 @@ struct LivingRule {
     static constexpr int kDefaultYearsOfLife = 110;
     int yearsOfLife = kDefaultYearsOfLife;
 
-    int childYears() const { return yearsOfLife - 13; }
+    // The fewest years between a parent's birth and a child's.
+    static constexpr int kYearsBetweenGenerations = 13;
+
+    int childYears() const { return yearsOfLife - kYearsBetweenGenerations; }
     int siblingYears() const { return yearsOfLife + 20; }
     int spouseYears() const { return yearsOfLife + 40; }
     int parentYears() const { return yearsOfLife + 45; }
@@ -75,14 +78,19 @@ public:
     qsizetype protectedCount() const { return protected_.size(); }
     qsizetype leftOutCount() const { return leftOut_.size(); }
 
-    // The column of the person's row as it may be shown: names by the options; birth and
-    // death removed or cut to the year; address, telephone, photo and remarks removed; a link
-    // to a left-out spouse removed and a link's name shortened like the spouse's own. Empty
-    // for a left-out person.
+    // The column of the person's row as it may be shown: names by the options (the given
+    // name's reading goes with the given name); birth and death removed or cut to the year;
+    // address, telephone, photo and remarks removed; the dates of a marriage removed when
+    // either partner is protected; a link to a left-out spouse removed and a link's name
+    // shortened like the spouse's own. Empty for a left-out person.
     QString text(PersonId person, Column column) const;
+    // The same for a text of that column shown somewhere else than in the row, such as an
+    // edit not yet saved in a table.
+    QString text(PersonId person, Column column, const QString& shown) const;
 
 private:
     QString shownBirth(const QString& typed) const;
+    bool marriageProtected(PersonId person) const;
 
     const Kinship& kinship_;
     PrivacyOptions options_;

@@ -1,7 +1,12 @@
 #include "family/living_persons.h"
 
+#include "family/privacy_choices.h"
+#include "family/privacy_settings.h"
+
 #include "kin_fixture.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,6 +194,123 @@ TEST_F(PrivacyFilterTest, LeavingOutTakesTheBranchBelowAndTheLinksToIt) {
     }
     EXPECT_EQ(filter.protectedCount(), 2) << "A0101 and his wife";
     EXPECT_EQ(filter.leftOutCount(), 5);
+}
+
+// Forebears are older than their descendants by a generation each: an undated grandparent of
+// someone born a century ago is no living person.
+TEST(LivingPersons, ADescendantBornLongAgoTellsTheForebearsDied) {
+    std::map<QString, PersonFacts> facts;
+    facts[q("A010101")].birth = q("1920/1/1");
+    facts[q("A010101")].death = q("1990/1/1");
+    const KinFixture family(subjectFamily(), facts);
+    const family::LivingRule rule;
+    const QDate today(2026, 12, 13);
+    EXPECT_EQ(family::lifeStatus(family.kinship(), family.id(q("A01")), rule, today),
+              LifeStatus::PresumedDead);
+    EXPECT_EQ(family::lifeStatus(family.kinship(), family.id(q("A0102")), rule, today),
+              LifeStatus::PresumedAlive);
+    // Each generation up, the descendant's birth may be 13 years nearer: a great-grandchild
+    // born in 1950 tells of the great-grandparent, not yet of the grandparent.
+    facts[q("A010101")].birth = q("1950/1/1");
+    const KinFixture younger({{q("A01"), q("山田")},
+                              {q("A0101"), q("山田")},
+                              {q("A010101"), q("山田")},
+                              {q("A01010101"), q("山田")}},
+                             {{q("A01010101"), facts[q("A010101")]}});
+    EXPECT_EQ(family::lifeStatus(younger.kinship(), younger.id(q("A01")), rule, today),
+              LifeStatus::PresumedDead);
+    EXPECT_EQ(family::lifeStatus(younger.kinship(), younger.id(q("A0101")), rule, today),
+              LifeStatus::PresumedAlive);
+}
+
+// A table's unsaved edit goes through the same rules as the stored text; a hidden given name
+// takes its reading along; a marriage's dates go when either partner is protected.
+TEST_F(PrivacyFilterTest, ShownTextsReadingsAndMarriageDatesFollowTheProtection) {
+    const KinFixture family(rows(), facts());
+    const auto subject = family.id(q("A0101"));
+    const auto uncle = family.id(q("A0102"));
+    PrivacyOptions options;
+    options.protectLiving = true;
+    options.names = ProtectedName::SurnameOnly;
+    options.birthYearOnly = true;
+    const PrivacyFilter filter(family.kinship(), options, today);
+    EXPECT_EQ(filter.text(subject, Column::Birth, q("1951/6/7")), q("1951"));
+    EXPECT_EQ(filter.text(subject, Column::Address, q("東京都")), QString());
+    EXPECT_EQ(filter.text(subject, Column::GivenName, q("太")), q("○○"));
+    EXPECT_EQ(filter.text(subject, Column::GivenNameReading, q("たろう")), QString());
+    EXPECT_EQ(filter.text(subject, Column::SurnameReading, q("やまだ")), q("やまだ"));
+    EXPECT_EQ(filter.text(uncle, Column::Address, q("大阪府")), q("大阪府")) << "public";
+    // The wife is protected: the marriage she holds the dates of is hers and his.
+    const auto wife = family.id(q("BA0101_010101"));
+    EXPECT_EQ(filter.text(wife, Column::MarriageDate, q("1975/5/5")), QString());
+    EXPECT_EQ(filter.text(uncle, Column::MarriageDate, q("1975/5/5")), q("1975/5/5"));
+}
+
+// The years are the user's setting, read by every output through its first options.
+TEST(PrivacySettings, TheYearsSetAreTheRuleEveryOutputStartsWith) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(q("keifuna.conf"));
+    {
+        const PrivacySettings fresh(file);
+        EXPECT_EQ(fresh.yearsOfLife(), 110);
+    }
+    for (const QVariant& stored : {QVariant(q("abc")), QVariant(20), QVariant(500)}) {
+        QSettings(file, QSettings::IniFormat).setValue(q("privacy/yearsOfLife"), stored);
+        EXPECT_EQ(PrivacySettings(file).yearsOfLife(), 110) << stored.toString().toStdString();
+    }
+    ASSERT_TRUE(PrivacySettings(file).setYearsOfLife(95));
+    const PrivacySettings settings(file);
+    EXPECT_EQ(settings.yearsOfLife(), 95);
+
+    using family::PrivacyOutput;
+    EXPECT_TRUE(family::initialOptions(PrivacyOutput::Gedcom, settings).protectLiving);
+    EXPECT_FALSE(family::initialOptions(PrivacyOutput::Printing, settings).protectLiving);
+    EXPECT_FALSE(family::initialOptions(PrivacyOutput::Spreadsheet, settings).protectLiving);
+
+    // Born 100 years ago: living by the default rule, not by 95 years.
+    std::map<QString, PersonFacts> facts;
+    facts[q("A0102")].birth = q("1926/6/1");
+    const KinFixture family(subjectFamily(), facts);
+    for (const PrivacyOutput output : {PrivacyOutput::Gedcom, PrivacyOutput::Printing}) {
+        PrivacyOptions options = family::initialOptions(output, settings);
+        EXPECT_EQ(options.rule.yearsOfLife, 95);
+        options.protectLiving = true;
+        const PrivacyFilter filter(family.kinship(), options, QDate(2026, 12, 13));
+        EXPECT_FALSE(filter.isProtected(family.id(q("A0102"))));
+    }
+    PrivacyOptions byDefault;
+    byDefault.protectLiving = true;
+    EXPECT_TRUE(PrivacyFilter(family.kinship(), byDefault, QDate(2026, 12, 13))
+                    .isProtected(family.id(q("A0102"))));
+}
+
+TEST(PrivacyChoices, TheSummarySaysHowManyAndWhatWasLeftOut) {
+    struct Case {
+        bool protect;
+        ProtectedName names;
+        bool birthYear;
+        qsizetype protectedPersons;
+        qsizetype leftOut;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {false, ProtectedName::Kept, false, 3, 0, ""},
+        {true, ProtectedName::Kept, false, 0, 0, ""},
+        {true, ProtectedName::Kept, false, 3, 0,
+         "存命者として保護した 3 人は、生年月日・住所・電話・写真・備考を除きました。"},
+        {true, ProtectedName::SurnameOnly, true, 2, 0,
+         "存命者として保護した 2 人は、生年だけを残し、住所・電話・写真・備考を除き、名を「○○」"
+         "としました。"},
+        {true, ProtectedName::LeftOut, false, 2, 7,
+         "存命者として保護した 2 人を、その子孫などとともに省きました（省いたのは計 7 人）。"},
+    };
+    for (const Case& c : cases) {
+        PrivacyOptions options;
+        options.protectLiving = c.protect;
+        options.names = c.names;
+        options.birthYearOnly = c.birthYear;
+        EXPECT_EQ(family::protectionSummary(options, c.protectedPersons, c.leftOut), q(c.expected));
+    }
 }
 
 } // namespace
