@@ -61,8 +61,9 @@ RegistrationScreen::RegistrationScreen(QWidget* parent) : QFrame(parent) {
     parentBox_->setGeometry(twipRect(1350, 1005, 3600, 360));
     panel_chrome::addLabel(this, "Label_New_Close", QStringLiteral("］"),
                            twipRect(4980, 1020, 240, 330));
-    panel_chrome::addLabel(this, "Label_New_Below", QStringLiteral("の下に登録します"),
-                           twipRect(5250, 1020, 3000, 330));
+    placementLabel_ =
+        panel_chrome::addLabel(this, "Label_New_Below", QString(), twipRect(5250, 1020, 3450, 330));
+    setPlacement(Placement::Below);
 
     QLabel* hint = panel_chrome::addLabel(
         this, "Label_New_Hint",
@@ -110,6 +111,12 @@ PersonGridView* RegistrationScreen::table() const {
 void RegistrationScreen::setParentName(const QString& name) {
     parentBox_->setText(name);
     parentBox_->setCursorPosition(0); // a long name shows its beginning
+}
+
+void RegistrationScreen::setPlacement(Placement placement) {
+    placementLabel_->setText(placement == Placement::Below
+                                 ? QStringLiteral("の下に登録します")
+                                 : QStringLiteral("の親として上に登録します"));
 }
 
 QString RegistrationScreen::parentName() const {

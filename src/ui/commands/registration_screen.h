@@ -18,7 +18,11 @@ public:
 
     void setGridModel(PersonGridModel* model);
     PersonGridView* table() const;
+    // The person shown beside "登録先:", and whether the new person goes below that person
+    // (a child) or above (the new top person, whose child that person becomes).
     void setParentName(const QString& name);
+    enum class Placement { Below, Above };
+    void setPlacement(Placement placement);
     QString parentName() const;
     // "登　録" and "戻　る"; hidden while the entry panel works on the table.
     void setButtonsVisible(bool visible);
@@ -33,6 +37,7 @@ Q_SIGNALS:
 private:
     PersonGridView* table_ = nullptr;
     QLineEdit* parentBox_ = nullptr;
+    QLabel* placementLabel_ = nullptr;
     QPushButton* registerButton_ = nullptr;
     QPushButton* backButton_ = nullptr;
     QLabel* titleImage_ = nullptr;
