@@ -40,6 +40,11 @@ constexpr int kLinkNameBase = 14;
 
 using SheetRow = std::array<std::optional<QVariant>, kSheetColumns + 1>; // index = column
 
+// The sheet column of a fact added after the first program.
+constexpr int factSheetColumn(Column fact) {
+    return kFirstFactColumn + static_cast<int>(fact) - kBaseColumnCount;
+}
+
 // The folder's name of the lock that LibreOffice keeps beside a document it has open.
 QString officeLockPath(const QString& folder) {
     return folder + QStringLiteral(".~lock.") + kWorkbookName + QLatin1Char('#');
@@ -173,6 +178,10 @@ SheetRow headerRow(const QString& familyName) {
     row[14] = QStringLiteral("配偶者(2)");
     row[15] = QStringLiteral("配偶者(1)名");
     row[16] = QStringLiteral("配偶者(2)名");
+    for (int c = kBaseColumnCount; c < kColumnCount; ++c) {
+        row[static_cast<size_t>(factSheetColumn(static_cast<Column>(c)))] =
+            columnName(static_cast<Column>(c));
+    }
     return row;
 }
 
@@ -195,6 +204,9 @@ public:
         if (privacy_ == nullptr || !privacy_->options().protectLiving) {
             return stored;
         }
+        if (person_ && hidesFact(column)) {
+            return {};
+        }
         QString shown;
         if (person_) {
             shown = privacy_->text(*person_, column);
@@ -210,7 +222,33 @@ public:
 private:
     static bool isPersonalDetail(Column column) {
         return column == Column::Birth || column == Column::Death || column == Column::Address ||
-               column == Column::Phone || column == Column::PhotoFile || column == Column::Remarks;
+               column == Column::Phone || column == Column::PhotoFile ||
+               column == Column::Remarks || column == Column::MarriageDate ||
+               column == Column::DivorceDate;
+    }
+
+    // A marriage belongs to both partners: its dates stay out when either is protected. The
+    // given name's reading goes with the given name.
+    bool hidesFact(Column column) const {
+        const FamilyGraph& graph = privacy_->kinship().graph();
+        switch (column) {
+        case Column::MarriageDate:
+        case Column::DivorceDate:
+            if (privacy_->isProtected(*person_)) {
+                return true;
+            }
+            for (const FamilyGraph::Couple& couple : graph.couples(*person_)) {
+                if (privacy_->isProtected(couple.spouse)) {
+                    return true;
+                }
+            }
+            return false;
+        case Column::GivenNameReading:
+            return privacy_->text(*person_, Column::GivenName) !=
+                   graph.row(*person_).text(Column::GivenName);
+        default:
+            return false;
+        }
     }
 
     const Records& records_;
@@ -235,6 +273,10 @@ SheetRow personRow(const ShownRow& shown) {
     }
     for (int k = 1; k <= lineage::kSpouseSlots; ++k) {
         put(kLinkNameBase + k, shown.field(spouseNameColumn(k)));
+    }
+    // An older family's file reads these as empty.
+    for (int c = kBaseColumnCount; c < kColumnCount; ++c) {
+        put(factSheetColumn(static_cast<Column>(c)), shown.field(static_cast<Column>(c)));
     }
     return row;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/person_columns.h"
 #include "store/work_progress.h"
 
 #include <QString>
@@ -16,8 +17,11 @@ namespace spreadsheet_export {
 
 inline const QString kWorkbookName = QStringLiteral("登録出力.xlsx");
 inline const QString kSheetName = QStringLiteral("登録");
-// Columns 1 to 23 of the sheet: the header row fills 1 to 16, the spouse links reach 23.
-inline constexpr int kSheetColumns = 23;
+// Columns 1 to 23 of the sheet hold what the first program wrote: the header row fills 1 to
+// 16, the spouse links reach 23. The person facts added since follow from column 24 on, in the
+// order of their columns in the row, each headed by its column's name.
+inline constexpr int kFirstFactColumn = 24;
+inline constexpr int kSheetColumns = kFirstFactColumn + kColumnCount - kBaseColumnCount - 1;
 // The most characters a spreadsheet cell holds; longer texts are cut there.
 inline constexpr int kCellTextLimit = 32767;
 
@@ -47,7 +51,9 @@ struct Outcome {
 // replaces an earlier one only once it is complete. `progress` hears how far the writing is;
 // when it asks to stop while the rows are written, nothing is left behind and WorkCancelled is
 // thrown. With `privacy`, built on these rows, each row shows only what the filter lets out,
-// and a row it leaves out is not written. Throws ExportError.
+// and a row it leaves out is not written; the marriage and divorce dates of a protected person,
+// or of one married to a protected person, are left out like the birth date, and so is the
+// given name's reading where the given name is hidden. Throws ExportError.
 Outcome writeWorkbook(Records& records, const QString& folder, const QString& familyName,
                       const ProgressStep& progress = {},
                       const family::PrivacyFilter* privacy = nullptr);

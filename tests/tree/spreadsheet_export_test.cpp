@@ -144,6 +144,79 @@ TEST_F(SpreadsheetExportTest, PersonColumnsAndBothPassesOfSpouseLinks) {
     }
 }
 
+TEST_F(SpreadsheetExportTest, PersonFactsFollowTheLinksUnderTheirColumnNames) {
+    const QString uid = q("0f8fad5b-d9cb-469f-a165-70867728950e");
+    open({R{q("A01"), q("佐藤"), q("一郎"), {{q("BA01_010101"), q("花")}}},
+          R{q("BA01_010101"), q("鈴木"), q("花"), {{q("A01"), q("一郎")}}}},
+         {{"A01", Column::Sex, q("男")},
+          {"A01", Column::SurnameReading, q("さとう")},
+          {"A01", Column::GivenNameReading, q("いちろう")},
+          {"A01", Column::Disclosure, q("非公開")},
+          {"A01", Column::PersonUid, uid},
+          {"BA01_010101", Column::Sex, q("女")},
+          {"BA01_010101", Column::Adopted, q("1")},
+          {"BA01_010101", Column::OtherParentSlot, q("2")},
+          {"BA01_010101", Column::MarriageDate, q("昭和50年春")},
+          {"BA01_010101", Column::DivorceDate, q("1980/3")}});
+    exportNow();
+    const XlsxWorkbook book = readBack();
+    ASSERT_TRUE(book.readable);
+    const std::vector<std::pair<const char*, const char*>> expected = {
+        // The columns of the first program stay where they were.
+        {"L1", "当事者"},
+        {"P1", "配偶者(2)名"},
+        {"W1", "<empty>"},
+        {"M2", "BA01_010101"},
+        {"O2", "花"},
+        // The facts in the order of the row's columns, headed by the columns' names.
+        {"X1", "性別"},
+        {"Y1", "姓よみ"},
+        {"Z1", "名よみ"},
+        {"AA1", "養子"},
+        {"AB1", "親の配偶者"},
+        {"AC1", "婚姻年月日"},
+        {"AD1", "離婚年月日"},
+        {"AE1", "公開"},
+        {"AF1", "識別子"},
+        {"AG1", "<empty>"},
+        {"X2", "男"},
+        {"Y2", "さとう"},
+        {"Z2", "いちろう"},
+        {"AA2", "<empty>"},
+        {"AE2", "非公開"},
+        {"AF2", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+        {"X3", "女"},
+        {"AA3", "1"},
+        {"AB3", "2"},
+        {"AC3", "昭和50年春"},
+        {"AD3", "1980/3"},
+        {"AE3", "<empty>"},
+    };
+    for (const auto& [ref, text] : expected) {
+        EXPECT_EQ(cell(book, ref), q(text)) << ref;
+    }
+}
+
+TEST_F(SpreadsheetExportTest, AnOlderFamilyHasTheFactColumnsEmpty) {
+    open({R{q("A01"), q("佐藤"), q("一郎")}});
+    records.reset();
+    file.reset();
+    TempFamily::makeOlder(path);
+    file = std::make_unique<FamilyFile>(FamilyFile::open(path));
+    records = std::make_unique<Records>(*file);
+    records->openRecords(Records::kTableSource);
+    EXPECT_EQ(exportNow().rows, 1);
+    const XlsxWorkbook book = readBack();
+    ASSERT_TRUE(book.readable);
+    EXPECT_EQ(cell(book, "D2"), q("一郎"));
+    EXPECT_EQ(cell(book, "X1"), q("性別"));
+    for (const char* ref : {"X2", "Y2", "AC2", "AE2", "AF2"}) {
+        EXPECT_EQ(cell(book, ref), q("<empty>")) << ref;
+    }
+    // Exporting reads the family; it does not bring it up to date.
+    EXPECT_FALSE(file->hasColumn(Column::Sex));
+}
+
 TEST_F(SpreadsheetExportTest, RowsFollowTheCursorsOrder) {
     open({R{q("A0102"), q("b")}, R{q("A01"), q("a")}, R{q("A0101"), q("c")}});
     for (const auto& [source, codes] : std::vector<std::pair<QString, QStringList>>{

@@ -98,6 +98,54 @@ TEST_F(SpreadsheetPrivacyTest, LeavingOutDropsTheRowsAndTheLinksToThem) {
     EXPECT_EQ(outcome.leftOutRows, 4);
 }
 
+// The marriage of 太郎 and 花子 belongs to both: its dates are shown only when neither of them is
+// protected. A hidden given name takes its reading along; sex and readings of shown names stay.
+TEST_F(SpreadsheetPrivacyTest, MarriageDatesAndReadingsFollowTheProtectionOfBothPartners) {
+    {
+        FamilyFile file = FamilyFile::open(path);
+        file.execute(
+            q("UPDATE \"登録\" SET \"婚姻年月日\" = '1985/5/5', \"離婚年月日\" = '1990/6/6', "
+              "\"性別\" = '女', \"名よみ\" = 'はなこ' WHERE \"当事者\" = 'BA0101_010101'"));
+        file.execute(q("UPDATE \"登録\" SET \"姓よみ\" = 'やまだ', \"名よみ\" = 'たろう' "
+                       "WHERE \"当事者\" = 'A0101'"));
+    }
+    const auto disclose = [this](const char* code, const char* disclosure) {
+        FamilyFile file = FamilyFile::open(path);
+        file.execute(q("UPDATE \"登録\" SET \"公開\" = ? WHERE \"当事者\" = ?"),
+                     {q(disclosure), q(code)});
+    };
+    struct Case {
+        const char* wife;
+        const char* husband;
+        family::ProtectedName names;
+        bool datesShown;
+        bool givenReadingsShown;
+    };
+    const Case cases[] = {
+        {"", "", family::ProtectedName::Kept, false, true},
+        {"", "", family::ProtectedName::SurnameOnly, false, false},
+        // Her own marking does not tell his marriage.
+        {"公開", "", family::ProtectedName::Kept, false, true},
+        {"公開", "公開", family::ProtectedName::SurnameOnly, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.wife) + "/" + c.husband + "/" +
+                     std::to_string(static_cast<int>(c.names)));
+        disclose("BA0101_010101", c.wife);
+        disclose("A0101", c.husband);
+        family::PrivacyOptions options;
+        options.protectLiving = true;
+        options.names = c.names;
+        const QStringList cells = cellsOf(exportWith(options));
+        EXPECT_EQ(cells.contains(q("1985/5/5")), c.datesShown);
+        EXPECT_EQ(cells.contains(q("1990/6/6")), c.datesShown);
+        EXPECT_EQ(cells.contains(q("はなこ")), c.givenReadingsShown);
+        EXPECT_EQ(cells.contains(q("たろう")), c.givenReadingsShown);
+        EXPECT_TRUE(cells.contains(q("やまだ")));
+        EXPECT_TRUE(cells.contains(q("女")));
+    }
+}
+
 TEST_F(SpreadsheetPrivacyTest, WithProtectionOffEverythingIsWritten) {
     const spreadsheet_export::Outcome outcome = exportWith({});
     const QStringList cells = cellsOf(outcome);
