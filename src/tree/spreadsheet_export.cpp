@@ -204,9 +204,6 @@ public:
         if (privacy_ == nullptr || !privacy_->options().protectLiving) {
             return stored;
         }
-        if (person_ && hidesFact(column)) {
-            return {};
-        }
         QString shown;
         if (person_) {
             shown = privacy_->text(*person_, column);
@@ -225,30 +222,6 @@ private:
                column == Column::Phone || column == Column::PhotoFile ||
                column == Column::Remarks || column == Column::MarriageDate ||
                column == Column::DivorceDate;
-    }
-
-    // A marriage belongs to both partners: its dates stay out when either is protected. The
-    // given name's reading goes with the given name.
-    bool hidesFact(Column column) const {
-        const FamilyGraph& graph = privacy_->kinship().graph();
-        switch (column) {
-        case Column::MarriageDate:
-        case Column::DivorceDate:
-            if (privacy_->isProtected(*person_)) {
-                return true;
-            }
-            for (const FamilyGraph::Couple& couple : graph.couples(*person_)) {
-                if (privacy_->isProtected(couple.spouse)) {
-                    return true;
-                }
-            }
-            return false;
-        case Column::GivenNameReading:
-            return privacy_->text(*person_, Column::GivenName) !=
-                   graph.row(*person_).text(Column::GivenName);
-        default:
-            return false;
-        }
     }
 
     const Records& records_;

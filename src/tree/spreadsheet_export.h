@@ -51,9 +51,7 @@ struct Outcome {
 // replaces an earlier one only once it is complete. `progress` hears how far the writing is;
 // when it asks to stop while the rows are written, nothing is left behind and WorkCancelled is
 // thrown. With `privacy`, built on these rows, each row shows only what the filter lets out,
-// and a row it leaves out is not written; the marriage and divorce dates of a protected person,
-// or of one married to a protected person, are left out like the birth date, and so is the
-// given name's reading where the given name is hidden. Throws ExportError.
+// and a row it leaves out is not written. Throws ExportError.
 Outcome writeWorkbook(Records& records, const QString& folder, const QString& familyName,
                       const ProgressStep& progress = {},
                       const family::PrivacyFilter* privacy = nullptr);
