@@ -1,6 +1,8 @@
 #include "chart/chart_layout.h"
 
+#include "chart/chart_photos.h"
 #include "chart/tidy_tree.h"
+#include "family/living_persons.h"
 
 #include <QHash>
 #include <algorithm>
@@ -10,18 +12,16 @@ namespace {
 using PersonId = FamilyGraph::PersonId;
 using Role = ChartLayout::Role;
 
-QString nameOf(const Records::RowView& row) {
-    const QStringView surname = row.text(Column::Surname);
-    const QStringView given = row.text(Column::GivenName);
+QString nameOf(const QString& surname, const QString& given) {
     if (surname.isEmpty() || given.isEmpty()) {
-        return surname.toString() + given.toString();
+        return surname + given;
     }
-    return surname.toString() + QLatin1Char(' ') + given.toString();
+    return surname + QLatin1Char(' ') + given;
 }
 
-QString dateText(const Records::RowView& row, Column column, const QString& label) {
-    const QStringView typed = row.text(column).trimmed();
-    return typed.isEmpty() ? QString() : label + QLatin1Char(' ') + typed.toString();
+QString dateText(const QString& typed, const QString& label) {
+    const QString trimmed = typed.trimmed();
+    return trimmed.isEmpty() ? QString() : label + QLatin1Char(' ') + trimmed;
 }
 
 // One box of a family block, measured; where it stands comes later.
@@ -32,6 +32,7 @@ struct Member {
     QString name = {};
     QString birth = {};
     QString death = {};
+    QString photo = {};
     double x = 0; // left edge, from the block's left edge
     double width = 0;
     double height = 0;
@@ -57,8 +58,10 @@ struct Block {
 
 class Builder {
 public:
-    Builder(const FamilyGraph& graph, const ChartOptions& options, const ChartStyle& style)
-        : graph_(graph), options_(options), style_(style) {}
+    Builder(const FamilyGraph& graph, const ChartOptions& options, const ChartStyle& style,
+            const ChartContent& content)
+        : graph_(graph), options_(options), style_(style), privacy_(content.privacy),
+          photos_(content.photos.get()) {}
 
     void run(std::vector<ChartLayout::Box>& boxes, std::vector<ChartLayout::Line>& lines,
              std::vector<ChartLayout::Mark>& marks,
@@ -104,10 +107,25 @@ private:
             }
             break;
         }
+        std::erase_if(found, [this](PersonId person) { return isLeftOut(person); });
         if (options_.siblingsRightToLeft) {
             std::reverse(found.begin(), found.end());
         }
         return found;
+    }
+
+    bool isLeftOut(PersonId person) const { return privacy_ && privacy_->isLeftOut(person); }
+
+    // The text of a column as the chart may show it.
+    QString shown(PersonId person, Column column) const {
+        return privacy_ ? privacy_->text(person, column)
+                        : graph_.row(person).text(column).toString();
+    }
+
+    std::vector<FamilyGraph::Couple> shownCouples(PersonId person) const {
+        std::vector<FamilyGraph::Couple> couples = graph_.couples(person);
+        std::erase_if(couples, [this](const auto& couple) { return isLeftOut(couple.spouse); });
+        return couples;
     }
 
     QString sexOf(PersonId person) const { return graph_.row(person).text(Column::Sex).toString(); }
@@ -138,9 +156,10 @@ private:
         }
         for (size_t b = 0; b < blocks_.size(); ++b) {
             const PersonId person = blocks_[b].person;
-            const std::vector<FamilyGraph::Couple> couples = graph_.couples(person);
+            const std::vector<FamilyGraph::Couple> couples = shownCouples(person);
             buildMembers(blocks_[b], couples);
             std::vector<PersonId> kids = graph_.children(person);
+            std::erase_if(kids, [this](PersonId kid) { return isLeftOut(kid); });
             if (options_.siblingsRightToLeft) {
                 std::reverse(kids.begin(), kids.end());
             }
@@ -176,13 +195,18 @@ private:
 
     void measure(Member& member, int couples) const {
         const bool dates = options_.showDates;
-        const auto row = graph_.row(member.person);
-        member.name = nameOf(row);
+        const PersonId person = member.person;
+        member.name = nameOf(shown(person, Column::Surname), shown(person, Column::GivenName));
         if (member.name.isEmpty()) {
             member.name = QStringLiteral("　");
         }
-        member.birth = dates ? dateText(row, Column::Birth, QStringLiteral("生")) : QString();
-        member.death = dates ? dateText(row, Column::Death, QStringLiteral("没")) : QString();
+        member.birth =
+            dates ? dateText(shown(person, Column::Birth), QStringLiteral("生")) : QString();
+        member.death =
+            dates ? dateText(shown(person, Column::Death), QStringLiteral("没")) : QString();
+        if (photos_ != nullptr) {
+            member.photo = photos_->fileOf(shown(person, Column::PhotoFile));
+        }
         const int dateCount = (member.birth.isEmpty() ? 0 : 1) + (member.death.isEmpty() ? 0 : 1);
         const double pad = style_.padding;
         if (options_.verticalNames) {
@@ -196,6 +220,11 @@ private:
                                                style_.date.lineWidth(member.birth),
                                                style_.date.lineWidth(member.death)});
             member.height = 2 * pad + style_.name.em() + dateCount * (4 + style_.date.em());
+        }
+        // The photo stands at the top, the text under it.
+        if (!member.photo.isEmpty()) {
+            member.width = std::max(member.width, 2 * pad + style_.photoWidth);
+            member.height += style_.photoHeight + style_.photoGap;
         }
         // Room for every marriage line of the block to meet the box.
         member.height =
@@ -378,7 +407,7 @@ private:
                 }
                 boxes.push_back({member.person, rect, block.depth, member.role,
                                  std::move(member.name), std::move(member.birth),
-                                 std::move(member.death)});
+                                 std::move(member.death), std::move(member.photo)});
                 if (member.family >= 0) {
                     const double width = member.markWidth;
                     marks.push_back({QRectF(rect.center().x() - width / 2,
@@ -460,6 +489,8 @@ private:
     const FamilyGraph& graph_;
     const ChartOptions& options_;
     const ChartStyle& style_;
+    const family::PrivacyFilter* privacy_;
+    ChartPhotos* photos_;
     std::vector<Block> blocks_;
     std::vector<Member> members_;
     std::vector<double> boxHeights_;
@@ -471,11 +502,13 @@ private:
 } // namespace
 
 ChartLayout ChartLayout::build(const FamilyGraph& graph, const ChartOptions& options,
-                               std::shared_ptr<const ChartStyle> style) {
+                               std::shared_ptr<const ChartStyle> style,
+                               const ChartContent& content) {
     ChartLayout layout;
     layout.style_ = std::move(style);
     layout.options_ = options;
-    Builder(graph, layout.options_, *layout.style_)
+    layout.photos_ = content.photos;
+    Builder(graph, layout.options_, *layout.style_, content)
         .run(layout.boxes_, layout.lines_, layout.marks_, layout.families_, layout.parents_,
              layout.children_, layout.generationTops_, layout.generationBottoms_);
     const double margin = layout.style_->cousinGap;

@@ -10,6 +10,11 @@
 #include <optional>
 #include <vector>
 
+class ChartPhotos;
+namespace family {
+class PrivacyFilter;
+}
+
 // What a chart shows and how.
 struct ChartOptions {
     enum class Root {
@@ -24,6 +29,16 @@ struct ChartOptions {
     bool verticalNames = true;       // 縦書き; horizontal names otherwise
     bool siblingsRightToLeft = true; // the eldest on the right, as a Japanese chart reads
     bool showDates = true;           // birth and death dates as typed
+};
+
+// What the boxes may show beyond the rows' own text.
+struct ChartContent {
+    // When set, persons are shown as it lets them be: a protected person's dates and photo
+    // left out, a left-out person not drawn at all. It need not outlive the build.
+    const family::PrivacyFilter* privacy = nullptr;
+    // When set, each person whose photo is in the family's photo folder has it in the box;
+    // the layout keeps them for drawing.
+    std::shared_ptr<ChartPhotos> photos;
 };
 
 // A drawn family chart (家系図): each person with their spouses as one family block, the
@@ -46,6 +61,7 @@ public:
         QString name;  // surname and given name, a space between
         QString birth; // "生 …" as typed, or empty
         QString death; // "没 …" as typed, or empty
+        QString photo; // the photo's file in the photo folder (ChartPhotos::fileOf), or empty
     };
     struct Line {
         QLineF line;
@@ -72,10 +88,13 @@ public:
     };
 
     static ChartLayout build(const FamilyGraph& graph, const ChartOptions& options,
-                             std::shared_ptr<const ChartStyle> style);
+                             std::shared_ptr<const ChartStyle> style,
+                             const ChartContent& content = {});
 
     const ChartStyle& style() const { return *style_; }
     const ChartOptions& options() const { return options_; }
+    // The photos the boxes show; none when the chart has no photos.
+    ChartPhotos* photos() const { return photos_.get(); }
     // The whole chart, its margin included.
     QRectF bounds() const { return bounds_; }
 
@@ -103,6 +122,7 @@ private:
 
     std::shared_ptr<const ChartStyle> style_;
     ChartOptions options_;
+    std::shared_ptr<ChartPhotos> photos_;
     QRectF bounds_;
     std::vector<Box> boxes_;  // by generation, left to right within one
     std::vector<Line> lines_; // by the generation they leave from

@@ -1,5 +1,7 @@
 #include "chart/chart_painter.h"
 
+#include "chart/chart_photos.h"
+
 #include <QPainter>
 #include <QPen>
 #include <cmath>
@@ -12,25 +14,66 @@ const QColor kInk(0x20, 0x20, 0x20);
 const QColor kPaper(Qt::white);
 const QColor kSelected(0xff, 0xee, 0x99);
 const QColor kMarkFrame(0x80, 0x80, 0x80);
+const QColor kPhotoSpace(0xdd, 0xdd, 0xdd);
 // Device pixels of a name character below which names are not drawn.
 constexpr double kSmallestText = 2.5;
+// Device pixels of a photo's width below which a grey frame stands for it.
+constexpr double kSmallestPhoto = 24;
 
-void paintBox(QPainter& painter, const ChartStyle& style, bool vertical,
-              const ChartLayout::Box& box, bool selected, bool withText) {
+struct Drawing {
+    const ChartStyle& style;
+    bool vertical;
+    bool withText;
+    ChartPhotos* photos; // set whenever a box has a photo
+    bool photosAsImages;
+    PhotoWaiting waiting;
+};
+
+void paintPhoto(QPainter& painter, const Drawing& drawing, const QRectF& frame,
+                const QString& file) {
+    QImage image;
+    if (drawing.photosAsImages) {
+        image = drawing.waiting == PhotoWaiting::Wait ? drawing.photos->thumbnail(file)
+                                                      : drawing.photos->thumbnailIfReady(file);
+    }
+    if (image.isNull()) {
+        painter.fillRect(frame, kPhotoSpace);
+        return;
+    }
+    const QSizeF fitted = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+    const QRectF target(frame.center().x() - fitted.width() / 2, frame.top(), fitted.width(),
+                        fitted.height());
+    painter.drawImage(target, image);
+}
+
+void paintBox(QPainter& painter, const Drawing& drawing, const ChartLayout::Box& box,
+              bool selected) {
+    const ChartStyle& style = drawing.style;
     const bool lineage = box.role == ChartLayout::Role::Lineage;
     painter.setPen(QPen(kInk, lineage ? 3.0 : 1.5));
     painter.setBrush(selected ? kSelected : kPaper);
     painter.drawRect(box.rect);
-    if (!withText) {
+    if (!drawing.withText) {
         return;
     }
+    QRectF inner = box.rect.adjusted(style.padding, style.padding, -style.padding, -style.padding);
+    if (!box.photo.isEmpty()) {
+        paintPhoto(painter, drawing,
+                   QRectF(inner.center().x() - style.photoWidth / 2, inner.top(), style.photoWidth,
+                          style.photoHeight),
+                   box.photo);
+        inner.setTop(inner.top() + style.photoHeight + style.photoGap);
+    }
     painter.setPen(kInk);
-    const QRectF inner =
-        box.rect.adjusted(style.padding, style.padding, -style.padding, -style.padding);
-    if (vertical) {
+    if (drawing.vertical) {
         const double nameLength = style.name.columnLength(box.name);
         const double top = inner.top() + std::max(0.0, (inner.height() - nameLength) / 2);
-        double x = inner.right() - style.name.em() / 2;
+        // The columns, the name first on the right, stand in the middle of the box.
+        double columns = style.name.em();
+        for (const QString* date : {&box.birth, &box.death}) {
+            columns += date->isEmpty() ? 0 : style.columnGap + style.date.em();
+        }
+        double x = inner.center().x() + columns / 2 - style.name.em() / 2;
         style.name.drawColumn(painter, QPointF(x, top), box.name);
         x -= style.name.em() / 2 + style.columnGap + style.date.em() / 2;
         for (const QString* date : {&box.birth, &box.death}) {
@@ -54,7 +97,7 @@ void paintBox(QPainter& painter, const ChartStyle& style, bool vertical,
 } // namespace
 
 void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
-           std::optional<FamilyGraph::PersonId> selected) {
+           std::optional<FamilyGraph::PersonId> selected, PhotoWaiting waiting) {
     const ChartStyle& style = layout.style();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -78,9 +121,17 @@ void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
     const double pixelsPerUnit =
         std::hypot(painter.worldTransform().m11(), painter.worldTransform().m12());
     const bool withText = style.name.em() * pixelsPerUnit >= kSmallestText;
+    // Photos too small to see are not decoded, nor put into a PDF.
+    const Drawing drawing{style,
+                          vertical,
+                          withText,
+                          layout.photos(),
+                          style.photoWidth * pixelsPerUnit >= kSmallestPhoto,
+                          waiting};
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const qint32 i : layout.boxesIn(area)) {
         const ChartLayout::Box& box = layout.boxes()[i];
-        paintBox(painter, style, vertical, box, selected && *selected == box.person, withText);
+        paintBox(painter, drawing, box, selected && *selected == box.person);
     }
     if (!withText) {
         painter.restore();

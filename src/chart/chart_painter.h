@@ -12,7 +12,12 @@ class QPainter;
 // of a large chart costs what it shows.
 namespace chart_painter {
 
+// Whether drawing waits for the photos to be decoded (paper and files), or draws a grey frame
+// for each photo not decoded yet and has it decoded in the background (a window).
+enum class PhotoWaiting { Wait, DrawWhenReady };
+
 void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
-           std::optional<FamilyGraph::PersonId> selected = std::nullopt);
+           std::optional<FamilyGraph::PersonId> selected = std::nullopt,
+           PhotoWaiting waiting = PhotoWaiting::Wait);
 
 } // namespace chart_painter

@@ -27,4 +27,7 @@ struct ChartStyle {
     double markGap = 8;       // between a spouse's box and the reference under it
     double barSpace = 70;     // under the boxes (and references) for the lines to children
     double barStep = 12;      // between the child lines of one person's several couples
+    double photoWidth = 120;  // the frame a photo is fitted in, at the top of its box
+    double photoHeight = 160;
+    double photoGap = 10; // between the photo and the text under it
 };

@@ -1,9 +1,12 @@
 #include "chart_fixtures.h"
 
 #include "store/lineage_codes.h"
+#include "support/camera_photo.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <map>
@@ -22,6 +25,33 @@ QString child(const QString& parent, int n) {
 
 QString spouseOf(const QString& principal, int slot) {
     return *lineage::spouseCode(principal, slot, false);
+}
+
+void setColumn(const QString& path, const QString& code, Column column, const QString& value) {
+    FamilyFile file = FamilyFile::open(path);
+    file.execute(QStringLiteral("UPDATE \"登録\" SET \"%1\" = ? WHERE \"当事者\" = ?")
+                     .arg(columnName(column)),
+                 {value, code});
+}
+
+QStringList givePhotos(const QString& path, const QString& folder, QSize pixels) {
+    QDir().mkpath(folder);
+    const QString original = QDir(folder).filePath(QStringLiteral("original.jpg"));
+    camera_photo::writeWithOrientationTag(original,
+                                          camera_photo::uprightPortrait(pixels.transposed()));
+    QStringList codes = TempFamily::column(path, columnName(Column::Code));
+    for (qsizetype i = codes.size() - 1; i >= 0; --i) {
+        if (i % 2 == 1) {
+            codes.removeAt(i);
+        }
+    }
+    for (const QString& code : codes) {
+        // Names as users type them: not always in the file's own letter case.
+        QFile::copy(original, QDir(folder).filePath(code + QStringLiteral(".jpg")));
+        setColumn(path, code, Column::PhotoFile, code + QStringLiteral(".JPG"));
+    }
+    QFile::remove(original);
+    return codes;
 }
 
 std::vector<Family> smallFamilies() {

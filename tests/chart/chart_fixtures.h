@@ -32,6 +32,14 @@ std::vector<Family> smallFamilies();
 // The code of spouse `slot` of main-lineage person `principal`.
 QString spouseOf(const QString& principal, int slot);
 
+// Writes `value` into `column` of the row of `code` in the family file at `path`.
+void setColumn(const QString& path, const QString& code, Column column, const QString& value);
+
+// Gives every other row of the family at `path` (the first, the third, …) a photo named after
+// its code, written into `folder` as a camera writes it (portrait, turned by its orientation
+// tag, `pixels` as stored); returns the codes given one.
+QStringList givePhotos(const QString& path, const QString& folder, QSize pixels);
+
 } // namespace chart_fixtures
 
 // Checks what every chart must hold, reporting each breach as a test failure: no two boxes

@@ -1,4 +1,5 @@
 #include "chart/chart_layout.h"
+#include "chart/chart_photos.h"
 #include "chart/chart_text.h"
 #include "chart_fixtures.h"
 #include "family_generator.h"
@@ -31,28 +32,53 @@ const ChartLayout::Box* boxNamed(const ChartLayout& layout, const QString& name)
 TEST(ChartLayout, SmallFamiliesKeepTheChartRules) {
     TempFamily temp;
     for (const chart_fixtures::Family& family : chart_fixtures::smallFamilies()) {
-        const OpenedFamily opened(
-            temp.writeRows(QString::fromUtf8(family.name) + ".mdb", family.rows));
+        const QString path = temp.writeRows(QString::fromUtf8(family.name) + ".mdb", family.rows);
+        // Every other person has a camera photo, so boxes with and without one stand side by side.
+        const QString folder = temp.folder() + QString::fromUtf8(family.name) + q("写真");
+        const QStringList withPhoto = chart_fixtures::givePhotos(path, folder, QSize(640, 480));
+        const auto photos = std::make_shared<ChartPhotos>(folder);
+        const OpenedFamily opened(path);
         for (const bool vertical : {true, false}) {
             for (const bool rightToLeft : {true, false}) {
-                SCOPED_TRACE(std::string(family.name) + (vertical ? ", vertical" : ", horizontal") +
-                             (rightToLeft ? ", right to left" : ", left to right"));
-                ChartOptions options;
-                options.verticalNames = vertical;
-                options.siblingsRightToLeft = rightToLeft;
-                const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
-                expectChartRules(layout, opened.graph);
-                // Everyone of the main lineage is shown once as themselves, and the spouses
-                // of each beside them.
-                qsizetype lineage = 0;
-                for (const ChartLayout::Box& box : layout.boxes()) {
-                    lineage += box.role == ChartLayout::Role::Lineage ? 1 : 0;
+                for (const bool photographs : {false, true}) {
+                    SCOPED_TRACE(std::string(family.name) +
+                                 (vertical ? ", vertical" : ", horizontal") +
+                                 (rightToLeft ? ", right to left" : ", left to right") +
+                                 (photographs ? ", photos" : ""));
+                    ChartOptions options;
+                    options.verticalNames = vertical;
+                    options.siblingsRightToLeft = rightToLeft;
+                    ChartContent content;
+                    content.photos = photographs ? photos : nullptr;
+                    const ChartLayout layout =
+                        ChartLayout::build(opened.graph, options, style(), content);
+                    expectChartRules(layout, opened.graph);
+                    // The photo's frame fits in its box above the text, whose room is kept.
+                    const ChartStyle& measures = layout.style();
+                    for (const ChartLayout::Box& box : layout.boxes()) {
+                        const bool expected =
+                            photographs && withPhoto.contains(opened.graph.code(box.person));
+                        EXPECT_EQ(!box.photo.isEmpty(), expected) << box.name.toStdString();
+                        if (expected) {
+                            EXPECT_GE(box.rect.width(), measures.photoWidth + 2 * measures.padding);
+                            const double text = vertical ? measures.name.columnLength(box.name)
+                                                         : measures.name.em();
+                            EXPECT_GE(box.rect.height(), measures.photoHeight + measures.photoGap +
+                                                             text + 2 * measures.padding);
+                        }
+                    }
+                    // Everyone of the main lineage is shown once as themselves, and the spouses
+                    // of each beside them.
+                    qsizetype lineage = 0;
+                    for (const ChartLayout::Box& box : layout.boxes()) {
+                        lineage += box.role == ChartLayout::Role::Lineage ? 1 : 0;
+                    }
+                    qsizetype expected = 0;
+                    for (const FamilyGraph::PersonId person : opened.graph.personsInCodeOrder()) {
+                        expected += opened.graph.kind(person) == FamilyGraph::Kind::MainLineage;
+                    }
+                    EXPECT_EQ(lineage, expected);
                 }
-                qsizetype expected = 0;
-                for (const FamilyGraph::PersonId person : opened.graph.personsInCodeOrder()) {
-                    expected += opened.graph.kind(person) == FamilyGraph::Kind::MainLineage;
-                }
-                EXPECT_EQ(lineage, expected);
             }
         }
     }
