@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
     gedcom_export::Summary summary;
     measure("export command (open, read, write .ged)",
             [&] { summary = gedcom_export::exportFamilyFile(family, ged, options); });
-    options.protectLiving = true;
+    options.privacy.protectLiving = true;
     measure("the same, protecting living persons",
             [&] { summary = gedcom_export::exportFamilyFile(family, ged, options); });
-    options.protectLiving = false;
+    options.privacy.protectLiving = false;
     {
         FamilyFile file = FamilyFile::open(family);
         const Records records(file);

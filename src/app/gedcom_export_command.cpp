@@ -1,6 +1,7 @@
 #include "app/gedcom_export_command.h"
 
 #include "exchange/gedcom_export.h"
+#include "family/privacy_settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -51,7 +52,8 @@ int runGedcomExportCommand(int& argc, char** argv, const QString& programVersion
         return 2;
     }
     gedcom_export::Options options;
-    options.protectLiving = parser.isSet(kProtectLiving);
+    options.privacy.protectLiving = parser.isSet(kProtectLiving);
+    options.privacy.rule.yearsOfLife = PrivacySettings().yearsOfLife(); // as 「保護の設定」 set it
     options.programVersion = programVersion;
     try {
         const gedcom_export::Summary summary =

@@ -6,6 +6,7 @@
 #include "family/family_graph.h"
 #include "family/kinship.h"
 #include "family/living_persons.h"
+#include "family/privacy_choices.h"
 #include "store/data_folder.h"
 #include "store/family_file.h"
 #include "store/records.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 // The file, in this order:
@@ -153,19 +155,13 @@ QString shownPerson(const Records::RowView& row) {
     return shown.trimmed();
 }
 
-family::PrivacyOptions privacyOptions(const Options& options) {
-    family::PrivacyOptions privacy;
-    privacy.protectLiving = options.protectLiving;
-    return privacy;
-}
-
 class Exporter {
 public:
     Exporter(const Records& records, const QString& photoFolder, const QString& gedPath,
              const Options& options, const ProgressStep& progress)
         : graph_(FamilyGraph::build(records)), kinship_(graph_, family::factsFromRows(graph_)),
-          privacy_(kinship_, privacyOptions(options), options.exportDate),
-          photoFolder_(photoFolder), options_(options), progress_(progress), writer_(out_) {
+          privacy_(kinship_, options.privacy, options.exportDate), photoFolder_(photoFolder),
+          options_(options), progress_(progress), writer_(out_) {
         const QFileInfo ged(gedPath);
         folder_ = ged.absolutePath();
         gedName_ = ged.fileName();
@@ -183,7 +179,8 @@ public:
                                              "指定してください。")
                                   .arg(QDir::toNativeSeparators(summary_.path)));
         }
-        layout_ = gedcom_families::layOut(kinship_);
+        layout_ = gedcom_families::layOut(
+            kinship_, [this](PersonId person) { return privacy_.isLeftOut(person); });
         for (size_t i = 0; i < layout_.persons.size(); ++i) {
             xrefs_.insert(layout_.persons[i], QStringLiteral("I%1").arg(i + 1));
         }
@@ -211,6 +208,9 @@ public:
         summary_.families = static_cast<int>(layout_.families.size());
         summary_.photos = static_cast<int>(photos_.size());
         summary_.childrenWithFirstSpouse = layout_.childrenWithFirstSpouse;
+        summary_.privacy = options_.privacy;
+        summary_.protectedPersons = static_cast<int>(privacy_.protectedCount());
+        summary_.leftOutPersons = static_cast<int>(privacy_.leftOutCount());
         writeFiles();
         return summary_;
     }
@@ -248,15 +248,16 @@ private:
                                : QStringLiteral("/%1/ %2").arg(surname, given);
     }
 
-    static QStringView nameIn(const Records::RowView& row, Column column) {
-        const QStringView text = row.text(column);
-        return gedcom_families::isNameGiven(text) ? text.trimmed() : QStringView();
+    static QString nameIn(const std::function<QString(Column)>& shown, Column column) {
+        const QString text = shown(column);
+        return gedcom_families::isNameGiven(text) ? text.trimmed() : QString();
     }
 
-    void writeNames(const Records::RowView& row) {
-        const QStringView surname = nameIn(row, Column::Surname);
-        const QStringView given = nameIn(row, Column::GivenName);
-        const QStringView former = nameIn(row, Column::FormerName);
+    // The names as the privacy filter shows them.
+    void writeNames(const std::function<QString(Column)>& shown) {
+        const QString surname = nameIn(shown, Column::Surname);
+        const QString given = nameIn(shown, Column::GivenName);
+        const QString former = nameIn(shown, Column::FormerName);
         if (!surname.isEmpty() || !given.isEmpty()) {
             writer_.line(1, u"NAME", nameValue(surname, given));
             if (!former.isEmpty()) {
@@ -269,8 +270,8 @@ private:
                 writer_.line(2, u"SURN", surname);
             }
             const QString reading = QStringLiteral("%1 %2")
-                                        .arg(row.text(Column::SurnameReading).trimmed(),
-                                             row.text(Column::GivenNameReading).trimmed())
+                                        .arg(shown(Column::SurnameReading).trimmed(),
+                                             shown(Column::GivenNameReading).trimmed())
                                         .trimmed();
             if (!reading.isEmpty()) {
                 writer_.line(2, u"FONE", reading);
@@ -309,12 +310,9 @@ private:
 
     void writePerson(PersonId person) {
         const Records::RowView row = graph_.row(person);
-        if (privacy_.isProtected(person)) {
-            ++summary_.protectedPersons;
-        }
         const auto shown = [this, person](Column column) { return privacy_.text(person, column); };
         writer_.record(u"INDI", xrefs_.value(person));
-        writeNames(row);
+        writeNames(shown);
         const family::PersonFacts& facts = kinship_.facts(person);
         writer_.line(1, u"SEX",
                      facts.sex == family::Sex::Male     ? u"M"
@@ -403,13 +401,19 @@ private:
         if (!family.marriedIn) {
             return;
         }
-        const family::PersonFacts& facts = kinship_.facts(*family.marriedIn);
-        if (facts.marriageDate.trimmed().isEmpty()) {
+        // A protected partner's marriage keeps its dates to itself; that it was is told.
+        const QString married = privacy_.text(*family.marriedIn, Column::MarriageDate);
+        if (married.trimmed().isEmpty()) {
             writer_.line(1, u"MARR", u"Y");
         } else {
-            writeEvent(u"MARR", facts.marriageDate);
+            writeEvent(u"MARR", married);
         }
-        writeEvent(u"DIV", facts.divorceDate);
+        const QString divorced = privacy_.text(*family.marriedIn, Column::DivorceDate);
+        if (!divorced.trimmed().isEmpty()) {
+            writeEvent(u"DIV", divorced);
+        } else if (!kinship_.facts(*family.marriedIn).divorceDate.trimmed().isEmpty()) {
+            writer_.line(1, u"DIV", u"Y");
+        }
     }
 
     // Copies the photos into a hidden folder, then puts it and the file in place.
@@ -528,10 +532,10 @@ QString summaryText(const Summary& summary) {
                      .arg(summary.persons)
                      .arg(summary.families)
                      .arg(summary.photos));
-    if (summary.protectedPersons > 0) {
-        lines.append(QStringLiteral("存命の %1 人は生年月日・住所・電話・写真・備考を出力して"
-                                    "いません。")
-                         .arg(summary.protectedPersons));
+    if (const QString protection = family::protectionSummary(
+            summary.privacy, summary.protectedPersons, summary.leftOutPersons);
+        !protection.isEmpty()) {
+        lines.append(protection);
     }
     if (summary.childrenWithFirstSpouse > 0) {
         lines.append(QStringLiteral("配偶者が複数いる親の子 %1 人は、もう一方の親が登録されて"

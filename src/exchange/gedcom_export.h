@@ -1,5 +1,6 @@
 #pragma once
 
+#include "family/living_persons.h"
 #include "store/work_progress.h"
 
 #include <QDate>
@@ -18,9 +19,9 @@ namespace gedcom_export {
 inline const QString kPhotoFolderSuffix = QStringLiteral("_写真");
 
 struct Options {
-    // Leaves out the birth date, address, telephone, photo and remarks of the persons the
-    // living-person rule protects (family/living_persons.h); their names stay.
-    bool protectLiving = false;
+    // What is written of the persons the living-person rule protects: by default nothing is
+    // held back (family/living_persons.h). Left-out persons are not written, nor linked.
+    family::PrivacyOptions privacy;
     QString programVersion;                  // written into the header
     QDate exportDate = QDate::currentDate(); // also the day the living-person rule counts from
 };
@@ -32,8 +33,10 @@ struct Summary {
     int photos = 0;
     // Children of a parent with several spouses whose other parent was not given.
     int childrenWithFirstSpouse = 0;
-    int protectedPersons = 0; // living persons whose details were left out
-    QStringList notExported;  // one line each: what was left out and why
+    family::PrivacyOptions privacy; // as the export was asked to protect
+    int protectedPersons = 0;       // living persons whose details were held back
+    int leftOutPersons = 0;         // not written at all, descendants included
+    QStringList notExported;        // one line each: what was left out and why
 };
 
 // The summary in Japanese for the user, one fact per line.

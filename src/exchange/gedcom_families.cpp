@@ -20,16 +20,25 @@ class Builder {
 public:
     explicit Builder(const Kinship& kinship) : kinship_(kinship), graph_(kinship.graph()) {}
 
-    Layout build() {
+    Layout build(const std::function<bool(PersonId)>& leftOut) {
         const std::vector<PersonId> all = graph_.personsInCodeOrder();
+        if (leftOut) {
+            for (PersonId person : all) {
+                if (leftOut(person)) {
+                    leftOut_.insert(person);
+                }
+            }
+        }
+        const qsizetype leftOutByCaller = leftOut_.size();
         // A placeholder's children come after it in code order, so walking backwards
         // decides theirs first.
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            if (graph_.kind(*it) == FamilyGraph::Kind::Placeholder && !linksPeople(*it)) {
+            if (graph_.kind(*it) == FamilyGraph::Kind::Placeholder && !leftOut_.contains(*it) &&
+                !linksPeople(*it)) {
                 leftOut_.insert(*it);
             }
         }
-        layout_.placeholdersLeftOut = static_cast<int>(leftOut_.size());
+        layout_.placeholdersLeftOut = static_cast<int>(leftOut_.size() - leftOutByCaller);
         for (PersonId person : all) {
             if (!leftOut_.contains(person)) {
                 layout_.persons.push_back(person);
@@ -60,7 +69,7 @@ private:
             }
             ++written;
         }
-        return written >= 2 || !graph_.couples(placeholder).empty();
+        return written >= 2 || !writtenCouples(placeholder).empty();
     }
 
     int coupleFamily(PersonId first, PersonId second) {
@@ -151,8 +160,8 @@ private:
 
 } // namespace
 
-Layout layOut(const Kinship& kinship) {
-    return Builder(kinship).build();
+Layout layOut(const Kinship& kinship, const std::function<bool(PersonId)>& leftOut) {
+    return Builder(kinship).build(leftOut);
 }
 
 bool isNameGiven(QStringView name) {

@@ -3,6 +3,7 @@
 #include "family/kinship.h"
 
 #include <QHash>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,7 +40,9 @@ struct Layout {
     int placeholdersLeftOut = 0;
 };
 
-Layout layOut(const Kinship& kinship);
+// `leftOut` names persons not to be written at all (the privacy filter's); none are linked,
+// and a placeholder that linked only them goes as well.
+Layout layOut(const Kinship& kinship, const std::function<bool(PersonId)>& leftOut = {});
 
 // Whether a name column holds a name: not empty, not "-" (a name not given) and not the word
 // a placeholder row carries ("先々代", "先代").

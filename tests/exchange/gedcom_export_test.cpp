@@ -34,7 +34,7 @@ gedcom_export::Options fixedOptions(bool protectLiving = false) {
     gedcom_export::Options options;
     options.programVersion = QStringLiteral("1.0.0");
     options.exportDate = QDate(2026, 1, 1);
-    options.protectLiving = protectLiving;
+    options.privacy.protectLiving = protectLiving;
     return options;
 }
 
@@ -53,6 +53,40 @@ QMap<QString, QStringList> recordsOf(const QByteArray& ged) {
         }
     }
     return records;
+}
+
+// Every pointer names a record, and every FAMS and FAMC is answered by the family's HUSB,
+// WIFE or CHIL, and the other way round. Returns the number of persons.
+int expectLinkedBothWays(const QMap<QString, QStringList>& records) {
+    QSet<QString> fromPersons;  // "F1 HUSB I3" as the person says it
+    QSet<QString> fromFamilies; // and as the family says it
+    static const QRegularExpression pointer(QStringLiteral("^1 (\\w+) @([^@]+)@$"));
+    int persons = 0;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        const bool person = it.value().front().endsWith(QStringLiteral(" INDI"));
+        const bool familyRecord = it.value().front().endsWith(QStringLiteral(" FAM"));
+        persons += person ? 1 : 0;
+        QString husband;
+        for (const QString& line : it.value()) {
+            const auto match = pointer.match(line);
+            if (!match.hasMatch()) {
+                continue;
+            }
+            const QString target = match.captured(2);
+            EXPECT_TRUE(records.contains(target)) << line.toStdString();
+            if (person && match.captured(1) == QStringLiteral("FAMS")) {
+                fromPersons.insert(target + QStringLiteral(" S ") + it.key());
+            } else if (person && match.captured(1) == QStringLiteral("FAMC")) {
+                fromPersons.insert(target + QStringLiteral(" C ") + it.key());
+            } else if (familyRecord && match.captured(1) == QStringLiteral("CHIL")) {
+                fromFamilies.insert(it.key() + QStringLiteral(" C ") + target);
+            } else if (familyRecord) {
+                fromFamilies.insert(it.key() + QStringLiteral(" S ") + target);
+            }
+        }
+    }
+    EXPECT_EQ(fromPersons, fromFamilies);
+    return persons;
 }
 
 class GedcomExportTest : public ::testing::Test {
@@ -206,35 +240,7 @@ TEST_F(GedcomExportTest, GeneratedFamilyLinksEveryPersonAndFamilyBothWays) {
         gedcom_export::exportFamilyFile(family, ged, fixedOptions());
     const QByteArray bytes = contents(ged);
     const QMap<QString, QStringList> records = recordsOf(bytes);
-
-    QSet<QString> fromPersons;  // "F1 HUSB I3" as the person says it
-    QSet<QString> fromFamilies; // and as the family says it
-    static const QRegularExpression pointer(QStringLiteral("^1 (\\w+) @([^@]+)@$"));
-    int persons = 0;
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        const bool person = it.value().front().endsWith(QStringLiteral(" INDI"));
-        const bool familyRecord = it.value().front().endsWith(QStringLiteral(" FAM"));
-        persons += person ? 1 : 0;
-        QString husband;
-        for (const QString& line : it.value()) {
-            const auto match = pointer.match(line);
-            if (!match.hasMatch()) {
-                continue;
-            }
-            const QString target = match.captured(2);
-            ASSERT_TRUE(records.contains(target)) << line.toStdString();
-            if (person && match.captured(1) == QStringLiteral("FAMS")) {
-                fromPersons.insert(target + QStringLiteral(" S ") + it.key());
-            } else if (person && match.captured(1) == QStringLiteral("FAMC")) {
-                fromPersons.insert(target + QStringLiteral(" C ") + it.key());
-            } else if (familyRecord && match.captured(1) == QStringLiteral("CHIL")) {
-                fromFamilies.insert(it.key() + QStringLiteral(" C ") + target);
-            } else if (familyRecord) {
-                fromFamilies.insert(it.key() + QStringLiteral(" S ") + target);
-            }
-        }
-    }
-    EXPECT_EQ(fromPersons, fromFamilies);
+    const int persons = expectLinkedBothWays(records);
     EXPECT_EQ(persons, summary.persons);
     EXPECT_GT(summary.families, 0);
     // The generated placeholders carry the family's surname, so every row is a person.
@@ -242,6 +248,66 @@ TEST_F(GedcomExportTest, GeneratedFamilyLinksEveryPersonAndFamilyBothWays) {
     for (const QByteArray& line : bytes.split('\n')) {
         ASSERT_LE(line.size() + 1, 255);
     }
+}
+
+TEST_F(GedcomExportTest, ProtectedPersonsMayKeepTheirSurnameAndBirthYearOnly) {
+    const QString family = writeSatoFamily(folder());
+    const QString ged = folder() + QStringLiteral("/姓のみ.ged");
+    gedcom_export::Options options = fixedOptions(true);
+    options.privacy.names = family::ProtectedName::SurnameOnly;
+    options.privacy.birthYearOnly = true;
+    const gedcom_export::Summary summary = gedcom_export::exportFamilyFile(family, ged, options);
+    const QByteArray bytes = contents(ged);
+    const QMap<QString, QStringList> records = recordsOf(bytes);
+
+    const QStringList kenta = records.value(QStringLiteral("I2"));
+    EXPECT_TRUE(kenta.contains(QStringLiteral("1 NAME /佐藤/ ○○")))
+        << kenta.join(u'\n').toStdString();
+    EXPECT_TRUE(kenta.contains(QStringLiteral("2 GIVN ○○")));
+    const qsizetype birth = kenta.indexOf(QStringLiteral("1 BIRT"));
+    ASSERT_GE(birth, 0);
+    EXPECT_EQ(kenta.value(birth + 1), QStringLiteral("2 DATE 1935"));
+    // 幸子 lives: her marriage is told, but not when.
+    EXPECT_FALSE(bytes.contains("1950"));
+    EXPECT_TRUE(bytes.contains("1 MARR Y"));
+    for (const char* hidden :
+         {"健太", "美咲", "幸子", "大阪府大阪市北区梅田2", "3 NOTE S26.3.12", "1935/1/2"}) {
+        EXPECT_FALSE(bytes.contains(hidden)) << hidden;
+    }
+    EXPECT_TRUE(bytes.contains("1 NAME /佐藤/ 一郎")) << "the dead keep their names";
+    EXPECT_TRUE(gedcom_export::summaryText(summary).contains(QStringLiteral("名を「○○」")));
+}
+
+// Left out with their descendants: nobody points at them, no family is left half, and the
+// rest of the family is linked as before.
+TEST_F(GedcomExportTest, LeftOutPersonsLeaveNoLinkBehind) {
+    const QString family = writeSatoFamily(folder());
+    const QString ged = folder() + QStringLiteral("/省く.ged");
+    gedcom_export::Options options = fixedOptions(true);
+    options.privacy.names = family::ProtectedName::LeftOut;
+    const gedcom_export::Summary summary = gedcom_export::exportFamilyFile(family, ged, options);
+    const QByteArray bytes = contents(ged);
+    const QMap<QString, QStringList> records = recordsOf(bytes);
+    EXPECT_EQ(expectLinkedBothWays(records), summary.persons);
+    for (const char* hidden : {"健太", "美咲", "幸子", "次郎", "良子", "A0101", "CA01_010101"}) {
+        EXPECT_FALSE(bytes.contains(hidden)) << hidden;
+    }
+    EXPECT_TRUE(bytes.contains("1 NAME /佐藤/ 一郎"));
+    EXPECT_TRUE(bytes.contains("1 NAME /佐藤/ 翔")) << "died, and hangs on nobody left out";
+    // 健太, 美咲 and 幸子 live, and so do 次郎 and his wife 良子; 幸子's parents' placeholder
+    // then links nobody and goes as well, besides the two that never link anybody.
+    EXPECT_EQ(summary.leftOutPersons, 5);
+    EXPECT_EQ(summary.persons, 12 - 5 - 3);
+    EXPECT_TRUE(gedcom_export::summaryText(summary).contains(QStringLiteral("省きました")));
+
+    // A large family of realistic shape, with many living branches left out.
+    const QString generated = folder() + QStringLiteral("/generated.mdb");
+    writeRealisticFamily(generated, 2000);
+    const QString big = folder() + QStringLiteral("/generated.ged");
+    const gedcom_export::Summary bigSummary =
+        gedcom_export::exportFamilyFile(generated, big, options);
+    EXPECT_GT(bigSummary.leftOutPersons, 0);
+    EXPECT_EQ(expectLinkedBothWays(recordsOf(contents(big))), bigSummary.persons);
 }
 
 } // namespace

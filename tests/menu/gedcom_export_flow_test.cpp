@@ -6,12 +6,16 @@
 #include "ui/help/help_window.h"
 #include "ui/menu/gedcom_export_flow.h"
 #include "ui/menu/menu_window.h"
+#include "ui/shared/privacy_dialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,6 +24,8 @@ namespace {
 class GedcomExportFlow : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The years setting of the user running the tests is not read or changed.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         state.dataFolder = startDir.path();
         ASSERT_TRUE(QDir().mkpath(dataFolder()));
         // The template's top person and a child with a photo; the child is living.
@@ -43,7 +49,24 @@ protected:
             return target;
         };
     }
-    void TearDown() override { gedcom_export_flow::chooseTarget = nullptr; }
+    void TearDown() override {
+        gedcom_export_flow::chooseTarget = nullptr;
+        PrivacyDialog::answerForTests = nullptr;
+    }
+
+    // The protection dialog answered as a user would: `choose` sets its controls; it is
+    // cancelled when `goOn` is false.
+    void answerPrivacy(const std::function<void(PrivacyDialog&)>& choose, bool goOn = true) {
+        PrivacyDialog::answerForTests = [this, choose, goOn](PrivacyDialog& dialog) {
+            ++privacyDialogs;
+            shownProtected =
+                dialog.findChild<QCheckBox*>(QStringLiteral("Check_ProtectLiving"))->isChecked();
+            if (choose) {
+                choose(dialog);
+            }
+            return goOn;
+        };
+    }
 
     QString dataFolder() const { return startDir.path() + QStringLiteral("/DataBase/"); }
 
@@ -60,8 +83,11 @@ protected:
         return file.readAll();
     }
 
+    QTemporaryDir settingsDir;
     QTemporaryDir startDir;
     QTemporaryDir outDir;
+    int privacyDialogs = 0;
+    bool shownProtected = false;
     QString target;
     QStringList suggestions;
     AppState state;
@@ -76,27 +102,44 @@ TEST_F(GedcomExportFlow, ExportsTheChosenFamilyProtectingTheLivingAndTellsTheSum
     saveScreenshot(&menu, QStringLiteral("menu_gedcom_export"));
     chooseFamily(QStringLiteral("佐藤家.mdb"));
     target = outDir.path() + QStringLiteral("/書出し"); // typed without its extension
-    prompter.queueAnswer(true);
+    answerPrivacy([](PrivacyDialog& dialog) {
+        saveScreenshot(&dialog, QStringLiteral("gedcom_export_privacy"));
+        auto* names = dialog.findChild<QComboBox*>(QStringLiteral("Combo_ProtectedName"));
+        names->setCurrentIndex(
+            names->findData(static_cast<int>(family::ProtectedName::SurnameOnly)));
+    });
     gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
 
     ASSERT_EQ(suggestions.size(), 1);
     EXPECT_TRUE(suggestions.front().endsWith(QStringLiteral("/佐藤家.ged")));
-    ASSERT_EQ(prompter.messages.size(), 2);
-    EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("存命")));
-    EXPECT_TRUE(prompter.questionsDefaultingToNo.isEmpty()) << "protection is offered first";
-    EXPECT_TRUE(prompter.messages[1].contains(QStringLiteral("人物 2 人")));
-    EXPECT_TRUE(prompter.messages[1].contains(QStringLiteral("書出し.ged")));
+    EXPECT_EQ(privacyDialogs, 1);
+    EXPECT_TRUE(shownProtected) << "a GEDCOM file protects the living unless told otherwise";
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("人物 2 人")));
+    EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("書出し.ged")));
+    EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("存命者として保護した 1 人")))
+        << prompter.messages[0].toStdString();
     const QByteArray ged = written(outDir.path() + QStringLiteral("/書出し.ged"));
-    EXPECT_TRUE(ged.contains("1 NAME /佐藤/ 健太"));
-    EXPECT_FALSE(ged.contains("1 BIRT\n2 DATE 1 APR 1990")) << "the living child's birth";
+    EXPECT_TRUE(ged.contains("1 NAME /佐藤/ ○○"));
+    EXPECT_FALSE(ged.contains("健太"));
+    EXPECT_FALSE(ged.contains("1990")) << "the living child's birth";
     EXPECT_FALSE(QFileInfo::exists(outDir.path() + QStringLiteral("/書出し_写真")));
 
     // Without protection the photo goes along.
-    prompter.queueAnswer(false);
+    answerPrivacy([](PrivacyDialog& dialog) {
+        dialog.findChild<QCheckBox*>(QStringLiteral("Check_ProtectLiving"))->setChecked(false);
+    });
     gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
     EXPECT_TRUE(
         written(outDir.path() + QStringLiteral("/書出し.ged")).contains("2 DATE 1 APR 1990"));
     EXPECT_TRUE(QFileInfo::exists(outDir.path() + QStringLiteral("/書出し_写真/kenta.jpg")));
+
+    // Cancelled at the protection: nothing written over, nothing told.
+    QFile::remove(outDir.path() + QStringLiteral("/書出し.ged"));
+    answerPrivacy({}, false);
+    gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
+    EXPECT_FALSE(QFileInfo::exists(outDir.path() + QStringLiteral("/書出し.ged")));
+    EXPECT_EQ(prompter.messages.size(), 2);
 }
 
 TEST_F(GedcomExportFlow, NoChoiceACancelAndAFailureAreEachToldOrQuiet) {
@@ -109,17 +152,18 @@ TEST_F(GedcomExportFlow, NoChoiceACancelAndAFailureAreEachToldOrQuiet) {
     // The save dialog cancelled: nothing asked, nothing written.
     chooseFamily(QStringLiteral("佐藤家.mdb"));
     target.clear();
+    answerPrivacy({});
     gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
     EXPECT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(privacyDialogs, 0);
     EXPECT_EQ(QDir(outDir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList());
 
     // A folder that is gone: the reason, in Japanese.
     target = outDir.path() + QStringLiteral("/無い/佐藤家.ged");
-    prompter.queueAnswer(true);
     gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
-    ASSERT_EQ(prompter.messages.size(), 3);
-    EXPECT_TRUE(prompter.messages[2].contains(QStringLiteral("フォルダーが見つかりません")));
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[1].contains(QStringLiteral("フォルダーが見つかりません")));
 }
 
 TEST_F(GedcomExportFlow, TheButtonStepsAsideForTheNewFamilyPanel) {

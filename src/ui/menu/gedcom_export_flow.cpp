@@ -1,9 +1,12 @@
 #include "ui/menu/gedcom_export_flow.h"
 
 #include "exchange/gedcom_export.h"
+#include "family/privacy_choices.h"
+#include "family/privacy_settings.h"
 #include "store/app_state.h"
 #include "store/data_folder.h"
 #include "ui/shared/accessible.h"
+#include "ui/shared/privacy_dialog.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
 #include "ui/shared/work_progress_dialog.h"
@@ -84,13 +87,19 @@ void run(QWidget* parent, UiServices services, const AppState& state) {
     if (QFileInfo(target).suffix().isEmpty()) {
         target += QStringLiteral(".ged");
     }
+    PrivacySettings settings;
+    const std::optional<family::PrivacyOptions> privacy = PrivacyDialog::ask(
+        kCaption,
+        QStringLiteral("GEDCOM ファイルはほかの方やほかのプログラムに渡ります。存命と思われる方"
+                       "をどのように出力するか選んでください。"),
+        family::initialOptions(family::PrivacyOutput::Gedcom, settings), settings,
+        services.prompter, parent);
+    if (!privacy) {
+        return;
+    }
     gedcom_export::Options options;
     options.programVersion = QCoreApplication::applicationVersion();
-    options.protectLiving = services.prompter.ask(
-        parent,
-        QStringLiteral("存命と思われる方の生年月日・住所・電話・写真・備考を除いて出力しますか。"
-                       "\r\n(氏名と続柄は出力します。「いいえ」ですべてを出力します。)"),
-        kCaption, Prompter::Default::Yes);
+    options.privacy = *privacy;
     gedcom_export::Summary summary;
     try {
         WorkProgressDialog progress(

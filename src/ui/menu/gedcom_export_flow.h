@@ -9,7 +9,7 @@ struct AppState;
 class QPushButton;
 class QWidget;
 
-// The menu screen's GEDCOM export of the chosen family: where to save it, whether to protect
+// The menu screen's GEDCOM export of the chosen family: where to save it, how to protect
 // living persons, the writing with a progress dialog, and the summary at the end.
 namespace gedcom_export_flow {
 
