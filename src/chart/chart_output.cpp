@@ -31,6 +31,7 @@ constexpr double kLargestPngPixels = 16e6;
 
 const QColor kInk(0x20, 0x20, 0x20);
 const QColor kGrid(0xc0, 0x30, 0x30);
+const QColor kSkipped(0xb0, 0xb0, 0xb0);
 
 QString cannotWrite(const QString& path) {
     return QStringLiteral("家系図を書き出せませんでした。\r\nファイル「%1」に書き込めません。"
@@ -131,12 +132,17 @@ void paintTile(QPainter& painter, const ChartLayout& layout, const TilePlan& pla
     const ChartText note(chart_fonts::gothic(22));
     painter.setPen(kInk);
     const QString text = QStringLiteral("%1 行 %2 列").arg(row + 1).arg(column + 1);
+    const QString skipped =
+        plan.printedCount() < plan.tileCount()
+            ? QStringLiteral("・何もない %1 枚は省略").arg(plan.tileCount() - plan.printedCount())
+            : QString();
     const double top = (TilePlan::kMargin * kUnitsPerMm - label.em()) / 2;
     label.drawLine(painter, QPointF(printable.left() + 80, top), TilePlan::label(row, column));
     note.drawLine(painter, QPointF(printable.left() + 200, top + label.em() - note.em()),
-                  text + QStringLiteral("（全 %1 行 × %2 列・重なり %3 mm）")
+                  text + QStringLiteral("（全 %1 行 × %2 列%3・重なり %4 mm）")
                              .arg(plan.rows())
                              .arg(plan.columns())
+                             .arg(skipped)
                              .arg(TilePlan::kOverlap));
 }
 
@@ -145,11 +151,16 @@ void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& pl
                            plan.printable().size() * kUnitsPerMm);
     const ChartText title(chart_fonts::gothic(40));
     painter.setPen(kInk);
+    const QString count = plan.printedCount() == plan.tileCount()
+                              ? QStringLiteral("%1 枚").arg(plan.tileCount())
+                              : QStringLiteral("%1 枚、何もない %2 枚は省略")
+                                    .arg(plan.printedCount())
+                                    .arg(plan.tileCount() - plan.printedCount());
     title.drawLine(painter, printable.topLeft(),
-                   QStringLiteral("家系図 索引（%1 行 × %2 列 = %3 枚、縮尺 %4 %）")
+                   QStringLiteral("家系図 索引（%1 行 × %2 列、%3、縮尺 %4 %）")
                        .arg(plan.rows())
                        .arg(plan.columns())
-                       .arg(plan.tileCount())
+                       .arg(count)
                        .arg(std::lround(plan.scale() * 100)));
     const QRectF room = printable.adjusted(0, title.em() * 2, 0, 0);
     const QRectF chart = layout.bounds();
@@ -167,14 +178,27 @@ void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& pl
             const QRectF area = plan.chartArea(row, column).intersected(chart);
             const QRectF cell(room.topLeft() + (area.topLeft() - chart.topLeft()) * fit,
                               area.size() * fit);
+            if (!plan.isPrinted(row, column)) {
+                // Where no sheet is printed the grid says so, without a label.
+                painter.setPen(QPen(kSkipped, 2, Qt::DashLine));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(cell);
+                continue;
+            }
             painter.setPen(QPen(kGrid, 3));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(cell);
             const QString text = TilePlan::label(row, column);
             painter.setPen(kGrid);
-            cellLabel.drawLine(
-                painter, cell.center() - QPointF(cellLabel.lineWidth(text) / 2, cellLabel.em() / 2),
-                text);
+            // In the narrow cells of a long chart the label shrinks to stay inside its cell.
+            const double width = cellLabel.lineWidth(text);
+            const double shrink =
+                std::min({1.0, cell.width() * 0.8 / width, cell.height() * 0.8 / cellLabel.em()});
+            painter.save();
+            painter.translate(cell.center());
+            painter.scale(shrink, shrink);
+            cellLabel.drawLine(painter, QPointF(-width / 2, -cellLabel.em() / 2), text);
+            painter.restore();
         }
     }
 }
@@ -189,7 +213,7 @@ std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
         writer.setTitle(QFileInfo(path).completeBaseName());
         QPainter painter;
         if (paper) {
-            const TilePlan plan(layout.bounds(), *paper);
+            const TilePlan plan = planSheets(layout, *paper);
             writer.setPageLayout(QPageLayout(
                 QPageSize(paper->size),
                 paper->landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
@@ -323,10 +347,28 @@ void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout
     }
     for (int row = 0; row < plan.rows(); ++row) {
         for (int column = 0; column < plan.columns(); ++column) {
-            nextSheet();
-            paintTile(painter, layout, plan, row, column);
+            if (plan.isPrinted(row, column)) {
+                nextSheet();
+                paintTile(painter, layout, plan, row, column);
+            }
         }
     }
+}
+
+TilePlan planSheets(const ChartLayout& layout, const ChartPaper& paper) {
+    TilePlan plan(layout.bounds(), paper);
+    if (plan.tileCount() > 1) {
+        std::vector<QRectF> drawn;
+        drawn.reserve(layout.boxes().size() + layout.marks().size());
+        for (const ChartLayout::Box& box : layout.boxes()) {
+            drawn.push_back(box.rect);
+        }
+        for (const ChartLayout::Mark& mark : layout.marks()) {
+            drawn.push_back(mark.rect);
+        }
+        plan.keepTilesMeeting(drawn);
+    }
+    return plan;
 }
 
 } // namespace chart_output

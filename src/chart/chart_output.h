@@ -27,8 +27,11 @@ inline constexpr double kLongestPdfSideMm = 5080.0;
 std::optional<QString> write(const ChartLayout& layout, const QString& path,
                              const std::optional<ChartPaper>& paper);
 
+// The sheets `layout` takes on `paper`: only the tiles that hold a box or a reference.
+TilePlan planSheets(const ChartLayout& layout, const ChartPaper& paper);
+
 // Paints every sheet of `plan` on `device`, which `painter` is already painting on: the index
-// sheet, then the tiles row by row. The device must draw from the corner of its paper (a
+// sheet, then the printed tiles row by row. The device must draw from the corner of its paper (a
 // printer set to full page, a PDF writer without margins).
 void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,
                  const TilePlan& plan);

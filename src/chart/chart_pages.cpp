@@ -61,6 +61,39 @@ QRectF TilePlan::chartArea(int row, int column) const {
     return QRectF(left, top, area.width() * unitsPerPaperMm, area.height() * unitsPerPaperMm);
 }
 
+void TilePlan::keepTilesMeeting(const std::vector<QRectF>& rects) {
+    printed_.assign(static_cast<size_t>(tileCount()), false);
+    const QRectF first = chartArea(0, 0);
+    const double strideRight = chartArea(0, std::min(1, columns_ - 1)).left() - first.left();
+    const double strideDown = chartArea(std::min(1, rows_ - 1), 0).top() - first.top();
+    // The tiles [low, high] whose span of `extent` from start + i · stride meets [from, to].
+    const auto meeting = [](double from, double to, double start, double extent, double stride,
+                            int count) {
+        if (count == 1 || stride <= 0) {
+            return std::pair{0, count - 1};
+        }
+        const int low = static_cast<int>(std::floor((from - start - extent) / stride)) + 1;
+        const int high = static_cast<int>(std::floor((to - start) / stride));
+        return std::pair{std::max(0, low), std::min(count - 1, high)};
+    };
+    for (const QRectF& rect : rects) {
+        const auto [left, right] =
+            meeting(rect.left(), rect.right(), first.left(), first.width(), strideRight, columns_);
+        const auto [top, bottom] =
+            meeting(rect.top(), rect.bottom(), first.top(), first.height(), strideDown, rows_);
+        for (int row = top; row <= bottom; ++row) {
+            for (int column = left; column <= right; ++column) {
+                printed_[row * columns_ + column] = true;
+            }
+        }
+    }
+}
+
+int TilePlan::printedCount() const {
+    return printed_.empty() ? tileCount()
+                            : static_cast<int>(std::count(printed_.begin(), printed_.end(), true));
+}
+
 QString TilePlan::label(int row, int column) {
     return QStringLiteral("%1-%2").arg(row + 1).arg(column + 1);
 }

@@ -5,6 +5,7 @@
 #include <QSizeF>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // The paper a chart is printed on and how it is cut into sheets.
 struct ChartPaper {
@@ -38,6 +39,14 @@ public:
     // Whether an index sheet of the whole chart comes first.
     bool hasIndex() const { return tileCount() > 1; }
 
+    // Keeps only the tiles that meet one of `rects` (chart units), so that no sheet of empty
+    // paper is printed; until it is called every tile is printed.
+    void keepTilesMeeting(const std::vector<QRectF>& rects);
+    bool isPrinted(int row, int column) const {
+        return printed_.empty() || printed_[row * columns_ + column];
+    }
+    int printedCount() const;
+
     // The part of the chart (chart units) tile (row, column) prints, both from 0.
     QRectF chartArea(int row, int column) const;
     // "2-3": row 2, column 3, counted from 1.
@@ -49,4 +58,5 @@ private:
     double scale_ = 1;
     int rows_ = 1;
     int columns_ = 1;
+    std::vector<bool> printed_; // by row, then column; empty: all
 };

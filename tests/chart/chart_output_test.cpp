@@ -1,8 +1,11 @@
 #include "chart/chart_layout.h"
 #include "chart/chart_output.h"
 #include "chart/chart_pages.h"
+#include "chart/chart_photos.h"
+#include "chart/chart_privacy.h"
 #include "chart_fixtures.h"
 #include "family_generator.h"
+#include "store/lineage_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -160,35 +163,135 @@ TEST(ChartOutput, TilesCoverTheChartWithinThePaper) {
     EXPECT_EQ(paperSizeByName(q("B4")), QPageSize::JisB4);
 }
 
-TEST(ChartOutput, TiledPrintOfALargeFamilyHasIndexAndLabelledSheets) {
+TEST(ChartOutput, TiledPrintOfASparseFamilySkipsEmptySheets) {
     TempFamily temp;
     const QString path = temp.folder() + q("large.mdb");
     writeRealisticFamily(path, 2000);
+    // One line of descent goes on for twelve more generations, one child each: below the
+    // others, the chart holds only that line.
+    QString deepest;
+    {
+        const OpenedFamily generated(path);
+        for (const FamilyGraph::PersonId person : generated.graph.personsInCodeOrder()) {
+            const QString code = generated.graph.code(person).toString();
+            if (generated.graph.kind(person) == FamilyGraph::Kind::MainLineage &&
+                code.size() > deepest.size()) {
+                deepest = code;
+            }
+        }
+    }
+    {
+        FamilyFile file = FamilyFile::open(path);
+        for (int generation = 1; generation <= 12; ++generation) {
+            deepest = *lineage::childCode(deepest, 1);
+            file.execute(
+                q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\") VALUES (?, ?, ?)"),
+                {deepest, q("末裔"), q("第") + QString::number(generation) + q("代")});
+        }
+    }
     const OpenedFamily opened(path);
     const ChartLayout layout = ChartLayout::build(opened.graph, ChartOptions{}, style());
     const ChartPaper paper{QPageSize::A4, false};
-    const TilePlan plan(layout.bounds(), paper);
+    const TilePlan plan = chart_output::planSheets(layout, paper);
     ASSERT_GT(plan.tileCount(), 1);
+    ASSERT_LT(plan.printedCount(), plan.tileCount() / 2);
+    std::vector<std::pair<int, int>> printed;
+    for (int row = 0; row < plan.rows(); ++row) {
+        for (int column = 0; column < plan.columns(); ++column) {
+            const QRectF area = plan.chartArea(row, column);
+            // A sheet is printed when a box, or a reference under one, falls on it.
+            const bool holdsBox =
+                std::any_of(layout.boxes().begin(), layout.boxes().end(),
+                            [&area](const auto& box) { return box.rect.intersects(area); }) ||
+                std::any_of(layout.marks().begin(), layout.marks().end(),
+                            [&area](const auto& mark) { return mark.rect.intersects(area); });
+            EXPECT_EQ(plan.isPrinted(row, column), holdsBox) << row << "-" << column;
+            if (plan.isPrinted(row, column)) {
+                printed.emplace_back(row, column);
+            }
+        }
+    }
     const QString pdf = temp.folder() + q("tiles.pdf");
     ASSERT_EQ(chart_output::write(layout, pdf, paper), std::nullopt);
-    ASSERT_EQ(pageCount(pdf), plan.tileCount() + 1);
+    ASSERT_EQ(pageCount(pdf), plan.printedCount() + 1);
     keepForLooking(pdf, q("chart_tiled_a4.pdf"));
-    const auto textOf = [&pdf](int page) {
-        QString text;
+    const auto wordsOn = [&pdf](int page) {
+        QStringList words;
         for (const Word& word : wordsOf(pdf, page)) {
-            text += word.text + QLatin1Char(' ');
+            words.append(word.text);
         }
-        return text;
+        return words;
     };
-    EXPECT_TRUE(textOf(1).contains(q("索引"))) << textOf(1).toStdString();
-    // The index names every tile; each sheet carries its own label, row by row.
-    for (const auto& [page, row, column] :
-         {std::tuple{2, 0, 0}, std::tuple{3, 0, 1},
-          std::tuple{plan.tileCount() + 1, plan.rows() - 1, plan.columns() - 1}}) {
-        const QString label = TilePlan::label(row, column);
-        EXPECT_TRUE(textOf(page).startsWith(label + QLatin1Char(' ')))
-            << page << ": " << textOf(page).left(80).toStdString();
-        EXPECT_TRUE(textOf(1).contains(label));
+    const QStringList index = wordsOn(1);
+    EXPECT_TRUE(index.join(QString()).contains(q("索引"))) << index.join(q(" ")).toStdString();
+    // Each printed sheet carries its own label, in order; the index labels exactly those.
+    for (size_t i = 0; i < printed.size(); ++i) {
+        const QString label = TilePlan::label(printed[i].first, printed[i].second);
+        if (i < 3 || i + 1 == printed.size()) {
+            const QStringList sheet = wordsOn(static_cast<int>(i) + 2);
+            ASSERT_FALSE(sheet.isEmpty());
+            EXPECT_EQ(sheet.front(), label) << i;
+        }
+        EXPECT_TRUE(index.contains(label)) << label.toStdString();
+    }
+    for (int row = 0; row < plan.rows(); ++row) {
+        for (int column = 0; column < plan.columns(); ++column) {
+            if (!plan.isPrinted(row, column)) {
+                EXPECT_FALSE(index.contains(TilePlan::label(row, column)));
+            }
+        }
+    }
+}
+
+TEST(ChartOutput, ProtectionLeavesLivingPersonsDatesAndPhotosOutOfFiles) {
+    TempFamily temp;
+    // A grandfather who died, a father and a daughter with nothing to say they died.
+    const QString path = temp.writeRows(q("living.mdb"), {{q("A01"), q("佐藤"), q("一郎")},
+                                                          {q("A0101"), q("佐藤"), q("太郎")},
+                                                          {q("A010101"), q("佐藤"), q("花子")}});
+    using chart_fixtures::setColumn;
+    setColumn(path, q("A01"), Column::Birth, q("1901/2/3"));
+    setColumn(path, q("A01"), Column::Death, q("1980/5/6"));
+    setColumn(path, q("A0101"), Column::Birth, q("1950/6/7"));
+    setColumn(path, q("A010101"), Column::Birth, q("1985/4/12"));
+    const QString folder = temp.folder() + q("living写真");
+    chart_fixtures::givePhotos(path, folder, QSize(400, 300)); // A01 and A010101
+    const OpenedFamily opened(path);
+    const ChartPrivacy privacy(opened.graph, QDate(2026, 12, 13));
+    for (const bool vertical : {true, false}) {
+        for (const bool protect : {false, true}) {
+            SCOPED_TRACE(std::string(vertical ? "vertical" : "horizontal") +
+                         (protect ? ", protected" : ""));
+            ChartOptions options;
+            options.verticalNames = vertical;
+            ChartContent content;
+            content.privacy = protect ? &privacy.filter() : nullptr;
+            content.photos = std::make_shared<ChartPhotos>(folder);
+            const ChartLayout layout = ChartLayout::build(opened.graph, options, style(), content);
+            const QString svg = temp.folder() + q("chart.svg");
+            const QString pdf = temp.folder() + q("chart.pdf");
+            ASSERT_EQ(chart_output::write(layout, svg, std::nullopt), std::nullopt);
+            ASSERT_EQ(chart_output::write(layout, pdf, ChartPaper{QPageSize::A4, true}),
+                      std::nullopt);
+            QFile file(svg);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString svgText = QString::fromUtf8(file.readAll());
+            const QString pdfText = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                                        .remove(QLatin1Char('\n'));
+            for (const QString& text : {svgText, pdfText}) {
+                // The names stay; the dead man's dates stay; the living's dates go.
+                EXPECT_TRUE(text.contains(q("花"))) << text.left(2000).toStdString();
+                EXPECT_TRUE(text.contains(q("1901/2/3")));
+                EXPECT_TRUE(text.contains(q("1980/5/6")));
+                EXPECT_EQ(text.contains(q("1950/6/7")), !protect);
+                EXPECT_EQ(text.contains(q("1985/4/12")), !protect);
+            }
+            // The photos: both, or only the dead man's.
+            EXPECT_EQ(svgText.count(q("<image")), protect ? 1 : 2);
+            if (!vertical && !protect) {
+                keepForLooking(pdf, q("chart_photos.pdf"));
+            }
+        }
     }
 }
 
