@@ -2,11 +2,17 @@
 
 #include "chart/chart_layout.h"
 #include "chart/chart_output.h"
+#include "chart/chart_photos.h"
+#include "chart/chart_privacy.h"
 #include "chart/family_snapshot.h"
+#include "family/privacy_settings.h"
+#include "store/data_folder.h"
 #include "store/store_error.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 
@@ -16,6 +22,8 @@ const QString kChart = QStringLiteral("chart");
 const QString kPaper = QStringLiteral("paper");
 const QString kLandscape = QStringLiteral("landscape");
 const QString kHorizontalNames = QStringLiteral("horizontal-names");
+const QString kPhotos = QStringLiteral("photos");
+const QString kProtectLiving = QStringLiteral("protect-living");
 
 void fail(const QString& text) {
     std::fputs(QStringLiteral("keifuna: %1\n").arg(text).toLocal8Bit().constData(), stderr);
@@ -38,12 +46,15 @@ bool isChartCommand(const QStringList& arguments) {
 QString chartCommandHelp() {
     return QStringLiteral(
         "  --chart 家系図ファイル 出力ファイル [--paper A3] [--landscape] "
-        "[--horizontal-names]\n"
+        "[--horizontal-names] [--photos] [--protect-living]\n"
         "                         家系図を PDF・SVG・PNG に書き出して終了します "
         "(出力ファイルの拡張子で形式を選びます)。\n"
         "                         家系図ファイルは変更しません。--paper (A0〜A6, B0〜B6) "
         "を指定した PDF は\n"
-        "                         その用紙に分割し、索引を付けます。\n");
+        "                         その用紙に分割し、索引を付けます。--photos は写真フォルダーの"
+        "写真を枠に入れ、\n"
+        "                         --protect-living は存命と思われる人の生没年月日と写真を"
+        "省きます。\n");
 }
 
 int runChartCommand(int& argc, char** argv) {
@@ -53,6 +64,8 @@ int runChartCommand(int& argc, char** argv) {
     parser.addOption(QCommandLineOption(kPaper, QString(), QStringLiteral("paper")));
     parser.addOption(QCommandLineOption(kLandscape));
     parser.addOption(QCommandLineOption(kHorizontalNames));
+    parser.addOption(QCommandLineOption(kPhotos));
+    parser.addOption(QCommandLineOption(kProtectLiving));
     if (!parser.parse(arguments)) {
         fail(parser.errorText());
         return 2;
@@ -88,11 +101,25 @@ int runChartCommand(int& argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     try {
-        const FamilySnapshot family(QDir::current().absoluteFilePath(files[0]));
+        const QFileInfo familyFile(QDir::current().absoluteFilePath(files[0]));
+        const FamilySnapshot family(familyFile.absoluteFilePath());
         ChartOptions options;
         options.verticalNames = !parser.isSet(kHorizontalNames);
+        ChartContent content;
+        std::optional<ChartPrivacy> privacy;
+        if (parser.isSet(kProtectLiving)) {
+            privacy.emplace(family.graph(), QDate::currentDate(), PrivacySettings().yearsOfLife());
+            content.privacy = &privacy->filter();
+        }
+        if (parser.isSet(kPhotos)) {
+            // The photo folder beside the family file, found as the program finds it.
+            const auto folder =
+                data_folder::photoFolderOf(familyFile.absolutePath(), familyFile.fileName());
+            content.photos = std::make_shared<ChartPhotos>(
+                folder ? QDir(familyFile.absolutePath()).filePath(*folder) : QString());
+        }
         const ChartLayout layout =
-            ChartLayout::build(family.graph(), options, std::make_shared<ChartStyle>());
+            ChartLayout::build(family.graph(), options, std::make_shared<ChartStyle>(), content);
         if (const auto error = chart_output::write(layout, output, paper)) {
             fail(*error);
             return 1;

@@ -66,6 +66,39 @@ TEST(ChartCommand, DrawsAReadOnlyFamilyWithoutTouchingIt) {
                                  q("佐藤家.mdb")}));
 }
 
+TEST(ChartCommand, PhotosAndProtectionOnRequest) {
+    TempFamily temp;
+    const QString family = temp.writeRows(
+        q("佐藤家.mdb"), {{q("A01"), q("佐藤"), q("一郎")}, {q("A0101"), q("佐藤"), q("花子")}});
+    chart_fixtures::setColumn(family, q("A01"), Column::Birth, q("1901/2/3"));
+    chart_fixtures::setColumn(family, q("A01"), Column::Death, q("1980/5/6"));
+    chart_fixtures::setColumn(family, q("A0101"), Column::Birth, q("1985/4/12"));
+    // One photo file in the family's photo folder serves both.
+    chart_fixtures::givePhotos(family, temp.folder() + q("佐藤家写真"), QSize(800, 600));
+    chart_fixtures::setColumn(family, q("A0101"), Column::PhotoFile, q("A01.jpg"));
+    const struct {
+        QStringList options;
+        bool livingDate;
+        int photos;
+    } cases[] = {{{}, true, 0},
+                 {{q("--photos")}, true, 2},
+                 {{q("--protect-living")}, false, 0},
+                 {{q("--photos"), q("--protect-living")}, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(temp.folder() + q("chart.svg"));
+        const Outcome outcome =
+            runChart(QStringList{q("佐藤家.mdb"), q("chart.svg")} + c.options, temp.folder());
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+        QFile svg(temp.folder() + q("chart.svg"));
+        ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(svg.readAll());
+        EXPECT_TRUE(text.contains(q("1901/2/3")));
+        EXPECT_EQ(text.contains(q("1985/4/12")), c.livingDate);
+        EXPECT_EQ(text.count(q("<image")), c.photos);
+    }
+}
+
 TEST(ChartCommand, WrongRequestsAreRefusedWithAReason) {
     TempFamily temp;
     temp.writeRows(q("family.mdb"), chart_fixtures::smallFamilies()[1].rows);
