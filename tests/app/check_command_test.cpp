@@ -65,6 +65,9 @@ TEST(CheckCommand, PrintsOneFindingALineAndLeavesTheFileAsItWas) {
     std::vector<TempFamily::Row> broken = soundFamily();
     broken[3].links.clear(); // her row no longer names him
     broken.push_back({q("A0102"), q("山田"), q("次郎"), {}, q("2月30日")});
+    std::vector<TempFamily::Row> barred = soundFamily();
+    barred.push_back({q("A010101"), q("山田"), q("桃子"), {{q("A0102"), q("次郎")}}});
+    barred.push_back({q("A0102"), q("山田"), q("次郎"), {{q("A010101"), q("桃子")}}});
     std::vector<TempFamily::Row> doubtful = soundFamily();
     doubtful.push_back({q("A0102"), q("山田"), q("次郎"), {}, q("不明")});
     const std::vector<CliCase> cases = {
@@ -75,6 +78,11 @@ TEST(CheckCommand, PrintsOneFindingALineAndLeavesTheFileAsItWas) {
          {q("A01\t連帯者(1) の [BA01_010101]（佐藤 花子）の行には、この人へのつながりが"
             "ありません。"),
           q("A0102\t生年月日「2月30日」はありえない日付です。")}},
+        {"uncle and niece married",
+         barred,
+         1,
+         {q("A010101\t配偶者の 山田 次郎 [A0102] はこの人のおじ・おば（三親等内の傍系血族、"
+            "3親等）で、婚姻できない間柄です（民法734条）。")}},
         {"warnings only",
          doubtful,
          0,
