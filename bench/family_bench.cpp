@@ -147,7 +147,7 @@ struct Session {
         const QString spouse = trees.details(0).text(grid_row::kCode, column);
         state.spouseFamilyCode = spouse;
         state.subTreeColumn = column;
-        state.currentTree = 1;
+        state.currentTree = kSubTree;
         selection.showSubTree(spouse);
     }
     FamilyFile file;
@@ -229,21 +229,21 @@ int main(int argc, char** argv) {
             session.reset();
             session = std::make_unique<Session>(path);
             const double start = cpuMillis();
-            session->selection.nodeClicked(0, QStringLiteral("A0101"));
+            session->selection.nodeClicked(kMainTree, QStringLiteral("A0101"));
             times.push_back(cpuMillis() - start);
         }
         report.line("first click after opening (nine spouses)", times);
     }
     report.line("repeated click (nine spouses)",
                 timed(
-                    50, [&] { session->selection.nodeClicked(0, QStringLiteral("A01")); },
-                    [&] { session->selection.nodeClicked(0, QStringLiteral("A0101")); }));
+                    50, [&] { session->selection.nodeClicked(kMainTree, QStringLiteral("A01")); },
+                    [&] { session->selection.nodeClicked(kMainTree, QStringLiteral("A0101")); }));
     report.line("opening a spouse's family",
                 timed(
                     kRuns,
                     [&] {
-                        session->state.currentTree = 0;
-                        session->selection.nodeClicked(0, QStringLiteral("A0101"));
+                        session->state.currentTree = kMainTree;
+                        session->selection.nodeClicked(kMainTree, QStringLiteral("A0101"));
                     },
                     [&] { session->openSpouseFamily(grid_row::spouseColumn(1 + rand() % 9)); }));
     {
@@ -288,8 +288,8 @@ int main(int argc, char** argv) {
             timed(
                 kRuns,
                 [&] {
-                    session->state.currentTree = 0;
-                    session->selection.nodeClicked(0, QStringLiteral("A0101"));
+                    session->state.currentTree = kMainTree;
+                    session->selection.nodeClicked(kMainTree, QStringLiteral("A0101"));
                     saveEdits(
                         session->records,
                         {PersonEdit{QStringLiteral("A0102"),
@@ -359,8 +359,8 @@ int main(int argc, char** argv) {
                 timed(
                     kRuns,
                     [&] {
-                        session->state.currentTree = 0;
-                        session->selection.nodeClicked(0, QStringLiteral("A0101"));
+                        session->state.currentTree = kMainTree;
+                        session->selection.nodeClicked(kMainTree, QStringLiteral("A0101"));
                         session->trees.details(0).setEditedText(
                             grid_row::kRemarks, 1, QStringLiteral("備考 %1").arg(++saved));
                     },
@@ -385,10 +385,10 @@ int main(int argc, char** argv) {
         QFile::remove(scratch);
         QFile::copy(path, scratch);
         session = std::make_unique<Session>(scratch);
-        session->selection.nodeClicked(0, QStringLiteral("A0101"));
+        session->selection.nodeClicked(kMainTree, QStringLiteral("A0101"));
         session->openSpouseFamily(grid_row::spouseColumn(1));
-        session->state.currentTree = 0;
-        session->selection.nodeClicked(0, *lineage::childCode(reordered, 1));
+        session->state.currentTree = kMainTree;
+        session->selection.nodeClicked(kMainTree, *lineage::childCode(reordered, 1));
     };
     {
         const QByteArray note =

@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     SilentPrompter prompter;
     NoDesktop desktop;
     UiServices services{prompter, desktop};
-    HelpWindow help(state, services);
+    HelpWindow help(services);
     {
         // Resets the peak, so that it covers the window only, not the making of the photos.
         QFile clear(QStringLiteral("/proc/self/clear_refs"));

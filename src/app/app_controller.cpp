@@ -14,8 +14,7 @@
 
 AppController::AppController(AppState& state, UiServices services, QObject* parent)
     : QObject(parent), state_(state), services_(services),
-      backdrop_(std::make_unique<BackdropWindow>()),
-      help_(std::make_unique<HelpWindow>(state, services)),
+      backdrop_(std::make_unique<BackdropWindow>()), help_(std::make_unique<HelpWindow>(services)),
       menu_(std::make_unique<MenuWindow>(state, services, *help_, backdrop_.get())) {
     // The menu screen belongs to the backdrop: it stays in front of it, and the two make one
     // entry in the task bar.

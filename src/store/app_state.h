@@ -3,43 +3,51 @@
 #include <QString>
 #include <array>
 
-// The values that the menu screen, the main window and the auxiliary windows share.
-// One instance lives as long as the program; windows hold a reference, never a copy.
-struct AppState {
-    // Folders and the open file. Folder values end with a separator where noted.
+// Which of the two trees (and the details table beside it) a value is about. The values are
+// the trees' indexes in FamilyTrees.
+enum TreeSide : int { kMainTree = 0, kSubTree = 1 };
+// The side of the tree view or table with index `index` (0 or 1) among the two.
+constexpr TreeSide treeSideOf(int index) {
+    return index == 1 ? kSubTree : kMainTree;
+}
+
+// Where the open family lives; set by the menu screen, read by everything that touches files.
+struct FamilyLocation {
+    // Folder values end with a separator where noted.
     QString dataFolder;      // start directory, later <start>/DataBase/ (with separator)
     QString dataFolderBare;  // <start>/DataBase without the separator
     QString familyFileName;  // chosen family file inside dataFolder, extension included
     QString familyName;      // familyFileName without its extension; main tree root text
     QString photoFolderName; // familyName + "写真"
     QString photoFolder;     // dataFolder + photoFolderName + "/"
-    QString photoBrowseFolder;
     // The chosen family file's real name as listed (familyFileName is upper-cased), so that of
     // sato.mdb and SATO.mdb the one selected is opened and deleted. Empty when not known.
     QString familyFileOnDisk;
+};
 
-    // Selection and view.
-    int currentTree = 0; // 0 = main lineage, 1 = sub lineage
+// What the user has selected in the main window; written by the selection and the commands
+// that move it.
+struct SelectionState {
+    TreeSide currentTree = kMainTree;
     QString currentCode;
     QString currentNodeText;
-    int subTreeColumn = 2;
-    int currentColumn = 0;
-    int currentTable = 0;
+    int subTreeColumn = 2; // the main table's column whose spouse family the sub tree shows
+    TreeSide currentTable = kMainTree;
     QString spouseFamilyCode;
     int lastTreeButton = 0; // 1 left, 2 right
     int clickedColumn = 0;
     int clickedRow = 0;
-    QString lastSurname;
+};
+
+// The photo windows' hand-over: the folder browsed last and the picture chosen.
+struct PhotoFlowState {
+    QString photoBrowseFolder;
     QString imageName;
     QString newImageName;
-    int helpTopic = 0;
+};
 
-    // Flags.
-    int dataChanged = 0; // 1 while a details table holds edits not yet written back
-    int mainTreeBuilt = 0;
-    int subTreeBuilt = 0;
-
-    // Layout of the details tables, in twips.
+// Layout of the details tables, in twips; the main window owns it.
+struct DetailsLayout {
     static constexpr int kRowHeightEntries = 32;
     static constexpr int kColumnWidthEntries = 12;
     int detailRowCount = 30;
@@ -72,3 +80,8 @@ struct AppState {
         return widths;
     }
 };
+
+// The values that the menu screen, the main window and the auxiliary windows share, in parts
+// by owner. One instance lives as long as the program; windows hold a reference, never a copy.
+// Whether a details table holds edits not yet written back is asked of the tables themselves.
+struct AppState : FamilyLocation, SelectionState, PhotoFlowState, DetailsLayout {};

@@ -80,7 +80,18 @@ const QStringList& rowHeaders() {
 FamilyTrees::FamilyTrees(AppState& state, QObject* parent)
     : QObject(parent),
       state_(state), trees_{new LineageTreeModel(this), new LineageTreeModel(this)},
-      details_{new PersonGridModel(this), new PersonGridModel(this)} {}
+      details_{new PersonGridModel(this), new PersonGridModel(this)},
+      entryTable_(new PersonGridModel(this)) {}
+
+void FamilyTrees::dropEdits() {
+    details_[0]->dropEdits();
+    details_[1]->dropEdits();
+    entryTable_->dropEdits();
+}
+
+bool FamilyTrees::editsPending() const {
+    return details_[0]->hasEdits() || details_[1]->hasEdits() || entryTable_->hasEdits();
+}
 
 void FamilyTrees::setSelectionLine(const QString& text) {
     if (selectionLine_ != text) {
@@ -179,10 +190,9 @@ void FamilyTrees::buildMainTree(const ProgressStep& progress) {
     }
     clearDetails();
     LineageTreeModel& tree = *trees_[0];
-    if (state_.mainTreeBuilt == 1) {
+    if (tree.contains(lineage::kMainRootKey)) {
         tree.removeNode(lineage::kMainRootKey);
     }
-    state_.mainTreeBuilt = 1;
     // Showing the family never writes: the placeholders are the commands' and the opening's.
     addMainLineage(tree, progress);
 }
@@ -226,7 +236,7 @@ void FamilyTrees::refreshMainTree(const CodeChanges& changes, const ProgressStep
     }
     LineageTreeModel& tree = *trees_[0];
     const std::optional<QStringList> branches = changedBranches(changes);
-    if (state_.mainTreeBuilt != 1 || !changes.namesEveryWrite() || !branches ||
+    if (!trees_[0]->contains(lineage::kMainRootKey) || !changes.namesEveryWrite() || !branches ||
         !std::all_of(branches->cbegin(), branches->cend(),
                      [&tree](const QString& branch) { return tree.contains(branch); })) {
         buildMainTree(progress);
@@ -277,7 +287,6 @@ QString FamilyTrees::subRootText() const {
 
 void FamilyTrees::removeSubTree() {
     trees_[1]->removeNode(lineage::kSubRootKey);
-    state_.subTreeBuilt = 0;
     state_.spouseFamilyCode.clear();
     clearDetails(1);
 }
@@ -336,10 +345,9 @@ void FamilyTrees::buildSubTree(const QString& spouseCode, const QString& rootTex
     state_.currentCode = spouseCode;
     clearDetails();
     LineageTreeModel& tree = *trees_[1];
-    if (state_.subTreeBuilt == 1) {
+    if (tree.contains(lineage::kSubRootKey)) {
         tree.removeNode(lineage::kSubRootKey);
     }
-    state_.subTreeBuilt = 1;
     addSubLineage(tree, lineage::familyPrefix(spouseCode), rootText);
     tree.setIcon(spouseCode, kSelectedIcon);
     setSelectionLine((state_.currentTree == 1 ? kSubLinePrefix : kMainLinePrefix) +
@@ -364,8 +372,8 @@ void FamilyTrees::buildPrintCopy(const ProgressStep& progress) {
     }
 }
 
-void FamilyTrees::treeClicked(int index) {
-    state_.currentTree = index;
+void FamilyTrees::treeClicked(TreeSide side) {
+    state_.currentTree = side;
 }
 
 void FamilyTrees::treeMouseDown(int, int button) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "family/family_graph.h"
+#include "store/lineage_codes.h"
 #include "store/work_progress.h"
 #include "tree/code_changes.h"
 #include "tree/lineage_tree_model.h"
@@ -10,7 +11,7 @@
 #include <array>
 #include <optional>
 
-struct AppState;
+#include "store/app_state.h"
 class Records;
 
 // The trees and details tables of the open family and the operations that build them from
@@ -31,6 +32,13 @@ public:
     LineageTreeModel& tree(int index) { return *trees_[static_cast<size_t>(index)]; }
     LineageTreeModel& printTree() { return printTree_; }
     PersonGridModel& details(int index) { return *details_[static_cast<size_t>(index)]; }
+    // The registration screen's table of persons about to be registered.
+    PersonGridModel& entryTable() { return *entryTable_; }
+    // Whether a details table or the entry table holds what the user typed and has not
+    // written back; commands that would show other rows wait until it is saved or dropped.
+    bool editsPending() const;
+    // Drops what the user typed into any of those tables.
+    void dropEdits();
 
     const QString& selectionLine() const { return selectionLine_; }
     void setSelectionLine(const QString& text);
@@ -58,13 +66,14 @@ public:
     // Copies the current tree (state.currentTree) into the print tree, telling `progress`
     // how far it has come; it cannot be stopped part way.
     void buildPrintCopy(const ProgressStep& progress = {});
+    bool subTreeShown() const { return trees_[1]->contains(lineage::kSubRootKey); }
     // Empties the sub lineage tree and its details table: the family it showed is gone.
     void removeSubTree();
     // Writes the node text of `code` in both trees again from its row, as a build does.
     void refreshNodeText(const QString& code);
 
     // Tree view events of view `index`.
-    void treeClicked(int index);
+    void treeClicked(TreeSide side);
     void treeMouseDown(int index, int button);
     void nodeCollapsed(int index, const QString& key);
     void nodeExpanded(int index, const QString& key);
@@ -97,5 +106,6 @@ private:
     std::array<LineageTreeModel*, 2> trees_;
     LineageTreeModel printTree_;
     std::array<PersonGridModel*, 2> details_;
+    PersonGridModel* entryTable_;
     QString selectionLine_;
 };

@@ -2,6 +2,8 @@
 
 #include "tree/grid_rows.h"
 
+#include <algorithm>
+
 PersonGridModel::PersonGridModel(QObject* parent)
     : QAbstractTableModel(parent), cells_(static_cast<size_t>(kRows * kColumns)) {}
 
@@ -40,6 +42,23 @@ void PersonGridModel::setEditedText(int row, int column, const QString& text) {
 
 bool PersonGridModel::isEdited(int row, int column) const {
     return inGrid(row, column) && cell(row, column).text != cell(row, column).shown;
+}
+
+bool PersonGridModel::hasEdits() const {
+    return std::any_of(cells_.begin(), cells_.end(),
+                       [](const Cell& cell) { return cell.text != cell.shown; });
+}
+
+void PersonGridModel::dropEdits() {
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            Cell& edited = cell(row, column);
+            if (edited.text != edited.shown) {
+                edited.text = edited.shown;
+                changed(row, column, Qt::DisplayRole);
+            }
+        }
+    }
 }
 
 QImage PersonGridModel::picture(int row, int column) const {

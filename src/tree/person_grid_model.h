@@ -25,6 +25,10 @@ public:
     // shown before, so a save can write exactly what the user changed.
     void setEditedText(int row, int column, const QString& text);
     bool isEdited(int row, int column) const;
+    // Whether any cell holds a text the user changed and that has not been written back.
+    bool hasEdits() const;
+    // Shows again what was shown before the user's changes.
+    void dropEdits();
     QImage picture(int row, int column) const;
     void setPicture(int row, int column, const QImage& picture);
     Qt::Alignment alignment(int row, int column) const;

@@ -81,8 +81,8 @@ QImage loadPhoto(const QString& photoFolder, const QString& name) {
 
 Selection::Selection(AppState& state, FamilyTrees& trees) : state_(state), trees_(trees) {}
 
-Selection::ClickOutcome Selection::nodeClicked(int tree, const QString& key) {
-    if (state_.dataChanged == 1) {
+Selection::ClickOutcome Selection::nodeClicked(TreeSide tree, const QString& key) {
+    if (trees_.editsPending()) {
         return ClickOutcome::Refused;
     }
     state_.currentTree = tree;
@@ -152,13 +152,13 @@ void Selection::followChanges(const CodeChanges& changes, const ProgressStep& pr
     const QString mainShown = now(trees_.details(0).text(grid_row::kCode, 1));
     const QString subShown = now(trees_.details(1).text(grid_row::kCode, 1));
     const QString spouse = now(state_.spouseFamilyCode);
-    const int tree = state_.currentTree;
+    const TreeSide tree = state_.currentTree;
     const QString selected = now(state_.currentCode);
 
-    state_.currentTree = 0;
+    state_.currentTree = kMainTree;
     trees_.refreshMainTree(changes, progress);
     fillTable(0, mainShown);
-    if (state_.subTreeBuilt == 1) {
+    if (trees_.subTreeShown()) {
         if (!spouse.isEmpty() && records_->locateCode(spouse)) {
             // The sub tree's title comes from the spouse's column, which may have moved; when
             // the main table no longer shows her, the title stays as it was.
@@ -171,7 +171,7 @@ void Selection::followChanges(const CodeChanges& changes, const ProgressStep& pr
                 }
             }
             const QString title = trees_.tree(1).text(lineage::kSubRootKey);
-            state_.currentTree = 1;
+            state_.currentTree = kSubTree;
             state_.spouseFamilyCode = spouse;
             if (shown) {
                 trees_.buildSubTree(spouse);
@@ -259,7 +259,6 @@ void Selection::fillColumn(int tableIndex, int column) {
             table.setText(grid_row::linkName(slot), column, name.toString());
         }
     }
-    state_.lastSurname = table.text(grid_row::kSurname, column);
     table.setPicture(kPhotoRow, column, QImage());
 
     const QString photoName = table.text(kPhotoRow, column);

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QString>
 
-struct AppState;
+#include "store/app_state.h"
 class CodeChanges;
 class FamilyTrees;
 class Records;
@@ -24,7 +24,7 @@ public:
     void setRecords(Records* records) { records_ = records; }
 
     // A click on node `key` of tree view `tree`.
-    ClickOutcome nodeClicked(int tree, const QString& key);
+    ClickOutcome nodeClicked(TreeSide tree, const QString& key);
 
     // Fills the details table of the current tree for state.currentCode and marks its node.
     void refreshSelection();

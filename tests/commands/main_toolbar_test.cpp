@@ -8,6 +8,7 @@
 #include "support/screenshot.h"
 #include "support/temp_family.h"
 #include "tree/family_trees.h"
+#include "tree/grid_rows.h"
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/workspace_surface.h"
 
@@ -151,7 +152,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     void choose(const char* code, const char* nodeText) {
-        state_.currentTree = 0;
+        state_.currentTree = kMainTree;
         state_.currentCode = q(code);
         state_.currentNodeText = q(nodeText);
     }
@@ -227,7 +228,7 @@ TEST_F(ToolBarTest, EachButtonRunsItsOwnCommand) {
 
 TEST_F(ToolBarTest, EveryButtonIsRefusedWhileEditsArePending) {
     choose("A0101", "佐藤 一郎");
-    state_.dataChanged = 1;
+    trees_.details(0).setEditedText(grid_row::kRemarks, 1, q("書きかけ"));
     state_.viewScale = 0.5F;
     for (const ExpectedEntry& expected : kExpected) {
         const QString key = QString::fromUtf8(expected.key);

@@ -1,4 +1,3 @@
-#include "store/app_state.h"
 #include "support/fake_prompter.h"
 #include "support/screenshot.h"
 #include "ui/help/help_window.h"
@@ -16,10 +15,9 @@ namespace {
 
 class HelpWindowTest : public ::testing::Test {
 protected:
-    AppState state;
     FakePrompter prompter;
     FakeDesktop desktop;
-    HelpWindow window{state, UiServices{prompter, desktop}};
+    HelpWindow window{UiServices{prompter, desktop}};
 
     QTabBar* tabs() { return window.findChild<QTabBar*>(QStringLiteral("TabStrip1")); }
 
@@ -54,7 +52,6 @@ protected:
     void expectShowing(int page) {
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(shownPages(), QList<int>{page});
-        EXPECT_EQ(state.helpTopic, page);
         EXPECT_EQ(tabs()->currentIndex(), page - 1);
     }
 };
@@ -182,7 +179,6 @@ TEST_F(HelpWindowTest, CloseHidesAndAnotherCallerReopensAtItsOwnPage) {
 
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(state.helpTopic, 10); // the page is remembered while hidden
 
     window.openAtPage(3);
     expectShowing(3);

@@ -127,7 +127,7 @@ TEST_F(FamilyEditing, SpouseDeletionRefusesPersonsShownAsNodes) {
         EXPECT_TRUE(prompter.messages.last().startsWith(c.messageStart))
             << prompter.messages.last().toStdString();
         EXPECT_FALSE(panel()->isVisible());
-        EXPECT_EQ(state.dataChanged, 0);
+        EXPECT_FALSE(window->trees().editsPending());
     }
     EXPECT_EQ(window->records()->rowCount(), 17);
 
@@ -141,7 +141,7 @@ TEST_F(FamilyEditing, SpouseDeletionRefusesPersonsShownAsNodes) {
     // The file holds the whole change at once: nothing is left to save.
     EXPECT_EQ(stored("BA0101_010102", "連帯者(1)"), q("<null>"));
     EXPECT_FALSE(saveButtonRed(1));
-    EXPECT_EQ(state.dataChanged, 0);
+    EXPECT_FALSE(window->trees().editsPending());
 }
 
 TEST_F(FamilyEditing, DeletingTheFirstSpouseMovesTheSecondIntoHerPlace) {
@@ -159,7 +159,7 @@ TEST_F(FamilyEditing, DeletingTheFirstSpouseMovesTheSecondIntoHerPlace) {
     EXPECT_EQ(stored("CA0101_010101", "名"), q("<absent>"));
     // The principal's links were fixed in the same transaction; nothing waits for a save.
     EXPECT_FALSE(saveButtonRed(0));
-    EXPECT_EQ(state.dataChanged, 0);
+    EXPECT_FALSE(window->trees().editsPending());
     EXPECT_EQ(stored("A0101", "連帯者(1)"), q("BA0101_010101"));
     EXPECT_EQ(stored("A0101", "連帯者(1)名"), q("秋子"));
     EXPECT_EQ(stored("A0101", "連帯者(2)"), q("<null>"));

@@ -132,13 +132,13 @@ TEST_F(ExportFlow, AWorkbookThatCannotBeWrittenLeavesTheProgramRunning) {
 }
 
 TEST_F(ExportFlow, RefusedWhileEditsWait) {
-    state.dataChanged = 1;
+    details(0).setEditedText(grid_row::kRemarks, 1, q("書きかけ"));
     pressToolbar("Excel");
 
     EXPECT_EQ(prompter.messages, QStringList{ToolbarCommands::kPendingEditsRefusal});
     EXPECT_FALSE(QFileInfo::exists(workbook()));
     EXPECT_EQ(ends->count(), 0);
-    state.dataChanged = 0;
+    window->trees().dropEdits();
 }
 
 // A family large enough for the export to report its progress, which the user stops.

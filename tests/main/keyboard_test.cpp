@@ -97,7 +97,7 @@ TEST_F(KeyboardPaths, F1OpensHelpAtThePageOfTheScreenInFrontAndEscapeClosesIt) {
         c.open();
         press(QKeySequence::HelpContents);
         EXPECT_TRUE(help.isVisible());
-        EXPECT_EQ(state.helpTopic, c.page);
+        EXPECT_EQ(help.shownPage(), c.page);
         help.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
         QTest::keyClick(&help, Qt::Key_Escape);
@@ -123,7 +123,7 @@ TEST_F(KeyboardPaths, CtrlSSavesOnlyARedTableAndCtrlFIsRefusedWhileEditsWait) {
 
     press(QKeySequence::Save);
     EXPECT_FALSE(saveButtonRed(0));
-    EXPECT_EQ(state.dataChanged, 0);
+    EXPECT_FALSE(window->trees().editsPending());
     EXPECT_EQ(stored("A0101", "現住所"), q("東京都港区"));
 }
 

@@ -5,6 +5,7 @@
 #include "support/screenshot.h"
 #include "support/temp_family.h"
 #include "tree/family_trees.h"
+#include "tree/grid_rows.h"
 #include "ui/commands/main_toolbar.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
@@ -48,12 +49,11 @@ protected:
     FakePrompter prompter;
     FakeDesktop desktop;
     UiServices services{prompter, desktop};
-    HelpWindow help{state, services};
+    HelpWindow help{services};
 };
 
 TEST_F(MainWindowTest, StartUpShowsTheMainTreeExpandedBesideEmptyTables) {
-    state.dataChanged = 1;
-    state.currentTree = 1;
+    state.currentTree = kSubTree;
     state.currentCode = q("A0102");
     state.viewScale = 0.5F;
     MainWindow window(state, services, help);
@@ -67,10 +67,10 @@ TEST_F(MainWindowTest, StartUpShowsTheMainTreeExpandedBesideEmptyTables) {
     EXPECT_EQ(state.currentNodeText, q("SATO"));
     EXPECT_EQ(state.photoFolder, family.folder() + q("SATO写真/"));
     EXPECT_EQ(state.photoBrowseFolder, state.photoFolder);
-    EXPECT_EQ(state.dataChanged, 0);
-    EXPECT_EQ(state.currentTree, 0);
-    EXPECT_EQ(state.mainTreeBuilt, 1);
-    EXPECT_EQ(state.subTreeBuilt, 0);
+    EXPECT_FALSE(window.trees().editsPending());
+    EXPECT_EQ(state.currentTree, kMainTree);
+    EXPECT_TRUE(window.trees().tree(0).contains(lineage::kMainRootKey));
+    EXPECT_FALSE(window.trees().subTreeShown());
     EXPECT_EQ(state.viewScale, 1.0F);
     EXPECT_EQ(state.currentCode, q("A0102")); // kept until the first node click
 
@@ -125,15 +125,13 @@ TEST_F(MainWindowTest, SecondOpeningStartsFromScratch) {
         ASSERT_TRUE(first.start());
         first.returnToMenu();
     }
-    state.dataChanged = 1;
-    state.currentTree = 1;
-    state.subTreeBuilt = 1;
+    state.currentTree = kSubTree;
     state.familyFileName = q("SUZUKI.MDB");
     MainWindow second(state, services, help);
     ASSERT_TRUE(second.start());
-    EXPECT_EQ(state.dataChanged, 0);
-    EXPECT_EQ(state.currentTree, 0);
-    EXPECT_EQ(state.subTreeBuilt, 0);
+    EXPECT_FALSE(second.trees().editsPending());
+    EXPECT_EQ(state.currentTree, kMainTree);
+    EXPECT_FALSE(second.trees().subTreeShown());
     EXPECT_EQ(second.trees().tree(0).text(q("A0101")), q("鈴木 一"));
     EXPECT_FALSE(second.trees().tree(0).contains(q("A0102")));
 }
@@ -177,7 +175,7 @@ TEST_F(MainWindowTest, ClosingWithPendingEditsAsksFirst) {
     MainWindow window(state, services, help);
     ASSERT_TRUE(window.start());
     QSignalSpy returned(&window, &MainWindow::returnedToMenu);
-    state.dataChanged = 1;
+    window.trees().details(0).setEditedText(grid_row::kRemarks, 1, q("書きかけ"));
     prompter.queueAnswer(false);
     window.close();
     EXPECT_TRUE(window.isVisible());

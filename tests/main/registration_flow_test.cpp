@@ -114,7 +114,7 @@ TEST_F(MainWindowFlow, RegisteringAChildWithASpouseAndThenASpouseInTheSubLineage
     EXPECT_EQ(entries.text(12, 1), q("BA0102_010101"));
     EXPECT_EQ(entries.text(21, 1), q("桜"));
     EXPECT_TRUE(saveButtonRed(0));
-    EXPECT_EQ(state.dataChanged, 1);
+    EXPECT_TRUE(window->trees().editsPending());
     saveScreenshot(window.get(), q("registration_screen"));
 
     gui::clickButton(window.get(), q("Command_New_0"));
@@ -149,7 +149,7 @@ TEST_F(MainWindowFlow, RegisteringAChildWithASpouseAndThenASpouseInTheSubLineage
     // The red button still asks for the overwrite save; it writes the same rows again.
     gui::clickButton(window.get(), q("Command4_0"));
     EXPECT_FALSE(saveButtonRed(0));
-    EXPECT_EQ(state.dataChanged, 0);
+    EXPECT_FALSE(window->trees().editsPending());
 
     // Spouse 2 of the new spouse, registered at once from the sub lineage table.
     doubleClickCell(0, 10, 2);
@@ -171,7 +171,7 @@ TEST_F(MainWindowFlow, RegisteringAChildWithASpouseAndThenASpouseInTheSubLineage
     EXPECT_EQ(details(1).text(13, 1), q("LBA0102_010101"));
     // The principal's link is written with the new spouse: nothing waits for a save.
     EXPECT_FALSE(saveButtonRed(1));
-    EXPECT_EQ(state.dataChanged, 0);
+    EXPECT_FALSE(window->trees().editsPending());
     EXPECT_EQ(stored("BA0102_010101", "連帯者(2)"), q("LBA0102_010101"));
     EXPECT_EQ(stored("BA0102_010101", "連帯者(2)名"), q("健"));
 }
@@ -238,7 +238,7 @@ TEST_F(MainWindowFlow, LowerTableWithoutASubTreeAndEmptyCodesAreRefused) {
     gui::clickButton(window.get(), q("Command_Input_3"));
     EXPECT_EQ(prompter.messages.size(), 2);
     EXPECT_EQ(window->records()->rowCount(), 6);
-    EXPECT_EQ(state.dataChanged, 0);
+    EXPECT_FALSE(window->trees().editsPending());
 }
 
 TEST_F(MainWindowFlow, NewNeedsAChosenNodeWithRoomForAChild) {
@@ -274,9 +274,9 @@ TEST_F(MainWindowFlow, SizeCommandsScaleTheTablesInSinglePrecision) {
 TEST_F(MainWindowFlow, HelpButtonsCodeBoxToggleAndFieldHelpers) {
     pressToolbar("Help");
     EXPECT_TRUE(help.isVisible());
-    EXPECT_EQ(state.helpTopic, 2);
+    EXPECT_EQ(help.shownPage(), 2);
     pressToolbar("sousa");
-    EXPECT_EQ(state.helpTopic, 10);
+    EXPECT_EQ(help.shownPage(), 10);
 
     auto* codeBox = find<QLineEdit>(q("Text3_0"));
     const bool shown = codeBox->isVisible();
@@ -295,7 +295,7 @@ TEST_F(MainWindowFlow, HelpButtonsCodeBoxToggleAndFieldHelpers) {
     EXPECT_EQ(panel()->field(12), q("BA0101_010101"));
     gui::clickButton(window.get(), q("Command_Input_1"));
     EXPECT_FALSE(panel()->isVisible());
-    EXPECT_EQ(state.dataChanged, 0);
+    EXPECT_FALSE(window->trees().editsPending());
     EXPECT_TRUE(find<QPushButton>(q("Command4_0"))->isVisible());
 }
 
@@ -323,7 +323,7 @@ TEST(MainWindowChildren, ANodeWithNinetyNineChildrenTakesNoMore) {
     FakePrompter prompter;
     FakeDesktop desktop;
     UiServices services{prompter, desktop};
-    HelpWindow help(state, services);
+    HelpWindow help(services);
     MainWindow window(state, services, help);
     ASSERT_TRUE(window.start());
     auto* view = window.findChild<QTreeView*>(q("tvTreeView_0"));

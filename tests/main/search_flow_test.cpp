@@ -92,7 +92,7 @@ TEST_F(SearchFlow, AFamilyNoLinkNamesShowsOnlyTheMainPerson) {
     EXPECT_EQ(state.currentTree, 0);
     EXPECT_EQ(state.currentCode, q("A0102"));
     EXPECT_EQ(details(0).text(2, 1), q("二郎"));
-    EXPECT_EQ(state.subTreeBuilt, 0);
+    EXPECT_FALSE(window->trees().subTreeShown());
     EXPECT_TRUE(state.spouseFamilyCode.isEmpty());
     EXPECT_EQ(window->trees().tree(1).rowCount(), 0);
     EXPECT_TRUE(prompter.messages.isEmpty());

@@ -177,7 +177,8 @@ TEST_F(TreeNavigation, KeyboardInTheSubTreeSelectsThere) {
 
 TEST_F(TreeNavigation, KeyboardIsRefusedWhilstEditsArePending) {
     clickNode(0, "A0101");
-    state.dataChanged = 1; // as after an edit in the entry panel
+    details(0).setEditedText(grid_row::kRemarks, 1,
+                             q("書きかけ")); // as after an edit in the entry panel
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End}) {
         prompter.messages.clear();
         QTest::keyClick(treeView(0), key);

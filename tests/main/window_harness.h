@@ -120,6 +120,6 @@ protected:
     FakePrompter prompter;
     FakeDesktop desktop;
     UiServices services{prompter, desktop};
-    HelpWindow help{state, services};
+    HelpWindow help{services};
     std::unique_ptr<MainWindow> window;
 };

@@ -86,7 +86,7 @@ protected:
     FakePrompter prompter;
     FakeDesktop desktop;
     UiServices services{prompter, desktop};
-    HelpWindow help{state, services};
+    HelpWindow help{services};
     MenuWindow menu{state, services, help};
 };
 

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -110,7 +111,7 @@ protected:
     FakePrompter prompter;
     FakeDesktop desktop;
     UiServices services{prompter, desktop};
-    HelpWindow help{state, services};
+    HelpWindow help{services};
     MenuWindow menu{state, services, help};
     QSignalSpy opened{&menu, &MenuWindow::openFamilyRequested};
 };
@@ -139,7 +140,7 @@ TEST(MenuStart, StartDirectoryWithTrailingSeparatorGetsNoSecondOne) {
     FakePrompter prompter;
     FakeDesktop desktop;
     UiServices services{prompter, desktop};
-    HelpWindow help{state, services};
+    HelpWindow help{services};
     MenuWindow menu{state, services, help};
     state.dataFolder = startDir.path() + QLatin1Char('/');
     ASSERT_TRUE(menu.start());
@@ -577,7 +578,9 @@ TEST_F(MenuScreen, HelpQuitAndBackupButtons) {
     start();
     click(QStringLiteral("Command2"));
     EXPECT_TRUE(help.isVisible());
-    EXPECT_EQ(state.helpTopic, 1);
+    const auto* tabs = help.findChild<QTabBar*>(QStringLiteral("TabStrip1"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->currentIndex(), 0); // page 1
 
     QSignalSpy quit(&menu, &MenuWindow::quitRequested);
     click(QStringLiteral("Command1_1"));

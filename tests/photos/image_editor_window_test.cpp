@@ -71,7 +71,7 @@ protected:
     FakePrompter prompter;
     FakeDesktop desktop;
     UiServices services{prompter, desktop};
-    HelpWindow help{state, services};
+    HelpWindow help{services};
     ImageEditorWindow editor{state, services, help};
     QSignalSpy saved{&editor, &ImageEditorWindow::photoSaved};
     QSignalSpy closed{&editor, &ImageEditorWindow::closed};

@@ -94,7 +94,7 @@ TEST_F(PhotoFromEntryPanel, ScaledPictureMarksTheTableAndClearingEmptiesThePhoto
     EXPECT_EQ(details(0).text(grid_row::kPhoto, 1), q("snap.jpg"));
     EXPECT_TRUE(details(0).isEdited(grid_row::kPhoto, 1));
     EXPECT_TRUE(saveButtonRed(0));
-    EXPECT_EQ(state.dataChanged, 1);
+    EXPECT_TRUE(window->trees().editsPending());
     EXPECT_TRUE(window->isEnabled());
 
     QTest::mouseDClick(find<QWidget>(q("Picture_Photo")), Qt::LeftButton);
@@ -130,7 +130,8 @@ TEST_F(PhotoFromEntryPanel, AnEditedPictureGoesIntoThePanelAndBothWindowsClose) 
     EXPECT_EQ(fieldBox(EntryPanel::kPhotoField)->text(), q("snap.jpg"));
     EXPECT_FALSE(panel()->photo().isNull());
     EXPECT_TRUE(saveButtonRed(0));
-    EXPECT_EQ(state.dataChanged, 1);
+    // The edited picture waits in the open panel; the table holds it once the panel is entered.
+    EXPECT_FALSE(window->trees().editsPending());
 }
 
 TEST_F(PhotoFromEntryPanel, BackFromTheEditorThePhotoWindowKeepsControlUntilItCloses) {
@@ -153,7 +154,7 @@ TEST_F(PhotoFromEntryPanel, BackFromTheEditorThePhotoWindowKeepsControlUntilItCl
     EXPECT_FALSE(photoWindow()->isVisible());
     EXPECT_TRUE(window->isEnabled());
     EXPECT_TRUE(fieldBox(EntryPanel::kPhotoField)->text().isEmpty());
-    EXPECT_EQ(state.dataChanged, 0);
+    EXPECT_FALSE(window->trees().editsPending());
 }
 
 TEST_F(PhotoFromEntryPanel, ACameraPortraitShowsUprightInTheDetailsThePanelAndThePrint) {

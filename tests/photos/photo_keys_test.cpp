@@ -72,7 +72,7 @@ protected:
     FakePrompter prompter;
     FakeDesktop desktop;
     UiServices services{prompter, desktop};
-    HelpWindow help{state, services};
+    HelpWindow help{services};
     PhotoWindow photo{state, services, help};
     AlbumWindow album{state, services, help, [] { return nullptr; }};
 };
@@ -91,12 +91,12 @@ TEST_F(PhotoKeys, F1OpensTheHelpPageOfEachPhotoWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
+        help.openAtPage(1);
         help.hide();
-        state.helpTopic = 1;
         c.open();
         press(c.target, QKeySequence::HelpContents);
         EXPECT_TRUE(help.isVisible());
-        EXPECT_EQ(state.helpTopic, c.page);
+        EXPECT_EQ(help.shownPage(), c.page);
         EXPECT_TRUE(c.target->isVisible()); // help comes on top; the window stays
     }
     EXPECT_TRUE(prompter.messages.isEmpty());

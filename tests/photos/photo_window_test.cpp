@@ -114,7 +114,7 @@ protected:
     FakePrompter prompter;
     FakeDesktop desktop;
     UiServices services{prompter, desktop};
-    HelpWindow help{state, services};
+    HelpWindow help{services};
     std::unique_ptr<PhotoWindow> window;
     QList<QPair<QString, PhotoWindow::Delivery>> deliveries;
     int returns = 0;

@@ -98,7 +98,7 @@ protected:
     FakePrompter prompter;
     FakeDesktop desktop;
     UiServices services{prompter, desktop};
-    HelpWindow help{state, services};
+    HelpWindow help{services};
     DecodeGate gate;
     std::unique_ptr<PhotoWindow> window;
 };

@@ -94,10 +94,10 @@ TEST(BadRows, AreShownClickedAndSearchedWithoutChangingTheFile) {
         const QStringList keys = allKeys(trees.tree(0));
         EXPECT_TRUE(keys.contains(q("A0199")));
         for (const QString& key : keys) {
-            state.currentTree = 0;
-            selection.nodeClicked(0, key);
+            state.currentTree = kMainTree;
+            selection.nodeClicked(kMainTree, key);
             for (const QString& subKey : allKeys(trees.tree(1))) {
-                selection.nodeClicked(1, subKey);
+                selection.nodeClicked(kSubTree, subKey);
             }
         }
         const PersonSearch index = PersonSearch::build(records);

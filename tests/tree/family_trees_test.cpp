@@ -75,7 +75,7 @@ TEST_F(FamilyTreesTest, MainTreeHangsEveryPersonUnderItsParent) {
                                            "A01 > A0102: 佐藤 次郎/秋子",
                                            "A01 > A0103: 佐藤 三郎/桜",
                                        }));
-    EXPECT_EQ(state.mainTreeBuilt, 1);
+    EXPECT_TRUE(trees.tree(0).contains(lineage::kMainRootKey));
     EXPECT_EQ(trees.tree(0).icon(QStringLiteral("A0101")), 1);
     EXPECT_EQ(trees.tree(0).icon(QStringLiteral("G_0")), 0);
     EXPECT_EQ(trees.tree(0).highlightedKey(), QStringLiteral("A0103"));
@@ -114,7 +114,7 @@ TEST_F(FamilyTreesTest, SubTreeShowsTheSpouseFamilyOnly) {
     main.setText(2, 2, q("桜"));
     main.setText(3, 2, q("山田"));
     state.subTreeColumn = 2;
-    state.currentTree = 1;
+    state.currentTree = kSubTree;
     state.currentNodeText = q("佐藤 三郎/桜");
     trees.buildSubTree(q("BA0103_010101"));
 
@@ -128,7 +128,7 @@ TEST_F(FamilyTreesTest, SubTreeShowsTheSpouseFamilyOnly) {
     EXPECT_EQ(state.currentCode, q("BA0103_010101"));
     EXPECT_EQ(trees.tree(1).icon(q("BA0103_010101")), 4);
     EXPECT_EQ(trees.selectionLine(), FamilyTrees::kSubLinePrefix + q("佐藤 三郎/桜"));
-    EXPECT_EQ(state.subTreeBuilt, 1);
+    EXPECT_TRUE(trees.subTreeShown());
     EXPECT_EQ(records->sourceName(), Records::kTableSource);
 
     // Rebuilding for another family drops the old one.
@@ -140,7 +140,7 @@ TEST_F(FamilyTreesTest, SubTreeShowsTheSpouseFamilyOnly) {
 TEST_F(FamilyTreesTest, PrintCopyFollowsTheCurrentTreeAndKeepsTheSelection) {
     trees.buildMainTree();
     state.subTreeColumn = 2;
-    state.currentTree = 1;
+    state.currentTree = kSubTree;
     trees.buildSubTree(q("BA0103_010101"));
     state.currentCode = q("BA0103_010102");
     const QString line = trees.selectionLine();
@@ -150,7 +150,7 @@ TEST_F(FamilyTreesTest, PrintCopyFollowsTheCurrentTreeAndKeepsTheSelection) {
     EXPECT_EQ(state.currentCode, q("BA0103_010102"));
     EXPECT_EQ(trees.selectionLine(), line);
 
-    state.currentTree = 0;
+    state.currentTree = kMainTree;
     trees.buildPrintCopy();
     EXPECT_EQ(describe(trees.printTree()), describe(trees.tree(0)));
 }
@@ -165,7 +165,7 @@ TEST_F(FamilyTreesTest, RootIconFollowsExpandAndCollapseAndExpandSortsChildren) 
     EXPECT_EQ(tree.icon(q("G_0")), 2);
     trees.nodeCollapsed(0, q("G_0"));
     EXPECT_EQ(tree.icon(q("G_0")), 1);
-    trees.treeClicked(1);
+    trees.treeClicked(kSubTree);
     EXPECT_EQ(state.currentTree, 1);
     trees.treeMouseDown(0, 2);
     EXPECT_EQ(state.lastTreeButton, 2);

@@ -70,7 +70,7 @@ protected:
 };
 
 TEST_F(SelectionTest, ClickShowsPrincipalAndSpousesAndMarksTheNode) {
-    ASSERT_EQ(selection.nodeClicked(0, q("A0101")), Selection::ClickOutcome::Selected);
+    ASSERT_EQ(selection.nodeClicked(kMainTree, q("A0101")), Selection::ClickOutcome::Selected);
     const PersonGridModel& table = trees.details(0);
     EXPECT_EQ(table.text(1, 1), q("佐藤"));
     EXPECT_EQ(table.text(4, 1), q("1970/03/12")); // era letters read as a date
@@ -98,11 +98,10 @@ TEST_F(SelectionTest, ClickShowsPrincipalAndSpousesAndMarksTheNode) {
     EXPECT_EQ(trees.tree(0).icon(q("A0102")), 1);
     EXPECT_EQ(trees.selectionLine(), FamilyTrees::kMainLinePrefix + q("佐藤 一郎/花子/消えた"));
     EXPECT_EQ(trees.tree(0).text(q("A0101")), q("佐藤 一郎/花子/"));
-    EXPECT_EQ(state.lastSurname, q("佐藤"));
 }
 
 TEST_F(SelectionTest, DateCellsTellTheOtherCalendarTheAgeAndWhyATextIsNoDate) {
-    selection.nodeClicked(0, q("A0101"));
+    selection.nodeClicked(kMainTree, q("A0101"));
     const PersonGridModel& table = trees.details(0);
     // The texts stay what a save compares against; the tooltips say the rest.
     EXPECT_EQ(table.text(grid_row::kBirth, 1), q("1970/03/12"));
@@ -118,14 +117,14 @@ TEST_F(SelectionTest, DateCellsTellTheOtherCalendarTheAgeAndWhyATextIsNoDate) {
     EXPECT_FALSE(table.foreground(grid_row::kDeath, 2).isValid());
 
     // The next person's empty dates leave no tooltip or colour of the one before.
-    selection.nodeClicked(0, q("A0102"));
+    selection.nodeClicked(kMainTree, q("A0102"));
     EXPECT_TRUE(table.toolTip(grid_row::kBirth, 1).isEmpty());
     EXPECT_TRUE(table.toolTip(grid_row::kBirth, 2).isEmpty());
     EXPECT_FALSE(table.data(table.indexAt(grid_row::kDeath, 1), Qt::ToolTipRole).isValid());
 }
 
 TEST_F(SelectionTest, PersonWithoutSpousesReadsWithTwoSlashes) {
-    selection.nodeClicked(0, q("A0102"));
+    selection.nodeClicked(kMainTree, q("A0102"));
     EXPECT_EQ(trees.tree(0).text(q("A0102")), q("佐藤 二郎//"));
     // The next selection clears the columns of the previous one.
     EXPECT_TRUE(trees.details(0).text(2, 2).isEmpty());
@@ -133,10 +132,10 @@ TEST_F(SelectionTest, PersonWithoutSpousesReadsWithTwoSlashes) {
 }
 
 TEST_F(SelectionTest, PendingEditsRefuseTheClickAndChangeNothing) {
-    selection.nodeClicked(0, q("A0101"));
+    selection.nodeClicked(kMainTree, q("A0101"));
     const QString line = trees.selectionLine();
-    state.dataChanged = 1;
-    EXPECT_EQ(selection.nodeClicked(0, q("A0102")), Selection::ClickOutcome::Refused);
+    trees.details(0).setEditedText(grid_row::kRemarks, 1, q("書きかけ"));
+    EXPECT_EQ(selection.nodeClicked(kMainTree, q("A0102")), Selection::ClickOutcome::Refused);
     EXPECT_EQ(state.currentCode, q("A0101"));
     EXPECT_EQ(trees.details(0).text(2, 1), q("一郎"));
     EXPECT_EQ(trees.tree(0).icon(q("A0101")), 4);
@@ -145,14 +144,14 @@ TEST_F(SelectionTest, PendingEditsRefuseTheClickAndChangeNothing) {
 
 TEST_F(SelectionTest, RightClickHandsOverToReorderingWithoutFillingTheTable) {
     state.lastTreeButton = 2;
-    EXPECT_EQ(selection.nodeClicked(0, q("A0101")), Selection::ClickOutcome::Reorder);
+    EXPECT_EQ(selection.nodeClicked(kMainTree, q("A0101")), Selection::ClickOutcome::Reorder);
     EXPECT_EQ(state.currentCode, q("A0101"));
     EXPECT_TRUE(trees.details(0).text(1, 1).isEmpty());
 }
 
 TEST_F(SelectionTest, RootClickEmptiesTheTableAndKeepsTheSelectingLine) {
-    selection.nodeClicked(0, q("A0101"));
-    selection.nodeClicked(0, q("G_0"));
+    selection.nodeClicked(kMainTree, q("A0101"));
+    selection.nodeClicked(kMainTree, q("G_0"));
     EXPECT_TRUE(trees.details(0).text(1, 1).isEmpty());
     EXPECT_EQ(trees.selectionLine(), FamilyTrees::kSelectingPrefix + q("SATO"));
     EXPECT_EQ(trees.tree(0).icon(q("A0101")), 4); // icons stay as they were
@@ -174,7 +173,8 @@ namespace {
 TEST_F(SelectionTest, ASelectedPersonWhoseRowWentIsNoLongerNamedAnywhere) {
     // Shown in the lower tree: the wife's own family, with the wife selected.
     selection.showSubTree(q("BA0101_010101"));
-    ASSERT_EQ(selection.nodeClicked(1, q("BA0101_010101")), Selection::ClickOutcome::Selected);
+    ASSERT_EQ(selection.nodeClicked(kSubTree, q("BA0101_010101")),
+              Selection::ClickOutcome::Selected);
     ASSERT_TRUE(trees.selectionLine().contains(q("花子")));
     // Her row goes behind the window's back, as an undo of her registration takes it.
     ASSERT_TRUE(records->locateCode(q("BA0101_010101")));

@@ -99,7 +99,7 @@ void FamilyCheckController::refresh() {
 }
 
 bool FamilyCheckController::refusedNow() {
-    if (state_.dataChanged == 1) {
+    if (trees_.editsPending()) {
         services_.prompter.inform(window_, ToolbarCommands::kPendingEditsRefusal);
         return true;
     }

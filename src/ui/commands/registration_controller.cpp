@@ -50,7 +50,7 @@ RegistrationController::RegistrationController(AppState& state, UiServices servi
                                                RegistrationScreen& screen, EntryPanel& panel,
                                                QObject* parent)
     : QObject(parent), state_(state), services_(services), trees_(trees), selection_(selection),
-      surface_(surface), screen_(screen), panel_(panel), entryTable_(new PersonGridModel(this)) {
+      surface_(surface), screen_(screen), panel_(panel), entryTable_(&trees.entryTable()) {
     screen_.setGridModel(entryTable_);
     connect(&screen_, &RegistrationScreen::cellDoubleClicked, this,
             &RegistrationController::entryTableDoubleClicked);
@@ -61,7 +61,7 @@ RegistrationController::RegistrationController(AppState& state, UiServices servi
         clearEntryTable();
         // What the entry table held is dropped: nothing is left to save.
         surface_.markTableSaved(state_.currentTree);
-        state_.dataChanged = 0;
+        trees_.dropEdits();
         leaveScreen();
     });
     connect(&screen_, &RegistrationScreen::helpRequested, this, [this] { surface_.openHelp(5); });
@@ -232,7 +232,6 @@ void RegistrationController::closePanel() {
 
 void RegistrationController::markChanged() {
     surface_.markTableChanged(screenVisible() ? state_.currentTree : state_.currentTable);
-    state_.dataChanged = 1;
 }
 
 void RegistrationController::deliverPhoto(const QString& name, bool toCell, bool changed) {
@@ -390,7 +389,7 @@ void RegistrationController::registerAll() {
     surface_.showTreeNode(tree, newCode_);
     // Everything prepared is in the file now: nothing is left to save.
     surface_.markTableSaved(tree);
-    state_.dataChanged = 0;
+    trees_.dropEdits();
     clearEntryTable();
     leaveScreen();
 }

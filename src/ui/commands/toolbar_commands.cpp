@@ -56,7 +56,7 @@ void ToolbarCommands::attach(MainToolBar& toolbar) {
 }
 
 bool ToolbarCommands::refusedWhileEditing() {
-    if (state_.dataChanged != 1) {
+    if (!trees_.editsPending()) {
         return false;
     }
     services_.prompter.inform(surface_.dialogParent(), kPendingEditsRefusal);

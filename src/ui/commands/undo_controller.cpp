@@ -93,7 +93,7 @@ void UndoController::step(bool back) {
         services_.prompter.inform(surface_.dialogParent(), kPanelOpenRefusal);
         return;
     }
-    if (state_.dataChanged == 1) {
+    if (trees_.editsPending()) {
         // The tables hold edits made on the rows as they are now.
         services_.prompter.inform(surface_.dialogParent(), ToolbarCommands::kPendingEditsRefusal);
         return;
@@ -150,7 +150,7 @@ bool UndoController::select(int tree, const QString& code) {
     if (code.isEmpty() || !trees_.tree(tree).contains(code)) {
         return false;
     }
-    state_.currentTree = tree;
+    state_.currentTree = treeSideOf(tree);
     state_.currentCode = code;
     state_.currentNodeText = trees_.tree(tree).text(code);
     selection_.refreshSelection();

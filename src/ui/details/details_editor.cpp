@@ -41,11 +41,11 @@ void DetailsEditor::cellDoubleClicked(int table, int row, int column) {
         services_.prompter.inform(surface_.dialogParent(), kNoSubTreeRefusal);
         return;
     }
-    state_.currentTable = table;
+    state_.currentTable = treeSideOf(table);
     if (row >= 1 && row < kFamilyCellRow) {
         registration_.openForModification(column, row);
     } else if (row == kFamilyCellRow && table == 0) {
-        if (state_.dataChanged == 1) {
+        if (trees_.editsPending()) {
             services_.prompter.inform(surface_.dialogParent(), kSaveFirstRefusal);
             return;
         }
@@ -60,14 +60,14 @@ void DetailsEditor::openSpouseFamily(int column) {
     }
     state_.spouseFamilyCode = spouse;
     state_.subTreeColumn = column;
-    state_.currentTree = 1;
+    state_.currentTree = kSubTree;
     selection_.showSubTree(spouse);
     surface_.showTreeNode(1, spouse);
     surface_.enableOnlyTable(1);
 }
 
 void DetailsEditor::overwriteSave(int table) {
-    if (state_.dataChanged == 0 || trees_.records() == nullptr) {
+    if (!trees_.editsPending() || trees_.records() == nullptr) {
         return;
     }
     const PersonGridModel& details = trees_.details(table);
@@ -83,13 +83,13 @@ void DetailsEditor::overwriteSave(int table) {
                                           "原因を取り除いてから、もう一度上書登録してください。"),
          .beforeReopening = [this, table] {
              surface_.markTableSaved(table);
-             state_.dataChanged = 0;
+             trees_.dropEdits();
          }});
     if (outcome == CommandOutcome::NotApplied || outcome == CommandOutcome::Reopened) {
         return;
     }
     surface_.markTableSaved(table);
-    state_.dataChanged = 0;
+    trees_.dropEdits();
     // Both tables show the file again, so neither can later write back a stale value.
     selection_.refreshTables();
 }

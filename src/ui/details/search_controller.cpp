@@ -83,7 +83,7 @@ void SearchController::showResult(const QString& code) {
     if (!target) {
         return;
     }
-    state_.currentTree = 0;
+    state_.currentTree = kMainTree;
     state_.currentCode = target->mainPerson;
     state_.currentNodeText = trees_.tree(0).text(target->mainPerson);
     selection_.refreshSelection();
@@ -94,7 +94,7 @@ void SearchController::showResult(const QString& code) {
     // The found family's spouse column names the sub tree's title.
     state_.subTreeColumn = target->spouseColumn;
     state_.spouseFamilyCode = target->familySpouse;
-    state_.currentTree = 1;
+    state_.currentTree = kSubTree;
     trees_.buildSubTree(target->familySpouse);
     state_.currentCode = target->person;
     state_.currentNodeText = trees_.tree(1).text(target->person);

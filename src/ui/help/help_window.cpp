@@ -1,7 +1,6 @@
 #include "ui/help/help_window.h"
 #include "ui/shared/accessible.h"
 
-#include "store/app_state.h"
 #include "ui/help/help_pages.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/double_click_box.h"
@@ -116,9 +115,8 @@ struct HelpWindow::Controls : QObject {
     QPushButton* close = nullptr;
 };
 
-HelpWindow::HelpWindow(AppState& state, UiServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window), state_(state), services_(services),
-      controls_(new Controls(this)) {
+HelpWindow::HelpWindow(UiServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window), services_(services), controls_(new Controls(this)) {
     setObjectName(QStringLiteral("Form_Help"));
     setWindowTitle(QStringLiteral("　　　　　　ヘルプ"));
     setFont(gothicFont());
@@ -145,7 +143,7 @@ HelpWindow::HelpWindow(AppState& state, UiServices services, QWidget* parent)
         c.frames[static_cast<std::size_t>(page)] = makePageFrame(page, this);
         frameGrid->addWidget(c.frames[static_cast<std::size_t>(page)], 0, 0);
     }
-    showOnlyFrame(state_.helpTopic);
+    showOnlyFrame(shownPage_);
 
     // Inquiry line on the left, the close button on the right, above the tab strip.
     auto* inquiryColumn = new QVBoxLayout;
@@ -184,22 +182,21 @@ void HelpWindow::openAtPage(int page) {
     show();
     activateWindow();
     showOnlyFrame(page);
-    // helpTopic is set before the tab so that the tab handler sees nothing to do.
-    state_.helpTopic = page;
+    // shownPage_ is set before the tab so that the tab handler sees nothing to do.
+    shownPage_ = page;
     controls_->tabs->setCurrentIndex(page - 1);
 }
 
 void HelpWindow::onTabChanged(int index) {
     const int page = index + 1;
-    if (index < 0 || page == state_.helpTopic) {
+    if (index < 0 || page == shownPage_) {
         return;
     }
     showOnlyFrame(page);
-    state_.helpTopic = page;
+    shownPage_ = page;
 }
 
-// Hides every other frame, not only the one helpTopic names, so that one page shows even
-// when helpTopic was changed behind the window's back.
+// Hides every other frame, not only the one shown before, so that exactly one page shows.
 // A page gets its text when first shown: laying out all twelve would slow every start of the
 // program for a window most sessions never open.
 void HelpWindow::showOnlyFrame(int page) {

@@ -4,17 +4,17 @@
 
 #include <QWidget>
 
-struct AppState;
-
 // The help window (Form_Help): twelve pages on a tab strip, "閉じる" and the inquiry line.
 // Created once, then only hidden and shown, so it keeps its page between uses.
 class HelpWindow : public QWidget {
     Q_OBJECT
 public:
-    HelpWindow(AppState& state, UiServices services, QWidget* parent = nullptr);
+    explicit HelpWindow(UiServices services, QWidget* parent = nullptr);
 
     // Brings the window to the front showing page `page` (1 to 12) and selects its tab.
     void openAtPage(int page);
+    // The page on show, or shown last before the window was hidden; 0 before any.
+    int shownPage() const { return shownPage_; }
 
     static constexpr int kPageCount = 12;
 
@@ -24,7 +24,7 @@ private:
     void writeInquiryMail();
 
     struct Controls;
-    AppState& state_;
+    int shownPage_ = 0; // none yet
     UiServices services_;
     Controls* controls_; // owned through Qt parenting
 };

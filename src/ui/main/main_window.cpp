@@ -146,13 +146,14 @@ void MainWindow::createTreeAndTable(int i) {
     view->setModel(&trees_->tree(i));
     connect(view, &LineageTreeView::buttonPressed, this,
             [this, i](int button) { trees_->treeMouseDown(i, button); });
-    connect(view, &LineageTreeView::clickReleased, this, [this, i] { trees_->treeClicked(i); });
+    connect(view, &LineageTreeView::clickReleased, this,
+            [this, i] { trees_->treeClicked(treeSideOf(i)); });
     connect(view, &LineageTreeView::nodeClicked, this,
             [this, i](const QModelIndex& index) { treeNodeChosen(i, index, false); });
     connect(view, &LineageTreeView::nodeKeyed, this, [this, i](const QModelIndex& index) {
         // The keyboard chooses as the left button does.
         trees_->treeMouseDown(i, 1);
-        trees_->treeClicked(i);
+        trees_->treeClicked(treeSideOf(i));
         treeNodeChosen(i, index, true);
     });
     connect(&trees_->tree(i), &QAbstractItemModel::modelReset, this, [this, i] { treeRebuilt(i); });
@@ -468,10 +469,8 @@ bool MainWindow::start() {
     state_.photoFolder = data_folder::photoFolderPath(state_.dataFolder, state_.photoFolderName,
                                                       state_.familyFileOnDisk);
     state_.photoBrowseFolder = state_.photoFolder;
-    state_.currentTree = 0;
-    state_.mainTreeBuilt = 0;
-    state_.subTreeBuilt = 0;
-    state_.dataChanged = 0;
+    state_.currentTree = kMainTree;
+    trees_->dropEdits();
     state_.resetDetailsLayout();
 
     const QString familyName = state_.familyFileName.left(state_.familyFileName.size() - 4);
@@ -557,7 +556,7 @@ void MainWindow::reopenFamily() {
     for (int i = 0; i < 2; ++i) {
         markTableSaved(i);
     }
-    state_.dataChanged = 0;
+    trees_->dropEdits();
     // Reading again finishes a command the user already gave: it is not offered to stop.
     std::optional<WorkProgressDialog> work(
         std::in_place, this, QStringLiteral("家系図を読み直しています"),
@@ -569,7 +568,7 @@ void MainWindow::reopenFamily() {
     }
     trees_->removeSubTree();
     trees_->clearDetails(0);
-    state_.currentTree = 0;
+    state_.currentTree = kMainTree;
     state_.currentCode.clear();
     state_.currentNodeText = state_.familyName;
     work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
@@ -617,7 +616,7 @@ void MainWindow::closeFamilyFile() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing by the window frame acts like the menu command; unsaved table edits are
     // offered for saving first, since closing would otherwise drop them.
-    if (state_.dataChanged == 1 && !returning_) {
+    if (trees_->editsPending() && !returning_) {
         if (!services_.prompter.ask(this,
                                     QStringLiteral("上書登録していない変更があります。\r\n"
                                                    "変更を捨てて初期メニューに戻りますか。"),
@@ -625,7 +624,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
-        state_.dataChanged = 0;
+        trees_->dropEdits();
     }
     event->accept();
     returnToMenu();
@@ -737,7 +736,7 @@ void MainWindow::treeNodeChosen(int tree, const QModelIndex& index, bool byKeybo
     const QString key = trees_->tree(tree).keyAt(index);
     const Chosen before{state_.currentTree, state_.currentCode, state_.currentNodeText, tree,
                         codeBox->text()};
-    switch (selection_->nodeClicked(tree, key)) {
+    switch (selection_->nodeClicked(treeSideOf(tree), key)) {
     case Selection::ClickOutcome::Refused:
         // Back on the selected person, and the box after the key press has finished.
         view->revertUserMove();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/app_state.h"
 #include "store/work_progress.h"
 #include "tree/open_family.h"
 #include "ui/commands/workspace_surface.h"
@@ -12,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-struct AppState;
 struct Growth;
 struct MainFrame;
 class AlbumWindow;
@@ -192,7 +192,7 @@ private:
     // The selection a right click replaced for the reorder panel; it comes back when the
     // panel closes without rebuilding the trees.
     struct Chosen {
-        int tree = 0;
+        TreeSide tree = kMainTree;
         QString code;
         QString nodeText;
         int clickedTree = 0; // whose code box the right click wrote

@@ -143,19 +143,19 @@ void MainWindow::openContextHelp() {
 }
 
 void MainWindow::quitProgram() {
-    if (state_.dataChanged == 1) {
+    if (trees_->editsPending()) {
         switch (services_.prompter.askAboutPendingEdits(
             this, QStringLiteral("上書登録していない変更があります。"), QStringLiteral("終了"))) {
         case Prompter::PendingEdits::Cancel:
             return;
         case Prompter::PendingEdits::Save:
             saveChangedTable();
-            if (state_.dataChanged == 1) {
+            if (trees_->editsPending()) {
                 return; // not saved: the user has been told why, and stays
             }
             break;
         case Prompter::PendingEdits::Discard:
-            state_.dataChanged = 0;
+            trees_->dropEdits();
             break;
         }
     }
@@ -203,7 +203,7 @@ void MainWindow::reorderSelectedNode() {
     }
     // What a right click on the node does.
     trees_->treeMouseDown(t, 2);
-    trees_->treeClicked(t);
+    trees_->treeClicked(treeSideOf(t));
     treeNodeChosen(t, index, true);
 }
 
@@ -235,9 +235,9 @@ void MainWindow::showNodeMenu(int tree, const QModelIndex& index) {
     // would do, and is refused as a click is while edits wait.
     if (trees_->tree(tree).keyAt(index) != state_.currentCode || state_.currentTree != tree) {
         trees_->treeMouseDown(tree, 1);
-        trees_->treeClicked(tree);
+        trees_->treeClicked(treeSideOf(tree));
         treeNodeChosen(tree, index, false);
-        if (state_.dataChanged == 1) {
+        if (trees_->editsPending()) {
             return;
         }
     }
