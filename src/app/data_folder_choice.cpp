@@ -20,3 +20,21 @@ QString chooseDataFolder(const CommandLine& commandLine, const QString& startFol
     }
     return QDir::cleanPath(data_folder::withSeparator(startFolder) + data_folder::kFolderName);
 }
+
+StartFolder chooseStartFolder(const CommandLine& commandLine, const QString& startFolder,
+                              const QString& documentsFolder, const QString& rememberedFolder) {
+    StartFolder start;
+    start.folder = chooseDataFolder(commandLine, startFolder, documentsFolder);
+    if (!commandLine.familyFile.isEmpty() || !commandLine.fromDesktopMenu) {
+        return start;
+    }
+    if (rememberedFolder.isEmpty()) {
+        start.rememberOnceInUse = true;
+    } else if (QFileInfo(rememberedFolder).isDir()) {
+        start.folder = QDir::cleanPath(rememberedFolder);
+    } else {
+        // Kept in memory: the stick may be back next time.
+        start.rememberedButMissing = QDir::cleanPath(rememberedFolder);
+    }
+    return start;
+}

@@ -8,6 +8,7 @@
 #include "app/import_command.h"
 #include "app/relationship_command.h"
 #include "store/app_state.h"
+#include "store/data_folder_memory.h"
 #include "ui/menu/menu_window.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/fonts.h"
@@ -96,12 +97,17 @@ int main(int argc, char** argv) {
     }
 
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    DataFolderMemory folderMemory;
+    const StartFolder startFolder =
+        chooseStartFolder(commandLine, QDir::currentPath(), documents, folderMemory.folder());
     AppState state;
-    state.dataFolderBare = chooseDataFolder(commandLine, QDir::currentPath(), documents);
+    state.dataFolderBare = startFolder.folder;
     MessageBoxPrompter prompter;
     QtDesktop desktop;
     AppController controller(state, UiServices{prompter, desktop});
     controller.menu().setFallbackDataFolder(documentsDataFolder(documents));
+    controller.menu().setFolderMemory(&folderMemory, startFolder.rememberOnceInUse,
+                                      startFolder.rememberedButMissing);
     QObject::connect(&controller, &AppController::quitRequested, &app, &QApplication::quit);
     if (!controller.start(commandLine.familyFile)) {
         return 1;
