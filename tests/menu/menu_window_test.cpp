@@ -182,6 +182,28 @@ TEST_F(MenuScreen, SelectedFileIsHeldInUpperCaseAndOpened) {
     EXPECT_EQ(state.familyFileName, QStringLiteral("SATO.MDB"));
 }
 
+// A keyboard user tabs into the list: the first family gets the focus frame but is not
+// selected, and Home on it changes nothing. Delete and Enter act on that family.
+TEST_F(MenuScreen, DeleteAndEnterActOnTheFamilyWithTheFocusFrame) {
+    addFamilyFile(QStringLiteral("sato.mdb"));
+    start();
+    menu.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    auto* list = control<QListWidget>(QStringLiteral("File1"));
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Home);
+    ASSERT_EQ(list->currentItem()->text(), QStringLiteral("sato.mdb"));
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+
+    prompter.queueAnswer(false);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("SATO.MDB")));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(state.familyFileOnDisk, QStringLiteral("sato.mdb"));
+}
+
 TEST_F(MenuScreen, ExecuteWithNothingSelectedDoesNothing) {
     start();
     click(QStringLiteral("Command1_0"));

@@ -193,6 +193,11 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
     const auto whenOffered = [this](QPushButton* button, void (MenuWindow::*command)()) {
         return [this, button, command] {
             if (!button->isHidden()) {
+                // The family with the focus frame: tabbing into the list makes the first one
+                // current without selecting it, and Home on it then changes nothing.
+                if (QListWidgetItem* current = controls_->fileList->currentItem()) {
+                    current->setSelected(true);
+                }
                 onFileSelected();
                 (this->*command)();
             }
