@@ -1,7 +1,6 @@
 #include "ui/commands/deletion_controller.h"
 
 #include "store/app_state.h"
-#include "store/lineage_codes.h"
 #include "store/records.h"
 #include "tree/deletion.h"
 #include "tree/family_trees.h"
@@ -49,18 +48,19 @@ void DeletionController::deleteSelectedSubtree() {
     if (records == nullptr) {
         return;
     }
-    // A root, a code left over from another family, or nothing chosen since the last deletion.
-    if (code.isEmpty() || !tree.contains(code) || code == lineage::kMainRootKey ||
-        code == lineage::kSubRootKey) {
+    // A root (no person row holds its key), a code left over from another family, or nothing
+    // chosen since the last deletion.
+    const FamilyGraph& graph = trees_.graph();
+    const std::optional<FamilyGraph::PersonId> person =
+        tree.contains(code) ? graph.byCode(code) : std::nullopt;
+    if (!person) {
         services_.prompter.inform(surface_.dialogParent(),
                                   QStringLiteral(" 削除する人のノードを選択してください。"),
                                   kCaption);
         return;
     }
-    // The shown spouse and her two placeholder ancestors: their codes begin her own.
-    if (t == 1 && (state_.spouseFamilyCode == code ||
-                   (state_.spouseFamilyCode.startsWith(code) &&
-                    lineage::isInSubtree(state_.spouseFamilyCode, code)))) {
+    // The shown spouse and the placeholders above her go with her, from her husband's column.
+    if (t == kSubTree && isShownSpouseOrAboveHer(graph, *person)) {
         services_.prompter.inform(
             surface_.dialogParent(),
             QStringLiteral(" [%1] の削除は ここではできません。\r\n"
@@ -69,8 +69,8 @@ void DeletionController::deleteSelectedSubtree() {
             kCaption);
         return;
     }
-    const QString parent = code.left(code.size() - 2);
-    if (!tree.contains(parent)) {
+    const std::optional<FamilyGraph::PersonId> parentPerson = graph.parent(*person);
+    if (!parentPerson) {
         // The top person: deleting it would take the whole family with it.
         services_.prompter.inform(surface_.dialogParent(),
                                   QStringLiteral(" [%1] は家系の最上位の人のため削除できません。")
@@ -88,6 +88,7 @@ void DeletionController::deleteSelectedSubtree() {
     std::optional<WorkProgressDialog> work(std::in_place, surface_.dialogParent(), kCaption,
                                            kDeletingText, false);
     // After the deletion the code may name a younger sibling: the parent stands for it.
+    const QString parent = graph.code(*parentPerson).toString();
     const StepName step{UndoController::stepLabel(kCaption, *records, code), code, parent};
     CodeChanges changes;
     const CommandOutcome outcome = runner_.run(
@@ -107,7 +108,19 @@ void DeletionController::deleteSelectedSubtree() {
     showSelection();
 }
 
-QString DeletionController::spouseRefusal(int table, int column, const QString& code) const {
+bool DeletionController::isShownSpouseOrAboveHer(const FamilyGraph& graph,
+                                                 FamilyGraph::PersonId person) const {
+    for (std::optional<FamilyGraph::PersonId> above = graph.byCode(state_.spouseFamilyCode); above;
+         above = graph.parent(*above)) {
+        if (*above == person) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString DeletionController::spouseRefusal(const FamilyGraph& graph, int table, int column,
+                                          const QString& code) const {
     const QString name = panel_.field(EntryPanel::kSurnameField) + QLatin1Char(' ') +
                          panel_.field(EntryPanel::kGivenNameField);
     const QString principal =
@@ -118,8 +131,10 @@ QString DeletionController::spouseRefusal(int table, int column, const QString& 
     if (table == 0 && column == 1) {
         return principal;
     }
-    if (table == 1) {
-        if (code.startsWith(QLatin1Char('A'))) {
+    const std::optional<FamilyGraph::PersonId> person = graph.byCode(code);
+    if (table == kSubTree && person) {
+        const FamilyGraph::Kind kind = graph.kind(*person);
+        if (kind == FamilyGraph::Kind::MainLineage) {
             return principal;
         }
         if (code == state_.spouseFamilyCode) {
@@ -129,7 +144,8 @@ QString DeletionController::spouseRefusal(int table, int column, const QString& 
                        "テーブル上の配偶者列で削除を実行してください。")
                 .arg(name);
         }
-        if (!code.isEmpty() && code.front().toUpper() < QLatin1Char('K')) {
+        if (kind == FamilyGraph::Kind::SpouseFamilyMember ||
+            kind == FamilyGraph::Kind::Placeholder) {
             return QStringLiteral(
                        "選択した人 [ %1 ] は左の従系統ツリー上に表示されている従当事者です。\r\n"
                        "この人の削除は、従系統ツリー上でノードを選択、上部の削除ボタンで実行して"
@@ -148,7 +164,8 @@ void DeletionController::deleteSpouse() {
     if (records == nullptr) {
         return;
     }
-    const QString refusal = spouseRefusal(t, column, details.text(grid_row::kCode, column));
+    const QString refusal =
+        spouseRefusal(trees_.graph(), t, column, details.text(grid_row::kCode, column));
     if (!refusal.isEmpty()) {
         services_.prompter.inform(surface_.dialogParent(), refusal);
         registration_.closePanel();

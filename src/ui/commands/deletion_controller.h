@@ -1,5 +1,6 @@
 #pragma once
 
+#include "family/family_graph.h"
 #include "ui/commands/command_runner.h"
 #include "ui/shared/ui_services.h"
 
@@ -27,7 +28,10 @@ public:
     void deleteSpouse();
 
 private:
-    QString spouseRefusal(int table, int column, const QString& code) const;
+    QString spouseRefusal(const FamilyGraph& graph, int table, int column,
+                          const QString& code) const;
+    // Whether `person` is the spouse whose family the sub tree shows, or a placeholder above her.
+    bool isShownSpouseOrAboveHer(const FamilyGraph& graph, FamilyGraph::PersonId person) const;
     void showSelection();
 
     AppState& state_;

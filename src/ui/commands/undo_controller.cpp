@@ -2,7 +2,6 @@
 
 #include "store/app_state.h"
 #include "store/change_history.h"
-#include "store/lineage_codes.h"
 #include "store/records.h"
 #include "tree/code_changes.h"
 #include "tree/family_trees.h"
@@ -159,19 +158,40 @@ bool UndoController::select(int tree, const QString& code) {
     return true;
 }
 
+namespace {
+
+// Who stands above `person` in the trees: the parent, else the person she is married to.
+std::optional<FamilyGraph::PersonId> personAbove(const FamilyGraph& graph,
+                                                 FamilyGraph::PersonId person) {
+    if (const std::optional<FamilyGraph::PersonId> parent = graph.parent(person)) {
+        return parent;
+    }
+    // A spouse of a member of a spouse's family: that member.
+    if (graph.kind(person) == FamilyGraph::Kind::Spouse) {
+        const std::vector<FamilyGraph::Couple> couples = graph.couples(person);
+        if (!couples.empty()) {
+            return couples.front().spouse;
+        }
+    }
+    // The head of a spouse's family: the main-lineage person she married into.
+    if (const std::optional<FamilyGraph::Family> family = graph.familyOf(person)) {
+        return family->principal;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void UndoController::selectNear(const QString& code) {
-    // A removed person: the parent, or a spouse's principal in the main lineage.
-    for (std::optional<QString> at = code; at && !at->isEmpty(); at = lineage::parentCode(*at)) {
-        if (select(0, *at) || select(1, *at)) {
-            return;
-        }
-        if (!lineage::isMainLineage(*at) &&
-            lineage::isMainLineage(lineage::familyPrefix(*at).mid(1)) &&
-            select(0, lineage::familyPrefix(*at).mid(1))) {
-            return;
-        }
-        // A spouse of a member of a spouse's family: that member.
-        if (lineage::isWellFormed(*at) && !lineage::isMainLineage(*at) && select(1, at->mid(1))) {
+    // The step's person when a tree shows her, else the nearest person above her that one does.
+    // A code no row holds names nobody: the selection stays where the refresh left it.
+    // Links in a damaged file may go round in a circle: no walk is longer than the family.
+    const FamilyGraph& graph = trees_.graph();
+    qsizetype steps = graph.personCount();
+    for (std::optional<FamilyGraph::PersonId> person = graph.byCode(code); person && steps-- > 0;
+         person = personAbove(graph, *person)) {
+        const QString at = graph.code(*person).toString();
+        if (select(0, at) || select(1, at)) {
             return;
         }
     }
