@@ -1,0 +1,98 @@
+#pragma once
+
+#include "family/family_graph.h"
+#include "tree/sex_and_readings.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class KanjiReader;
+
+// The rows of the quick-entry list: every person whose sex or a name reading is missing, the
+// main lineage first, each in code order, with the user's unsaved entries and the readings
+// proposed from the names. A row stands for a person (a rowid), not for a code.
+//
+// A proposal is only shown; it becomes an entry when the user accepts it.
+class FactsEntryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum ListColumn {
+        NameColumn,
+        BirthColumn,
+        SexColumn,
+        SurnameReadingColumn,
+        GivenNameReadingColumn,
+        ColumnCount
+    };
+    // Whether a cell shows a proposal (greyed) rather than a stored value or an entry.
+    static constexpr int ProposalRole = Qt::UserRole;
+    // Whether a cell holds the user's unsaved entry.
+    static constexpr int EditedRole = Qt::UserRole + 1;
+    // Whether a cell's entry cannot be saved as it is (a reading that is not kana).
+    static constexpr int InvalidRole = Qt::UserRole + 2;
+
+    explicit FactsEntryModel(QObject* parent = nullptr);
+
+    // Lists the persons of `graph` again. The entries of persons still in the family stay,
+    // whether or not their facts are still missing; those of persons gone are dropped.
+    // Readings are proposed with `reader`, none without one.
+    void load(const FamilyGraph& graph, KanjiReader* reader);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The user's entry: for the sex "男", "女" or empty (unknown); for a reading the typed text,
+    // kept as hiragana when it folds into kana and as typed otherwise (refused on saving).
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    static bool isEditable(int column) {
+        return column == SexColumn || column == SurnameReadingColumn ||
+               column == GivenNameReadingColumn;
+    }
+
+    // Takes the proposal shown in `index` as the user's entry; false when it shows none.
+    bool acceptProposal(const QModelIndex& index);
+    // The same for every proposed cell of these rows; returns how many cells.
+    int acceptProposals(const QList<int>& rows);
+
+    bool hasEdits() const;
+    void dropEdits();
+    // The entries to write, one per person with an entry; or, when an entry cannot be stored,
+    // a message naming its row and person.
+    std::variant<std::vector<sex_and_readings::Entry>, QString> entries() const;
+
+    FamilyGraph::PersonId person(int row) const;
+    // The row of `person`; -1 when it is not listed.
+    int rowOf(FamilyGraph::PersonId person) const;
+    // The name the list shows for `row` ("佐藤 一郎").
+    QString name(int row) const;
+
+private:
+    struct Fact {
+        QString stored;
+        QString proposal;               // readings only
+        std::optional<QString> entered; // the user's, unsaved
+    };
+    struct Row {
+        FamilyGraph::PersonId person = 0;
+        QString code;
+        QString name;
+        QString birth;
+        Fact sex;
+        Fact surnameReading;
+        Fact givenNameReading;
+    };
+    // The fact a column shows; none for the name and the birth date.
+    static Fact Row::*factOf(int column);
+    static bool hasEdits(const Row& row);
+    QString proposalFor(const QString& name, KanjiReader* reader);
+
+    std::vector<Row> rows_;
+    // Proposals by name: names repeat across a family, and a reload reads them all again.
+    QHash<QString, QString> proposals_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "family/family_graph.h"
+
+#include <QWidget>
+#include <functional>
+
+class FactsEntryModel;
+class FactsTable;
+class Prompter;
+class QLabel;
+class QPushButton;
+
+// 「性別・よみの一括入力」: the persons whose sex or a name reading is missing, one row each,
+// filled in place (FactsTable), the proposed readings taken by 「候補を採用」 for the selected
+// rows, everything written by 保存. Closing with entries not saved asks first.
+class FactsEntryWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `save` writes the model's entries and answers whether they are saved now.
+    FactsEntryWindow(FactsEntryModel& model, Prompter& prompter, std::function<bool()> save,
+                     QWidget* parent = nullptr);
+
+    FactsTable* table() const { return table_; }
+    // Says whether readings can be proposed for names in kanji on this system.
+    void setKanjiProposals(bool available);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void acceptSelectedProposals();
+    void updateSummary();
+    // The rows that 「候補を採用」 acts on: the selected ones, or the current one.
+    QList<int> chosenRows() const;
+
+    FactsEntryModel& model_;
+    Prompter& prompter_;
+    std::function<bool()> save_;
+    FactsTable* table_;
+    QLabel* summary_;
+    QLabel* hint_;
+    QPushButton* accept_;
+    // The cell that was current before the list was filled again, found again by person.
+    FamilyGraph::PersonId currentPerson_ = 0;
+    int currentColumn_ = -1;
+};
