@@ -204,6 +204,23 @@ TEST_F(MenuScreen, DeleteAndEnterActOnTheFamilyWithTheFocusFrame) {
     EXPECT_EQ(state.familyFileOnDisk, QStringLiteral("sato.mdb"));
 }
 
+TEST_F(MenuScreen, TabWalksTheListThenTheButtonsFromTopToBottom) {
+    start();
+    menu.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    control<QWidget>(QStringLiteral("File1"))->setFocus(Qt::TabFocusReason);
+    QStringList walked;
+    for (int step = 0; step < 8; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.append(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(walked,
+              (QStringList{QStringLiteral("CommandGedcomImport"), QStringLiteral("Command1_0"),
+                           QStringLiteral("Command1_2"), QStringLiteral("Command4"),
+                           QStringLiteral("CommandGedcomExport"), QStringLiteral("Command2"),
+                           QStringLiteral("Command1_1"), QStringLiteral("Command_OtherFolder")}));
+}
+
 TEST_F(MenuScreen, ExecuteWithNothingSelectedDoesNothing) {
     start();
     click(QStringLiteral("Command1_0"));

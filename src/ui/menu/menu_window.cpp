@@ -236,6 +236,14 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
     c.coveredByBackup.append(gedcomExport);
     connect(gedcomExport, &QPushButton::clicked, this,
             [this] { gedcom_export_flow::run(this, services_, state_); });
+
+    // Tab walks the list, then the buttons from the top of the window down, not in the order
+    // they were made.
+    const QList<QWidget*> tabOrder = {c.fileList,   gedcomImport, c.execute, c.remove,     c.backup,
+                                      gedcomExport, c.helpButton, c.quit,    c.otherFolder};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) {
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
 }
 
 bool MenuWindow::start(bool writeMissingTemplate) {
