@@ -1,12 +1,24 @@
+#include "chart/chart_output.h"
+#include "chart/chart_photos.h"
+#include "store/lineage_codes.h"
+#include "support/camera_photo.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
+#include "ui/chart/chart_paper_dialog.h"
 #include "ui/chart/chart_view.h"
 #include "ui/chart/chart_window.h"
 #include "window_harness.h"
 
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QToolBar>
 
 namespace {
@@ -20,6 +32,16 @@ protected:
             insertPerson(file, "A0102", "佐藤", "二郎");
             insertPerson(file, "A010101", "佐藤", "𠮷男");
             insertPerson(file, "A010102", "佐藤", "ゆうこ");
+            // 一郎 died; 𠮷男 has nothing to say he did, and a photo as a phone takes it.
+            const auto set = [&file](const char* code, Column column, const char* value) {
+                file.execute(q("UPDATE \"登録\" SET \"%1\" = ? WHERE \"当事者\" = ?")
+                                 .arg(columnName(column)),
+                             {q(value), q(code)});
+            };
+            set("A0101", Column::Birth, "1901/2/3");
+            set("A0101", Column::Death, "1970/1/1");
+            set("A010101", Column::Birth, "1990/4/5");
+            set("A010101", Column::PhotoFile, "yoshio.JPG");
         });
     }
     ChartWindow* chartWindow() { return window->findChild<ChartWindow*>(q("ChartWindow")); }
@@ -113,22 +135,218 @@ TEST_F(ChartWindowFlow, FollowsEditsOfTheOpenFamily) {
     EXPECT_NE(box("佐藤 一郎"), nullptr);
 }
 
-TEST_F(ChartWindowFlow, SavesAndPrintsTheChart) {
-    openChart();
-    trigger("SaveChart");
-    auto* dialog = chartWindow()->findChild<QFileDialog*>(q("ChartSaveDialog"));
-    ASSERT_NE(dialog, nullptr);
-    const QString svg = family.folder() + q("chart");
-    dialog->selectNameFilter(q("SVG (*.svg)"));
-    dialog->selectFile(svg);
-    QMetaObject::invokeMethod(dialog, "accept");
-    EXPECT_GT(QFileInfo(svg + q(".svg")).size(), 0);
+// The pages of a PDF and the size of its first, in points, as pdfinfo tells them.
+std::pair<int, QString> pdfPages(const QString& pdf) {
+    QProcess process;
+    process.start(q("pdfinfo"), {pdf});
+    process.waitForFinished(60000);
+    const QString info = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpression pages(q("Pages:\\s+(\\d+)"));
+    const QRegularExpression size(q("Page size:\\s+([\\d.]+ x [\\d.]+)"));
+    return {pages.match(info).captured(1).toInt(), size.match(info).captured(1)};
+}
 
+ChartPaperDialog* paperDialog(QWidget* window) {
+    QCoreApplication::processEvents();
+    return window->findChild<ChartPaperDialog*>(q("ChartPaperDialog"));
+}
+
+TEST_F(ChartWindowFlow, SavesAndPrintsTheChartOnTheChosenPaper) {
+    openChart();
+    const auto saveAs = [this](const char* filter, const QString& path) {
+        trigger("SaveChart");
+        auto* dialog = chartWindow()->findChild<QFileDialog*>(q("ChartSaveDialog"));
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectNameFilter(q(filter));
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+    // A picture asks for no paper.
+    saveAs("SVG (*.svg)", family.folder() + q("chart"));
+    EXPECT_GT(QFileInfo(family.folder() + q("chart.svg")).size(), 0);
+    EXPECT_EQ(paperDialog(chartWindow()), nullptr);
+
+    // A PDF asks: one page of the chart's size, or sheets of a paper.
+    saveAs("PDF (*.pdf)", family.folder() + q("one"));
+    ChartPaperDialog* paper = paperDialog(chartWindow());
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(paper->paper(), std::nullopt);
+    saveScreenshot(paper, q("chart_paper_dialog_save"));
+    paper->accept();
+    EXPECT_EQ(pdfPages(family.folder() + q("one.pdf")).first, 1);
+
+    saveAs("PDF (*.pdf)", family.folder() + q("sheets"));
+    paper = paperDialog(chartWindow());
+    ASSERT_NE(paper, nullptr);
+    auto* size = paper->findChild<QComboBox*>(q("PaperSize"));
+    size->setCurrentIndex(size->findText(q("A6")));
+    paper->findChild<QRadioButton*>(q("Landscape"))->click();
+    paper->findChild<QRadioButton*>(q("FitSheetsWide"))->click();
+    paper->findChild<QSpinBox*>(q("SheetsWide"))->setValue(3);
+    ASSERT_TRUE(paper->paper().has_value());
+    const TilePlan plan = chart_output::planSheets(*view()->chart(), *paper->paper());
+    // Fitting three sheets wide would enlarge more than four times: two are enough.
+    EXPECT_EQ(plan.columns(), 2);
+    const QString summary = paper->findChild<QLabel*>(q("PaperSummary"))->text();
+    EXPECT_TRUE(summary.contains(QStringLiteral("%1 行 × 2 列").arg(plan.rows())))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("%1 枚").arg(plan.printedCount() + 1)))
+        << summary.toStdString();
+    saveScreenshot(paper, q("chart_paper_dialog_sheets"));
+    paper->accept();
+    // The sheets that hold boxes and the index, A6 landscape in points.
+    const auto [pages, pageSize] = pdfPages(family.folder() + q("sheets.pdf"));
+    EXPECT_EQ(pages, plan.printedCount() + 1);
+    EXPECT_EQ(pageSize, q("420 x 297")) << pageSize.toStdString();
+
+    // Printing asks for the paper first, then the printer; the paper chosen reaches it.
     desktop.pdfPath = family.folder() + q("printed.pdf");
     trigger("PrintChart");
+    paper = paperDialog(chartWindow());
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(
+        paper->findChild<QComboBox*>(q("PaperSize"))->findText(q("分けない"), Qt::MatchContains),
+        -1);
+    size = paper->findChild<QComboBox*>(q("PaperSize"));
+    size->setCurrentIndex(size->findText(q("B5（JIS）")));
+    paper->findChild<QRadioButton*>(q("FixedScale"))->click();
+    paper->findChild<QSpinBox*>(q("ScalePercent"))->setValue(100);
+    paper->accept();
     EXPECT_EQ(desktop.printerDialogs, 1);
-    EXPECT_GT(QFileInfo(desktop.pdfPath).size(), 0);
+    const auto [printedPages, printedSize] = pdfPages(desktop.pdfPath);
+    EXPECT_GE(printedPages, 1);
+    EXPECT_EQ(printedSize, q("516 x 729")) << printedSize.toStdString();
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q(" ")).toStdString();
+}
+
+TEST_F(ChartWindowFlow, PhotosAndProtectionFollowTheirChecks) {
+    QDir().mkpath(state.photoFolder);
+    camera_photo::writeWithOrientationTag(state.photoFolder + q("yoshio.jpg"),
+                                          camera_photo::uprightPortrait(QSize(1200, 1600)));
+    openChart();
+    chartWindow()->resize(1366, 768);
+    const auto boxOf = [this](const char* name) { return *box(name); };
+    EXPECT_TRUE(boxOf("佐藤 𠮷男").photo.isEmpty());
+    EXPECT_EQ(boxOf("佐藤 𠮷男").birth, q("生 1990/4/5"));
+
+    trigger("ShowPhotos");
+    EXPECT_EQ(boxOf("佐藤 𠮷男").photo, q("yoshio.jpg"));
+    view()->centreOn(boxOf("佐藤 𠮷男").person);
+    // The window draws at once and the photo when it is decoded.
+    chartWindow()->grab();
+    ChartPhotos* photos = view()->chart()->photos();
+    QDeadlineTimer deadline(10000);
+    while (photos->thumbnailIfReady(q("yoshio.jpg")).isNull() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_TRUE(camera_photo::showsUpright(photos->thumbnailIfReady(q("yoshio.jpg"))));
+    saveScreenshot(chartWindow(), q("chart_window_photos"));
+
+    trigger("ProtectLiving");
+    EXPECT_TRUE(boxOf("佐藤 𠮷男").photo.isEmpty());
+    EXPECT_TRUE(boxOf("佐藤 𠮷男").birth.isEmpty());
+    EXPECT_EQ(boxOf("佐藤 一郎").birth, q("生 1901/2/3"));
+    EXPECT_EQ(boxOf("佐藤 一郎").death, q("没 1970/1/1"));
+    saveScreenshot(chartWindow(), q("chart_window_protected"));
+}
+
+QPalette darkPalette() {
+    QPalette dark;
+    const QColor window(45, 45, 48);
+    const QColor text(230, 230, 230);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, window);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    return dark;
+}
+
+// A family of five generations, five children to each parent: 780 persons below the top.
+class LargeChartWindow : public ChartWindowFlow {
+protected:
+    void SetUp() override {
+        light = QApplication::palette();
+        QApplication::setPalette(darkPalette());
+        openFamily([](FamilyFile& file) {
+            file.execute(q("BEGIN"));
+            std::vector<QString> parents{q("A01")};
+            for (int generation = 0; generation < 4; ++generation) {
+                std::vector<QString> children;
+                for (const QString& parent : parents) {
+                    for (int n = 1; n <= 5; ++n) {
+                        children.push_back(*lineage::childCode(parent, n));
+                        file.execute(q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", "
+                                       "\"生年月日\") VALUES (?, ?, ?, ?)"),
+                                     {children.back(), q("佐藤"), q("子") + QString::number(n),
+                                      QString::number(1900 + 25 * generation) + q("/4/1")});
+                    }
+                }
+                parents = std::move(children);
+            }
+            file.execute(q("COMMIT"));
+        });
+    }
+    void TearDown() override {
+        ChartWindowFlow::TearDown();
+        QApplication::setPalette(light);
+    }
+    QPalette light;
+};
+
+TEST_F(LargeChartWindow, OpensFittedAndZoomsInOnAPerson) {
+    openChart();
+    chartWindow()->resize(1366, 768);
+    QCoreApplication::processEvents();
+    view()->fitToView();
+    EXPECT_EQ(view()->chart()->boxes().size(), 781U);
+    // Zoomed out far below the printed size, the whole width in the view.
+    EXPECT_LT(view()->zoom(), ChartView::kFullSize / 4);
+    EXPECT_EQ(view()->horizontalScrollBar()->maximum(), 0);
+    saveScreenshot(chartWindow(), q("chart_window_large_zoomed_out"));
+
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(view(), Qt::Key_Plus);
+    }
+    view()->centreOn(view()->chart()->boxes()[400].person);
+    EXPECT_GT(view()->horizontalScrollBar()->maximum(), 0);
+    saveScreenshot(chartWindow(), q("chart_window_large_zoomed_in"));
+}
+
+TEST_F(ChartWindowFlow, ReadsAtLaptopSizeInADarkPalette) {
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(darkPalette());
+    QDir().mkpath(state.photoFolder);
+    camera_photo::writeWithOrientationTag(state.photoFolder + q("yoshio.jpg"),
+                                          camera_photo::uprightPortrait(QSize(1200, 1600)));
+    openChart();
+    chartWindow()->resize(1366, 768);
+    trigger("ShowPhotos");
+    view()->fitToView();
+    ChartPhotos* photos = view()->chart()->photos();
+    chartWindow()->grab();
+    QDeadlineTimer deadline(10000);
+    while (photos->thumbnailIfReady(q("yoshio.jpg")).isNull() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QCoreApplication::processEvents();
+    saveScreenshot(chartWindow(), q("chart_window_dark_vertical_photos"));
+    trigger("VerticalNames");
+    view()->fitToView();
+    saveScreenshot(chartWindow(), q("chart_window_dark_horizontal_photos"));
+    // Every switch of the toolbar can be seen whole at this width.
+    auto* toolbar = chartWindow()->findChild<QToolBar*>(q("ChartToolBar"));
+    for (const char* name : {"ShowPhotos", "ProtectLiving", "SaveChart", "PrintChart"}) {
+        QWidget* button = toolbar->widgetForAction(chartWindow()->findChild<QAction*>(q(name)));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isVisible()) << name;
+        EXPECT_LE(button->geometry().right(), toolbar->width()) << name;
+    }
+    QApplication::setPalette(light);
 }
 
 } // namespace

@@ -1,15 +1,20 @@
 #include "ui/chart/chart_controller.h"
 
 #include "chart/chart_output.h"
+#include "chart/chart_photos.h"
+#include "chart/chart_privacy.h"
+#include "family/privacy_settings.h"
 #include "store/app_state.h"
 #include "store/records.h"
 #include "tree/family_trees.h"
+#include "ui/chart/chart_paper_dialog.h"
 #include "ui/chart/chart_view.h"
 #include "ui/chart/chart_window.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/prompter.h"
 
 #include <QAction>
+#include <QDate>
 #include <QFileDialog>
 #include <QPainter>
 #include <QPrinter>
@@ -55,6 +60,7 @@ ChartController::ChartController(AppState& state, UiServices services, FamilyTre
         if (records == nullptr) {
             window_->close(); // the family was closed: nothing left to draw
             layout_.reset();
+            photos_.reset();
             shownRevision_.reset();
         } else {
             refreshSoon();
@@ -119,7 +125,22 @@ void ChartController::refresh(bool force) {
     options.verticalNames = window_->verticalNames();
     options.siblingsRightToLeft = window_->siblingsRightToLeft();
     options.showDates = window_->showDates();
-    layout_ = std::make_shared<const ChartLayout>(ChartLayout::build(graph, options, style_));
+    ChartContent content;
+    std::optional<ChartPrivacy> privacy;
+    if (window_->protectLiving()) {
+        privacy.emplace(graph, QDate::currentDate(), PrivacySettings().yearsOfLife());
+        content.privacy = &privacy->filter();
+    }
+    if (window_->showPhotos()) {
+        if (!photos_ || photos_->folder() != state_.photoFolder) {
+            photos_ = std::make_shared<ChartPhotos>(state_.photoFolder);
+        } else {
+            photos_->rescan(); // photos registered since the last drawing
+        }
+        content.photos = photos_;
+    }
+    layout_ =
+        std::make_shared<const ChartLayout>(ChartLayout::build(graph, options, style_, content));
     shownRevision_ = records->revision();
     QString caption = QStringLiteral("家系全体");
     if (options.root == ChartOptions::Root::Person) {
@@ -203,13 +224,31 @@ void ChartController::save() {
             const QString filter = dialog->selectedNameFilter();
             path += filter.mid(filter.indexOf(QLatin1Char('*')) + 1).chopped(1);
         }
-        writeTo(path);
+        choosePaperAndWrite(path);
     });
     dialog->open();
 }
 
-void ChartController::writeTo(const QString& path) {
-    if (const auto error = chart_output::write(*layout_, path, std::nullopt)) {
+void ChartController::choosePaperAndWrite(const QString& path) {
+    if (chart_output::formatOf(path) != chart_output::Format::Pdf) {
+        writeTo(path, std::nullopt); // a picture of the whole chart
+        return;
+    }
+    auto* dialog =
+        new ChartPaperDialog(layout_, ChartPaperDialog::Purpose::Save, savePaper_, window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, path] {
+        savePaper_ = dialog->paper();
+        writeTo(path, savePaper_);
+    });
+    dialog->open();
+}
+
+void ChartController::writeTo(const QString& path, const std::optional<ChartPaper>& paper) {
+    if (!layout_) {
+        return;
+    }
+    if (const auto error = chart_output::write(*layout_, path, paper)) {
         services_.prompter.inform(window_, *error, kCaption);
     }
 }
@@ -218,9 +257,24 @@ void ChartController::print() {
     if (!layout_) {
         return;
     }
+    auto* dialog =
+        new ChartPaperDialog(layout_, ChartPaperDialog::Purpose::Print, printPaper_, window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        printPaper_ = *dialog->paper();
+        printOn(printPaper_);
+    });
+    dialog->open();
+}
+
+void ChartController::printOn(const ChartPaper& chosen) {
+    if (!layout_) {
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
-    printer.setPageSize(QPageSize(QPageSize::A3));
+    printer.setPageSize(QPageSize(chosen.size));
+    printer.setPageOrientation(chosen.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (!services_.desktop.choosePrinter(printer, window_)) {
         return;
     }
@@ -228,10 +282,11 @@ void ChartController::print() {
         services_.prompter.inform(window_, cannotPrint(printer), kCaption);
         return;
     }
+    // The printer dialog may have changed the paper; the way to fit stays as chosen.
     const QPageLayout page = printer.pageLayout();
     const ChartPaper paper{page.pageSize().id(), page.orientation() == QPageLayout::Landscape,
-                           window_->sheetsWide()};
-    const TilePlan plan(layout_->bounds(), paper);
+                           chosen.sheetsWide, chosen.scale};
+    const TilePlan plan = chart_output::planSheets(*layout_, paper);
     QPainter painter;
     if (!painter.begin(&printer)) {
         services_.prompter.inform(window_, cannotPrint(printer), kCaption);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart/chart_layout.h"
+#include "chart/chart_pages.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <optional>
 
 struct AppState;
+class ChartPhotos;
 class ChartWindow;
 class FamilyTrees;
 class QAction;
@@ -41,8 +43,11 @@ private:
     void showFamily(int family);
     void showFromSelected();
     void save();
-    void writeTo(const QString& path);
+    // Asks for the paper when `path` is a PDF, then writes.
+    void choosePaperAndWrite(const QString& path);
+    void writeTo(const QString& path, const std::optional<ChartPaper>& paper);
     void print();
+    void printOn(const ChartPaper& chosen);
 
     AppState& state_;
     UiServices services_;
@@ -50,6 +55,10 @@ private:
     ChartWindow* window_;
     ChartOptions root_; // what the chart starts from; the drawing options come from the window
     std::shared_ptr<const ChartStyle> style_;
+    // Kept from one drawing to the next, so that each photo is decoded once.
+    std::shared_ptr<ChartPhotos> photos_;
+    std::optional<ChartPaper> savePaper_; // none: a PDF of one page
+    ChartPaper printPaper_{QPageSize::A3, false, 1};
     std::shared_ptr<const ChartLayout> layout_;
     std::optional<quint64> shownRevision_;
     bool refreshPending_ = false;

@@ -1,6 +1,7 @@
 #include "ui/chart/chart_view.h"
 
 #include "chart/chart_painter.h"
+#include "chart/chart_photos.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,7 +29,15 @@ ChartView::ChartView(QWidget* parent) : QAbstractScrollArea(parent) {
 void ChartView::setChart(std::shared_ptr<const ChartLayout> layout) {
     const QPointF middle = layout_ ? chartPoint(viewport()->rect().center()) : QPointF();
     const bool first = !layout_;
+    if (layout_ && layout_->photos() != nullptr) {
+        disconnect(layout_->photos(), nullptr, this, nullptr);
+    }
     layout_ = std::move(layout);
+    // Photos are decoded away from the window; each that arrives is drawn.
+    if (layout_ && layout_->photos() != nullptr) {
+        connect(layout_->photos(), &ChartPhotos::thumbnailReady, this,
+                [this] { viewport()->update(); });
+    }
     updateScrollBars();
     if (first) {
         fitToView();
@@ -134,7 +143,8 @@ void ChartView::paintEvent(QPaintEvent* event) {
     painter.translate(corner);
     painter.scale(zoom_, zoom_);
     const QRectF area(chartPoint(event->rect().topLeft()), QSizeF(event->rect().size()) / zoom_);
-    chart_painter::paint(painter, *layout_, area.adjusted(-10, -10, 10, 10), selected_);
+    chart_painter::paint(painter, *layout_, area.adjusted(-10, -10, 10, 10), selected_,
+                         chart_painter::PhotoWaiting::DrawWhenReady);
 }
 
 void ChartView::resizeEvent(QResizeEvent* event) {

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QSpinBox>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -49,9 +48,15 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
                                                 "（外すと左から）"));
     dates_ = addToolAction(QStringLiteral("生没年"), QStringLiteral("ShowDates"),
                            QStringLiteral("生年月日と没年月日を入力どおりに添える"));
-    for (QAction* option : {vertical_, rightToLeft_, dates_}) {
+    photos_ = addToolAction(QStringLiteral("写真"), QStringLiteral("ShowPhotos"),
+                            QStringLiteral("写真フォルダーにある本人の写真を枠に入れる"));
+    // Off at first: a chart printed at home shows everyone as entered.
+    protectLiving_ =
+        addToolAction(QStringLiteral("存命者を保護"), QStringLiteral("ProtectLiving"),
+                      QStringLiteral("存命と思われる人の生没年月日と写真を表示・保存・印刷しない"));
+    for (QAction* option : {vertical_, rightToLeft_, dates_, photos_, protectLiving_}) {
         option->setCheckable(true);
-        option->setChecked(true);
+        option->setChecked(option != photos_ && option != protectLiving_);
         toolbar->addAction(option);
         connect(option, &QAction::toggled, this, &ChartWindow::styleChanged);
     }
@@ -63,16 +68,6 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
                                                   "分割し、索引を付ける）"));
     toolbar->addAction(save);
     toolbar->addAction(print);
-    auto* sheetsLabel = new QLabel(QStringLiteral(" 横"), this);
-    sheetsWide_ = new QSpinBox(this);
-    sheetsWide_->setObjectName(QStringLiteral("SheetsWide"));
-    sheetsWide_->setAccessibleName(QStringLiteral("印刷で横に並べる用紙の枚数"));
-    sheetsWide_->setRange(1, 50);
-    sheetsWide_->setValue(1);
-    sheetsLabel->setBuddy(sheetsWide_);
-    toolbar->addWidget(sheetsLabel);
-    toolbar->addWidget(sheetsWide_);
-    toolbar->addWidget(new QLabel(QStringLiteral("枚に印刷"), this));
 
     caption_ = new QLabel(this);
     caption_->setObjectName(QStringLiteral("ChartCaption"));
@@ -114,8 +109,12 @@ bool ChartWindow::showDates() const {
     return dates_->isChecked();
 }
 
-int ChartWindow::sheetsWide() const {
-    return sheetsWide_->value();
+bool ChartWindow::showPhotos() const {
+    return photos_->isChecked();
+}
+
+bool ChartWindow::protectLiving() const {
+    return protectLiving_->isChecked();
 }
 
 void ChartWindow::setCaption(const QString& text) {

@@ -7,7 +7,6 @@
 class ChartView;
 class QAction;
 class QLabel;
-class QSpinBox;
 
 // The 家系図 window: the drawn chart and a toolbar to zoom, to choose what is shown and how,
 // to save the chart as PDF, SVG or PNG, and to print it.
@@ -21,8 +20,10 @@ public:
     bool verticalNames() const;
     bool siblingsRightToLeft() const;
     bool showDates() const;
-    // For printing: the chart's width spread over this many sheets.
-    int sheetsWide() const;
+    // Whether the persons' photos stand in their boxes.
+    bool showPhotos() const;
+    // Whether the persons presumed living are shown without dates and photo (存命者を保護).
+    bool protectLiving() const;
     // The line under the toolbar saying what the chart shows.
     void setCaption(const QString& text);
 
@@ -40,7 +41,8 @@ private:
     QAction* vertical_;
     QAction* rightToLeft_;
     QAction* dates_;
-    QSpinBox* sheetsWide_;
+    QAction* photos_;
+    QAction* protectLiving_;
     QLabel* caption_;
 };
 
