@@ -143,6 +143,14 @@ TEST(ScreenSizes, ShotOnThisScreen) {
         }
         EXPECT_GT(darkPixels, 10) << caption;
     }
+    // A screen the controls do not fit at full size is used whole.
+    if (state.viewScale < 1.0F) {
+        EXPECT_EQ(window->width(), screen.width());
+    }
+    // Wider than its design at full size, the window gives the trees a share of the width.
+    if (state.viewScale == 1.0F && window->width() > toPixels(MainWindow::kDesignWidth)) {
+        EXPECT_GT(lowerTree->width(), toPixels(3500 + 100));
+    }
     // No label of the details table is cut: the label column holds the longest line.
     auto* table = window->findChild<QTableView*>(q("MSFlexGrid1_0"));
     const QFontMetrics metrics(table->font());
@@ -185,6 +193,8 @@ TEST(ScreenSizes, ScreenShotsAtEachScreenSizeAndInADarkTheme) {
     for (const Setting& s : {Setting{"screen_1366x768", {1366, 768}, "1"},
                              Setting{"screen_1920x1080", {1920, 1080}, "1"},
                              Setting{"screen_1920x1080_scale2", {1920, 1080}, "2"},
+                             // A high-density laptop: 1366x768 in logical pixels.
+                             Setting{"screen_2732x1536_scale2", {2732, 1536}, "2"},
                              Setting{"screen_1366x768_dark", {1366, 768}, "1", true}}) {
         SCOPED_TRACE(s.shot);
         QProcess child;

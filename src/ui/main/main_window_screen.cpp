@@ -17,6 +17,7 @@ constexpr int kMaxStartSteps = 4;
 constexpr double kLargeScreenShare = 0.85;
 // The window manager's frame and title bar, before the window has one to measure.
 constexpr int kFrameAllowance = 40; // pixels
+constexpr double kTreeShareOfExtraWidth = 0.2;
 } // namespace
 
 QSize MainWindow::availableArea() const {
@@ -40,11 +41,23 @@ void MainWindow::fitToScreen() {
         state_.viewScale = shrinkScale(steps);
         applyViewScale(false);
     }
+    // A screen the controls do not fit even at the smallest step (a laptop) is used whole:
+    // every pixel then spares some scrolling.
+    if (steps == kMaxStartSteps) {
+        resize(available);
+        return;
+    }
     const QSize design(toPixels(kDesignWidth), toPixels(kDesignHeight));
     const QSize large(static_cast<int>(available.width() * kLargeScreenShare),
                       static_cast<int>(available.height() * kLargeScreenShare));
     resize(std::min(std::max(design.width(), large.width()), available.width()),
            std::min(std::max(design.height(), large.height()), available.height()));
+    // The tree column takes a share of the width beyond the design's, so that long names and
+    // deep branches show; the tables take the rest as further person columns.
+    const int beyondDesign = toTwips(width()) - kDesignWidth;
+    if (beyondDesign > 0) {
+        splitterX_ += beyondDesign * kTreeShareOfExtraWidth;
+    }
 }
 
 int MainWindow::personColumnWidth() const {
