@@ -17,9 +17,10 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// The backdrop with the menu screen, the main window with all its panels, the photo windows
-// and the help window, with a family open: each control a user can reach says what it is to a
-// screen reader. Hidden panels are walked too; they are the same widgets shown.
+// The backdrop with the menu screen, the main window with all its panels, the photo windows,
+// the chart and family check windows and the help window, with a family open: each control a user
+// can reach says what it is to a screen reader. Hidden panels are walked too; they are the same
+// widgets shown.
 TEST(Accessibility, EveryInteractiveControlOfTheMenuMainPhotoAndHelpWindowsHasAName) {
     TempFamily family;
     family.write(q("佐藤家.mdb"), {{q("A0101"), q("佐藤"), q("一郎")}});
@@ -34,9 +35,10 @@ TEST(Accessibility, EveryInteractiveControlOfTheMenuMainPhotoAndHelpWindowsHasAN
     QStringList windows;
     QStringList unnamed;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        static const QStringList walked = {q("Form_Back"),       q("Form_Menu"),   q("frmMain"),
-                                           q("Form_Help"),       q("Frm_Phot_in"), q("Frm_Alubum"),
-                                           q("Form_picture_Cut")};
+        static const QStringList walked = {
+            q("Form_Back"),        q("Form_Menu"),   q("frmMain"),
+            q("Form_Help"),        q("Frm_Phot_in"), q("Frm_Alubum"),
+            q("Form_picture_Cut"), q("ChartWindow"), q("frmFamilyCheck")};
         if (!walked.contains(window->objectName())) {
             continue;
         }
@@ -46,7 +48,7 @@ TEST(Accessibility, EveryInteractiveControlOfTheMenuMainPhotoAndHelpWindowsHasAN
         }
     }
     for (const char* name : {"Form_Back", "Form_Menu", "frmMain", "Form_Help", "Frm_Phot_in",
-                             "Frm_Alubum", "Form_picture_Cut"}) {
+                             "Frm_Alubum", "Form_picture_Cut", "ChartWindow", "frmFamilyCheck"}) {
         EXPECT_TRUE(windows.contains(q(name))) << name;
     }
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(q("\n")).toStdString();
