@@ -66,9 +66,10 @@ private:
     bool done_ = false;
 };
 
-void paintWhole(QPainter& painter, const ChartLayout& layout) {
+void paintWhole(QPainter& painter, const ChartLayout& layout, const ProgressStep& progress) {
     painter.fillRect(layout.bounds(), Qt::white);
-    chart_painter::paint(painter, layout, layout.bounds());
+    chart_painter::paint(painter, layout, layout.bounds(), std::nullopt,
+                         chart_painter::PhotoWaiting::Wait, progress);
 }
 
 // The characters beyond U+FFFF the chart draws, with the fonts it draws them in.
@@ -113,7 +114,7 @@ void paintCropMarks(QPainter& painter, const QRectF& area) {
 }
 
 void paintTile(QPainter& painter, const ChartLayout& layout, const TilePlan& plan, int row,
-               int column) {
+               int column, const ProgressStep& progress) {
     const QRectF printable(plan.printable().topLeft() * kUnitsPerMm,
                            plan.printable().size() * kUnitsPerMm);
     const QRectF area = plan.chartArea(row, column);
@@ -122,7 +123,8 @@ void paintTile(QPainter& painter, const ChartLayout& layout, const TilePlan& pla
     painter.translate(printable.topLeft());
     painter.scale(plan.scale(), plan.scale());
     painter.translate(-area.topLeft());
-    chart_painter::paint(painter, layout, area);
+    chart_painter::paint(painter, layout, area, std::nullopt, chart_painter::PhotoWaiting::Wait,
+                         progress);
     painter.restore();
     if (plan.tileCount() == 1) {
         return;
@@ -204,7 +206,8 @@ void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& pl
 }
 
 std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
-                                const std::optional<ChartPaper>& paper) {
+                                const std::optional<ChartPaper>& paper,
+                                const ProgressStep& progress) {
     PartFile part(path);
     {
         QPdfWriter writer(part.path());
@@ -220,7 +223,7 @@ std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
             if (!painter.begin(&writer)) {
                 return cannotWrite(path);
             }
-            paintSheets(painter, writer, layout, plan);
+            paintSheets(painter, writer, layout, plan, progress);
         } else {
             const QSizeF natural = layout.bounds().size() / kUnitsPerMm;
             const double shrink =
@@ -231,7 +234,7 @@ std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
                 return cannotWrite(path);
             }
             painter.scale(shrink, shrink);
-            paintWhole(painter, layout);
+            paintWhole(painter, layout, progress);
         }
         if (!painter.end()) {
             return cannotWrite(path);
@@ -242,7 +245,8 @@ std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
     return part.commit() ? std::nullopt : std::optional<QString>(cannotWrite(path));
 }
 
-std::optional<QString> writeSvg(const ChartLayout& layout, const QString& path) {
+std::optional<QString> writeSvg(const ChartLayout& layout, const QString& path,
+                                const ProgressStep& progress) {
     PartFile part(path);
     {
         const QRectF bounds = layout.bounds();
@@ -257,7 +261,7 @@ std::optional<QString> writeSvg(const ChartLayout& layout, const QString& path) 
         if (!painter.begin(&generator)) {
             return cannotWrite(path);
         }
-        paintWhole(painter, layout);
+        paintWhole(painter, layout, progress);
         if (!painter.end()) {
             return cannotWrite(path);
         }
@@ -268,7 +272,8 @@ std::optional<QString> writeSvg(const ChartLayout& layout, const QString& path) 
     return part.commit() ? std::nullopt : std::optional<QString>(cannotWrite(path));
 }
 
-std::optional<QString> writePng(const ChartLayout& layout, const QString& path) {
+std::optional<QString> writePng(const ChartLayout& layout, const QString& path,
+                                const ProgressStep& progress) {
     const QRectF bounds = layout.bounds();
     double pixelsPerUnit = kPngDpi / 25.4 / kUnitsPerMm;
     const double pixels = bounds.width() * bounds.height() * pixelsPerUnit * pixelsPerUnit;
@@ -287,7 +292,7 @@ std::optional<QString> writePng(const ChartLayout& layout, const QString& path) 
         QPainter painter(&image);
         painter.scale(pixelsPerUnit, pixelsPerUnit);
         painter.translate(-bounds.topLeft());
-        paintWhole(painter, layout);
+        paintWhole(painter, layout, progress);
     }
     PartFile part(path);
     if (!image.save(part.path(), "PNG")) {
@@ -313,14 +318,14 @@ std::optional<Format> formatOf(const QString& path) {
 }
 
 std::optional<QString> write(const ChartLayout& layout, const QString& path,
-                             const std::optional<ChartPaper>& paper) {
+                             const std::optional<ChartPaper>& paper, const ProgressStep& progress) {
     switch (formatOf(path).value_or(Format::Pdf)) {
     case Format::Pdf:
-        return writePdf(layout, path, paper);
+        return writePdf(layout, path, paper, progress);
     case Format::Svg:
-        return writeSvg(layout, path);
+        return writeSvg(layout, path, progress);
     case Format::Png:
-        return writePng(layout, path);
+        return writePng(layout, path, progress);
     }
     return cannotWrite(path);
 }
@@ -330,7 +335,7 @@ void mendPdfText(const QString& path, const ChartLayout& layout) {
 }
 
 void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,
-                 const TilePlan& plan) {
+                 const TilePlan& plan, const ProgressStep& progress) {
     // The device's pixels, whatever its resolution, as tenths of a millimetre.
     const double devicePerUnit = device.logicalDpiX() / 25.4 / kUnitsPerMm;
     painter.scale(devicePerUnit, devicePerUnit);
@@ -345,11 +350,17 @@ void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout
         nextSheet();
         paintIndex(painter, layout, plan);
     }
+    // Each printed sheet is an equal share of the bar.
+    const qint64 sheets = plan.printedCount();
+    qint64 painted = 0;
     for (int row = 0; row < plan.rows(); ++row) {
         for (int column = 0; column < plan.columns(); ++column) {
             if (plan.isPrinted(row, column)) {
                 nextSheet();
-                paintTile(painter, layout, plan, row, column);
+                paintTile(
+                    painter, layout, plan, row, column,
+                    progressPart(progress, painted * 1000 / sheets, (painted + 1) * 1000 / sheets));
+                ++painted;
             }
         }
     }

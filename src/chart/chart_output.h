@@ -2,6 +2,7 @@
 
 #include "chart/chart_layout.h"
 #include "chart/chart_pages.h"
+#include "store/work_progress.h"
 
 #include <QString>
 #include <optional>
@@ -23,18 +24,20 @@ inline constexpr double kLongestPdfSideMm = 5080.0;
 // `paper` (an index sheet first when it needs several), or without paper on one page of the
 // chart's own size, made smaller if it would pass kLongestPdfSideMm. An SVG or PNG is one
 // picture of the whole chart. The file appears complete or not at all; the text of names is
-// real text in PDF and SVG. Returns a message for the user when it cannot be written.
+// real text in PDF and SVG. `progress` hears how far the drawing has come (it cannot stop).
+// Returns a message for the user when it cannot be written.
 std::optional<QString> write(const ChartLayout& layout, const QString& path,
-                             const std::optional<ChartPaper>& paper);
+                             const std::optional<ChartPaper>& paper,
+                             const ProgressStep& progress = {});
 
 // The sheets `layout` takes on `paper`: only the tiles that hold a box or a reference.
 TilePlan planSheets(const ChartLayout& layout, const ChartPaper& paper);
 
 // Paints every sheet of `plan` on `device`, which `painter` is already painting on: the index
 // sheet, then the printed tiles row by row. The device must draw from the corner of its paper (a
-// printer set to full page, a PDF writer without margins).
+// printer set to full page, a PDF writer without margins). `progress` hears the sheets.
 void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,
-                 const TilePlan& plan);
+                 const TilePlan& plan, const ProgressStep& progress = {});
 
 // Gives the characters beyond U+FFFF (𠮷) their text in a PDF of `layout` that Qt wrote.
 void mendPdfText(const QString& path, const ChartLayout& layout);

@@ -97,7 +97,8 @@ void paintBox(QPainter& painter, const Drawing& drawing, const ChartLayout::Box&
 } // namespace
 
 void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
-           std::optional<FamilyGraph::PersonId> selected, PhotoWaiting waiting) {
+           std::optional<FamilyGraph::PersonId> selected, PhotoWaiting waiting,
+           const ProgressStep& progress) {
     const ChartStyle& style = layout.style();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -129,9 +130,12 @@ void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
                           style.photoWidth * pixelsPerUnit >= kSmallestPhoto,
                           waiting};
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const qint32 i : layout.boxesIn(area)) {
-        const ChartLayout::Box& box = layout.boxes()[i];
+    const std::vector<qint32> boxes = layout.boxesIn(area);
+    ProgressTicker ticker(progress, static_cast<qint64>(boxes.size()), 16);
+    for (size_t n = 0; n < boxes.size(); ++n) {
+        const ChartLayout::Box& box = layout.boxes()[boxes[n]];
         paintBox(painter, drawing, box, selected && *selected == box.person);
+        ticker.tick(static_cast<qint64>(n) + 1);
     }
     if (!withText) {
         painter.restore();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart/chart_layout.h"
+#include "store/work_progress.h"
 
 #include <QRectF>
 #include <optional>
@@ -16,8 +17,10 @@ namespace chart_painter {
 // for each photo not decoded yet and has it decoded in the background (a window).
 enum class PhotoWaiting { Wait, DrawWhenReady };
 
+// `progress`, when set, hears how many of the boxes in `area` are drawn: with photos to
+// decode, a whole chart on paper takes long.
 void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
            std::optional<FamilyGraph::PersonId> selected = std::nullopt,
-           PhotoWaiting waiting = PhotoWaiting::Wait);
+           PhotoWaiting waiting = PhotoWaiting::Wait, const ProgressStep& progress = {});
 
 } // namespace chart_painter

@@ -295,6 +295,36 @@ TEST(ChartOutput, ProtectionLeavesLivingPersonsDatesAndPhotosOutOfFiles) {
     }
 }
 
+TEST(ChartOutput, ProgressGrowsWhileTheChartIsDrawn) {
+    TempFamily temp;
+    const QString path = temp.folder() + q("family.mdb");
+    writeRealisticFamily(path, 1000);
+    const OpenedFamily opened(path);
+    const ChartLayout layout = ChartLayout::build(opened.graph, ChartOptions{}, style());
+    const struct {
+        const char* file;
+        std::optional<ChartPaper> paper;
+    } cases[] = {{"one.pdf", std::nullopt},
+                 {"sheets.pdf", ChartPaper{QPageSize::A3, true}},
+                 {"chart.svg", std::nullopt},
+                 {"chart.png", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<double> heard;
+        const auto progress = [&heard](qint64 done, qint64 total) {
+            EXPECT_GT(total, 0);
+            heard.push_back(static_cast<double>(done) / static_cast<double>(total));
+            return true;
+        };
+        ASSERT_EQ(chart_output::write(layout, temp.folder() + q(c.file), c.paper, progress),
+                  std::nullopt);
+        ASSERT_GT(heard.size(), 3U);
+        EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+        EXPECT_LE(heard.back(), 1.0);
+        EXPECT_GT(heard.back(), 0.8);
+    }
+}
+
 TEST(ChartOutput, SvgAndPngHoldTheWholeChart) {
     TempFamily temp;
     const OpenedFamily opened(temp.writeRows(q("ten.mdb"), tenPersons()));

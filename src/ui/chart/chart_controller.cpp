@@ -12,6 +12,7 @@
 #include "ui/chart/chart_window.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/work_progress_dialog.h"
 
 #include <QAction>
 #include <QDate>
@@ -248,7 +249,14 @@ void ChartController::writeTo(const QString& path, const std::optional<ChartPape
     if (!layout_) {
         return;
     }
-    if (const auto error = chart_output::write(*layout_, path, paper)) {
+    // A large chart with photos takes a while: each photo is decoded as it is drawn.
+    std::optional<QString> error;
+    {
+        WorkProgressDialog progress(window_, kCaption, QStringLiteral("家系図を書き出しています。"),
+                                    false);
+        error = chart_output::write(*layout_, path, paper, progress.step());
+    }
+    if (error) {
         services_.prompter.inform(window_, *error, kCaption);
     }
 }
@@ -292,8 +300,14 @@ void ChartController::printOn(const ChartPaper& chosen) {
         services_.prompter.inform(window_, cannotPrint(printer), kCaption);
         return;
     }
-    chart_output::paintSheets(painter, printer, *layout_, plan);
-    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+    bool ended = false;
+    {
+        WorkProgressDialog progress(window_, kCaption, QStringLiteral("家系図を印刷しています。"),
+                                    false);
+        chart_output::paintSheets(painter, printer, *layout_, plan, progress.step());
+        ended = painter.end();
+    }
+    if (!ended || printer.printerState() == QPrinter::Error) {
         services_.prompter.inform(window_, cannotPrint(printer), kCaption);
         return;
     }
