@@ -177,10 +177,12 @@ void measureWindow(int rows, const QDir& folder) {
     QImage screen(kScreen, QImage::Format_RGB32);
     const double firstFrame =
         paintView(screen, layout, QPointF(), fit, chart_painter::PhotoWaiting::DrawWhenReady);
-    std::printf("%6d rows, %zu persons: open %.3f s, processor %.3f s (read and graph %.3f s, "
-                "layout %.3f s, first frame %.1f ms at zoom %.4f)\n",
-                rows, layout.boxes().size(), layoutTime + readTime + firstFrame / 1000,
-                cpuSeconds() - cpuBefore, readTime, layoutTime, firstFrame, fit);
+    // The main window has read the family and built its graph before the chart is asked for.
+    std::printf("%6d rows, %zu persons: the window opens in %.3f s (layout %.3f s, first frame "
+                "%.1f ms at zoom %.4f); reading the family and its graph before %.3f s; "
+                "processor %.3f s in all\n",
+                rows, layout.boxes().size(), layoutTime + firstFrame / 1000, layoutTime, firstFrame,
+                fit, readTime, cpuSeconds() - cpuBefore);
     for (const double zoom : {0.002, 0.01, 0.05, 1 / kUnitsPerPixel, 2.0}) {
         double slowest = 0;
         const QSizeF view(QSizeF(kScreen) / zoom);
