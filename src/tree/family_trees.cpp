@@ -148,31 +148,25 @@ void FamilyTrees::clearDetails(int table) {
 }
 
 void FamilyTrees::addMainLineage(LineageTreeModel& target, const ProgressStep& progress) {
-    Records& records = *records_;
     target.beginBulkAdd();
     target.addNode(QString(), lineage::kMainRootKey, state_.familyName, 0);
     QString pendingParent = lineage::kMainRootKey;
-    records.openRecords(Records::kCodeOrderSource);
-    ProgressTicker ticker(progress, records.rowCount());
+    ProgressTicker ticker(progress, records_->rowCount());
     qint64 walked = 0;
-    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+    // The main lineage's codes are the ones that start with "A"; the cursor stays where it is.
+    records_->forEachRowWithCodePrefix(u"A", [&](const Records::RowView& row) {
         // Half a tree is no use: whatever the answer, the build goes on.
         ticker.tick(++walked);
-        // A null code reads as empty text, which does not start with "A".
-        if (!records.textView(Column::Code).startsWith(QLatin1Char('A'))) {
-            continue;
-        }
-        const QString code = records.text(Column::Code);
+        const QString code = row.text(Column::Code).toString();
         if (const auto parent = lineage::parentCode(code)) {
             pendingParent = *parent;
         }
-        if (target.addNode(pendingParent, code, mainNodeText(CursorRow{records}), kPersonIcon)) {
+        if (target.addNode(pendingParent, code, mainNodeText(row), kPersonIcon)) {
             target.setHighlightedKey(code);
         }
         pendingParent = code;
-    }
+    });
     target.endBulkAdd();
-    records.openRecords(Records::kTableSource);
 }
 
 void FamilyTrees::setRecords(Records* records) {

@@ -1,6 +1,7 @@
 #include "support/faulty_vfs.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
+#include "tree/grid_rows.h"
 #include "tree/selection.h"
 #include "ui/details/reorder_controller.h"
 #include "ui/details/reorder_panel.h"
@@ -8,8 +9,10 @@
 #include "ui/shared/twips.h"
 #include "window_harness.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QTableWidget>
 
 namespace {
@@ -493,6 +496,76 @@ TEST_F(LostRows, AFamilyWhoseRowsCannotBeReadBackIsOpenedAgain) {
     EXPECT_TRUE(window->trees().tree(0).contains(q("A0104")));
     EXPECT_EQ(stored("A0102", "名"), q("二郎"));
     EXPECT_EQ(state.currentCode, QString());
+}
+
+// The main-lineage codes under `key` in the tree, depth first.
+QStringList mainTreeCodes(LineageTreeModel& tree, const QString& key) {
+    QStringList codes;
+    for (const QString& child : tree.childKeys(key)) {
+        codes.append(child);
+        codes += mainTreeCodes(tree, child);
+    }
+    return codes;
+}
+
+// What the family file holds, read afresh: main-lineage codes and given names by code.
+QMap<QString, QString> givenNamesInFile(const QString& path) {
+    // A copy: the window holds the family open, and a second opening is refused.
+    const QString copy = path + q(".copy.mdb");
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(path, copy));
+    FamilyFile file = FamilyFile::openForReading(copy);
+    Records rows(file);
+    QMap<QString, QString> names;
+    rows.forEachRow([&names](const Records::RowView& row) {
+        names.insert(row.text(Column::Code).toString(), row.text(Column::GivenName).toString());
+    });
+    return names;
+}
+
+// A failing sync during the commit may come after the change reached the file: the user is
+// told which, and either way the trees and tables show what the file holds.
+TEST_F(LostRows, ADeletionThatFailsOnTheWayShowsWhatTheFileHolds) {
+    bool appliedSeen = false;
+    bool notAppliedSeen = false;
+    for (int failing = 1; failing <= 8 && window->trees().tree(0).contains(q("A0102")); ++failing) {
+        SCOPED_TRACE(failing);
+        clickNode(0, "A0102");
+        prompter.messages.clear();
+        prompter.queueAnswer(true);
+        vfs.reset(failing);
+        pressToolbar("Dele");
+        vfs.reset();
+        for (const QString& message : prompter.messages) {
+            appliedSeen =
+                appliedSeen || message.contains(q("変更は家系図ファイルに保存されています"));
+            notAppliedSeen = notAppliedSeen || message.contains(q("削除していません"));
+        }
+        const QMap<QString, QString> inFile = givenNamesInFile(path);
+        QStringList mainInFile;
+        for (auto at = inFile.cbegin(); at != inFile.cend(); ++at) {
+            if (at.key().startsWith(QLatin1Char('A'))) {
+                mainInFile.append(at.key());
+            }
+        }
+        QStringList shown = mainTreeCodes(window->trees().tree(0), lineage::kMainRootKey);
+        shown.sort();
+        EXPECT_EQ(shown, mainInFile);
+        for (const QString& code : mainInFile) {
+            if (code.size() <= 3) {
+                continue; // the top person of the template
+            }
+            EXPECT_EQ(window->trees().tree(0).text(code).section(QLatin1Char('/'), 0, 0),
+                      q("佐藤 ") + inFile.value(code))
+                << code.toStdString();
+        }
+        const QString selected = details(0).text(grid_row::kCode, 1);
+        if (!selected.isEmpty()) {
+            EXPECT_EQ(details(0).text(grid_row::kGivenName, 1), inFile.value(selected));
+        }
+    }
+    EXPECT_TRUE(appliedSeen);
+    EXPECT_TRUE(notAppliedSeen);
 }
 
 } // namespace

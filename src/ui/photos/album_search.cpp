@@ -7,16 +7,20 @@ namespace album_search {
 
 std::optional<Hit> findByPhoto(Records& records, const QString& pictureName) {
     const QString needle = text_fold::fold(pictureName);
-    records.openRecords(Records::kTableSource);
+    // The rows in file order, as the table shows them; the cursor stays where it is.
+    std::optional<Hit> hit;
     int row = 0;
-    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+    records.forEachRow([&](const Records::RowView& person) {
         ++row;
-        const QVariant photo = records.field(Column::PhotoFile);
-        if (!photo.isNull() && text_fold::fold(photo.toString()).contains(needle)) {
-            return Hit{row, records.text(Column::Code), photo.toString()};
+        if (hit || person.isNull(Column::PhotoFile)) {
+            return;
         }
-    }
-    return std::nullopt;
+        const QString photo = person.text(Column::PhotoFile).toString();
+        if (text_fold::fold(photo).contains(needle)) {
+            hit = Hit{row, person.text(Column::Code).toString(), photo};
+        }
+    });
+    return hit;
 }
 
 } // namespace album_search
