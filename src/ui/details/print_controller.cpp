@@ -1,11 +1,15 @@
 #include "ui/details/print_controller.h"
 
+#include "family/kinship.h"
+#include "family/privacy_choices.h"
 #include "store/app_state.h"
 #include "tree/family_trees.h"
+#include "tree/print_privacy.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/details/table_print_panel.h"
 #include "ui/details/tree_print_panel.h"
 #include "ui/shared/desktop.h"
+#include "ui/shared/privacy_choices_box.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
 #include "ui/shared/work_progress_dialog.h"
@@ -21,6 +25,13 @@ const QColor PrintController::kBackdropGreen(128, 255, 128);
 namespace {
 constexpr int kBackdropWidth = 17010; // twips
 constexpr int kBackdropHeight = 15270;
+constexpr int kPrivacyGap = 12;    // pixels between the sheet and the privacy box
+constexpr int kPrivacyWidth = 320; // pixels, enough for the choices' longest line
+
+// The line a sheet carries when it protects anybody.
+QString sheetNote(const family::PrivacyOptions& options, const print_privacy::Counts& counts) {
+    return family::protectionSummary(options, counts.protectedPersons, counts.leftOut);
+}
 } // namespace
 
 PrintController::PrintController(AppState& state, UiServices services, FamilyTrees& trees,
@@ -42,6 +53,12 @@ PrintController::PrintController(AppState& state, UiServices services, FamilyTre
     tablePanel_->hide();
     connect(tablePanel_, &TablePrintPanel::printClicked, this, &PrintController::printTable);
     connect(tablePanel_, &TablePrintPanel::backClicked, this, &PrintController::closeTablePrint);
+    privacy_ = family::initialOptions(family::PrivacyOutput::Printing, privacySettings_);
+    privacyBox_ = new PrivacyChoicesBox(privacySettings_, services_.prompter, &window_);
+    privacyBox_->setOptions(privacy_);
+    privacyBox_->setAutoFillBackground(true);
+    privacyBox_->hide();
+    connect(privacyBox_, &PrivacyChoicesBox::changed, this, &PrintController::privacyChanged);
 }
 
 void PrintController::showBackdrop() {
@@ -59,25 +76,78 @@ void PrintController::setBackdropColour(const QColor& colour) {
 }
 
 void PrintController::openTreePrint() {
-    LineageTreeModel& tree = trees_.tree(state_.currentTree);
-    const QString top = tree.text(tree.firstKey());
-    if (!top.isEmpty()) {
-        treePanel_->setTitle(top); // an empty top node keeps the title shown before
-    }
     surface_.setToolbarVisible(false);
     Q_EMIT treeCaptionsShown(false);
-    {
-        // A large family takes a moment to lay out for the paper; it cannot stop half-drawn.
-        WorkProgressDialog work(surface_.dialogParent(), QStringLiteral("系図印刷"),
-                                QStringLiteral("印刷する系図を作っています。"), false);
-        trees_.buildPrintCopy(work.step());
-        work.beginStage(QStringLiteral("印刷する系図を並べています。"), false);
-        treePanel_->showTree(trees_.printTree(), work.step());
-    }
+    showPrintTree();
     showBackdrop();
     treePanel_->move(0, 0);
     treePanel_->show();
     treePanel_->raise();
+    showPrivacyBox(*treePanel_);
+}
+
+void PrintController::showPrintTree() {
+    // A large family takes a moment to lay out for the paper; it cannot stop half-drawn.
+    WorkProgressDialog work(surface_.dialogParent(), QStringLiteral("系図印刷"),
+                            QStringLiteral("印刷する系図を作っています。"), false);
+    trees_.buildPrintCopy(work.step());
+    LineageTreeModel& printTree = trees_.printTree();
+    QString note;
+    if (privacy_.protectLiving && trees_.records() != nullptr) {
+        const FamilyGraph& graph = trees_.graph();
+        const Kinship kinship(graph, family::factsFromRows(graph));
+        const family::PrivacyFilter filter(kinship, privacy_, QDate::currentDate());
+        note = sheetNote(privacy_, print_privacy::protectTree(printTree, filter));
+    }
+    treePanel_->setSheetNote(note);
+    privacyBox_->setNote(note);
+    fitPrivacyBox();
+    if (const QString top = printTree.text(printTree.firstKey()); !top.isEmpty()) {
+        treePanel_->setTitle(top); // an empty top node keeps the title shown before
+    }
+    work.beginStage(QStringLiteral("印刷する系図を並べています。"), false);
+    treePanel_->showTree(printTree, work.step());
+}
+
+void PrintController::fillTablePrint() {
+    const PersonGridModel& table = trees_.details(printedTable_);
+    tablePanel_->fill(table, state_.photoFolder);
+    QString note;
+    if (privacy_.protectLiving && trees_.records() != nullptr) {
+        const FamilyGraph& graph = trees_.graph();
+        const Kinship kinship(graph, family::factsFromRows(graph));
+        const family::PrivacyFilter filter(kinship, privacy_, QDate::currentDate());
+        note = sheetNote(privacy_, tablePanel_->protect(table, filter));
+    }
+    tablePanel_->setSheetNote(note);
+    privacyBox_->setNote(note);
+    fitPrivacyBox();
+}
+
+void PrintController::fitPrivacyBox() {
+    // Tall enough for its wrapped lines, the note included.
+    privacyBox_->setFixedWidth(kPrivacyWidth);
+    const int height = privacyBox_->heightForWidth(kPrivacyWidth);
+    privacyBox_->setFixedHeight(height > 0 ? height : privacyBox_->sizeHint().height());
+}
+
+void PrintController::privacyChanged() {
+    privacy_ = privacyBox_->options();
+    if (treePanel_->isVisible()) {
+        showPrintTree();
+    } else if (tablePanel_->isVisible()) {
+        fillTablePrint();
+    }
+}
+
+void PrintController::showPrivacyBox(const QWidget& beside) {
+    fitPrivacyBox();
+    // Right of everything on the panel, its buttons included; inside a narrow window.
+    const int besides = beside.childrenRect().right() + 1 + kPrivacyGap;
+    const int right = window_.width() - privacyBox_->width();
+    privacyBox_->move(std::max(0, std::min(besides, right)), kPrivacyGap);
+    privacyBox_->show();
+    privacyBox_->raise();
 }
 
 void PrintController::printTree() {
@@ -90,6 +160,7 @@ void PrintController::printTree() {
 }
 
 void PrintController::closeTreePrint() {
+    privacyBox_->hide();
     treePanel_->hide();
     backdrop_->hide();
     surface_.setToolbarVisible(true); // the trees move back under the toolbar
@@ -107,7 +178,9 @@ void PrintController::openTablePrint(int table) {
     tablePanel_->setGridSizes(rowHeights, columnWidths);
     tablePanel_->show();
     tablePanel_->raise();
-    tablePanel_->fill(trees_.details(table), state_.photoFolder);
+    printedTable_ = table;
+    fillTablePrint();
+    showPrivacyBox(*tablePanel_);
 }
 
 void PrintController::printTable() {
@@ -120,6 +193,7 @@ void PrintController::printTable() {
 }
 
 void PrintController::closeTablePrint() {
+    privacyBox_->hide();
     tablePanel_->hide();
     backdrop_->hide();
     surface_.setToolbarVisible(true);

@@ -3,6 +3,7 @@
 #include "tree/grid_rows.h"
 #include "tree/selection.h"
 #include "ui/details/print_grid.h"
+#include "ui/shared/fonts.h"
 #include "ui/shared/twips.h"
 
 #include <QDir>
@@ -19,6 +20,9 @@ const std::array<QRect, 2> kButtons = {QRect(8475, 435, 1080, 735), QRect(9750, 
 constexpr double kColumnScale = 0.8;
 constexpr int kVisiblePersons = 5;
 constexpr int kGridBorder = 100;
+// The note's line in the margin above the grid.
+constexpr int kNoteTop = 1080;
+constexpr int kNoteHeight = 270;
 
 void place(QWidget* widget, const QRect& twips) {
     widget->setGeometry(twipRect(twips.x(), twips.y(), twips.width(), twips.height()));
@@ -105,6 +109,13 @@ void TablePrintPanel::fill(const PersonGridModel& table, const QString& photoFol
     grid_->update();
 }
 
+print_privacy::Counts TablePrintPanel::protect(const PersonGridModel& table,
+                                               const family::PrivacyFilter& filter) {
+    const print_privacy::Counts counts = print_privacy::protectTable(table, grid_->cells(), filter);
+    grid_->update();
+    return counts;
+}
+
 void TablePrintPanel::setButtonsVisible(bool visible) {
     for (QPushButton* button : buttons_) {
         button->setVisible(visible);
@@ -124,6 +135,15 @@ QSize TablePrintPanel::sheetSize() const {
 
 void TablePrintPanel::paintSheet(QPainter& painter) const {
     painter.fillRect(QRect(QPoint(0, 0), sheetSize()), Qt::white);
+    if (!note_.isEmpty()) {
+        painter.save();
+        painter.setFont(sheet_printer::panelFont(gothicFont(8), 8.25));
+        painter.setPen(Qt::black);
+        painter.drawText(
+            QRect(grid_->x(), toPixels(kNoteTop), grid_->width(), toPixels(kNoteHeight)),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, note_);
+        painter.restore();
+    }
     painter.save();
     painter.translate(grid_->pos());
     grid_->paintGrid(painter);

@@ -18,6 +18,7 @@ const QRect kArea(360, 1065, 10890, 14000);
 constexpr int kTreeWidth = 20996;
 constexpr int kTreeHeight = 25005;
 const QRect kHorizontalBar(360, 750, 10575, 270);
+const QRect kNote(360, 780, 10185, 270);
 const QRect kVerticalBar(10545, 15, 285, 10005);
 const std::array<QRect, 2> kButtons = {QRect(8010, 225, 1095, 720), QRect(9225, 210, 1095, 720)};
 constexpr int kScrollStep = 100;
@@ -152,6 +153,11 @@ void TreePrintPanel::paintSheet(QPainter& painter) const {
     painter.setFont(title_->font());
     painter.setPen(Qt::black);
     painter.drawText(title_->geometry(), static_cast<int>(title_->alignment()), title_->text());
+    if (!note_.isEmpty()) {
+        painter.setFont(sheet_printer::panelFont(gothicFont(8), 8.25));
+        painter.drawText(twipRect(kNote.x(), kNote.y(), kNote.width(), kNote.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, note_);
+    }
     painter.restore();
 
     // Only the part of the print area on the sheet is drawn: clipping hides a line from the

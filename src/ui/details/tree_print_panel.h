@@ -25,6 +25,10 @@ public:
     QString title() const;
     // The buttons and scroll bars, which never go on the sheet.
     void setControlsVisible(bool visible);
+    // A line printed under the title, where the scroll bar stands on the screen: how many
+    // persons the sheet protects. Empty for none.
+    void setSheetNote(const QString& note) { note_ = note; }
+    const QString& sheetNote() const { return note_; }
 
     const TreeOutline& outline() const { return outline_; }
 
@@ -41,6 +45,7 @@ private:
     void scrolled();
 
     TreeOutline outline_;
+    QString note_;
     QLabel* title_ = nullptr;
     QWidget* area_ = nullptr;
     QWidget* treeView_ = nullptr;
