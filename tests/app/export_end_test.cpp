@@ -6,6 +6,7 @@
 #include "ui/commands/main_toolbar.h"
 #include "ui/main/main_window.h"
 #include "ui/menu/menu_window.h"
+#include "ui/shared/privacy_dialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +29,10 @@ QString q(const char* text) {
 // "Excel表示" is the last thing the program does: after it the program ends, not the main
 // window only, and never before the user has been told where the workbook is.
 TEST(ExportEnd, TheProgramEndsAfterTheWorkbookIsWrittenAndNamed) {
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    // The protection asked first is left as offered.
+    PrivacyDialog::answerForTests = [](PrivacyDialog&) { return true; };
     for (const bool opens : {true, false}) {
         SCOPED_TRACE(opens ? "opened" : "no program to open it");
         QTemporaryDir startDir;
@@ -75,6 +81,7 @@ TEST(ExportEnd, TheProgramEndsAfterTheWorkbookIsWrittenAndNamed) {
             << prompter.messages[1].toStdString();
         EXPECT_EQ(toldBeforeTheEnd, 2);
     }
+    PrivacyDialog::answerForTests = nullptr;
 }
 
 } // namespace

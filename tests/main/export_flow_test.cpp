@@ -3,12 +3,15 @@
 #include "tree/grid_rows.h"
 #include "tree/spreadsheet_export.h"
 #include "ui/commands/toolbar_commands.h"
+#include "ui/shared/privacy_dialog.h"
 #include "ui/shared/work_progress_dialog.h"
 #include "window_harness.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -19,12 +22,28 @@ namespace {
 class ExportFlow : public WindowHarness {
 protected:
     void SetUp() override { openSato({}); }
-    void openSato(const QVariant& remark) {
-        openFamily([&remark](FamilyFile& file) {
+    void TearDown() override {
+        PrivacyDialog::answerForTests = nullptr;
+        WindowHarness::TearDown();
+    }
+    void openSato(const QVariant& remark, const QVariant& address = {}) {
+        // The protection dialog is answered with what it offers: nothing held back.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        PrivacyDialog::answerForTests = [this](PrivacyDialog& dialog) {
+            ++privacyDialogs;
+            offeredProtection = dialog.findChild<QCheckBox*>(q("Check_ProtectLiving"))->isChecked();
+            if (protect) {
+                dialog.findChild<QCheckBox*>(q("Check_ProtectLiving"))->setChecked(true);
+            }
+            return !cancel;
+        };
+        openFamily([&remark, &address](FamilyFile& file) {
             insertPerson(file, "A0101", "佐藤", "次郎", q("BA0101"), q("花"));
             insertPerson(file, "BA0101", "鈴木", "花", q("A0101"), q("次郎"));
-            file.execute(q("UPDATE \"登録\" SET \"備考\" = ? WHERE \"当事者\" = 'A0101'"),
-                         {remark});
+            file.execute(
+                q("UPDATE \"登録\" SET \"備考\" = ?, \"現住所\" = ?, "
+                  "\"生年月日\" = ? WHERE \"当事者\" = 'A0101'"),
+                {remark, address, address.isNull() ? QVariant() : QVariant(q("1980/2/3"))});
             // IDs that 初期メニュー's renumbering changes: 1, 2, 3 in table order.
             file.execute(q("UPDATE \"登録\" SET \"ID\" = 40 + rowid"));
         });
@@ -32,7 +51,12 @@ protected:
     }
     QString workbook() const { return family.folder() + spreadsheet_export::kWorkbookName; }
 
+    QTemporaryDir settingsDir;
     std::unique_ptr<QSignalSpy> ends;
+    int privacyDialogs = 0;
+    bool offeredProtection = true;
+    bool protect = false;
+    bool cancel = false;
 };
 
 TEST_F(ExportFlow, WritesOpensTheWorkbookClosesTheFileAndEnds) {
@@ -53,6 +77,36 @@ TEST_F(ExportFlow, WritesOpensTheWorkbookClosesTheFileAndEnds) {
     EXPECT_EQ(book.cells.at(q("L3")).text, q("A0101"));
     EXPECT_EQ(book.cells.at(q("O4")).text, q("次郎"));
     EXPECT_EQ(TempFamily::column(path, q("ID")), (QStringList{q("1"), q("2"), q("3")}));
+}
+
+// Asked first how to protect living persons: protected, their details stay out of the
+// workbook and the summary says so; cancelled, nothing is written and the family stays open.
+class ProtectedExport : public ExportFlow {
+protected:
+    void SetUp() override { openSato({}, q("名古屋市中区")); }
+};
+
+TEST_F(ProtectedExport, AsksHowToProtectTheLivingAndSaysHowMany) {
+    cancel = true;
+    pressToolbar("Excel");
+    EXPECT_EQ(privacyDialogs, 1);
+    EXPECT_FALSE(offeredProtection) << "the family's own rows, nothing held back unless asked";
+    EXPECT_FALSE(QFileInfo::exists(workbook()));
+    EXPECT_EQ(ends->count(), 0);
+    EXPECT_TRUE(prompter.messages.isEmpty());
+
+    cancel = false;
+    protect = true;
+    pressToolbar("Excel");
+    const XlsxWorkbook book = readXlsx(workbook());
+    ASSERT_TRUE(book.readable);
+    for (const auto& [reference, cell] : book.cells) {
+        EXPECT_NE(cell.text, q("名古屋市中区")) << reference.toStdString();
+        EXPECT_NE(cell.text, q("1980/2/3")) << reference.toStdString();
+    }
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].contains(q("存命者として保護した 3 人")))
+        << prompter.messages[0].toStdString();
 }
 
 // Whether the desktop opened the workbook or not, the last word before the program ends says
@@ -144,6 +198,7 @@ TEST_F(ExportFlow, RefusedWhileEditsWait) {
 // A family large enough for the export to report its progress, which the user stops.
 class StoppedExport : public WindowHarness {
 protected:
+    QTemporaryDir settingsDir;
     void SetUp() override {
         openFamily([](FamilyFile& file) {
             for (int i = 1; i <= 99; ++i) {
@@ -158,8 +213,11 @@ protected:
             file.execute(q("UPDATE \"登録\" SET \"ID\" = 40 + rowid"));
         });
         WorkProgressDialog::appearAfter = std::chrono::milliseconds(0);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        PrivacyDialog::answerForTests = [](PrivacyDialog&) { return true; };
     }
     void TearDown() override {
+        PrivacyDialog::answerForTests = nullptr;
         WorkProgressDialog::appearAfter = std::chrono::milliseconds(500);
         WindowHarness::TearDown();
     }

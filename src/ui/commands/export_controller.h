@@ -1,5 +1,6 @@
 #pragma once
 
+#include "family/living_persons.h"
 #include "tree/spreadsheet_export.h"
 #include "ui/shared/ui_services.h"
 
@@ -9,7 +10,8 @@ struct AppState;
 class FamilyTrees;
 class WorkspaceSurface;
 
-// The toolbar's "Excel表示": writes every person row into the workbook in the data folder,
+// The toolbar's "Excel表示": asks how living persons are protected (nothing held back
+// unless asked), writes every person row into the workbook in the data folder,
 // closes the family file, opens the workbook in the desktop's spreadsheet program, tells the
 // user where the workbook is and ends the program. When the workbook cannot be written the
 // user is told why and work goes on.
@@ -25,7 +27,8 @@ public:
     static inline const QString kCaption = QStringLiteral("Excel表示");
 
 private:
-    static QString summary(const spreadsheet_export::Outcome& outcome, bool opened);
+    static QString summary(const spreadsheet_export::Outcome& outcome,
+                           const family::PrivacyOptions& privacy, bool opened);
 
     AppState& state_;
     UiServices services_;
