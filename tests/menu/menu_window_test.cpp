@@ -688,6 +688,36 @@ TEST_F(MenuScreen, LayoutKeepsControlsApartAndTextsWhole) {
     }
 }
 
+// The title, the prompt and the inquiry address are coloured by the menu itself; in a dark
+// theme as in a light one they stand out on the window's ground.
+TEST_F(MenuScreen, TextsTheMenuColoursStandOutInALightAndADarkTheme) {
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    for (const QPalette& theme : {light, dark}) {
+        QApplication::setPalette(theme);
+        MenuWindow themed(state, services, help);
+        ASSERT_TRUE(themed.start());
+        const int ground = qGray(theme.color(QPalette::Window).rgb());
+        SCOPED_TRACE(ground);
+        for (const char* name : {"Label9_0", "Label1_0", "Label5"}) {
+            const QImage shot = themed.findChild<QLabel*>(QLatin1String(name))->grab().toImage();
+            ASSERT_EQ(qGray(shot.pixel(0, 0)), ground) << name;
+            int standingOut = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    standingOut += std::abs(qGray(shot.pixel(x, y)) - ground) > 100 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(standingOut, 20) << name;
+        }
+        saveScreenshot(&themed, ground < 128 ? QStringLiteral("menu_screen_dark")
+                                             : QStringLiteral("menu_screen_light"));
+    }
+    QApplication::setPalette(light);
+}
+
 TEST(Backdrop, PaintsAPictureOfItsOwn) {
     BackdropWindow backdrop;
     backdrop.resize(800, 560);

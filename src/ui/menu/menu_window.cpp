@@ -77,19 +77,32 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
 }
 
 // Two labels of the same text, the second drawn behind the first and offset, so the text
-// reads as raised.
+// reads as raised. Their colours follow the theme (colourForTheme).
 void makeRaisedText(QWidget* parent, const char* frontName, const char* backName,
-                    const QString& text, const QRect& rect, const QFont& font, const QColor& front,
-                    const QColor& back, int offset, Qt::Alignment alignment) {
+                    const QString& text, const QRect& rect, const QFont& font, int offset,
+                    Qt::Alignment alignment) {
     QLabel* behind = makeLabel(parent, backName, text, rect.translated(offset, offset));
     QLabel* inFront = makeLabel(parent, frontName, text, rect);
     for (QLabel* label : {behind, inFront}) {
         label->setFont(font);
         label->setAlignment(alignment);
     }
-    behind->setStyleSheet(QStringLiteral("color: %1;").arg(back.name()));
-    inFront->setStyleSheet(QStringLiteral("color: %1;").arg(front.name()));
 }
+
+// The colours of the texts the menu paints itself, for a light and for a dark window.
+struct ThemedColour {
+    const char* label;
+    QColor onLight;
+    QColor onDark;
+    const char* extra = "";
+};
+const ThemedColour kThemedColours[] = {
+    {"Label9_0", QColor(0x1f, 0x3a, 0x6e), QColor(0xb8, 0xcf, 0xf5)},
+    {"Label9_1", QColor(0xa0, 0xa8, 0xb4), QColor(0x10, 0x14, 0x1c)},
+    {"Label1_0", QColor(0x20, 0x20, 0x20), QColor(0xe6, 0xe6, 0xe6)},
+    {"Label1_2", QColor(Qt::white), QColor(Qt::black)},
+    {"Label5", QColor(0x1a, 0x4f, 0xa0), QColor(0x8a, 0xb4, 0xf8), " text-decoration: underline;"},
+};
 
 } // namespace
 
@@ -125,11 +138,9 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
     setFixedSize(toPixels(kWindowWidth), toPixels(kWindowHeight));
 
     makeRaisedText(this, "Label9_0", "Label9_1", kTitle, twipRect(240, 120, 6120, 720),
-                   gothicFont(24, true), QColor(0x1f, 0x3a, 0x6e), QColor(0xa0, 0xa8, 0xb4), 2,
-                   Qt::AlignCenter);
+                   gothicFont(24, true), 2, Qt::AlignCenter);
     makeRaisedText(this, "Label1_0", "Label1_2", kPrompt, twipRect(360, 900, 3000, 300),
-                   gothicFont(), QColor(0x20, 0x20, 0x20), QColor(Qt::white), 1,
-                   Qt::AlignLeft | Qt::AlignVCenter);
+                   gothicFont(), 1, Qt::AlignLeft | Qt::AlignVCenter);
 
     c.fileList = new QListWidget(this);
     c.fileList->setObjectName(QStringLiteral("File1"));
@@ -179,7 +190,7 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
     address->setObjectName(QStringLiteral("Label5"));
     address->setGeometry(twipRect(360, 5430 + kBelowFolderRow, 5880, 330));
     address->setCursor(Qt::PointingHandCursor);
-    address->setStyleSheet(QStringLiteral("color: #1a4fa0; text-decoration: underline;"));
+    applyThemeColours();
 
     c.backupFrame = new BackupFrame(state, services, this);
     c.backupFrame->move(toPixels(240), toPixels(900));
@@ -597,6 +608,25 @@ void MenuWindow::setNormalButtonsVisible(bool visible) {
 void MenuWindow::setCoveredEnabled(bool enabled) {
     for (QWidget* widget : controls_->coveredByBackup) {
         widget->setEnabled(enabled);
+    }
+}
+
+void MenuWindow::applyThemeColours() {
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    for (const ThemedColour& themed : kThemedColours) {
+        if (auto* label = findChild<QLabel*>(QLatin1String(themed.label))) {
+            label->setStyleSheet(QStringLiteral("color: %1;%2")
+                                     .arg((dark ? themed.onDark : themed.onLight).name(),
+                                          QLatin1String(themed.extra)));
+        }
+    }
+}
+
+void MenuWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The desktop switched between a light and a dark theme.
+    if (event->type() == QEvent::PaletteChange) {
+        applyThemeColours();
     }
 }
 

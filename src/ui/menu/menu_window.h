@@ -40,6 +40,7 @@ protected:
     // Closing the menu screen by its frame ends the program, as "終　了" does; otherwise only
     // the backdrop would be left, with no way on.
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     // The user chose to open state.familyFileName (a created or an existing family; its real
@@ -73,6 +74,8 @@ private:
     void setNormalButtonsVisible(bool visible);
     // The controls under the backup panel are disabled while it is open.
     void setCoveredEnabled(bool enabled);
+    // The texts the menu colours itself stand out on the window's ground, light or dark.
+    void applyThemeColours();
 
     struct Controls;
     AppState& state_;
