@@ -8,6 +8,7 @@
 #include "tree/family_trees.h"
 #include "ui/main/main_layout.h"
 #include "ui/main/main_window.h"
+#include "ui/menu/menu_window.h"
 #include "ui/shared/twips.h"
 
 #include <QApplication>
@@ -130,6 +131,7 @@ TEST(ScreenSizes, ShotOnThisScreen) {
     const bool cutOff = lowerTree->geometry().bottom() > window->height();
     EXPECT_EQ(cutOff, !down->isHidden());
     saveScreenshot(window, name);
+    saveScreenshot(&app.menu(), name + q("_menu"));
 
     // Every caption on a coloured ground is written in a colour that stands out on it, in any
     // theme: the lineage captions hold dark text on their pale yellow.
