@@ -9,6 +9,13 @@ namespace family {
 
 namespace {
 
+// A given name as a protected person's is shown cut to the surname: "○○", but no name where
+// there is none ("-" stands for a name not given).
+QString hidden(const QString& givenName) {
+    const QString trimmed = givenName.trimmed();
+    return trimmed.isEmpty() || trimmed == u"-" ? givenName : kHiddenGivenName;
+}
+
 // "頃" leaves five years either way.
 constexpr int kAboutYears = 5;
 
@@ -182,7 +189,7 @@ QString PrivacyFilter::text(PersonId person, Column column, const QString& store
             }
             if (isLinkName && protected_.contains(couple.spouse) &&
                 options_.names == ProtectedName::SurnameOnly) {
-                return kHiddenGivenName;
+                return hidden(stored);
             }
         }
         return stored;
@@ -196,7 +203,7 @@ QString PrivacyFilter::text(PersonId person, Column column, const QString& store
     }
     switch (column) {
     case Column::GivenName:
-        return options_.names == ProtectedName::SurnameOnly ? kHiddenGivenName : stored;
+        return options_.names == ProtectedName::SurnameOnly ? hidden(stored) : stored;
     case Column::GivenNameReading:
         return options_.names == ProtectedName::SurnameOnly ? QString() : stored;
     case Column::Birth:

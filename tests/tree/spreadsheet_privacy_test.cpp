@@ -84,6 +84,24 @@ TEST_F(SpreadsheetPrivacyTest, NoDetailOfALivingPersonReachesTheWorkbook) {
     EXPECT_EQ(outcome.protectedPersons, 4);
 }
 
+// Cut to the surname, a protected person is "○○" in the own row and in the spouse's link;
+// the birth year stays when asked for.
+TEST_F(SpreadsheetPrivacyTest, SurnameOnlyAndTheBirthYearAsChosen) {
+    family::PrivacyOptions options;
+    options.protectLiving = true;
+    options.names = family::ProtectedName::SurnameOnly;
+    options.birthYearOnly = true;
+    const QStringList cells = cellsOf(exportWith(options));
+    for (const char* hidden : {"太郎", "花子", "1960/4/5", "1962/7/8", "東京都港区1-2-3"}) {
+        EXPECT_FALSE(cells.contains(q(hidden))) << hidden;
+    }
+    for (const char* shown : {"○○", "1960", "1962", "山田", "佐藤", "一郎"}) {
+        EXPECT_TRUE(cells.contains(q(shown))) << shown;
+    }
+    // Two given names and the two links naming them; the placeholders have none to hide.
+    EXPECT_EQ(cells.count(q("○○")), 4);
+}
+
 TEST_F(SpreadsheetPrivacyTest, LeavingOutDropsTheRowsAndTheLinksToThem) {
     family::PrivacyOptions options;
     options.protectLiving = true;
