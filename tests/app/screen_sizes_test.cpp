@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QPalette>
 #include <QProcess>
 #include <QScreen>
@@ -145,6 +146,23 @@ TEST(ScreenSizes, ShotOnThisScreen) {
         }
         EXPECT_GT(darkPixels, 10) << caption;
     }
+    // The room of a window taller than its controls goes to the trees and the tables alike:
+    // each table stands as tall as its tree less the strip below it.
+    if (down->isHidden()) {
+        for (int t = 0; t < 2; ++t) {
+            const QWidget* tree =
+                window->findChild<QWidget*>(QStringLiteral("tvTreeView_%1").arg(t));
+            const QWidget* grid =
+                window->findChild<QWidget*>(QStringLiteral("MSFlexGrid1_%1").arg(t));
+            EXPECT_GE(grid->height(), tree->height() - toPixels(700)) << t;
+        }
+    }
+    // The selected person's box shows its caption and the whole name, however many person
+    // columns the tables took.
+    auto* nodeBox = window->findChild<QLineEdit*>(q("Text4_0"));
+    EXPECT_LE(nodeBox->fontMetrics().horizontalAdvance(nodeBox->text()),
+              nodeBox->contentsRect().width() - 8)
+        << nodeBox->text().toStdString();
     // A screen the controls do not fit at full size is used whole.
     if (state.viewScale < 1.0F) {
         EXPECT_EQ(window->width(), screen.width());
@@ -194,6 +212,7 @@ TEST(ScreenSizes, ScreenShotsAtEachScreenSizeAndInADarkTheme) {
     };
     for (const Setting& s : {Setting{"screen_1366x768", {1366, 768}, "1"},
                              Setting{"screen_1920x1080", {1920, 1080}, "1"},
+                             Setting{"screen_2560x1440", {2560, 1440}, "1"},
                              Setting{"screen_1920x1080_scale2", {1920, 1080}, "2"},
                              // A high-density laptop: 1366x768 in logical pixels.
                              Setting{"screen_2732x1536_scale2", {2732, 1536}, "2"},

@@ -41,6 +41,7 @@
 #include "ui/shared/work_progress_dialog.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -338,7 +339,12 @@ MainFrame MainWindow::frameTwips() const {
     frame.titleHeight = kTitleHeight + toTwips(menuBarHeight());
     frame.toolbarHeight = toolbar_->isHidden() ? 0 : toTwips(toolbar_->sizeHint().height());
     frame.buttonsRight = kSaveButtonWidth + 40 + kPrintButtonWidth + 100;
-    frame.nodeBoxMinWidth = 1500 + 100;
+    // The selected-node box holds its caption and a name of eight characters.
+    const QFontMetrics metrics(selectedNodeBoxes_[0]->font());
+    frame.nodeBoxMinWidth =
+        std::max(1500, toTwips(metrics.horizontalAdvance(FamilyTrees::kMainLinePrefix +
+                                                         QString(8, QChar(0x6F22))))) +
+        100;
     frame.margin = 100;
     return frame;
 }
@@ -369,6 +375,9 @@ double MainWindow::layoutControls() {
     in.currentTree = state_.currentTree;
     MainLayout layout = computeMainLayout(in);
     growTrees(layout, growth.extraTreeHeight);
+    // The tables grow with their trees and show further rows of the person.
+    layout.table0.setHeight(layout.table0.height() + std::max(growth.extraTreeHeight, 0));
+    layout.table1.setHeight(layout.table1.height() + std::max(growth.extraTreeHeight, 0));
 
     menuBar_->setGeometry(0, 0, width(), menuBarHeight());
     titleStrip_->setGeometry(0, menuBarHeight(), width(), toPixels(kTitleHeight));
@@ -383,7 +392,8 @@ double MainWindow::layoutControls() {
     place(tables_[1], layout.table1);
     const std::array<QRect, 2> saves = {layout.saveButton0, layout.saveButton1};
     const std::array<int, 2> boxTops = {layout.nodeBox0Top, layout.nodeBox1Top};
-    const int boxWidth = std::max(1500, toTwips(width()) - layout.nodeBoxLeft - 100);
+    const int boxWidth =
+        std::max(frameTwips().nodeBoxMinWidth - 100, toTwips(width()) - layout.nodeBoxLeft - 100);
     for (size_t k = 0; k < 2; ++k) {
         place(saveButtons_[k], saves[k]);
         place(printButtons_[k], QRect(saves[k].right() + 1 + 40, saves[k].top(), kPrintButtonWidth,
