@@ -28,6 +28,7 @@
 #include "ui/details/reorder_panel.h"
 #include "ui/details/search_controller.h"
 #include "ui/details/search_panels.h"
+#include "ui/facts/facts_entry_controller.h"
 #include "ui/help/help_window.h"
 #include "ui/main/lineage_tree_view.h"
 #include "ui/main/main_layout.h"
@@ -232,6 +233,8 @@ void MainWindow::connectCommands() {
             &FamilyCheckController::open);
     connect(familyCheck, &FamilyCheckController::personChosen, search_,
             &SearchController::showResult);
+    // Its action "FactsQuickEntry" is found by the menu bar.
+    new FactsEntryController(services_, *trees_, *selection_, *this, this);
     new UndoController(state_, services_, *trees_, *selection_, *this, *toolbar_, this);
     new RelationshipController(
         *this, [this] { return static_cast<const Records*>(records()); }, *toolbar_,
