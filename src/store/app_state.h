@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tree/grid_rows.h"
+
 #include <QString>
 #include <array>
 
@@ -46,25 +48,25 @@ struct PhotoFlowState {
     QString newImageName;
 };
 
-// Layout of the details tables, in twips; the main window owns it.
+// Layout of the details tables, in twips; the main window owns it. A height for every row the
+// person grids have, so rows added to them are sized too.
 struct DetailsLayout {
-    static constexpr int kRowHeightEntries = 32;
     static constexpr int kColumnWidthEntries = 12;
-    int detailRowCount = 30;
-    std::array<int, kRowHeightEntries> rowHeights = initialRowHeights();
+    int detailRowCount = grid_row::kRowCount;
+    grid_row::RowHeights rowHeights = initialRowHeights();
     std::array<int, kColumnWidthEntries> columnWidths = initialColumnWidths();
     float viewScale = 1.0F;
 
     // Puts the layout values back to the ones every opening of the main window starts from.
     void resetDetailsLayout() {
-        detailRowCount = 30;
+        detailRowCount = grid_row::kRowCount;
         viewScale = 1.0F;
         rowHeights = initialRowHeights();
         columnWidths = initialColumnWidths();
     }
 
-    static constexpr std::array<int, kRowHeightEntries> initialRowHeights() {
-        std::array<int, kRowHeightEntries> heights{};
+    static constexpr grid_row::RowHeights initialRowHeights() {
+        grid_row::RowHeights heights{};
         heights.fill(300);
         heights[5] = 600;
         heights[7] = 2000;

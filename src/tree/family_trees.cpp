@@ -3,6 +3,7 @@
 #include "store/app_state.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
+#include "tree/fact_rows.h"
 #include "tree/grid_rows.h"
 #include "tree/name_placeholders.h"
 
@@ -111,6 +112,7 @@ void FamilyTrees::setUpDetailsTables() {
             grid.setText(row, 0, headers[row]);
         }
         grid.setText(grid_row::linkName(1), 0, QStringLiteral("　配偶者名"));
+        fact_rows::labelRows(grid);
         grid.setText(grid_row::kHeader, 1,
                      t == 0 ? QStringLiteral("　主当事者") : QStringLiteral("　従当事者"));
         for (int column = 2; column <= 9; ++column) {

@@ -2,11 +2,13 @@
 
 #include "store/person_columns.h"
 
+#include <array>
 #include <optional>
 
 // The rows of a person grid (details tables and the registration table): row 0 holds the
 // column headers, rows 1 to 9 a person's fields, row 10 the family-tree cell, row 11 the
-// lineage code, then the nine spouse links: their codes, then their given names.
+// lineage code, then the nine spouse links: their codes, then their given names. The person
+// facts added later follow below all of these, so no row of the first program moves.
 namespace grid_row {
 
 inline constexpr int kHeader = 0;
@@ -23,6 +25,20 @@ inline constexpr int kFamilyCell = 10;
 inline constexpr int kCode = 11;
 inline constexpr int kFirstField = kSurname;
 inline constexpr int kLastField = kDeath;
+inline constexpr int kSex = 30;
+inline constexpr int kSurnameReading = 31;
+inline constexpr int kGivenNameReading = 32;
+inline constexpr int kAdopted = 33;
+inline constexpr int kOtherParent = 34;
+inline constexpr int kMarriage = 35;
+inline constexpr int kDivorce = 36;
+inline constexpr int kDisclosure = 37;
+inline constexpr int kFirstFact = kSex;
+inline constexpr int kLastFact = kDisclosure;
+// Rows of a grid, the header row included; everything sized by the grid's rows uses it.
+inline constexpr int kRowCount = kLastFact + 1;
+// The height of every row of a grid in twips, the header row's first.
+using RowHeights = std::array<int, kRowCount>;
 
 // Rows of spouse link `slot` (1 to 9): the spouse's lineage code and given name.
 inline constexpr int linkCode(int slot) {
@@ -56,6 +72,22 @@ inline constexpr std::optional<Column> columnOfRow(int row) {
         return Column::Death;
     case kCode:
         return Column::Code;
+    case kSex:
+        return Column::Sex;
+    case kSurnameReading:
+        return Column::SurnameReading;
+    case kGivenNameReading:
+        return Column::GivenNameReading;
+    case kAdopted:
+        return Column::Adopted;
+    case kOtherParent:
+        return Column::OtherParentSlot;
+    case kMarriage:
+        return Column::MarriageDate;
+    case kDivorce:
+        return Column::DivorceDate;
+    case kDisclosure:
+        return Column::Disclosure;
     default:
         break;
     }
@@ -66,6 +98,32 @@ inline constexpr std::optional<Column> columnOfRow(int row) {
         return spouseNameColumn(row - kCode - 9);
     }
     return std::nullopt;
+}
+
+inline constexpr bool isFactRow(int row) {
+    return row >= kFirstFact && row <= kLastFact;
+}
+
+// A row the user edits: one of the first program's fields, or a person fact.
+inline constexpr bool isEditedField(int row) {
+    return (row >= kFirstField && row <= kLastField) || isFactRow(row);
+}
+
+// The fact row of a person-fact column; the identifier has none (it is never edited).
+inline constexpr std::optional<int> factRow(Column column) {
+    for (int row = kFirstFact; row <= kLastFact; ++row) {
+        if (columnOfRow(row) == column) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+// The label of a fact row in the grids' label column.
+inline const char* factLabel(int row) {
+    constexpr const char* kLabels[] = {"　性　別",     "　姓よみ",     "　名よみ",     "　養　子",
+                                       "　親の配偶者", "　婚姻年月日", "　離婚年月日", "　公　開"};
+    return isFactRow(row) ? kLabels[row - kFirstFact] : "";
 }
 
 // Details-table column of spouse slot n (column 1 is the principal).

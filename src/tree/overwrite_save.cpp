@@ -17,8 +17,8 @@ std::vector<PersonEdit> editsOf(const PersonGridModel& table) {
             continue;
         }
         PersonEdit edit{code, {}};
-        for (int row = grid_row::kFirstField; row <= grid_row::kLastField; ++row) {
-            if (table.isEdited(row, column)) {
+        for (int row = grid_row::kFirstField; row < PersonGridModel::kRows; ++row) {
+            if (grid_row::isEditedField(row) && table.isEdited(row, column)) {
                 edit.fields.emplace_back(*grid_row::columnOfRow(row), table.text(row, column));
             }
         }

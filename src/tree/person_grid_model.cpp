@@ -26,18 +26,43 @@ void PersonGridModel::setText(int row, int column, const QString& text) {
     if (!inGrid(row, column)) {
         return;
     }
-    cell(row, column).shown = text;
-    if (cell(row, column).text != text) {
-        cell(row, column).text = text;
+    Cell& target = cell(row, column);
+    target.shown = text;
+    if (target.text != text || !target.display.isNull()) {
+        target.text = text;
+        target.display = QString();
         changed(row, column, Qt::DisplayRole);
     }
 }
 
 void PersonGridModel::setEditedText(int row, int column, const QString& text) {
-    if (inGrid(row, column) && cell(row, column).text != text) {
-        cell(row, column).text = text;
+    if (!inGrid(row, column)) {
+        return;
+    }
+    Cell& target = cell(row, column);
+    if (target.text != text || !target.display.isNull()) {
+        target.text = text;
+        target.display = QString();
         changed(row, column, Qt::DisplayRole);
     }
+}
+
+void PersonGridModel::setDisplayText(int row, int column, const QString& text) {
+    if (inGrid(row, column)) {
+        cell(row, column).display = text;
+        changed(row, column, Qt::DisplayRole);
+    }
+}
+
+void PersonGridModel::setCellEnabled(int row, int column, bool enabled) {
+    if (inGrid(row, column) && cell(row, column).enabled != enabled) {
+        cell(row, column).enabled = enabled;
+        changed(row, column, Qt::BackgroundRole);
+    }
+}
+
+bool PersonGridModel::isCellEnabled(int row, int column) const {
+    return inGrid(row, column) && cell(row, column).enabled;
 }
 
 bool PersonGridModel::isEdited(int row, int column) const {
@@ -132,6 +157,7 @@ void PersonGridModel::clearPersonColumn(int column, bool keepFamilyCell) {
         if (!(keepFamilyCell && row == grid_row::kFamilyCell)) {
             setText(row, column, QString());
             setToolTip(row, column, QString());
+            setCellEnabled(row, column, true);
         }
     }
     setPicture(grid_row::kPhoto, column, QImage());
@@ -148,19 +174,23 @@ int PersonGridModel::columnCount(const QModelIndex& parent) const {
 QVariant PersonGridModel::cellData(const Cell& cell, int role) const {
     switch (role) {
     case Qt::DisplayRole:
-        return cell.text;
+        return cell.display.isNull() ? cell.text : cell.display;
     case Qt::DecorationRole:
         return cell.picture.isNull() ? QVariant() : QVariant(cell.picture);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(cell.alignment);
     case Qt::BackgroundRole:
-        return cell.background.isValid() ? QVariant(cell.background) : QVariant();
+        if (cell.background.isValid()) {
+            return cell.background;
+        }
+        return cell.enabled ? QVariant() : QVariant(grid_colours::kDisabledGrey);
     case Qt::ForegroundRole:
         if (cell.foreground.isValid()) {
             return cell.foreground;
         }
         // The cell colours are all light: their text stays dark also in a dark theme.
-        return cell.background.isValid() ? QVariant(QColor(Qt::black)) : QVariant();
+        return cell.background.isValid() || !cell.enabled ? QVariant(QColor(Qt::black))
+                                                          : QVariant();
     case RaisedRole:
         return cell.raised;
     case Qt::ToolTipRole:
@@ -184,4 +214,12 @@ QVariant PersonGridModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     }
     return cellData(cell(row, column), role);
+}
+
+Qt::ItemFlags PersonGridModel::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (!index.isValid() || cell(gridRow(index), gridColumn(index)).enabled) {
+        return flags;
+    }
+    return flags & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
 }

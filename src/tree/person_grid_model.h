@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tree/grid_rows.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QImage>
@@ -13,7 +15,7 @@ class PersonGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int RaisedRole = Qt::UserRole + 10; // text drawn as raised
-    static constexpr int kRows = 30;
+    static constexpr int kRows = grid_row::kRowCount;
     static constexpr int kColumns = 11;
 
     explicit PersonGridModel(QObject* parent = nullptr);
@@ -39,14 +41,21 @@ public:
     void setForeground(int row, int column, const QColor& colour);
     bool raised(int row, int column) const;
     void setRaised(int row, int column, bool raised);
+    // What the cell shows when that is not its text (a choice stored as a number, shown by
+    // its name); setText and setEditedText show the text itself again.
+    void setDisplayText(int row, int column, const QString& text);
+    // A cell whose row does not concern the person in its column (a marriage date of someone
+    // who married nobody in) is greyed and cannot be picked; clearPersonColumn enables it.
+    void setCellEnabled(int row, int column, bool enabled);
+    bool isCellEnabled(int row, int column) const;
     // What the cell's tooltip tells beyond its text (a date's other calendar, an age, why a
     // text is no date); empty for none.
     QString toolTip(int row, int column) const;
     void setToolTip(int row, int column, const QString& text);
 
-    // Empties rows 1 to 29 of a person column, with their tooltips, and removes its photo;
-    // the family-tree cell of
-    // row 10 stays when `keepFamilyCell` is set (the details tables never clear it).
+    // Empties every row below the header of a person column, with the tooltips, and removes
+    // its photo; its cells are enabled again. The family-tree cell of row 10 stays when
+    // `keepFamilyCell` is set (the details tables never clear it).
     void clearPersonColumn(int column, bool keepFamilyCell);
 
     // Grid position of a model index and back.
@@ -58,17 +67,20 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     struct Cell {
         QString text;
-        QString shown; // the text last set by setText
+        QString shown;   // the text last set by setText
+        QString display; // shown instead of the text when not null
         QImage picture;
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
         QColor background;
         QColor foreground;
         bool raised = false;
         QString toolTip;
+        bool enabled = true;
     };
 
     Cell& cell(int row, int column) { return cells_[static_cast<size_t>(row * kColumns + column)]; }
@@ -89,4 +101,5 @@ namespace grid_colours {
 inline const QColor kHeaderOrange(255, 128, 0);
 inline const QColor kFamilyCellOlive(192, 192, 0);
 inline const QColor kRed(255, 0, 0);
+inline const QColor kDisabledGrey(212, 208, 200);
 } // namespace grid_colours

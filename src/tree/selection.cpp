@@ -7,6 +7,7 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "tree/code_changes.h"
+#include "tree/fact_rows.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "tree/picture_reading.h"
@@ -244,6 +245,7 @@ void Selection::fillColumn(int tableIndex, int column) {
         }
     }
     showLifeDates(table, column, records.text(Column::Birth), records.text(Column::Death));
+    fact_rows::fill(table, column, records);
     const QVariant photo = records.field(Column::PhotoFile);
     if (!photo.isNull()) {
         table.setText(kPhotoRow, column, photo.toString());

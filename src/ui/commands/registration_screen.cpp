@@ -19,11 +19,8 @@ namespace {
 
 // Start-up sizes of the registration table in twips; the toolbar's size commands never
 // change them, but the caller may apply others.
-std::array<int, 30> defaultRowHeights() {
-    const auto initial = AppState::initialRowHeights();
-    std::array<int, 30> heights{};
-    std::copy_n(initial.begin(), heights.size(), heights.begin());
-    return heights;
+grid_row::RowHeights defaultRowHeights() {
+    return AppState::initialRowHeights();
 }
 
 std::array<int, 11> defaultColumnWidths() {

@@ -82,8 +82,8 @@ QPoint draggedPanelPosition(QPoint panel, QPoint pressedAt, QPoint mouseAt, QSiz
     return {left, top};
 }
 
-std::array<int, 30> scaledRowHeights(const AppState& state) {
-    std::array<int, 30> heights{};
+grid_row::RowHeights scaledRowHeights(const AppState& state) {
+    grid_row::RowHeights heights{};
     for (size_t row = 0; row < heights.size(); ++row) {
         // Single precision on purpose: the scale is a float and so was the product.
         const float scaled = static_cast<float>(state.rowHeights[row]) * state.viewScale;

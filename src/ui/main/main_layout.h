@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tree/grid_rows.h"
+
 #include <QRect>
 #include <array>
 
@@ -45,9 +47,9 @@ QPoint draggedPanelPosition(QPoint panel, QPoint pressedAt, QPoint mouseAt, QSiz
 
 struct AppState;
 
-// Row heights of a details table (rows 0..29) in twips: the layout values times the view
+// Row heights of a details table (every grid row) in twips: the layout values times the view
 // scale, rounded half to even as the original layout code did.
-std::array<int, 30> scaledRowHeights(const AppState& state);
+grid_row::RowHeights scaledRowHeights(const AppState& state);
 std::array<int, 11> detailsColumnWidths(const AppState& state);
 // A details table's own size in twips: table 0 shows rows 0..10, table 1 rows 0..9, and
 // both the title column and three person columns.

@@ -310,7 +310,7 @@ void MainWindow::createAlbum() {
     connect(album_.get(), &AlbumWindow::closed, this, [this] { setEnabled(true); });
 }
 
-void MainWindow::applyTableSizes(const std::array<int, 30>& rowHeights,
+void MainWindow::applyTableSizes(const grid_row::RowHeights& rowHeights,
                                  const std::array<int, 11>& columnWidths) {
     for (PersonGridView* table : tables_) {
         table->applySizes(rowHeights, columnWidths);

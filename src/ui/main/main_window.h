@@ -156,7 +156,7 @@ private:
     void connectCommands();
     void createAlbum();
     void createPhotoWindow();
-    void applyTableSizes(const std::array<int, 30>& rowHeights,
+    void applyTableSizes(const grid_row::RowHeights& rowHeights,
                          const std::array<int, 11>& columnWidths);
     // The tables' sizes grown by what their rows and labels need beyond the layout's twips.
     void growTablesForText();

@@ -160,7 +160,7 @@ void PersonGridView::updateCorner() {
     }
 }
 
-void PersonGridView::applySizes(const std::array<int, 30>& rowHeights,
+void PersonGridView::applySizes(const grid_row::RowHeights& rowHeights,
                                 const std::array<int, 11>& columnWidths) {
     // The layout's sizes, grown where the font the desktop chose needs more room: one line
     // of text in every row, the longest line of a label in the label column.

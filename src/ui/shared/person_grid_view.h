@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tree/grid_rows.h"
+
 #include <QTableView>
 #include <array>
 
@@ -17,9 +19,10 @@ public:
     void setGridModel(PersonGridModel* model);
     PersonGridModel* gridModel() const { return grid_; }
 
-    // Row heights (grid rows 0..29) and column widths (grid columns 0..10) in twips.
+    // Row heights (every grid row) and column widths (grid columns 0..10) in twips.
     // Each is grown where the font needs more room for one line or for the labels.
-    void applySizes(const std::array<int, 30>& rowHeights, const std::array<int, 11>& columnWidths);
+    void applySizes(const grid_row::RowHeights& rowHeights,
+                    const std::array<int, 11>& columnWidths);
     // How much wider (the label column) and taller (rows 0..lastRow) in pixels the table is
     // than the twips of the latest applySizes, for its text to fit.
     QSize growthUpToRow(int lastRow) const;
@@ -36,6 +39,6 @@ private:
 
     PersonGridModel* grid_ = nullptr;
     QLabel* corner_ = nullptr;
-    QSize growth_;                    // the label column's
-    std::array<int, 30> rowGrowth_{}; // each row's, grid rows 0..29
+    QSize growth_;                                     // the label column's
+    std::array<int, grid_row::kRowCount> rowGrowth_{}; // each row's
 };

@@ -1,0 +1,132 @@
+#include "tree/fact_rows.h"
+
+#include "family/life_dates.h"
+#include "store/lineage_codes.h"
+#include "store/records.h"
+#include "tree/grid_rows.h"
+#include "tree/person_grid_model.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace fact_rows {
+
+namespace {
+
+// A date that is no date reads in this colour, as in the birth and death cells.
+QColor problemColour() {
+    const bool dark = QGuiApplication::palette().color(QPalette::Base).lightnessF() < 0.5;
+    return dark ? QColor(255, 140, 140) : QColor(192, 0, 0);
+}
+
+QString shownText(Column fact, const QString& stored, const FactContext& context) {
+    switch (fact) {
+    case Column::Adopted:
+        return stored == column_values::kAdopted ? QStringLiteral("養子") : stored;
+    case Column::OtherParentSlot:
+        return fact_input::otherParentText(stored, context.parentSpouses);
+    default:
+        return stored;
+    }
+}
+
+void showValue(PersonGridModel& grid, int row, int column, const QString& stored,
+               const FactContext& context) {
+    const Column fact = *grid_row::columnOfRow(row);
+    const QString shown = shownText(fact, stored, context);
+    if (shown != stored) {
+        grid.setDisplayText(row, column, shown);
+    }
+    if (fact == Column::MarriageDate || fact == Column::DivorceDate) {
+        const family::PartialDate date = family::parsePartialDate(stored);
+        const QString flaw = stored.trimmed().isEmpty() ? QString() : family::flawReason(date.flaw);
+        QString tip = stored.trimmed().isEmpty() ? QString() : family::withOtherCalendar(date);
+        if (!flaw.isEmpty()) {
+            tip += QLatin1Char('\n') + flaw;
+        }
+        grid.setToolTip(row, column, tip);
+        grid.setForeground(row, column, flaw.isEmpty() ? QColor() : problemColour());
+    }
+}
+
+} // namespace
+
+bool FactContext::applies(int row) const {
+    if (!stored) {
+        return false;
+    }
+    switch (row) {
+    case grid_row::kMarriage:
+    case grid_row::kDivorce:
+        return marriage;
+    case grid_row::kOtherParent:
+        return otherParent;
+    default:
+        return grid_row::isFactRow(row);
+    }
+}
+
+FactContext contextOf(const Records& records, const QString& code) {
+    FactContext context;
+    context.stored = records.file().hasColumn(Column::Sex);
+    context.marriage = fact_input::isSpouseCode(code);
+    const std::optional<QString> parent = fact_input::parentForOtherParent(code);
+    context.otherParent = parent.has_value();
+    if (!parent) {
+        return context;
+    }
+    bool found = false;
+    records.forEachRowWithCodePrefix(*parent, [&](const Records::RowView& row) {
+        if (found || row.text(Column::Code) != *parent) {
+            return;
+        }
+        found = true;
+        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+            if (!row.text(spouseCodeColumn(slot)).isEmpty()) {
+                context.parentSpouses.push_back(
+                    {slot, row.text(spouseNameColumn(slot)).toString()});
+            }
+        }
+    });
+    return context;
+}
+
+FactContext contextOfColumn(const Records& records, const PersonGridModel& grid, int column) {
+    const QString code = grid.text(grid_row::kCode, column);
+    if (code.isEmpty() && column >= grid_row::spouseColumn(1)) {
+        FactContext spouse;
+        spouse.stored = records.file().hasColumn(Column::Sex);
+        spouse.marriage = true;
+        return spouse;
+    }
+    return contextOf(records, code);
+}
+
+void labelRows(PersonGridModel& grid) {
+    for (int row = grid_row::kFirstFact; row <= grid_row::kLastFact; ++row) {
+        grid.setText(row, 0, QString::fromUtf8(grid_row::factLabel(row)));
+    }
+}
+
+void fill(PersonGridModel& grid, int column, const Records& records) {
+    const FactContext context = contextOf(records, records.text(Column::Code));
+    for (int row = grid_row::kFirstFact; row <= grid_row::kLastFact; ++row) {
+        const bool applies = context.applies(row);
+        grid.setCellEnabled(row, column, applies);
+        const QString stored = applies ? records.text(*grid_row::columnOfRow(row)) : QString();
+        grid.setText(row, column, stored);
+        showValue(grid, row, column, stored, context);
+    }
+}
+
+void setEdited(PersonGridModel& grid, int column, Column fact, const QString& stored,
+               const FactContext& context) {
+    const std::optional<int> row = grid_row::factRow(fact);
+    if (!row || !context.applies(*row)) {
+        return;
+    }
+    grid.setEditedText(*row, column, stored);
+    showValue(grid, *row, column, stored, context);
+}
+
+} // namespace fact_rows
