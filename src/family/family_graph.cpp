@@ -27,51 +27,49 @@ FamilyGraph FamilyGraph::build(const Records& records) {
     graph.revision_ = records.revision();
     const auto count = static_cast<size_t>(records.rowCount());
     graph.nodes_.reserve(count);
-    graph.codeStarts_.reserve(count + 1);
-    // Room for codes of seven generations, so that the string is not copied as it grows.
-    graph.codes_.reserve(static_cast<qsizetype>(count) * 16);
-    // The one pass that meets the rows out of file order reads all that is needed of them.
-    std::vector<PendingLink> links;
+    qsizetype codeLength = 0;
     records.forEachRowInCodeOrder([&](const Records::RowView& row) {
-        const auto position = static_cast<qint32>(graph.nodes_.size());
         Node node;
         node.id = row.rowId();
         node.rowIndex = static_cast<qint32>(row.index());
         graph.nodes_.push_back(node);
-        graph.codeStarts_.push_back(static_cast<quint32>(graph.codes_.size()));
-        graph.codes_ += row.text(Column::Code);
-        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-            const QStringView link = row.text(spouseCodeColumn(slot));
-            if (!link.isEmpty()) {
-                links.push_back({link, position, slot});
-            }
-        }
+        codeLength += row.text(Column::Code).size();
     });
+    graph.codes_.reserve(codeLength);
+    graph.codeStarts_.reserve(graph.nodes_.size() + 1);
+    for (const Node& node : graph.nodes_) {
+        graph.codeStarts_.push_back(static_cast<quint32>(graph.codes_.size()));
+        graph.codes_ += records.row(node.rowIndex).text(Column::Code);
+    }
     graph.codeStarts_.push_back(static_cast<quint32>(graph.codes_.size()));
 
+    graph.indexById();
+    graph.linkParents();
+    graph.linkCouples();
+    graph.gatherFamilies();
+    return graph;
+}
+
+void FamilyGraph::indexById() {
     // The cursor keeps rows in file order, which is rowid order unless an undo put a row back
     // under its old rowid since the rows were read.
     std::vector<qint32> positionOfRow;
-    for (size_t p = 0; p < graph.nodes_.size(); ++p) {
-        const auto row = static_cast<size_t>(graph.nodes_[p].rowIndex);
+    for (size_t p = 0; p < nodes_.size(); ++p) {
+        const auto row = static_cast<size_t>(nodes_[p].rowIndex);
         if (row >= positionOfRow.size()) {
             positionOfRow.resize(row + 1, -1);
         }
         positionOfRow[row] = static_cast<qint32>(p);
     }
-    graph.byId_.reserve(graph.nodes_.size());
-    std::copy_if(positionOfRow.begin(), positionOfRow.end(), std::back_inserter(graph.byId_),
+    byId_.reserve(nodes_.size());
+    std::copy_if(positionOfRow.begin(), positionOfRow.end(), std::back_inserter(byId_),
                  [](qint32 position) { return position >= 0; });
-    const auto idLess = [&graph](qint32 a, qint32 b) {
-        return graph.nodes_[static_cast<size_t>(a)].id < graph.nodes_[static_cast<size_t>(b)].id;
+    const auto idLess = [this](qint32 a, qint32 b) {
+        return nodes_[static_cast<size_t>(a)].id < nodes_[static_cast<size_t>(b)].id;
     };
-    if (!std::is_sorted(graph.byId_.begin(), graph.byId_.end(), idLess)) {
-        std::sort(graph.byId_.begin(), graph.byId_.end(), idLess);
+    if (!std::is_sorted(byId_.begin(), byId_.end(), idLess)) {
+        std::sort(byId_.begin(), byId_.end(), idLess);
     }
-    graph.linkParents();
-    graph.linkCouples(links);
-    graph.gatherFamilies();
-    return graph;
 }
 
 bool FamilyGraph::isCurrentFor(const Records& records) const {
@@ -217,23 +215,29 @@ void FamilyGraph::linkParents() {
     }
 }
 
-void FamilyGraph::linkCouples(const std::vector<PendingLink>& links) {
-    // The links come grouped by person, in slot order.
-    couples_.reserve(links.size());
-    for (const PendingLink& link : links) {
-        Node& person = nodes_[static_cast<size_t>(link.person)];
-        const qint32 spouse = findCode(link.code);
-        if (spouse < 0) {
-            problems_.push_back(
-                {ProblemKind::DanglingLink, person.id, link.code.toString(), link.slot});
-            continue;
+void FamilyGraph::linkCouples() {
+    // Read from the rows here rather than kept from the first pass: holding every link's text
+    // until now would cost more memory than the couples themselves.
+    for (Node& person : nodes_) {
+        const Records::RowView row = records_->row(person.rowIndex);
+        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+            const QStringView link = row.text(spouseCodeColumn(slot));
+            if (link.isEmpty()) {
+                continue;
+            }
+            const qint32 spouse = findCode(link);
+            if (spouse < 0) {
+                problems_.push_back({ProblemKind::DanglingLink, person.id, link.toString(), slot});
+                continue;
+            }
+            if (person.coupleCount == 0) {
+                person.couplesBegin = static_cast<qint32>(couples_.size());
+            }
+            couples_.push_back({spouse, slot});
+            ++person.coupleCount;
         }
-        if (person.coupleCount == 0) {
-            person.couplesBegin = static_cast<qint32>(couples_.size());
-        }
-        couples_.push_back({spouse, link.slot});
-        ++person.coupleCount;
     }
+    couples_.shrink_to_fit();
     for (size_t p = 0; p < nodes_.size(); ++p) {
         const Node& person = nodes_[p];
         for (qint32 c = person.couplesBegin; c < person.couplesBegin + person.coupleCount; ++c) {

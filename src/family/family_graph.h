@@ -116,13 +116,6 @@ private:
         qint32 spouse = -1;
     };
 
-    // A link read from a row, resolved once every code is known.
-    struct PendingLink {
-        QStringView code;
-        qint32 person;
-        qint32 slot;
-    };
-
     explicit FamilyGraph(const Records& records) : records_(&records) {}
     qint32 positionOf(PersonId person) const;
     const Node& node(PersonId person) const;
@@ -137,7 +130,8 @@ private:
     Family familyAt(qint32 family) const;
 
     void linkParents();
-    void linkCouples(const std::vector<PendingLink>& links);
+    void indexById();
+    void linkCouples();
     void gatherFamilies();
 
     const Records* records_;
@@ -145,7 +139,7 @@ private:
     // Persons by (code, file order), as the code-ordered row source gives them; the codes
     // copied one after another, so that every pass after the first reads them in sequence.
     std::vector<Node> nodes_;
-    QString codes_;
+    QString codes_;                      // exactly as long as the codes: it is kept
     std::vector<quint32> codeStarts_;    // where each code starts in codes_, and the end
     std::vector<qint32> byId_;           // positions by rowid
     std::vector<qint32> children_;       // positions, grouped by parent, in child-number order
