@@ -370,9 +370,13 @@ TilePlan planSheets(const ChartLayout& layout, const ChartPaper& paper) {
     TilePlan plan(layout.bounds(), paper);
     if (plan.tileCount() > 1) {
         std::vector<QRectF> drawn;
-        drawn.reserve(layout.boxes().size() + layout.marks().size());
+        drawn.reserve(layout.boxes().size() + layout.marks().size() + layout.lines().size());
         for (const ChartLayout::Box& box : layout.boxes()) {
             drawn.push_back(box.rect);
+        }
+        // A sheet crossed only by a line is printed too: the pasted chart would have a gap.
+        for (const ChartLayout::Line& line : layout.lines()) {
+            drawn.push_back(QRectF(line.line.p1(), line.line.p2()).normalized());
         }
         for (const ChartLayout::Mark& mark : layout.marks()) {
             drawn.push_back(mark.rect);

@@ -199,13 +199,23 @@ TEST(ChartOutput, TiledPrintOfASparseFamilySkipsEmptySheets) {
     for (int row = 0; row < plan.rows(); ++row) {
         for (int column = 0; column < plan.columns(); ++column) {
             const QRectF area = plan.chartArea(row, column);
-            // A sheet is printed when a box, or a reference under one, falls on it.
-            const bool holdsBox =
+            // A sheet is printed when a box, a reference under one or a line falls on it; a
+            // line-only sheet keeps the pasted chart whole.
+            const bool holdsSomething =
                 std::any_of(layout.boxes().begin(), layout.boxes().end(),
                             [&area](const auto& box) { return box.rect.intersects(area); }) ||
                 std::any_of(layout.marks().begin(), layout.marks().end(),
-                            [&area](const auto& mark) { return mark.rect.intersects(area); });
-            EXPECT_EQ(plan.isPrinted(row, column), holdsBox) << row << "-" << column;
+                            [&area](const auto& mark) { return mark.rect.intersects(area); }) ||
+                std::any_of(layout.lines().begin(), layout.lines().end(),
+                            [&area](const auto& line) {
+                                // A line has no width; a hair of it tells whether it crosses the
+                                // sheet.
+                                return QRectF(line.line.p1(), line.line.p2())
+                                    .normalized()
+                                    .adjusted(-0.01, -0.01, 0.01, 0.01)
+                                    .intersects(area);
+                            });
+            EXPECT_EQ(plan.isPrinted(row, column), holdsSomething) << row << "-" << column;
             if (plan.isPrinted(row, column)) {
                 printed.emplace_back(row, column);
             }
