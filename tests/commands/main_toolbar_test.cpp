@@ -10,6 +10,7 @@
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "ui/commands/toolbar_commands.h"
+#include "ui/commands/toolbar_icons.h"
 #include "ui/commands/workspace_surface.h"
 
 #include <QAction>
@@ -340,3 +341,30 @@ TEST_F(ToolBarTest, Screenshot) {
 }
 
 } // namespace
+
+// The icons' outlines take the theme's side: light strokes on a dark toolbar, dark on a light.
+TEST(ToolbarIcons, OutlinesStandOutInALightAndADarkTheme) {
+    const QPalette original = QGuiApplication::palette();
+    // Opaque pixels light enough to show on a dark toolbar.
+    const auto lightPixels = [](const QString& key) {
+        const QImage picture = toolbarIcon(key).pixmap(24, 24).toImage();
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor colour = picture.pixelColor(x, y);
+                count += colour.alpha() > 200 && colour.lightness() > 200 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(40, 40, 45));
+    for (const char* key : {"print", "Search", "sousa", "END", "Size"}) {
+        SCOPED_TRACE(key);
+        const int onLight = lightPixels(QString::fromLatin1(key));
+        QGuiApplication::setPalette(dark);
+        const int onDark = lightPixels(QString::fromLatin1(key));
+        QGuiApplication::setPalette(original);
+        EXPECT_GT(onDark, onLight + 10);
+    }
+}

@@ -1,5 +1,7 @@
 #include "ui/commands/toolbar_icons.h"
 
+#include "ui/shared/icon_ink.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -12,7 +14,6 @@ constexpr int kGrid = 24;
 
 using Drawing = std::function<void(QPainter&)>;
 
-const QColor kOutline(40, 40, 40);
 const QColor kPerson(70, 110, 170);
 const QColor kGreen(30, 140, 60);
 const QColor kRed(200, 30, 30);
@@ -25,7 +26,7 @@ QPen pen(const QColor& color, qreal width) {
 }
 
 void drawPerson(QPainter& p) {
-    p.setPen(pen(kOutline, 1));
+    p.setPen(pen(iconInk(), 1));
     p.setBrush(kPerson);
     p.drawEllipse(QPointF(9, 6.5), 4, 4);
     QPainterPath body;
@@ -62,7 +63,7 @@ void drawDelete(QPainter& p) {
 }
 
 void drawPrinter(QPainter& p) {
-    p.setPen(pen(kOutline, 1));
+    p.setPen(pen(iconInk(), 1));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(6.5, 2.5, 11, 7)); // paper going in
     p.setBrush(QColor(150, 150, 160));
@@ -70,7 +71,7 @@ void drawPrinter(QPainter& p) {
     p.setBrush(kGreen);
     p.setPen(Qt::NoPen);
     p.drawEllipse(QPointF(18.5, 11.5), 1, 1); // power lamp
-    p.setPen(pen(kOutline, 1));
+    p.setPen(pen(iconInk(), 1));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(6.5, 14.5, 11, 7)); // printed sheet
     p.setPen(pen(QColor(120, 120, 120), 1));
@@ -80,7 +81,7 @@ void drawPrinter(QPainter& p) {
 
 // A clipboard with a list ticked off.
 void drawFamilyCheck(QPainter& p) {
-    p.setPen(pen(kOutline, 1));
+    p.setPen(pen(iconInk(), 1));
     p.setBrush(QColor(205, 170, 120));
     p.drawRoundedRect(QRectF(3.5, 3.5, 17, 19), 1.5, 1.5); // board
     p.setBrush(Qt::white);
@@ -104,7 +105,7 @@ void drawFamilyCheck(QPainter& p) {
 void drawMagnifier(QPainter& p) {
     p.setPen(pen(kBrown, 4));
     p.drawLine(QPointF(15, 15), QPointF(21, 21));
-    p.setPen(pen(kOutline, 2));
+    p.setPen(pen(iconInk(), 2));
     p.setBrush(QColor(200, 225, 250));
     p.drawEllipse(QPointF(9.5, 9.5), 6.5, 6.5);
     p.setPen(pen(Qt::white, 1.5));
@@ -124,7 +125,7 @@ void drawDiagonalArrow(QPainter& p, QPointF from, QPointF to) {
 // A screen with four arrows to or from its corners.
 void drawArrows(QPainter& p, bool outward) {
     const qreal half = outward ? 4.5 : 2.5; // half the side of the screen in the middle
-    p.setPen(pen(kOutline, 1));
+    p.setPen(pen(iconInk(), 1));
     p.setBrush(QColor(235, 240, 250));
     p.drawRect(QRectF(12 - half, 12 - half, 2 * half, 2 * half));
     p.setPen(pen(kBlue, 1.8));
@@ -165,7 +166,7 @@ void drawSheet(QPainter& p) {
 }
 
 void drawDoor(QPainter& p) {
-    p.setPen(pen(kOutline, 1));
+    p.setPen(pen(iconInk(), 1));
     p.setBrush(QColor(60, 60, 70));
     p.drawRect(QRectF(5.5, 2.5, 13, 19)); // the frame, dark inside
     QPolygonF leaf;                       // the door swung half open
@@ -177,7 +178,7 @@ void drawDoor(QPainter& p) {
 }
 
 void drawHouse(QPainter& p) {
-    p.setPen(pen(kOutline, 1));
+    p.setPen(pen(iconInk(), 1));
     p.setBrush(QColor(245, 230, 200));
     p.drawRect(QRectF(5.5, 11.5, 13, 10)); // walls
     QPolygonF roof;
@@ -214,12 +215,12 @@ void drawHelp(QPainter& p) {
 
 void drawTreeHelp(QPainter& p) {
     // A small family tree: one parent, two children.
-    p.setPen(pen(kOutline, 1.2));
+    p.setPen(pen(iconInk(), 1.2));
     p.drawLine(QPointF(6, 5), QPointF(6, 10));
     p.drawLine(QPointF(2.5, 10), QPointF(9.5, 10));
     p.drawLine(QPointF(2.5, 10), QPointF(2.5, 14));
     p.drawLine(QPointF(9.5, 10), QPointF(9.5, 14));
-    p.setPen(pen(kOutline, 1));
+    p.setPen(pen(iconInk(), 1));
     p.setBrush(kGreen);
     p.drawRect(QRectF(3.5, 1.5, 5, 4));
     p.drawRect(QRectF(0.5, 14.5, 4, 4));
@@ -228,7 +229,7 @@ void drawTreeHelp(QPainter& p) {
 }
 
 void drawLargeIcons(QPainter& p) {
-    p.setPen(pen(kOutline, 1));
+    p.setPen(pen(iconInk(), 1));
     p.setBrush(kPerson);
     for (qreal x : {2.5, 13.5}) {
         for (qreal y : {2.5, 13.5}) {
@@ -253,14 +254,14 @@ void drawList(QPainter& p) {
             p.setPen(Qt::NoPen);
             p.setBrush(kPerson);
             p.drawRect(QRectF(x, y, 4, 4));
-            p.setPen(pen(kOutline, 1.5));
+            p.setPen(pen(iconInk(), 1.5));
             p.drawLine(QPointF(x + 6, y + 2), QPointF(x + 10, y + 2));
         }
     }
 }
 
 void drawDetails(QPainter& p) {
-    p.setPen(pen(kOutline, 1));
+    p.setPen(pen(iconInk(), 1));
     p.setBrush(QColor(210, 215, 225));
     p.drawRect(QRectF(1.5, 2.5, 21, 4)); // column headers
     p.drawLine(QPointF(11.5, 2.5), QPointF(11.5, 6.5));
@@ -268,7 +269,7 @@ void drawDetails(QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(kPerson);
         p.drawRect(QRectF(2, y, 4, 4));
-        p.setPen(pen(kOutline, 1.5));
+        p.setPen(pen(iconInk(), 1.5));
         p.drawLine(QPointF(7.5, y + 2), QPointF(10, y + 2));
         p.drawLine(QPointF(13, y + 2), QPointF(21.5, y + 2));
     }
