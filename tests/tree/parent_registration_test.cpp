@@ -327,7 +327,7 @@ protected:
             // Numbers with a gap: the newcomer still comes last.
             R{q("A010201"), q("二の一")},
             R{q("A010202"), q("二の二")},
-            R{q("A010204"), q("二の四")},
+            R{q("A010205"), q("二の五")},
         };
         for (int n = 1; n <= lineage::kMaxChildren; ++n) {
             all.push_back(R{*lineage::childCode(q("A0103"), n), q("三の子")});
@@ -364,12 +364,23 @@ TEST_P(SiblingCode, IsANewLastChildOfTheParent) {
     EXPECT_EQ(after, before);
 }
 
+TEST_F(SiblingCode, ANewChildOfAnyoneComesLast) {
+    TempFamily family;
+    const QString path = family.writeRows(q("children.mdb"), rows());
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    EXPECT_EQ(newChildCode(q("A0102"), records), q("A010206")); // not 03 or 04 in the gap
+    EXPECT_EQ(newChildCode(q("A010201"), records), q("A01020101"));
+    EXPECT_EQ(newChildCode(q("BA0101_0101"), records), q("BA0101_010103"));
+    EXPECT_EQ(newChildCode(q("A0103"), records), std::nullopt); // 99 children
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SiblingCode,
                          ::testing::Values(SiblingCase{"A0101", "A0104"}, // with two spouses
                                            SiblingCase{"A0102", "A0104"}, // a middle child
                                            SiblingCase{"A0103", "A0104"}, // the last child
-                                           SiblingCase{"A010201", "A010205"},
-                                           SiblingCase{"A010204", "A010205"},
+                                           SiblingCase{"A010201", "A010206"},
+                                           SiblingCase{"A010205", "A010206"},
                                            SiblingCase{"A010301", ""}, // 99 children already
                                            SiblingCase{"A01", ""},     // the top person
                                            SiblingCase{"BA0101_010101", ""},

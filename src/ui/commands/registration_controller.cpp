@@ -7,15 +7,18 @@
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "tree/new_codes.h"
+#include "tree/parent_registration.h"
 #include "tree/registration.h"
 #include "tree/row_writing.h"
 #include "tree/selection.h"
 #include "ui/commands/entry_panel.h"
 #include "ui/commands/registration_screen.h"
+#include "ui/commands/toolbar_commands.h"
 #include "ui/commands/undo_controller.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
+#include "ui/shared/work_progress_dialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +32,8 @@ constexpr int fieldOfRow(int row) {
     return EntryPanel::fieldOfRow(row);
 }
 const QString kNothingRegistered = QStringLiteral("何も登録していません。");
+const QString kParentCaption = QStringLiteral("上に親を登録");
+const QString kSiblingCaption = QStringLiteral("兄弟を登録");
 
 const QStringList& entryRowHeaders() {
     static const QStringList headers = {
@@ -115,22 +120,89 @@ void RegistrationController::openScreen() {
     if (records == nullptr) {
         return;
     }
-    const int children =
-        static_cast<int>(trees_.tree(state_.currentTree).childKeys(state_.currentCode).size());
-    const auto code = newChildCode(state_.currentCode, children, *records);
+    const auto code = newChildCode(state_.currentCode, *records);
     if (!code) {
-        services_.prompter.inform(surface_.dialogParent(),
-                                  QStringLiteral("[%1] の下には、これ以上登録できません。\r\n"
-                                                 "一人の下に登録できるのは %2 人までです。")
-                                      .arg(state_.currentNodeText)
-                                      .arg(lineage::kMaxChildren));
+        refuseFullParent(state_.currentNodeText);
         return;
     }
+    showScreen(state_.currentCode, state_.currentNodeText, *code, Placement::Below);
+}
+
+bool RegistrationController::siblingRegistrable() const {
+    return trees_.records() != nullptr && state_.currentTree == kMainTree &&
+           lineage::isMainLineage(state_.currentCode) &&
+           trees_.tree(kMainTree).contains(state_.currentCode);
+}
+
+bool RegistrationController::parentRegistrable() const {
+    return siblingRegistrable() && parent_registration::isTopCode(state_.currentCode);
+}
+
+bool RegistrationController::refusedWhileEditing() {
+    if (!trees_.editsPending()) {
+        return false;
+    }
+    services_.prompter.inform(surface_.dialogParent(), ToolbarCommands::kPendingEditsRefusal);
+    return true;
+}
+
+void RegistrationController::openSiblingScreen() {
+    if (!siblingRegistrable() || refusedWhileEditing()) {
+        return;
+    }
+    if (parentRegistrable()) {
+        // Nobody stands above the top person yet to be the sibling's parent.
+        if (services_.prompter.ask(
+                surface_.dialogParent(),
+                QStringLiteral("[%1] は家系の最上位の人のため、兄弟を登録できません。\r\n"
+                               "先に [%1] の上に親を登録しますか。")
+                    .arg(state_.currentNodeText),
+                kSiblingCaption, Prompter::Default::No)) {
+            openParentScreen();
+        }
+        return;
+    }
+    const QString parent = *lineage::parentCode(state_.currentCode);
+    const QString parentText = trees_.tree(kMainTree).text(parent);
+    const auto code = newSiblingCode(state_.currentCode, *trees_.records());
+    if (!code) {
+        refuseFullParent(parentText);
+        return;
+    }
+    showScreen(parent, parentText, *code, Placement::Below);
+}
+
+void RegistrationController::openParentScreen() {
+    if (!parentRegistrable() || refusedWhileEditing()) {
+        return;
+    }
+    // Told before anything is typed: a family that cannot grow upward.
+    try {
+        parent_registration::checkRoomAbove(*trees_.records(), state_.currentCode);
+    } catch (const StoreError& error) {
+        services_.prompter.inform(surface_.dialogParent(), error.message(), kParentCaption);
+        return;
+    }
+    showScreen(lineage::kMainRootKey, state_.currentNodeText, state_.currentCode, Placement::Above);
+}
+
+void RegistrationController::refuseFullParent(const QString& parentText) {
+    services_.prompter.inform(surface_.dialogParent(),
+                              QStringLiteral("[%1] の下には、これ以上登録できません。\r\n"
+                                             "一人の下に登録できるのは %2 人までです。")
+                                  .arg(parentText)
+                                  .arg(lineage::kMaxChildren));
+}
+
+void RegistrationController::showScreen(const QString& parentCode, const QString& targetText,
+                                        const QString& newCode, Placement placement) {
     clearEntryTable();
     surface_.setSelectedNodeText(state_.currentNodeText + QStringLiteral("に新規登録"));
-    parentCode_ = state_.currentCode;
-    newCode_ = *code;
-    screen_.setParentName(state_.currentNodeText);
+    parentCode_ = parentCode;
+    newCode_ = newCode;
+    placement_ = placement;
+    screen_.setParentName(targetText);
+    screen_.setPlacement(placement);
     surface_.setToolbarVisible(false);
     trees_.clearDetails();
     screen_.show();
@@ -351,19 +423,28 @@ bool RegistrationController::registerSpouseAtOnce(const PersonGridModel& table, 
     return true;
 }
 
+std::vector<RowValues> RegistrationController::preparedSpouses() const {
+    std::vector<RowValues> spouses;
+    for (int column = 2; column < PersonGridModel::kColumns; ++column) {
+        if (!entryTable_->text(kCodeRow, column).isEmpty()) {
+            spouses.push_back(rowValuesOf(*entryTable_, column));
+        }
+    }
+    return spouses;
+}
+
 void RegistrationController::registerAll() {
     Records* records = trees_.records();
     if (records == nullptr) {
         return;
     }
+    if (placement_ == Placement::Above) {
+        registerParent(*records);
+        return;
+    }
     const int tree = state_.currentTree;
     const PersonGridModel& entries = *entryTable_;
-    std::vector<RowValues> spouses;
-    for (int column = 2; column < PersonGridModel::kColumns; ++column) {
-        if (!entries.text(kCodeRow, column).isEmpty()) {
-            spouses.push_back(rowValuesOf(entries, column));
-        }
-    }
+    const std::vector<RowValues> spouses = preparedSpouses();
     const QString code = entries.text(kCodeRow, 1);
     const StepName step{UndoController::stepLabel(QStringLiteral("新規登録"),
                                                   entries.text(grid_row::kSurname, 1),
@@ -389,6 +470,44 @@ void RegistrationController::registerAll() {
     surface_.showTreeNode(tree, newCode_);
     // Everything prepared is in the file now: nothing is left to save.
     surface_.markTableSaved(tree);
+    trees_.dropEdits();
+    clearEntryTable();
+    leaveScreen();
+}
+
+void RegistrationController::registerParent(Records& records) {
+    const PersonGridModel& entries = *entryTable_;
+    const QString top = newCode_;
+    // Before the step the code names the top person; after it, the same person is the
+    // parent's first child.
+    const StepName step{UndoController::stepLabel(kParentCaption,
+                                                  entries.text(grid_row::kSurname, 1),
+                                                  entries.text(grid_row::kGivenName, 1)),
+                        top, *lineage::childCode(top, 1)};
+    std::optional<WorkProgressDialog> work(std::in_place, surface_.dialogParent(), kParentCaption,
+                                           QStringLiteral("整理番号を付け直しています。"), false);
+    CodeChanges changes;
+    const CommandOutcome outcome =
+        runner_.run(records, step,
+                    [&] {
+                        changes = parent_registration::registerParentAbove(
+                            records, top, rowValuesOf(entries, 1), preparedSpouses(), work->step());
+                    },
+                    {.notAppliedNote = kNothingRegistered,
+                     .caption = kParentCaption,
+                     .beforeTelling = [&work] { work.reset(); },
+                     .beforeReopening = [this] { leaveScreen(); }});
+    if (outcome == CommandOutcome::NotApplied || outcome == CommandOutcome::Reopened) {
+        return;
+    }
+    if (work) {
+        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
+    }
+    // The selection stays on the person it was on, now the parent's child.
+    selection_.followChanges(changes, work ? work->step() : ProgressStep());
+    work.reset();
+    surface_.showTreeNode(kMainTree, state_.currentCode);
+    surface_.markTableSaved(kMainTree);
     trees_.dropEdits();
     clearEntryTable();
     leaveScreen();

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "tree/row_writing.h"
 #include "ui/commands/command_runner.h"
+#include "ui/commands/registration_screen.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
+#include <vector>
 
 struct AppState;
+class Records;
 class EntryPanel;
 class FamilyTrees;
 class PersonGridModel;
-class RegistrationScreen;
 class Selection;
 class WorkspaceSurface;
 
@@ -33,6 +36,16 @@ public:
     // Opens the registration screen for a child of the selected node; refuses (after telling
     // the user) when the node has no room for another child.
     void openScreen();
+    // Opens it for a new younger sibling of the selected main-lineage person: a new last child
+    // of that person's parent. On the top person, who has no parent, offers a parent above.
+    void openSiblingScreen();
+    // Opens it for a parent above the selected top person, who becomes the parent's first
+    // child; refuses (telling why) when the family cannot grow upward.
+    void openParentScreen();
+    // Whether the selection is one these apply to: a person of the main tree, and for a
+    // parent the top person.
+    bool siblingRegistrable() const;
+    bool parentRegistrable() const;
 
     // Opens the panel on column `column` of details table state.currentTable, focused on the
     // box of `row`.
@@ -55,6 +68,14 @@ Q_SIGNALS:
     void deleteRequested();
 
 private:
+    using Placement = RegistrationScreen::Placement;
+
+    bool refusedWhileEditing();
+    void refuseFullParent(const QString& parentText);
+    void showScreen(const QString& parentCode, const QString& targetText, const QString& newCode,
+                    Placement placement);
+    std::vector<RowValues> preparedSpouses() const;
+    void registerParent(Records& records);
     void entryTableDoubleClicked(int row, int column);
     void fieldDoubleClicked(int index);
     void clearPanel();
@@ -79,4 +100,6 @@ private:
     PersonGridModel* entryTable_;
     QString parentCode_;
     QString newCode_;
+    // Below: a child of parentCode_. Above: a parent of the top person newCode_ names now.
+    Placement placement_ = Placement::Below;
 };
