@@ -48,6 +48,8 @@ const Entry kEntries[] = {
     {Menu::View, "画面縮小(&M)", "Size_min", "Ctrl+-"},
 
     {Menu::Person, "新規(&N)", "New", "Ctrl+N;Ins"},
+    {Menu::Person, "兄弟を登録(&S)", "AddSibling"},
+    {Menu::Person, "上に親を登録(&U)", "AddParent"},
     {Menu::Person, "変更(&E)", "EditPerson", "F2"},
     {Menu::Person, "削除(&D)", "Dele", "Del"},
     {Menu::Person, "並び換え(&O)", "Reorder"},

@@ -3,6 +3,7 @@
 #include "store/app_state.h"
 #include "store/lineage_codes.h"
 #include "tree/family_trees.h"
+#include "tree/parent_registration.h"
 #include "ui/commands/main_toolbar.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
@@ -83,6 +84,15 @@ void ToolbarCommands::startRegistration() {
             surface_.dialogParent(),
             QStringLiteral("[%1] の下に登録しますか。").arg(state_.currentNodeText),
             QStringLiteral("新規登録"), Prompter::Default::No)) {
+        // The top person can also take a parent above, the family growing upward.
+        if (state_.currentTree == kMainTree && parent_registration::isTopCode(state_.currentCode) &&
+            services_.prompter.ask(surface_.dialogParent(),
+                                   QStringLiteral("[%1] の上に親を登録しますか。\r\n"
+                                                  "[%1] はその親の子になります。")
+                                       .arg(state_.currentNodeText),
+                                   QStringLiteral("新規登録"), Prompter::Default::No)) {
+            Q_EMIT parentRegistrationRequested();
+        }
         return;
     }
     Q_EMIT registrationRequested();

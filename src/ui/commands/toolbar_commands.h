@@ -25,6 +25,8 @@ public:
 Q_SIGNALS:
     // "新規" on a node that can take a child, confirmed by the user.
     void registrationRequested();
+    // "新規" on the top person, declined below and accepted above: a parent above it.
+    void parentRegistrationRequested();
     void deletionRequested();
     void printRequested();
     void familyCheckRequested();

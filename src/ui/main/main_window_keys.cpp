@@ -7,7 +7,9 @@
 #include "ui/commands/entry_panel.h"
 #include "ui/commands/main_menu_bar.h"
 #include "ui/commands/main_toolbar.h"
+#include "ui/commands/registration_controller.h"
 #include "ui/commands/registration_screen.h"
+#include "ui/commands/toolbar_commands.h"
 #include "ui/details/details_editor.h"
 #include "ui/details/reorder_panel.h"
 #include "ui/details/search_panels.h"
@@ -99,6 +101,15 @@ void MainWindow::createMenuBar() {
         QStringLiteral("Reorder"), [this] { reorderSelectedNode(); },
         [this] { return selectedNodeReorderable(); });
     menuBar_->addItemsMenu(QStringLiteral("SpouseFamily"), [this] { return spouseFamilies(); });
+    menuBar_->addCommand(
+        QStringLiteral("AddSibling"), [this] { registration_->openSiblingScreen(); },
+        [this] { return treeViews_[0]->isEnabled() && registration_->siblingRegistrable(); });
+    menuBar_->addCommand(
+        QStringLiteral("AddParent"), [this] { registration_->openParentScreen(); },
+        [this] { return treeViews_[0]->isEnabled() && registration_->parentRegistrable(); });
+    // 新規 on the top person offers the same.
+    connect(toolbarCommands_, &ToolbarCommands::parentRegistrationRequested, registration_,
+            &RegistrationController::openParentScreen);
     menuBar_->build();
     menuBar_->setGeometry(0, 0, width(), menuBarHeight()); // the layout keeps it there
 }
