@@ -16,6 +16,7 @@
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "tree/overwrite_save.h"
+#include "tree/parent_registration.h"
 #include "tree/registration.h"
 #include "tree/selection.h"
 #include "tree/sibling_reorder.h"
@@ -424,6 +425,18 @@ int main(int argc, char** argv) {
                     note.constData());
     }
 
+    // A parent above the top person rewrites every row.
+    RowValues parentAbove;
+    parentAbove[static_cast<size_t>(Column::Surname)] = QStringLiteral("佐藤");
+    parentAbove[static_cast<size_t>(Column::GivenName)] = QStringLiteral("源蔵");
+    report.line("parent above + followChanges",
+                timed(3, freshCopy,
+                      [&] {
+                          session->selection.followChanges(parent_registration::registerParentAbove(
+                              session->records, QStringLiteral("A01"), parentAbove, {}));
+                      }),
+                "every row");
+
     // The undo history: each command's time with its changes recorded against its time
     // without, and taking a deletion back.
     {
@@ -474,6 +487,11 @@ int main(int argc, char** argv) {
              [&] { deletion::deleteSubtree(session->records, deleted); }},
             {"reorder", [] {},
              [&] { sibling_reorder::reorder(session->records, reordered, reversedChildren()); }},
+            {"parent above (every row)", [] {},
+             [&] {
+                 parent_registration::registerParentAbove(session->records, QStringLiteral("A01"),
+                                                          parentAbove, {});
+             }},
             {"ID renumbering after a deletion",
              [&] { deletion::deleteSubtree(session->records, deleted); },
              [&] { renumberIds(session->records); }},
