@@ -24,6 +24,7 @@ const QString kLandscape = QStringLiteral("landscape");
 const QString kHorizontalNames = QStringLiteral("horizontal-names");
 const QString kPhotos = QStringLiteral("photos");
 const QString kProtectLiving = QStringLiteral("protect-living");
+const QString kRelationshipFrom = QStringLiteral("relationship-from");
 
 void fail(const QString& text) {
     std::fputs(QStringLiteral("keifuna: %1\n").arg(text).toLocal8Bit().constData(), stderr);
@@ -47,6 +48,7 @@ QString chartCommandHelp() {
     return QStringLiteral(
         "  --chart 家系図ファイル 出力ファイル [--paper A3] [--landscape] "
         "[--horizontal-names] [--photos] [--protect-living]\n"
+        "                         [--relationship-from 系統コード]\n"
         "                         家系図を PDF・SVG・PNG に書き出して終了します "
         "(出力ファイルの拡張子で形式を選びます)。\n"
         "                         家系図ファイルは変更しません。--paper (A0〜A6, B0〜B6) "
@@ -54,7 +56,9 @@ QString chartCommandHelp() {
         "                         その用紙に分割し、索引を付けます。--photos は写真フォルダーの"
         "写真を枠に入れ、\n"
         "                         --protect-living は存命と思われる人の生没年月日と写真を"
-        "省きます。\n");
+        "省きます。\n"
+        "                         --relationship-from は各人の枠に、その系統コードの人から見た"
+        "続柄を添えます。\n");
 }
 
 int runChartCommand(int& argc, char** argv) {
@@ -66,6 +70,7 @@ int runChartCommand(int& argc, char** argv) {
     parser.addOption(QCommandLineOption(kHorizontalNames));
     parser.addOption(QCommandLineOption(kPhotos));
     parser.addOption(QCommandLineOption(kProtectLiving));
+    parser.addOption(QCommandLineOption(kRelationshipFrom, QString(), QStringLiteral("code")));
     if (!parser.parse(arguments)) {
         fail(parser.errorText());
         return 2;
@@ -105,6 +110,15 @@ int runChartCommand(int& argc, char** argv) {
         const FamilySnapshot family(familyFile.absoluteFilePath());
         ChartOptions options;
         options.verticalNames = !parser.isSet(kHorizontalNames);
+        if (parser.isSet(kRelationshipFrom)) {
+            const QString code = parser.value(kRelationshipFrom);
+            options.relationsFrom = family.graph().byCode(code);
+            if (!options.relationsFrom) {
+                fail(QStringLiteral("続柄の基準にする人が家系図にいません: 系統コード %1")
+                         .arg(code));
+                return 2;
+            }
+        }
         ChartContent content;
         std::optional<ChartPrivacy> privacy;
         if (parser.isSet(kProtectLiving)) {

@@ -3,6 +3,8 @@
 #include "chart/chart_photos.h"
 #include "chart/tidy_tree.h"
 #include "family/living_persons.h"
+#include "family/person_facts.h"
+#include "family/relationship.h"
 
 #include <QHash>
 #include <algorithm>
@@ -30,6 +32,7 @@ struct Member {
     Role role;
     qint32 couple; // 0 for the lineage person, k for the spouse of the k-th couple
     QString name = {};
+    QString relation = {};
     QString birth = {};
     QString death = {};
     QString photo = {};
@@ -61,7 +64,12 @@ public:
     Builder(const FamilyGraph& graph, const ChartOptions& options, const ChartStyle& style,
             const ChartContent& content)
         : graph_(graph), options_(options), style_(style), privacy_(content.privacy),
-          photos_(content.photos.get()) {}
+          photos_(content.photos.get()) {
+        // Found once for the whole layout: painting only draws the terms.
+        if (options.relationsFrom && graph.contains(*options.relationsFrom)) {
+            kinship_.emplace(graph, family::factsFromRows(graph));
+        }
+    }
 
     void run(std::vector<ChartLayout::Box>& boxes, std::vector<ChartLayout::Line>& lines,
              std::vector<ChartLayout::Mark>& marks,
@@ -126,6 +134,16 @@ private:
         std::vector<FamilyGraph::Couple> couples = graph_.couples(person);
         std::erase_if(couples, [this](const auto& couple) { return isLeftOut(couple.spouse); });
         return couples;
+    }
+
+    // What `person` is to the person the chart names relations from; empty for no kin.
+    QString relationOf(PersonId person) const {
+        if (!kinship_) {
+            return {};
+        }
+        const family::Relationship found =
+            family::relationship(*kinship_, *options_.relationsFrom, person);
+        return found.kind == family::RelationKind::None ? QString() : found.term;
     }
 
     QString sexOf(PersonId person) const { return graph_.row(person).text(Column::Sex).toString(); }
@@ -200,6 +218,7 @@ private:
         if (member.name.isEmpty()) {
             member.name = QStringLiteral("　");
         }
+        member.relation = relationOf(person);
         member.birth =
             dates ? dateText(shown(person, Column::Birth), QStringLiteral("生")) : QString();
         member.death =
@@ -209,17 +228,23 @@ private:
         }
         const int dateCount = (member.birth.isEmpty() ? 0 : 1) + (member.death.isEmpty() ? 0 : 1);
         const double pad = style_.padding;
+        const bool related = !member.relation.isEmpty();
         if (options_.verticalNames) {
+            // The 続柄 goes on down the name's column.
+            const double nameColumn =
+                style_.name.columnLength(member.name) +
+                (related ? style_.relationGap + style_.relation.columnLength(member.relation) : 0);
             member.width =
                 2 * pad + style_.name.em() + dateCount * (style_.columnGap + style_.date.em());
-            member.height = 2 * pad + std::max({style_.name.columnLength(member.name),
-                                                style_.date.columnLength(member.birth),
+            member.height = 2 * pad + std::max({nameColumn, style_.date.columnLength(member.birth),
                                                 style_.date.columnLength(member.death)});
         } else {
             member.width = 2 * pad + std::max({style_.name.lineWidth(member.name),
+                                               style_.relation.lineWidth(member.relation),
                                                style_.date.lineWidth(member.birth),
                                                style_.date.lineWidth(member.death)});
-            member.height = 2 * pad + style_.name.em() + dateCount * (4 + style_.date.em());
+            member.height = 2 * pad + style_.name.em() + dateCount * (4 + style_.date.em()) +
+                            (related ? style_.relationGap + style_.relation.em() : 0);
         }
         // The photo stands at the top, the text under it.
         if (!member.photo.isEmpty()) {
@@ -406,8 +431,9 @@ private:
                     lineageBox[b] = static_cast<qint32>(boxes.size());
                 }
                 boxes.push_back({member.person, rect, block.depth, member.role,
-                                 std::move(member.name), std::move(member.birth),
-                                 std::move(member.death), std::move(member.photo)});
+                                 std::move(member.name), std::move(member.relation),
+                                 std::move(member.birth), std::move(member.death),
+                                 std::move(member.photo)});
                 if (member.family >= 0) {
                     const double width = member.markWidth;
                     marks.push_back({QRectF(rect.center().x() - width / 2,
@@ -491,6 +517,7 @@ private:
     const ChartStyle& style_;
     const family::PrivacyFilter* privacy_;
     ChartPhotos* photos_;
+    std::optional<Kinship> kinship_; // when the boxes name relations
     std::vector<Block> blocks_;
     std::vector<Member> members_;
     std::vector<double> boxHeights_;

@@ -29,6 +29,8 @@ struct ChartOptions {
     bool verticalNames = true;       // 縦書き; horizontal names otherwise
     bool siblingsRightToLeft = true; // the eldest on the right, as a Japanese chart reads
     bool showDates = true;           // birth and death dates as typed
+    // When set, each box names what its person is to this person (続柄), if kin at all.
+    std::optional<FamilyGraph::PersonId> relationsFrom;
 };
 
 // What the boxes may show beyond the rows' own text.
@@ -58,10 +60,11 @@ public:
         QRectF rect;
         qint32 generation;
         Role role;
-        QString name;  // surname and given name, a space between
-        QString birth; // "生 …" as typed, or empty
-        QString death; // "没 …" as typed, or empty
-        QString photo; // the photo's file in the photo folder (ChartPhotos::fileOf), or empty
+        QString name;     // surname and given name, a space between
+        QString relation; // the 続柄 to ChartOptions::relationsFrom ("伯父"), or empty
+        QString birth;    // "生 …" as typed, or empty
+        QString death;    // "没 …" as typed, or empty
+        QString photo;    // the photo's file in the photo folder (ChartPhotos::fileOf), or empty
     };
     struct Line {
         QLineF line;

@@ -65,9 +65,13 @@ void paintBox(QPainter& painter, const Drawing& drawing, const ChartLayout::Box&
         inner.setTop(inner.top() + style.photoHeight + style.photoGap);
     }
     painter.setPen(kInk);
+    const bool related = !box.relation.isEmpty();
     if (drawing.vertical) {
         const double nameLength = style.name.columnLength(box.name);
-        const double top = inner.top() + std::max(0.0, (inner.height() - nameLength) / 2);
+        const double relationLength =
+            related ? style.relationGap + style.relation.columnLength(box.relation) : 0;
+        const double top =
+            inner.top() + std::max(0.0, (inner.height() - nameLength - relationLength) / 2);
         // The columns, the name first on the right, stand in the middle of the box.
         double columns = style.name.em();
         for (const QString* date : {&box.birth, &box.death}) {
@@ -75,6 +79,10 @@ void paintBox(QPainter& painter, const Drawing& drawing, const ChartLayout::Box&
         }
         double x = inner.center().x() + columns / 2 - style.name.em() / 2;
         style.name.drawColumn(painter, QPointF(x, top), box.name);
+        if (related) {
+            style.relation.drawColumn(painter, QPointF(x, top + nameLength + style.relationGap),
+                                      box.relation);
+        }
         x -= style.name.em() / 2 + style.columnGap + style.date.em() / 2;
         for (const QString* date : {&box.birth, &box.death}) {
             if (!date->isEmpty()) {
@@ -86,6 +94,11 @@ void paintBox(QPainter& painter, const Drawing& drawing, const ChartLayout::Box&
     }
     style.name.drawLine(painter, inner.topLeft(), box.name);
     double y = inner.top() + style.name.em() + 4;
+    if (related) {
+        y += style.relationGap - 4;
+        style.relation.drawLine(painter, QPointF(inner.left(), y), box.relation);
+        y += style.relation.em() + 4;
+    }
     for (const QString* date : {&box.birth, &box.death}) {
         if (!date->isEmpty()) {
             style.date.drawLine(painter, QPointF(inner.left(), y), *date);

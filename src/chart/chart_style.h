@@ -12,12 +12,14 @@ inline constexpr double kPerMillimetre = 10.0;
 struct ChartStyle {
     ChartStyle();
 
-    ChartText name; // names, about 10 points at full size
-    ChartText date; // birth and death dates
-    ChartText mark; // references to a spouse's own family
+    ChartText name;     // names, about 10 points at full size
+    ChartText date;     // birth and death dates
+    ChartText mark;     // references to a spouse's own family
+    ChartText relation; // the 続柄 under a name, smaller than the name
 
     double padding = 12;      // between a box's edge and its text
     double columnGap = 6;     // between the name column and the date columns
+    double relationGap = 10;  // between a name and the 続柄 under it
     double spouseGap = 60;    // between the boxes of one couple
     double siblingGap = 40;   // between the families of brothers and sisters
     double cousinGap = 110;   // between the families of cousins and anyone further

@@ -265,6 +265,19 @@ std::optional<Relationship> marriageOfMarriage(const Kinship& kinship, PersonId 
 
 } // namespace
 
+std::optional<FamilyGraph::PersonId> relationBase(const FamilyGraph& graph,
+                                                  QStringView chosenCode) {
+    if (const auto chosen = chosenCode.isEmpty() ? std::nullopt : graph.byCode(chosenCode)) {
+        return chosen;
+    }
+    for (FamilyGraph::PersonId person : graph.personsInCodeOrder()) {
+        if (graph.kind(person) == FamilyGraph::Kind::MainLineage && !graph.parent(person)) {
+            return person;
+        }
+    }
+    return std::nullopt;
+}
+
 QString kindName(RelationKind kind) {
     switch (kind) {
     case RelationKind::Self:

@@ -18,6 +18,10 @@ enum class RelationKind {
     None,   // 親族外: distant blood, a former spouse's side, in-laws of in-laws, strangers
 };
 
+// The person relationships are seen from: the one of `chosenCode` when the family has them,
+// else the top person (the main-lineage person no code hangs above); none in an empty family.
+std::optional<FamilyGraph::PersonId> relationBase(const FamilyGraph& graph, QStringView chosenCode);
+
 // "本人", "血族", "姻族", "配偶者", "親族外".
 QString kindName(RelationKind kind);
 

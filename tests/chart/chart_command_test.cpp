@@ -99,6 +99,54 @@ TEST(ChartCommand, PhotosAndProtectionOnRequest) {
     }
 }
 
+TEST(ChartCommand, RelationshipsFromTheChosenPersonOnRequest) {
+    TempFamily temp;
+    // Grandfather, his sons 太郎 (the elder) and 次郎, and their children.
+    const auto families = chart_fixtures::smallFamilies();
+    const auto cousins = std::find_if(families.begin(), families.end(), [](const auto& family) {
+        return std::string(family.name) == "cousins";
+    });
+    ASSERT_NE(cousins, families.end());
+    const QString family = temp.writeRows(q("佐藤家.mdb"), cousins->rows);
+    for (const char* code : {"A01", "A0101", "A0102", "A010101"}) {
+        chart_fixtures::setColumn(family, q(code), Column::Sex, column_values::kMale);
+    }
+    chart_fixtures::setColumn(family, q("A010102"), Column::Sex, column_values::kFemale);
+    const struct {
+        QStringList options;
+        QStringList shown;
+        QStringList notShown;
+    } cases[] = {
+        {{}, {}, {q("本人"), q("父"), q("叔父"), q("祖父"), q("いとこ")}},
+        {{q("--relationship-from"), q("A010101")},
+         {q("本人"), q("父"), q("叔父"), q("祖父"), q("いとこ")},
+         {q("伯父")}},
+        // The same family seen from the younger son: his elder brother's children are his
+        // nephews and nieces.
+        {{q("--relationship-from"), q("A0102")},
+         {q("本人"), q("父"), q("兄"), q("甥"), q("姪")},
+         {q("叔父"), q("いとこ")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(temp.folder() + q("chart.svg"));
+        const Outcome outcome = runChart(
+            QStringList{q("佐藤家.mdb"), q("chart.svg"), q("--horizontal-names")} + c.options,
+            temp.folder());
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+        QFile svg(temp.folder() + q("chart.svg"));
+        ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(svg.readAll());
+        EXPECT_TRUE(text.contains(q("次郎")));
+        for (const QString& term : c.shown) {
+            EXPECT_TRUE(text.contains(q(">") + term + q("<"))) << term.toStdString();
+        }
+        for (const QString& term : c.notShown) {
+            EXPECT_FALSE(text.contains(q(">") + term + q("<"))) << term.toStdString();
+        }
+    }
+}
+
 TEST(ChartCommand, WrongRequestsAreRefusedWithAReason) {
     TempFamily temp;
     temp.writeRows(q("family.mdb"), chart_fixtures::smallFamilies()[1].rows);
@@ -118,6 +166,8 @@ TEST(ChartCommand, WrongRequestsAreRefusedWithAReason) {
         {{q("missing.mdb"), q("chart.pdf")}, 1, "missing.mdb"},
         {{q("foreign.mdb"), q("chart.pdf")}, 1, "家系図ファイルではありません"},
         {{q("family.mdb"), q("no/such/folder/chart.pdf")}, 1, "書き込めません"},
+        {{q("family.mdb"), q("chart.pdf"), q("--relationship-from"), q("A09")}, 2, "A09"},
+        {{q("family.mdb"), q("chart.pdf"), q("--relationship-from")}, 2, "relationship-from"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

@@ -2,6 +2,7 @@
 #include "chart/chart_photos.h"
 #include "chart/chart_text.h"
 #include "chart_fixtures.h"
+#include "family/relationship.h"
 #include "family_generator.h"
 #include "store/lineage_codes.h"
 
@@ -38,50 +39,120 @@ TEST(ChartLayout, SmallFamiliesKeepTheChartRules) {
         const QStringList withPhoto = chart_fixtures::givePhotos(path, folder, QSize(640, 480));
         const auto photos = std::make_shared<ChartPhotos>(folder);
         const OpenedFamily opened(path);
+        const auto top = family::relationBase(opened.graph, QString());
         for (const bool vertical : {true, false}) {
             for (const bool rightToLeft : {true, false}) {
                 for (const bool photographs : {false, true}) {
-                    SCOPED_TRACE(std::string(family.name) +
-                                 (vertical ? ", vertical" : ", horizontal") +
-                                 (rightToLeft ? ", right to left" : ", left to right") +
-                                 (photographs ? ", photos" : ""));
-                    ChartOptions options;
-                    options.verticalNames = vertical;
-                    options.siblingsRightToLeft = rightToLeft;
-                    ChartContent content;
-                    content.photos = photographs ? photos : nullptr;
-                    const ChartLayout layout =
-                        ChartLayout::build(opened.graph, options, style(), content);
-                    expectChartRules(layout, opened.graph);
-                    // The photo's frame fits in its box above the text, whose room is kept.
-                    const ChartStyle& measures = layout.style();
-                    for (const ChartLayout::Box& box : layout.boxes()) {
-                        const bool expected =
-                            photographs && withPhoto.contains(opened.graph.code(box.person));
-                        EXPECT_EQ(!box.photo.isEmpty(), expected) << box.name.toStdString();
-                        if (expected) {
-                            EXPECT_GE(box.rect.width(), measures.photoWidth + 2 * measures.padding);
-                            const double text = vertical ? measures.name.columnLength(box.name)
-                                                         : measures.name.em();
-                            EXPECT_GE(box.rect.height(), measures.photoHeight + measures.photoGap +
-                                                             text + 2 * measures.padding);
+                    for (const bool relations : {false, true}) {
+                        SCOPED_TRACE(std::string(family.name) +
+                                     (vertical ? ", vertical" : ", horizontal") +
+                                     (rightToLeft ? ", right to left" : ", left to right") +
+                                     (photographs ? ", photos" : "") + (relations ? ", 続柄" : ""));
+                        ChartOptions options;
+                        options.verticalNames = vertical;
+                        options.siblingsRightToLeft = rightToLeft;
+                        if (relations) {
+                            options.relationsFrom = top;
                         }
+                        ChartContent content;
+                        content.photos = photographs ? photos : nullptr;
+                        const ChartLayout layout =
+                            ChartLayout::build(opened.graph, options, style(), content);
+                        expectChartRules(layout, opened.graph);
+                        // The photo's frame fits in its box above the text, whose room is kept.
+                        const ChartStyle& measures = layout.style();
+                        for (const ChartLayout::Box& box : layout.boxes()) {
+                            const bool expected =
+                                photographs && withPhoto.contains(opened.graph.code(box.person));
+                            EXPECT_EQ(!box.photo.isEmpty(), expected) << box.name.toStdString();
+                            if (expected) {
+                                EXPECT_GE(box.rect.width(),
+                                          measures.photoWidth + 2 * measures.padding);
+                                const double text = vertical ? measures.name.columnLength(box.name)
+                                                             : measures.name.em();
+                                EXPECT_GE(box.rect.height(), measures.photoHeight +
+                                                                 measures.photoGap + text +
+                                                                 2 * measures.padding);
+                            }
+                        }
+                        // Every box of this family's kin names the 続柄, in the room it was given
+                        // under the name; the top person is 本人.
+                        for (const ChartLayout::Box& box : layout.boxes()) {
+                            EXPECT_EQ(box.relation.isEmpty(), !relations) << box.name.toStdString();
+                            if (box.relation.isEmpty()) {
+                                continue;
+                            }
+                            EXPECT_EQ(box.relation == q("本人"), box.person == *top)
+                                << box.name.toStdString();
+                            const double photo =
+                                box.photo.isEmpty() ? 0 : measures.photoHeight + measures.photoGap;
+                            const double under =
+                                measures.relationGap + 2 * measures.padding + photo;
+                            if (vertical) {
+                                EXPECT_GE(box.rect.height(),
+                                          measures.name.columnLength(box.name) +
+                                              measures.relation.columnLength(box.relation) + under);
+                            } else {
+                                EXPECT_GE(box.rect.width(),
+                                          measures.relation.lineWidth(box.relation) +
+                                              2 * measures.padding);
+                                EXPECT_GE(box.rect.height(),
+                                          measures.name.em() + measures.relation.em() + under);
+                            }
+                        }
+                        // Everyone of the main lineage is shown once as themselves, and the spouses
+                        // of each beside them.
+                        qsizetype lineage = 0;
+                        for (const ChartLayout::Box& box : layout.boxes()) {
+                            lineage += box.role == ChartLayout::Role::Lineage ? 1 : 0;
+                        }
+                        qsizetype expected = 0;
+                        for (const FamilyGraph::PersonId person :
+                             opened.graph.personsInCodeOrder()) {
+                            expected += opened.graph.kind(person) == FamilyGraph::Kind::MainLineage;
+                        }
+                        EXPECT_EQ(lineage, expected);
                     }
-                    // Everyone of the main lineage is shown once as themselves, and the spouses
-                    // of each beside them.
-                    qsizetype lineage = 0;
-                    for (const ChartLayout::Box& box : layout.boxes()) {
-                        lineage += box.role == ChartLayout::Role::Lineage ? 1 : 0;
-                    }
-                    qsizetype expected = 0;
-                    for (const FamilyGraph::PersonId person : opened.graph.personsInCodeOrder()) {
-                        expected += opened.graph.kind(person) == FamilyGraph::Kind::MainLineage;
-                    }
-                    EXPECT_EQ(lineage, expected);
                 }
             }
         }
     }
+}
+
+TEST(ChartLayout, RelationsAreNamedForKinOnly) {
+    TempFamily temp;
+    const auto families = chart_fixtures::smallFamilies();
+    const auto twoWives = std::find_if(families.begin(), families.end(), [](const auto& family) {
+        return std::string(family.name) == "two wives with children";
+    });
+    ASSERT_NE(twoWives, families.end());
+    const QString path = temp.writeRows(q("two.mdb"), twoWives->rows);
+    const QString first = chart_fixtures::spouseOf(q("A01"), 1);
+    const QString second = chart_fixtures::spouseOf(q("A01"), 2);
+    for (const QString& wife : {first, second}) {
+        chart_fixtures::setColumn(path, wife, Column::Sex, column_values::kFemale);
+    }
+    chart_fixtures::setColumn(path, q("A01"), Column::Sex, column_values::kMale);
+    const OpenedFamily opened(path);
+    ChartOptions options;
+    options.relationsFrom = opened.graph.byCode(first);
+    const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+    // Seen from the first wife: her husband, his children by either wife (her stepchildren
+    // are in-laws), but her husband's other wife is no kin of hers and her box names nothing.
+    EXPECT_EQ(boxNamed(layout, q("田中 梅"))->relation, q("本人"));
+    EXPECT_EQ(boxNamed(layout, q("佐藤 一郎"))->relation, q("夫"));
+    EXPECT_TRUE(boxNamed(layout, q("山本 桜"))->relation.isEmpty());
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        if (box.name.startsWith(q("佐藤 子"))) {
+            EXPECT_FALSE(box.relation.isEmpty()) << box.name.toStdString();
+        }
+    }
+    // The no-kin box is as high as without the option; the others grew.
+    const ChartLayout plain = ChartLayout::build(opened.graph, ChartOptions{}, style());
+    EXPECT_EQ(boxNamed(plain, q("山本 桜"))->rect.height(),
+              boxNamed(layout, q("山本 桜"))->rect.height());
+    EXPECT_LT(boxNamed(plain, q("佐藤 子1"))->rect.height(),
+              boxNamed(layout, q("佐藤 子1"))->rect.height());
 }
 
 TEST(ChartLayout, SpousesStandBesideThePersonInSlotOrder) {

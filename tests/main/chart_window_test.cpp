@@ -250,6 +250,41 @@ TEST_F(ChartWindowFlow, PhotosAndProtectionFollowTheirChecks) {
     saveScreenshot(chartWindow(), q("chart_window_protected"));
 }
 
+TEST_F(ChartWindowFlow, RelationshipsAreSeenFromTheTooltipsBasePerson) {
+    openChart();
+    chartWindow()->resize(1366, 768);
+    const auto relationOf = [this](const char* name) { return box(name)->relation; };
+    EXPECT_TRUE(relationOf("佐藤 一郎").isEmpty());
+
+    // Off at first; then seen from the top person (A01, not drawn here), as the trees'
+    // tooltips are.
+    trigger("ShowRelationships");
+    EXPECT_EQ(relationOf("佐藤 一郎"), q("子"));
+    EXPECT_EQ(relationOf("佐藤 𠮷男"), q("孫"));
+    EXPECT_FALSE(relationOf("田中 梅子").isEmpty());
+    const double plainHeight = [this] {
+        trigger("ShowRelationships");
+        const double height = box("佐藤 一郎")->rect.height();
+        trigger("ShowRelationships");
+        return height;
+    }();
+    EXPECT_GT(box("佐藤 一郎")->rect.height(), plainHeight);
+    view()->fitToView();
+    saveScreenshot(chartWindow(), q("chart_window_relationships"));
+
+    // "この人から見た続柄" on 𠮷男 in the main window moves the chart's base too.
+    clickNode(0, "A010101");
+    find<QAction>(q("RelationshipBase"))->trigger();
+    EXPECT_EQ(relationOf("佐藤 𠮷男"), q("本人"));
+    EXPECT_TRUE(relationOf("佐藤 一郎") == q("父") || relationOf("佐藤 一郎") == q("親"))
+        << relationOf("佐藤 一郎").toStdString();
+    EXPECT_FALSE(relationOf("佐藤 二郎").isEmpty());
+    EXPECT_TRUE(chartWindow()->findChild<QLabel*>(q("ChartCaption"))->text().contains(q("𠮷男")));
+    trigger("VerticalNames");
+    view()->fitToView();
+    saveScreenshot(chartWindow(), q("chart_window_relationships_horizontal"));
+}
+
 QPalette darkPalette() {
     QPalette dark;
     const QColor window(45, 45, 48);
@@ -340,7 +375,8 @@ TEST_F(ChartWindowFlow, ReadsAtLaptopSizeInADarkPalette) {
     saveScreenshot(chartWindow(), q("chart_window_dark_horizontal_photos"));
     // Every switch of the toolbar can be seen whole at this width.
     auto* toolbar = chartWindow()->findChild<QToolBar*>(q("ChartToolBar"));
-    for (const char* name : {"ShowPhotos", "ProtectLiving", "SaveChart", "PrintChart"}) {
+    for (const char* name :
+         {"ShowPhotos", "ShowRelationships", "ProtectLiving", "SaveChart", "PrintChart"}) {
         QWidget* button = toolbar->widgetForAction(chartWindow()->findChild<QAction*>(q(name)));
         ASSERT_NE(button, nullptr) << name;
         EXPECT_TRUE(button->isVisible()) << name;

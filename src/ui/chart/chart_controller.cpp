@@ -4,6 +4,7 @@
 #include "chart/chart_photos.h"
 #include "chart/chart_privacy.h"
 #include "family/privacy_settings.h"
+#include "family/relationship.h"
 #include "store/app_state.h"
 #include "store/records.h"
 #include "tree/family_trees.h"
@@ -99,6 +100,13 @@ void ChartController::open() {
     window_->view().fitToView();
 }
 
+void ChartController::setRelationBase(const QString& code) {
+    relationBaseCode_ = code;
+    if (window_->isVisible() && window_->showRelationships()) {
+        refresh(true);
+    }
+}
+
 void ChartController::refreshSoon() {
     // One command rebuilds both trees: the chart is laid out once, after it.
     if (refreshPending_ || !window_->isVisible()) {
@@ -126,6 +134,9 @@ void ChartController::refresh(bool force) {
     options.verticalNames = window_->verticalNames();
     options.siblingsRightToLeft = window_->siblingsRightToLeft();
     options.showDates = window_->showDates();
+    if (window_->showRelationships()) {
+        options.relationsFrom = family::relationBase(graph, relationBaseCode_);
+    }
     ChartContent content;
     std::optional<ChartPrivacy> privacy;
     if (window_->protectLiving()) {
@@ -152,7 +163,14 @@ void ChartController::refresh(bool force) {
     } else if (options.root == ChartOptions::Root::SpouseFamily) {
         caption = QStringLiteral("配偶者の家族 (%1)").arg(options.familyKey);
     }
-    window_->setCaption(QStringLiteral("%1　%2 人").arg(caption).arg(layout_->boxes().size()));
+    caption = QStringLiteral("%1　%2 人").arg(caption).arg(layout_->boxes().size());
+    if (options.relationsFrom) {
+        const auto base = graph.row(*options.relationsFrom);
+        caption += QStringLiteral("　続柄は %1 %2 から見て")
+                       .arg(base.text(Column::Surname).toString(),
+                            base.text(Column::GivenName).toString());
+    }
+    window_->setCaption(caption);
     window_->view().setChart(layout_);
 }
 

@@ -30,6 +30,9 @@ public:
     // Lays the open family out and shows the window.
     void open();
     ChartWindow& window() { return *window_; }
+    // The person whose 続柄 the boxes name, as the main window's tooltips see from; an empty
+    // code is the top person.
+    void setRelationBase(const QString& code);
 
 Q_SIGNALS:
     // Show this person in the trees and tables, as a search result is shown.
@@ -57,6 +60,7 @@ private:
     std::shared_ptr<const ChartStyle> style_;
     // Kept from one drawing to the next, so that each photo is decoded once.
     std::shared_ptr<ChartPhotos> photos_;
+    QString relationBaseCode_;
     std::optional<ChartPaper> savePaper_; // none: a PDF of one page
     ChartPaper printPaper_{QPageSize::A3, false, 1};
     std::shared_ptr<const ChartLayout> layout_;

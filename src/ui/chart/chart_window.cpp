@@ -50,16 +50,21 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
                            QStringLiteral("生年月日と没年月日を入力どおりに添える"));
     photos_ = addToolAction(QStringLiteral("写真"), QStringLiteral("ShowPhotos"),
                             QStringLiteral("写真フォルダーにある本人の写真を枠に入れる"));
+    relations_ = addToolAction(
+        QStringLiteral("続柄"), QStringLiteral("ShowRelationships"),
+        QStringLiteral("各人の枠に、続柄の基準の人（「この人から見た続柄」で選んだ人、"
+                       "選んでいなければ最上位の人）から見た続柄を添える"));
     // Off at first: a chart printed at home shows everyone as entered.
     protectLiving_ =
         addToolAction(QStringLiteral("存命者を保護"), QStringLiteral("ProtectLiving"),
                       QStringLiteral("存命と思われる人の生没年月日と写真を表示・保存・印刷しない"));
-    for (QAction* option : {vertical_, rightToLeft_, dates_, photos_, protectLiving_}) {
+    for (QAction* option : {vertical_, rightToLeft_, dates_, photos_, relations_, protectLiving_}) {
         option->setCheckable(true);
-        option->setChecked(option != photos_ && option != protectLiving_);
+        option->setChecked(option != photos_ && option != relations_ && option != protectLiving_);
         toolbar->addAction(option);
         connect(option, &QAction::toggled, this, &ChartWindow::styleChanged);
     }
+    toolbar->widgetForAction(relations_)->setAccessibleName(QStringLiteral("続柄を表示"));
     toolbar->addSeparator();
     QAction* save = addToolAction(QStringLiteral("保存..."), QStringLiteral("SaveChart"),
                                   QStringLiteral("家系図を PDF・SVG・PNG のファイルに保存する"));
@@ -111,6 +116,10 @@ bool ChartWindow::showDates() const {
 
 bool ChartWindow::showPhotos() const {
     return photos_->isChecked();
+}
+
+bool ChartWindow::showRelationships() const {
+    return relations_->isChecked();
 }
 
 bool ChartWindow::protectLiving() const {

@@ -22,6 +22,8 @@ public:
     bool showDates() const;
     // Whether the persons' photos stand in their boxes.
     bool showPhotos() const;
+    // Whether each box names the person's 続柄 to the base person.
+    bool showRelationships() const;
     // Whether the persons presumed living are shown without dates and photo (存命者を保護).
     bool protectLiving() const;
     // The line under the toolbar saying what the chart shows.
@@ -42,6 +44,7 @@ private:
     QAction* rightToLeft_;
     QAction* dates_;
     QAction* photos_;
+    QAction* relations_;
     QAction* protectLiving_;
     QLabel* caption_;
 };

@@ -49,18 +49,23 @@ RelationshipController::RelationshipController(QWidget& window,
 
     baseAction_->setObjectName(QStringLiteral("RelationshipBase"));
     baseAction_->setToolTip(QStringLiteral("選んだ人から見た続柄をツリーのヒントに表示する"));
-    connect(baseAction_, &QAction::triggered, this, [this] { tooltips_->setBase(currentCode_()); });
+    connect(baseAction_, &QAction::triggered, this, [this] { setBase(currentCode_()); });
     for (QAbstractItemView* tree : trees) {
         tooltips_->attach(tree);
     }
+}
+
+void RelationshipController::setBase(const QString& code) {
+    tooltips_->setBase(code);
+    Q_EMIT baseChanged(code);
 }
 
 void RelationshipController::openWindow() {
     if (relationshipWindow_ == nullptr) {
         relationshipWindow_ = new RelationshipWindow(rows_, &window_);
         // The person looked at from in the window is the one the trees' tooltips see from.
-        connect(relationshipWindow_, &RelationshipWindow::baseChosen, tooltips_,
-                &RelationshipTooltips::setBase);
+        connect(relationshipWindow_, &RelationshipWindow::baseChosen, this,
+                &RelationshipController::setBase);
     }
     relationshipWindow_->show();
     relationshipWindow_->raise();

@@ -29,7 +29,13 @@ public:
     QAction* baseAction() const { return baseAction_; }
     void openWindow();
 
+Q_SIGNALS:
+    // The user chose the base person of the tooltips; an empty code is the top person.
+    void baseChanged(const QString& code);
+
 private:
+    void setBase(const QString& code);
+
     QWidget& window_;
     std::function<const Records*()> rows_;
     std::function<QString()> currentCode_;

@@ -9,16 +9,6 @@
 
 namespace {
 
-// The top person: the main-lineage person no code hangs above.
-std::optional<FamilyGraph::PersonId> topPerson(const FamilyGraph& graph) {
-    for (FamilyGraph::PersonId person : graph.personsInCodeOrder()) {
-        if (graph.kind(person) == FamilyGraph::Kind::MainLineage && !graph.parent(person)) {
-            return person;
-        }
-    }
-    return std::nullopt;
-}
-
 QString nameOf(const FamilyGraph& graph, FamilyGraph::PersonId person) {
     const Records::RowView row = graph.row(person);
     return row.text(Column::Surname).toString() + QLatin1Char(' ') +
@@ -84,11 +74,7 @@ QString RelationshipTooltips::tooltipFor(const QString& code) {
     const Kinship& kinship = kinship_.of(*records);
     const FamilyGraph& graph = kinship.graph();
     const std::optional<FamilyGraph::PersonId> person = graph.byCode(code);
-    std::optional<FamilyGraph::PersonId> base =
-        baseCode_.isEmpty() ? std::nullopt : graph.byCode(baseCode_);
-    if (!base) {
-        base = topPerson(graph);
-    }
+    const std::optional<FamilyGraph::PersonId> base = family::relationBase(graph, baseCode_);
     if (!person) {
         return {};
     }

@@ -236,10 +236,13 @@ void MainWindow::connectCommands() {
     // Its action "FactsQuickEntry" is found by the menu bar.
     new FactsEntryController(services_, *trees_, *selection_, *this, this);
     new UndoController(state_, services_, *trees_, *selection_, *this, *toolbar_, this);
-    new RelationshipController(
+    auto* relationships = new RelationshipController(
         *this, [this] { return static_cast<const Records*>(records()); }, *toolbar_,
         {treeViews_[0], treeViews_[1]}, LineageTreeModel::KeyRole,
         [this] { return state_.currentCode; });
+    // The chart names 続柄 from the person the tooltips see from.
+    connect(relationships, &RelationshipController::baseChanged, chart,
+            &ChartController::setRelationBase);
     connect(toolbarCommands_, &ToolbarCommands::printRequested, print_,
             &PrintController::openTreePrint);
     connect(print_, &PrintController::treeCaptionsShown, this, [this](bool shown) {
