@@ -1,8 +1,8 @@
 // chart_bench [N…]: for realistic generated families of N rows (default 1,000, 10,000 and
 // 40,000, the last showing some 10,000 persons), prints how long the family graph, the chart
-// layout and each output take, and the peak memory. Also paints screen-sized views of the
-// chart (1366×768 at full size) at places across it, as a window panning over it would, and
-// prints the slowest.
+// layout (also with each box's 続柄 from the top person) and each output take, and the peak
+// memory. Also paints screen-sized views of the chart (1366×768 at full size) at places across
+// it, as a window panning over it would, and prints the slowest.
 //
 // chart_bench --pdf N: only reads, lays out and writes the tiled A3 PDF of an N-row family,
 // so that the process's peak memory (/usr/bin/time -v) is that of a printout alone.
@@ -18,6 +18,7 @@
 #include "chart/chart_painter.h"
 #include "chart/chart_photos.h"
 #include "family/family_graph.h"
+#include "family/relationship.h"
 #include "family_generator.h"
 #include "store/family_file.h"
 #include "store/records.h"
@@ -124,11 +125,17 @@ void measure(int rows, const QDir& folder) {
     chart_output::write(layout, folder.filePath(QStringLiteral("chart.png")), std::nullopt);
     const double pngTime = seconds(timer);
     const TilePlan plan = chart_output::planSheets(layout, a3);
+    ChartOptions related;
+    related.relationsFrom = family::relationBase(graph, QString());
+    timer.restart();
+    ChartLayout::build(graph, related, std::make_shared<ChartStyle>());
+    const double relatedTime = seconds(timer);
 
     const QRectF bounds = layout.bounds();
     std::printf("%6d rows: %zu boxes, chart %.1f × %.1f m\n", rows, layout.boxes().size(),
                 bounds.width() / 10000, bounds.height() / 10000);
-    std::printf("  read %.3f s, graph %.3f s, layout %.3f s\n", read, graphTime, layoutTime);
+    std::printf("  read %.3f s, graph %.3f s, layout %.3f s, with 続柄 %.3f s\n", read, graphTime,
+                layoutTime, relatedTime);
     std::printf("  layout + one-page PDF %.3f s (PDF %.3f s, %.1f MB)\n", layoutTime + pdfTime,
                 pdfTime, QFileInfo(folder.filePath(QStringLiteral("one.pdf"))).size() / 1e6);
     std::printf("  layout + tiled A3 PDF %.3f s: %d of %d sheets printed (%.1f MB)\n",
