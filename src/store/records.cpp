@@ -822,6 +822,10 @@ QStringView Records::RowView::text(Column column) const {
     return records_.rows_[static_cast<std::size_t>(index_)].view(static_cast<int>(column));
 }
 
+QVariant Records::RowView::value(Column column) const {
+    return records_.rows_[static_cast<std::size_t>(index_)].value(static_cast<int>(column));
+}
+
 bool Records::RowView::isNull(Column column) const {
     return records_.rows_[static_cast<std::size_t>(index_)].isNull(static_cast<int>(column));
 }

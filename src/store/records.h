@@ -95,6 +95,8 @@ public:
         // The column's stored text (a number's digits); empty for null.
         QStringView text(Column column) const;
         bool isNull(Column column) const;
+        // The stored value with its type (null, text, integer or real), as field() reads it.
+        QVariant value(Column column) const;
         // Where the row stands among the rows kept; valid while revision() stays the same.
         qsizetype index() const { return index_; }
 

@@ -188,10 +188,13 @@ SheetRow headerRow(const QString& familyName) {
 // What the privacy filter lets out of the cursor's current row; everything without one.
 class ShownRow {
 public:
-    ShownRow(const Records& records, const family::PrivacyFilter* privacy)
-        : records_(records), privacy_(privacy) {
+    ShownRow(const Records::RowView& row, const family::PrivacyFilter* privacy)
+        : row_(row), privacy_(privacy) {
         if (privacy != nullptr) {
-            person_ = privacy->kinship().graph().byCode(records.text(Column::Code));
+            person_ = privacy->kinship().graph().byCode(row.text(Column::Code));
+            if (person_ && *person_ != row.rowId()) {
+                person_.reset(); // a later row holding an earlier row's code
+            }
         }
     }
 
@@ -200,7 +203,7 @@ public:
     // The stored value as typed, or the text the filter shows instead. A row the graph does
     // not know by its code (none, or one a row before it holds) shows no personal details.
     QVariant field(Column column) const {
-        const QVariant stored = records_.field(column);
+        const QVariant stored = row_.value(column);
         if (privacy_ == nullptr || !privacy_->options().protectLiving) {
             return stored;
         }
@@ -224,7 +227,7 @@ private:
                column == Column::DivorceDate;
     }
 
-    const Records& records_;
+    const Records::RowView& row_;
     const family::PrivacyFilter* privacy_;
     std::optional<FamilyGraph::PersonId> person_;
 };
@@ -275,16 +278,30 @@ std::optional<int> writeSheet(Records& records, const QString& path, const QStri
     lxw_row_t index = 0;
     int read = 0;
     ProgressTicker ticker(progressPart(progress, 0, kRowsShare), records.rowCount());
-    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
-        const ShownRow shown(records, privacy);
+    // The rows in the order the cursor's source gives them; the cursor stays where it is.
+    std::optional<int> failure;
+    const auto writeRow = [&](const Records::RowView& row) {
+        if (failure) {
+            return;
+        }
+        const ShownRow shown(row, privacy);
         if (shown.leftOut()) {
             ++outcome.leftOutRows;
         } else if (!writer.write(++index, personRow(shown))) {
-            return errno;
+            failure = errno;
+            return;
         }
         if (!ticker.tick(++read)) {
             throw WorkCancelled();
         }
+    };
+    if (records.sourceName() == Records::kCodeOrderSource) {
+        records.forEachRowInCodeOrder(writeRow);
+    } else {
+        records.forEachRow(writeRow);
+    }
+    if (failure) {
+        return failure;
     }
     // The library does not check its writes of the rows into its temporary file.
     if (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile) != 0) {
