@@ -1,12 +1,17 @@
 #include "support/screenshot.h"
+#include "tree/grid_rows.h"
+#include "tree/person_grid_model.h"
 #include "ui/commands/entry_panel.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,6 +201,122 @@ TEST_F(EntryPanelTest, PhotoFrameShowsThePictureScaledAndReportsDoubleClicks) {
     panel.setPhoto(QImage());
     EXPECT_TRUE(panel.photo().isNull());
     EXPECT_TRUE(frame->pixmap().isNull());
+}
+
+// A spouse (column 2) whose parent has two spouses: every fact applies to her.
+fact_rows::FactContext spouseWithParents() {
+    fact_rows::FactContext context;
+    context.marriage = true;
+    context.otherParent = true;
+    context.parentSpouses = {{1, QStringLiteral("花子")}, {2, QStringLiteral("桜")}};
+    return context;
+}
+
+void choose(QComboBox* box, const char* shown) {
+    const int index = box->findText(QString::fromUtf8(shown));
+    ASSERT_GE(index, 0) << shown;
+    box->setCurrentIndex(index);
+}
+
+TEST_F(EntryPanelTest, FactsAsTheUserSetsThemBecomeTheTextsStoredOrAreRefused) {
+    constexpr int kColumn = 2;
+    struct Case {
+        const char* what;
+        Column column;
+        const char* before; // what the cell held
+        std::function<void()> edit;
+        const char* stored;  // nullptr: refused, and the cell keeps `before`
+        const char* refusal; // the start of the refusal
+    };
+    const auto type = [this](const char* name, const char* text) {
+        return [this, name, text] {
+            control<QLineEdit>(QString::fromLatin1(name))->setText(QString::fromUtf8(text));
+        };
+    };
+    const auto pick = [this](const char* name, const char* shown) {
+        return
+            [this, name, shown] { choose(control<QComboBox>(QString::fromLatin1(name)), shown); };
+    };
+    const auto tick = [this](bool adopted) {
+        return [this, adopted] {
+            control<QCheckBox>(QStringLiteral("Check_Adopted"))->setChecked(adopted);
+        };
+    };
+    const Case cases[] = {
+        {"sex chosen", Column::Sex, "", pick("Combo_Sex", "女"), "女", nullptr},
+        {"sex unknown again", Column::Sex, "男", pick("Combo_Sex", "不明"), "", nullptr},
+        {"katakana reading", Column::SurnameReading, "", type("Text_SurnameReading", "サトウ"),
+         "さとう", nullptr},
+        {"half-width reading", Column::GivenNameReading, "", type("Text_GivenNameReading", "ｼﾞﾛｳ"),
+         "じろう", nullptr},
+        {"latin reading", Column::GivenNameReading, "じろう", type("Text_GivenNameReading", "jiro"),
+         nullptr, "名よみは、ひらがなかカタカナで"},
+        {"kanji reading", Column::SurnameReading, "", type("Text_SurnameReading", "佐藤"), nullptr,
+         "姓よみは、"},
+        {"adopted", Column::Adopted, "", tick(true), "1", nullptr},
+        {"not adopted", Column::Adopted, "1", tick(false), "", nullptr},
+        {"other parent by name", Column::OtherParentSlot, "",
+         pick("Combo_OtherParent", "桜（配偶者2）"), "2", nullptr},
+        {"other parent unknown", Column::OtherParentSlot, "1", pick("Combo_OtherParent", "不明"),
+         "", nullptr},
+        {"marriage date as typed", Column::MarriageDate, "", type("Text_MarriageDate", "S45.3.12"),
+         "S45.3.12", nullptr},
+        {"a divorce date that is no date is kept", Column::DivorceDate, "",
+         type("Text_DivorceDate", "昭和の終わり頃"), "昭和の終わり頃", nullptr},
+        {"private", Column::Disclosure, "", pick("Combo_Disclosure", "非公開"), "非公開", nullptr},
+        {"automatic written as another program did", Column::Disclosure, "自動",
+         pick("Combo_Disclosure", "自動"), "自動", nullptr},
+        {"an unknown mark is kept", Column::Sex, "M", [] {}, "M", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PersonGridModel grid;
+        const int row = *grid_row::factRow(c.column);
+        grid.setText(row, kColumn, QString::fromUtf8(c.before));
+        panel.showFacts(grid, kColumn, spouseWithParents());
+        c.edit();
+        const QString refusal = panel.foldReadings();
+        if (c.stored == nullptr) {
+            EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+            EXPECT_EQ(grid.text(row, kColumn), QString::fromUtf8(c.before));
+            continue;
+        }
+        EXPECT_EQ(refusal, QString());
+        panel.putFacts(grid, kColumn);
+        EXPECT_EQ(grid.text(row, kColumn), QString::fromUtf8(c.stored));
+        EXPECT_EQ(grid.isEdited(row, kColumn), qstrcmp(c.before, c.stored) != 0);
+        // Nothing else of the column counts as edited.
+        for (int other = grid_row::kFirstFact; other <= grid_row::kLastFact; ++other) {
+            if (other != row) {
+                EXPECT_FALSE(grid.isEdited(other, kColumn)) << other;
+            }
+        }
+    }
+}
+
+TEST_F(EntryPanelTest, FactsThatDoNotApplyCannotBeSetAndAreNotWritten) {
+    PersonGridModel grid;
+    fact_rows::FactContext topPerson; // no parent, no marriage
+    panel.show();
+    panel.showFacts(grid, 1, topPerson);
+    for (const char* name : {"Text_MarriageDate", "Text_DivorceDate", "Combo_OtherParent"}) {
+        EXPECT_FALSE(control<QWidget>(QString::fromLatin1(name))->isEnabled()) << name;
+    }
+    EXPECT_TRUE(control<QWidget>(QStringLiteral("Combo_Sex"))->isEnabled());
+    RowValues values;
+    control<QLineEdit>(QStringLiteral("Text_SurnameReading"))->setText(QStringLiteral("やまだ"));
+    panel.putFacts(values);
+    EXPECT_EQ(values[static_cast<size_t>(Column::SurnameReading)], QStringLiteral("やまだ"));
+    EXPECT_TRUE(values[static_cast<size_t>(Column::MarriageDate)].isNull());
+    EXPECT_TRUE(values[static_cast<size_t>(Column::Sex)].isNull()) << "不明 stores nothing";
+
+    // An older family's file has no place for them at all.
+    fact_rows::FactContext older = spouseWithParents();
+    older.stored = false;
+    panel.showFacts(grid, 2, older);
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("Combo_Sex"))->isEnabled());
+    panel.putFacts(grid, 2);
+    EXPECT_FALSE(grid.isEdited(grid_row::kSex, 2));
 }
 
 TEST_F(EntryPanelTest, Screenshot) {

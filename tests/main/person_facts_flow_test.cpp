@@ -1,12 +1,17 @@
 // The person facts as the user meets them: the one notice when an older family is brought
-// to the current form, and the dates of the details tables.
+// to the current form, the dates of the details tables, and the facts shown, entered and
+// saved through the details tables, the entry panel and the registration screen.
 #include "support/screenshot.h"
 #include "tree/grid_rows.h"
 #include "window_harness.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QPalette>
+#include <QRegularExpression>
+#include <QToolBar>
 
 namespace {
 
@@ -78,6 +83,220 @@ TEST_F(PersonFactsFlow, DetailsTableMarksADateThatCannotBeInLightAndDarkPalettes
         QFile::remove(path);
     }
     QApplication::setPalette(original);
+}
+
+// 一郎 (A0101) married 花子 in 1970; his father (the top person) married 梅 and 桜.
+class PersonFactsEditing : public WindowHarness {
+protected:
+    void SetUp() override {
+        openFamily([](FamilyFile& file) {
+            file.execute(
+                q("UPDATE \"登録\" SET \"連帯者(1)\" = 'BA01_010101', \"連帯者(1)名\" = '梅', "
+                  "\"連帯者(2)\" = 'CA01_010101', \"連帯者(2)名\" = '桜' "
+                  "WHERE \"当事者\" = 'A01'"));
+            insertPerson(file, "BA01_010101", "松田", "梅", q("A01"), q("-"));
+            insertPerson(file, "CA01_010101", "竹内", "桜", q("A01"), q("-"));
+            insertPerson(file, "A0101", "佐藤", "一郎", q("BA0101_010101"), q("花子"));
+            insertPerson(file, "BA0101_01", "先々代", nullptr);
+            insertPerson(file, "BA0101_0101", "先代", nullptr);
+            insertPerson(file, "BA0101_010101", "佐藤", "花子", q("A0101"), q("一郎"), {}, {},
+                         q("鈴木"));
+            file.execute(q("UPDATE \"登録\" SET \"婚姻年月日\" = 'S45.3.12' "
+                           "WHERE \"当事者\" = 'BA0101_010101'"));
+        });
+        window->resize(1366, 768);
+    }
+    void TearDown() override {
+        WindowHarness::TearDown();
+        QApplication::setPalette(lightPalette);
+    }
+
+    static QPalette darkPalette() {
+        QPalette dark;
+        const QColor window(45, 45, 48);
+        const QColor base(30, 30, 30);
+        const QColor text(230, 230, 230);
+        dark.setColor(QPalette::Window, window);
+        dark.setColor(QPalette::WindowText, text);
+        dark.setColor(QPalette::Base, base);
+        dark.setColor(QPalette::AlternateBase, window);
+        dark.setColor(QPalette::Text, text);
+        dark.setColor(QPalette::Button, window);
+        dark.setColor(QPalette::ButtonText, text);
+        dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        return dark;
+    }
+
+    void choose(const char* box, const char* shown) {
+        auto* combo = find<QComboBox>(q(box));
+        const int index = combo->findText(q(shown));
+        ASSERT_GE(index, 0) << shown;
+        combo->setCurrentIndex(index);
+    }
+    void typeInto(const char* box, const char* text) {
+        auto* edit = find<QLineEdit>(q(box));
+        edit->clear();
+        gui::type(edit, q(text));
+    }
+    QString shown(int t, int row, int column) {
+        return details(t).indexAt(row, column).data(Qt::DisplayRole).toString();
+    }
+    // The facts' rows of the details table in view, as a user scrolls to them.
+    void showFactRows(int t) { table(t)->scrollTo(details(t).indexAt(grid_row::kLastFact, 1)); }
+
+    const QPalette lightPalette = QApplication::palette();
+};
+
+TEST_F(PersonFactsEditing, TheFactsAreEditedThroughThePanelAndSavedAsOneStepThatUndoTakesBack) {
+    clickNode(0, "A0101");
+    // Rows of no use to him are greyed and open nothing; his wife's column has her marriage.
+    EXPECT_FALSE(details(0).isCellEnabled(grid_row::kMarriage, 1));
+    EXPECT_EQ(shown(0, grid_row::kMarriage, 2), q("S45.3.12"));
+    EXPECT_EQ(details(0).toolTip(grid_row::kMarriage, 2), q("S45.3.12（1970）"));
+    doubleClickCell(0, grid_row::kMarriage, 1);
+    EXPECT_FALSE(panel()->isVisible());
+
+    doubleClickCell(0, grid_row::kSex, 1);
+    ASSERT_TRUE(panel()->isVisible());
+    EXPECT_FALSE(panel()->inRegistrationMode());
+    EXPECT_TRUE(find<QComboBox>(q("Combo_Sex"))->hasFocus());
+    EXPECT_FALSE(find<QLineEdit>(q("Text_MarriageDate"))->isEnabled());
+    auto* otherParent = find<QComboBox>(q("Combo_OtherParent"));
+    QStringList parents;
+    for (int i = 0; i < otherParent->count(); ++i) {
+        parents.append(otherParent->itemText(i));
+    }
+    EXPECT_EQ(parents, (QStringList{q("不明"), q("梅（配偶者1）"), q("桜（配偶者2）")}));
+    choose("Combo_Sex", "男");
+    typeInto("Text_GivenNameReading", "ｲﾁﾛｳ");
+    choose("Combo_OtherParent", "桜（配偶者2）");
+    find<QCheckBox>(q("Check_Adopted"))->setChecked(true);
+    saveScreenshot(window.get(), q("entry_panel_facts_1366x768"));
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    EXPECT_FALSE(panel()->isVisible());
+    EXPECT_TRUE(saveButtonRed(0));
+    EXPECT_EQ(details(0).text(grid_row::kGivenNameReading, 1), q("いちろう"));
+    EXPECT_EQ(shown(0, grid_row::kOtherParent, 1), q("桜（配偶者2）"));
+    EXPECT_EQ(shown(0, grid_row::kAdopted, 1), q("養子"));
+    // Nothing reached the file yet.
+    EXPECT_EQ(stored("A0101", "性別"), q("<null>"));
+
+    gui::clickButton(window.get(), q("Command4_0"));
+    EXPECT_FALSE(saveButtonRed(0));
+    const struct {
+        const char* column;
+        const char* value;
+    } saved[] = {{"性別", "男"}, {"名よみ", "いちろう"}, {"親の配偶者", "2"},
+                 {"養子", "1"},  {"姓よみ", "<null>"},   {"公開", "<null>"}};
+    for (const auto& e : saved) {
+        EXPECT_EQ(stored("A0101", e.column), q(e.value)) << e.column;
+    }
+    showFactRows(0);
+    saveScreenshot(window.get(), q("details_facts_1366x768"));
+
+    // One step, named for the person, takes all of it back.
+    auto* toolbar = find<QToolBar>(q("tbToolBar"));
+    QAction* undo = toolbar->findChild<QAction*>(q("Undo"));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->toolTip(), q("元に戻す: 上書登録 佐藤 一郎"));
+    undo->trigger();
+    for (const char* column : {"性別", "名よみ", "親の配偶者", "養子"}) {
+        EXPECT_EQ(stored("A0101", column), q("<null>")) << column;
+    }
+    EXPECT_EQ(details(0).text(grid_row::kSex, 1), QString());
+}
+
+TEST_F(PersonFactsEditing, AReadingThatIsNoKanaIsRefusedAndThePanelKeepsWhatWasTyped) {
+    clickNode(0, "A0101");
+    doubleClickCell(0, grid_row::kSurnameReading, 1);
+    ASSERT_TRUE(panel()->isVisible());
+    EXPECT_TRUE(find<QLineEdit>(q("Text_SurnameReading"))->hasFocus());
+    typeInto("Text_SurnameReading", "sato");
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    ASSERT_FALSE(prompter.messages.isEmpty());
+    EXPECT_EQ(prompter.messages.last(),
+              q("姓よみは、ひらがなかカタカナで入力してください。カタカナは、ひらがなに直して"
+                "登録します。\r\n「sato」の「s」は、かなではありません。"));
+    EXPECT_TRUE(panel()->isVisible());
+    EXPECT_EQ(find<QLineEdit>(q("Text_SurnameReading"))->text(), q("sato"));
+    EXPECT_FALSE(saveButtonRed(0));
+    EXPECT_EQ(details(0).text(grid_row::kSurnameReading, 1), QString());
+}
+
+TEST_F(PersonFactsEditing, RegistrationWritesTheFactsTypedAndAnIdentifierForEveryNewRow) {
+    clickNode(0, "A0101");
+    prompter.queueAnswer(true);
+    pressToolbar("New");
+    ASSERT_TRUE(screen()->isVisible());
+    doubleClickEntryCell(grid_row::kSex, 1);
+    ASSERT_TRUE(panel()->isVisible());
+    typeField(3, "佐藤");
+    typeField(4, "桃子");
+    choose("Combo_Sex", "女");
+    typeInto("Text_SurnameReading", "サトウ");
+    typeInto("Text_GivenNameReading", "ももこ");
+    choose("Combo_OtherParent", "花子（配偶者1）");
+    EXPECT_FALSE(find<QLineEdit>(q("Text_MarriageDate"))->isEnabled());
+    gui::clickButton(window.get(), q("Command_Input_2"));
+    doubleClickEntryCell(1, 2);
+    typeField(3, "山本");
+    typeField(4, "健");
+    choose("Combo_Sex", "男");
+    typeInto("Text_MarriageDate", "令和2年5月1日");
+    gui::clickButton(window.get(), q("Command_Input_2"));
+    gui::clickButton(window.get(), q("Command_New_0"));
+    EXPECT_FALSE(screen()->isVisible());
+
+    const struct {
+        const char* code;
+        const char* column;
+        const char* value;
+    } expected[] = {
+        {"A010101", "性別", "女"},
+        {"A010101", "姓よみ", "さとう"},
+        {"A010101", "名よみ", "ももこ"},
+        {"A010101", "親の配偶者", "1"},
+        {"A010101", "婚姻年月日", "<null>"},
+        {"BA010101_010101", "性別", "男"},
+        {"BA010101_010101", "婚姻年月日", "令和2年5月1日"},
+        {"BA010101_010101", "親の配偶者", "<null>"},
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(stored(e.code, e.column), q(e.value)) << e.code << " " << e.column;
+    }
+    const QRegularExpression uuid(
+        q("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    QStringList identifiers;
+    for (const char* code : {"A010101", "BA010101_010101", "BA010101_01", "BA010101_0101"}) {
+        const QString id = stored(code, "識別子");
+        EXPECT_TRUE(uuid.match(id).hasMatch()) << code << " " << id.toStdString();
+        EXPECT_FALSE(identifiers.contains(id)) << code;
+        identifiers.append(id);
+    }
+}
+
+// The same window opened in a dark palette.
+class PersonFactsDark : public PersonFactsEditing {
+protected:
+    void SetUp() override {
+        QApplication::setPalette(darkPalette());
+        PersonFactsEditing::SetUp();
+    }
+};
+
+TEST_F(PersonFactsDark, PanelAndFactRowsRead) {
+    clickNode(0, "A0101");
+    showFactRows(0);
+    saveScreenshot(window.get(), q("details_facts_dark_1366x768"));
+    doubleClickCell(0, grid_row::kDisclosure, 2);
+    ASSERT_TRUE(panel()->isVisible());
+    EXPECT_TRUE(find<QComboBox>(q("Combo_Disclosure"))->hasFocus());
+    EXPECT_TRUE(find<QLineEdit>(q("Text_MarriageDate"))->isEnabled());
+    EXPECT_EQ(find<QLineEdit>(q("Text_MarriageDate"))->text(), q("S45.3.12"));
+    saveScreenshot(window.get(), q("entry_panel_facts_dark_1366x768"));
+    gui::clickButton(window.get(), q("Command_Input_1"));
+    EXPECT_FALSE(saveButtonRed(0));
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 #include "ui/commands/entry_panel.h"
 
+#include "family/reading_text.h"
+#include "tree/grid_rows.h"
+#include "tree/person_grid_model.h"
 #include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/twips.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -86,6 +91,31 @@ constexpr const char* kButtonTexts[] = {"クリアー", "戻　る", "新規登�
 
 constexpr int kPhotoPixels = 120;
 
+// The facts stand in two columns right of the photo, each under its label's text.
+constexpr int kFactLabelColumn = 3;
+constexpr int kFactColumn = 4;
+
+QComboBox* choiceBox(QWidget* parent, const std::vector<fact_input::Choice>& choices) {
+    auto* box = new QComboBox(parent);
+    for (const fact_input::Choice& choice : choices) {
+        box->addItem(choice.shown, choice.stored);
+    }
+    return box;
+}
+
+// Selects the entry that stores `value`; a value no entry stores (written by another program)
+// is added as it is, so that showing it never changes it.
+void selectChoice(QComboBox* box, Column column, const QString& value) {
+    for (int i = 0; i < box->count(); ++i) {
+        if (fact_input::sameChoice(column, box->itemData(i).toString(), value)) {
+            box->setCurrentIndex(i);
+            return;
+        }
+    }
+    box->addItem(value, value);
+    box->setCurrentIndex(box->count() - 1);
+}
+
 } // namespace
 
 EntryPanel::EntryPanel(QWidget* parent) : QFrame(parent) {
@@ -149,6 +179,7 @@ EntryPanel::EntryPanel(QWidget* parent) : QFrame(parent) {
     photoFrame_ = photo;
     fields->addWidget(photoFrame_, 0, 2, 6, 1, Qt::AlignTop | Qt::AlignHCenter);
     fields->setColumnStretch(1, 1);
+    addFacts(fields);
 
     // Hidden buttons give up their place, so each mode shows its buttons side by side.
     auto* buttons = new QHBoxLayout;
@@ -177,7 +208,181 @@ EntryPanel::EntryPanel(QWidget* parent) : QFrame(parent) {
     layout->addLayout(buttons);
 
     setMode(Mode::Registration);
-    setFixedSize(toPixels(7500), toPixels(6200));
+    setFixedSize(toPixels(11700), toPixels(6200));
+}
+
+void EntryPanel::addFacts(QGridLayout* fields) {
+    facts_.sex = choiceBox(this, fact_input::sexChoices());
+    facts_.surnameReading = new QLineEdit(this);
+    facts_.givenNameReading = new QLineEdit(this);
+    facts_.adopted = new QCheckBox(QStringLiteral("養子として入った"), this);
+    facts_.otherParent = new QComboBox(this);
+    facts_.marriage = new QLineEdit(this);
+    facts_.divorce = new QLineEdit(this);
+    facts_.disclosure = choiceBox(this, fact_input::disclosureChoices());
+    struct Fact {
+        QWidget* control;
+        Column column;
+        const char* objectName;
+        const char* hint;
+    };
+    const Fact facts[] = {
+        {facts_.sex, Column::Sex, "Combo_Sex", ""},
+        {facts_.surnameReading, Column::SurnameReading, "Text_SurnameReading",
+         "ひらがな（カタカナはひらがなにして登録します）"},
+        {facts_.givenNameReading, Column::GivenNameReading, "Text_GivenNameReading",
+         "ひらがな（カタカナはひらがなにして登録します）"},
+        {facts_.adopted, Column::Adopted, "Check_Adopted", ""},
+        {facts_.otherParent, Column::OtherParentSlot, "Combo_OtherParent",
+         "親の配偶者のうち、この人のもう一人の親"},
+        {facts_.marriage, Column::MarriageDate, "Text_MarriageDate",
+         "この人を配偶者とする人との婚姻の日（和暦・西暦）"},
+        {facts_.divorce, Column::DivorceDate, "Text_DivorceDate", "離婚した日（和暦・西暦）"},
+        {facts_.disclosure, Column::Disclosure, "Combo_Disclosure",
+         "自動: 存命と見られる間は印刷・出力で詳細を伏せます"},
+    };
+    for (int i = 0; i < static_cast<int>(std::size(facts)); ++i) {
+        const Fact& fact = facts[i];
+        const int row = *grid_row::factRow(fact.column);
+        const QString text = QString::fromUtf8(grid_row::factLabel(row)).trimmed();
+        auto* label = new QLabel(text, this);
+        label->setObjectName(QStringLiteral("Label_%1").arg(QString::fromLatin1(fact.objectName)));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setBuddy(fact.control);
+        fact.control->setObjectName(QString::fromLatin1(fact.objectName));
+        if (fact.hint[0] != '\0') {
+            accessible::describe(fact.control, text, QString::fromUtf8(fact.hint));
+        } else {
+            accessible::name(fact.control, text);
+        }
+        fields->addWidget(label, i, kFactLabelColumn);
+        fields->addWidget(fact.control, i, kFactColumn);
+    }
+    fields->setColumnStretch(kFactColumn, 1);
+}
+
+QWidget* EntryPanel::factControl(Column fact) const {
+    switch (fact) {
+    case Column::Sex:
+        return facts_.sex;
+    case Column::SurnameReading:
+        return facts_.surnameReading;
+    case Column::GivenNameReading:
+        return facts_.givenNameReading;
+    case Column::Adopted:
+        return facts_.adopted;
+    case Column::OtherParentSlot:
+        return facts_.otherParent;
+    case Column::MarriageDate:
+        return facts_.marriage;
+    case Column::DivorceDate:
+        return facts_.divorce;
+    case Column::Disclosure:
+        return facts_.disclosure;
+    default:
+        return nullptr;
+    }
+}
+
+void EntryPanel::showFacts(const PersonGridModel& grid, int column,
+                           const fact_rows::FactContext& context) {
+    context_ = context;
+    facts_.otherParent->clear();
+    facts_.otherParent->addItem(fact_input::kUnknownOtherParent, QString());
+    for (const fact_input::ParentSpouse& spouse : context.parentSpouses) {
+        facts_.otherParent->addItem(
+            fact_input::otherParentText(QString::number(spouse.slot), context.parentSpouses),
+            QString::number(spouse.slot));
+    }
+    shownFacts_.fill(QString());
+    for (int row = grid_row::kFirstFact; row <= grid_row::kLastFact; ++row) {
+        const Column fact = *grid_row::columnOfRow(row);
+        const bool applies = context.applies(row);
+        factControl(fact)->setEnabled(applies);
+        shownFacts_[static_cast<size_t>(fact)] = applies ? grid.text(row, column) : QString();
+    }
+    showFactValues([this](Column fact) { return shownFacts_[static_cast<size_t>(fact)]; });
+}
+
+void EntryPanel::clearFacts() {
+    showFactValues([](Column) { return QString(); });
+}
+
+void EntryPanel::showFactValues(const std::function<QString(Column)>& value) {
+    selectChoice(facts_.sex, Column::Sex, value(Column::Sex));
+    facts_.surnameReading->setText(value(Column::SurnameReading));
+    facts_.givenNameReading->setText(value(Column::GivenNameReading));
+    facts_.adopted->setChecked(!value(Column::Adopted).isEmpty());
+    selectChoice(facts_.otherParent, Column::OtherParentSlot, value(Column::OtherParentSlot));
+    facts_.marriage->setText(value(Column::MarriageDate));
+    facts_.divorce->setText(value(Column::DivorceDate));
+    selectChoice(facts_.disclosure, Column::Disclosure, value(Column::Disclosure));
+}
+
+QString EntryPanel::foldReadings() {
+    for (QLineEdit* box : {facts_.surnameReading, facts_.givenNameReading}) {
+        if (!box->isEnabled()) {
+            continue;
+        }
+        const std::optional<QString> reading = reading_text::folded(box->text());
+        if (!reading) {
+            box->setFocus();
+            return fact_input::readingRefusal(box->accessibleName(), box->text());
+        }
+        box->setText(*reading);
+    }
+    return {};
+}
+
+QString EntryPanel::factValue(Column fact) const {
+    const QString shown = shownFacts_[static_cast<size_t>(fact)];
+    QString value;
+    switch (fact) {
+    case Column::Sex:
+        value = facts_.sex->currentData().toString();
+        break;
+    case Column::OtherParentSlot:
+        value = facts_.otherParent->currentData().toString();
+        break;
+    case Column::Disclosure:
+        value = facts_.disclosure->currentData().toString();
+        break;
+    case Column::Adopted:
+        // A mark another program wrote stays while the box keeps its tick.
+        if (facts_.adopted->isChecked()) {
+            return shown.isEmpty() ? column_values::kAdopted : shown;
+        }
+        return {};
+    default:
+        return qobject_cast<QLineEdit*>(factControl(fact))->text();
+    }
+    return fact_input::sameChoice(fact, value, shown) ? shown : value;
+}
+
+void EntryPanel::putFacts(PersonGridModel& grid, int column) const {
+    for (int row = grid_row::kFirstFact; row <= grid_row::kLastFact; ++row) {
+        const Column fact = *grid_row::columnOfRow(row);
+        fact_rows::setEdited(grid, column, fact, factValue(fact), context_);
+    }
+}
+
+void EntryPanel::putFacts(RowValues& values) const {
+    for (int row = grid_row::kFirstFact; row <= grid_row::kLastFact; ++row) {
+        if (!context_.applies(row)) {
+            continue;
+        }
+        const Column fact = *grid_row::columnOfRow(row);
+        const QString value = factValue(fact);
+        values[static_cast<size_t>(fact)] = value.isEmpty() ? QVariant() : QVariant(value);
+    }
+}
+
+void EntryPanel::focusFact(int row) {
+    const auto fact = grid_row::columnOfRow(row);
+    QWidget* control = fact ? factControl(*fact) : nullptr;
+    if (control != nullptr && control->isVisible() && control->isEnabled()) {
+        control->setFocus();
+    }
 }
 
 QString EntryPanel::field(int index) const {

@@ -1,17 +1,26 @@
 #pragma once
 
+#include "tree/fact_rows.h"
+#include "tree/row_writing.h"
+
 #include <QFrame>
 #include <QImage>
 #include <array>
+#include <functional>
 
+class PersonGridModel;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // The data entry panel ("データー入力"): one person's fields in boxes 3 to 11 (the rows
 // 1 to 9 of a table column: box r + 2 holds row r), the lineage code in box 12, the photo
-// frame, the caption label and five buttons. It only shows and reports; the registration
-// and editing logic lives with the commands that open it.
+// frame, the caption label and five buttons; beside them the person facts (sex, readings,
+// adoption, the other parent, marriage and divorce dates, disclosure). It only shows and
+// reports; the registration and editing logic lives with the commands that open it.
 class EntryPanel : public QFrame {
     Q_OBJECT
 public:
@@ -41,6 +50,21 @@ public:
     void setCaption(const QString& text);
     QString caption() const;
 
+    // Shows the facts of grid column `column` for the person `context` describes; those that
+    // do not apply to the person are empty and cannot be changed.
+    void showFacts(const PersonGridModel& grid, int column, const fact_rows::FactContext& context);
+    // Empties the facts' controls; which of them apply stays as showFacts set it.
+    void clearFacts();
+    // Folds the readings typed to hiragana in their boxes. Returns why a reading cannot be
+    // stored (its box then has the focus), empty when both can.
+    QString foldReadings();
+    // The facts as the user left them: into grid column `column` as edits (a choice that
+    // means what the cell held stays as it was written), or into the values of a new row.
+    void putFacts(PersonGridModel& grid, int column) const;
+    void putFacts(RowValues& values) const;
+    // Puts the keyboard focus on the control of fact row `row` when it can take it.
+    void focusFact(int row);
+
     void setMode(Mode mode);
     bool inRegistrationMode() const;
     // The strip by which the panel is dragged.
@@ -59,6 +83,25 @@ private:
     enum Button { Clear = 0, Back = 1, Register = 2, Modify = 3, DeleteData = 4 };
     QLineEdit* fieldBox(int index) const; // 3..12, nullptr otherwise
     void showPhoto();
+    void addFacts(QGridLayout* fields);
+    QWidget* factControl(Column fact) const;
+    QString factValue(Column fact) const;
+    void showFactValues(const std::function<QString(Column)>& value);
+
+    struct FactControls {
+        QComboBox* sex = nullptr;
+        QLineEdit* surnameReading = nullptr;
+        QLineEdit* givenNameReading = nullptr;
+        QCheckBox* adopted = nullptr;
+        QComboBox* otherParent = nullptr;
+        QLineEdit* marriage = nullptr;
+        QLineEdit* divorce = nullptr;
+        QComboBox* disclosure = nullptr;
+    };
+    FactControls facts_;
+    fact_rows::FactContext context_;
+    // What each fact held when shown, so that a choice meaning the same is kept as written.
+    std::array<QString, kColumnCount> shownFacts_{};
 
     std::array<QLineEdit*, kLastField - kFirstField + 1> boxes_{};
     std::array<QPushButton*, 5> buttons_{};

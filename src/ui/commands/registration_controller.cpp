@@ -4,6 +4,7 @@
 #include "store/date_text.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
+#include "tree/fact_rows.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "tree/new_codes.h"
@@ -72,6 +73,7 @@ RegistrationController::RegistrationController(AppState& state, UiServices servi
     connect(&screen_, &RegistrationScreen::helpRequested, this, [this] { surface_.openHelp(5); });
     connect(&panel_, &EntryPanel::clearClicked, this, [this] {
         panel_.clearFields(EntryPanel::kFirstField, EntryPanel::kLastField - 1);
+        panel_.clearFacts();
         panel_.setPhoto(QImage());
     });
     connect(&panel_, &EntryPanel::backClicked, this, &RegistrationController::closePanel);
@@ -216,7 +218,7 @@ void RegistrationController::showScreen(const QString& parentCode, const QString
 void RegistrationController::entryTableDoubleClicked(int row, int column) {
     state_.clickedColumn = column;
     state_.clickedRow = row;
-    if (row <= 9) {
+    if (row <= 9 || grid_row::isFactRow(row)) {
         const QPoint at = screen_.pos() + QPoint(toPixels(2000), toPixels(1000));
         panel_.move(at);
         screen_.setButtonsVisible(false);
@@ -225,6 +227,7 @@ void RegistrationController::entryTableDoubleClicked(int row, int column) {
             panel_.setField(fieldOfRow(r), entryTable_->text(r, column));
         }
         panel_.setField(EntryPanel::kCodeField, entryTable_->text(kCodeRow, column));
+        showFacts(*entryTable_, column);
         loadPanelPhoto(entryTable_->text(kPhotoRow, column));
         panel_.setCaption(entryTable_->text(grid_row::kHeader, column));
         panel_.show();
@@ -243,6 +246,7 @@ void RegistrationController::openForModification(int column, int row) {
         panel_.setField(fieldOfRow(r), table.text(r, column));
     }
     panel_.setField(EntryPanel::kCodeField, table.text(kCodeRow, column));
+    showFacts(table, column);
     loadPanelPhoto(table.text(kPhotoRow, column));
     panel_.setCaption(table.text(grid_row::kHeader, column));
     panel_.show();
@@ -250,8 +254,26 @@ void RegistrationController::openForModification(int column, int row) {
     focusField(row);
 }
 
+void RegistrationController::showFacts(const PersonGridModel& table, int column) {
+    if (const Records* records = trees_.records()) {
+        panel_.showFacts(table, column, fact_rows::contextOfColumn(*records, table, column));
+    }
+}
+
+bool RegistrationController::readingsAccepted() {
+    const QString refusal = panel_.foldReadings();
+    if (!refusal.isEmpty()) {
+        services_.prompter.inform(surface_.dialogParent(), refusal);
+    }
+    return refusal.isEmpty();
+}
+
 void RegistrationController::focusField(int row) {
-    panel_.focusField(fieldOfRow(row));
+    if (grid_row::isFactRow(row)) {
+        panel_.focusFact(row);
+    } else {
+        panel_.focusField(fieldOfRow(row));
+    }
 }
 
 void RegistrationController::loadPanelPhoto(const QString& name) {
@@ -328,6 +350,7 @@ void RegistrationController::copyPanelToColumn(PersonGridModel& table, int colum
     for (int row = grid_row::kFirstField; row <= grid_row::kLastField; ++row) {
         table.setEditedText(row, column, panel_.field(fieldOfRow(row)));
     }
+    panel_.putFacts(table, column);
     const QString photo = panel_.field(EntryPanel::kPhotoField);
     table.setPicture(kPhotoRow, column, loadPhoto(state_.photoFolder, photo));
     table.setAlignment(kPhotoRow, column, Qt::AlignHCenter | Qt::AlignBottom);
@@ -336,6 +359,9 @@ void RegistrationController::copyPanelToColumn(PersonGridModel& table, int colum
 void RegistrationController::registerColumn() {
     if (panel_.field(3).isEmpty() && panel_.field(4).isEmpty()) {
         closePanel();
+        return;
+    }
+    if (!readingsAccepted()) {
         return;
     }
     const int column = state_.clickedColumn;
@@ -362,6 +388,9 @@ void RegistrationController::modifyColumn() {
     const int t = state_.currentTable;
     const int column = state_.clickedColumn;
     PersonGridModel& table = trees_.details(t);
+    if (!readingsAccepted()) {
+        return;
+    }
     if (panel_.field(EntryPanel::kSurnameField).isEmpty() &&
         panel_.field(EntryPanel::kGivenNameField).isEmpty()) {
         const bool keep = services_.prompter.ask(
@@ -406,6 +435,7 @@ bool RegistrationController::registerSpouseAtOnce(const PersonGridModel& table, 
         fields[static_cast<size_t>(*grid_row::columnOfRow(row))] =
             text.isEmpty() ? QVariant() : QVariant(text);
     }
+    panel_.putFacts(fields);
     const StepName step{
         UndoController::stepLabel(QStringLiteral("配偶者登録"),
                                   fields[static_cast<size_t>(Column::Surname)].toString(),

@@ -86,6 +86,11 @@ private:
     void leaveScreen();
     void copyPanelToColumn(PersonGridModel& table, int column);
     void loadPanelPhoto(const QString& name);
+    // Shows in the panel the facts of the person in `column` of `table`.
+    void showFacts(const PersonGridModel& table, int column);
+    // Folds the readings typed; a reading that is no kana is refused with a message.
+    bool readingsAccepted();
+    // Focuses the panel's box or fact control of grid row `row`.
     void focusField(int row);
     bool screenVisible() const;
 

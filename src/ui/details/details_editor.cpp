@@ -42,7 +42,11 @@ void DetailsEditor::cellDoubleClicked(int table, int row, int column) {
         return;
     }
     state_.currentTable = treeSideOf(table);
-    if (row >= 1 && row < kFamilyCellRow) {
+    // Rows of no concern to the person, and the hidden rows of codes, open nothing.
+    const bool editable =
+        (row >= 1 && row < kFamilyCellRow) ||
+        (grid_row::isFactRow(row) && trees_.details(table).isCellEnabled(row, column));
+    if (editable) {
         registration_.openForModification(column, row);
     } else if (row == kFamilyCellRow && table == 0) {
         if (trees_.editsPending()) {
