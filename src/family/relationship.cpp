@@ -267,7 +267,12 @@ std::optional<Relationship> marriageOfMarriage(const Kinship& kinship, PersonId 
 
 std::optional<FamilyGraph::PersonId> relationBase(const FamilyGraph& graph,
                                                   QStringView chosenCode) {
-    if (const auto chosen = chosenCode.isEmpty() ? std::nullopt : graph.byCode(chosenCode)) {
+    return relationBase(graph, chosenCode.isEmpty() ? std::nullopt : graph.byCode(chosenCode));
+}
+
+std::optional<FamilyGraph::PersonId> relationBase(const FamilyGraph& graph,
+                                                  std::optional<FamilyGraph::PersonId> chosen) {
+    if (chosen && graph.contains(*chosen)) {
         return chosen;
     }
     for (FamilyGraph::PersonId person : graph.personsInCodeOrder()) {

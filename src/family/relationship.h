@@ -21,6 +21,10 @@ enum class RelationKind {
 // The person relationships are seen from: the one of `chosenCode` when the family has them,
 // else the top person (the main-lineage person no code hangs above); none in an empty family.
 std::optional<FamilyGraph::PersonId> relationBase(const FamilyGraph& graph, QStringView chosenCode);
+// The same for a person chosen by identity, who stays the base when codes move; none, or a
+// person no longer in the family, gives the top person.
+std::optional<FamilyGraph::PersonId> relationBase(const FamilyGraph& graph,
+                                                  std::optional<FamilyGraph::PersonId> chosen);
 
 // "本人", "血族", "姻族", "配偶者", "親族外".
 QString kindName(RelationKind kind);

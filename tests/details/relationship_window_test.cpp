@@ -164,4 +164,25 @@ TEST_F(RelationshipWindowTest, TheTreeTooltipTellsTheDatesAndTheKinOfTheBasePers
     EXPECT_TRUE(tooltipAt(4).startsWith(q("山田 一郎 から見て: ")));
 }
 
+// The base chosen stays the same person when a reorder gives his code to his brother.
+TEST_F(RelationshipWindowTest, TheTooltipsBaseFollowsThePersonWhenCodesMove) {
+    RelationshipTooltips tooltips([this] { return records.get(); }, Qt::UserRole);
+    tooltips.setBase(q("A0102")); // 次郎
+    EXPECT_TRUE(tooltips.tooltipFor(q("A0101")).contains(q("山田 次郎 から見て")));
+    {
+        Records::Transaction swap(*records);
+        records->openRecords(Records::kTableSource);
+        for (const auto& [from, to] :
+             {std::pair{"A0101", "X"}, std::pair{"A0102", "A0101"}, std::pair{"X", "A0102"}}) {
+            ASSERT_TRUE(records->locateCode(q(from)));
+            records->setField(Column::Code, q(to));
+            records->update();
+        }
+        swap.commit();
+    }
+    EXPECT_TRUE(tooltips.tooltipFor(q("A0101")).endsWith(q("続柄の基準の人（山田 次郎）")))
+        << tooltips.tooltipFor(q("A0101")).toStdString();
+    EXPECT_TRUE(tooltips.tooltipFor(q("A0102")).contains(q("山田 次郎 から見て")));
+}
+
 } // namespace

@@ -100,8 +100,10 @@ void ChartController::open() {
     window_->view().fitToView();
 }
 
-void ChartController::setRelationBase(const QString& code) {
-    relationBaseCode_ = code;
+void ChartController::setRelationBase(const Records* rows,
+                                      std::optional<FamilyGraph::PersonId> person) {
+    relationBaseRows_ = rows;
+    relationBase_ = person;
     if (window_->isVisible() && window_->showRelationships()) {
         refresh(true);
     }
@@ -135,7 +137,9 @@ void ChartController::refresh(bool force) {
     options.siblingsRightToLeft = window_->siblingsRightToLeft();
     options.showDates = window_->showDates();
     if (window_->showRelationships()) {
-        options.relationsFrom = family::relationBase(graph, relationBaseCode_);
+        // A family opened since has other persons under the same identities.
+        options.relationsFrom = family::relationBase(
+            graph, trees_.records() == relationBaseRows_ ? relationBase_ : std::nullopt);
     }
     ChartContent content;
     std::optional<ChartPrivacy> privacy;

@@ -30,9 +30,9 @@ public:
     // Lays the open family out and shows the window.
     void open();
     ChartWindow& window() { return *window_; }
-    // The person whose 続柄 the boxes name, as the main window's tooltips see from; an empty
-    // code is the top person.
-    void setRelationBase(const QString& code);
+    // The person whose 続柄 the boxes name, as the main window's tooltips see from, in `rows`;
+    // none is the top person.
+    void setRelationBase(const Records* rows, std::optional<FamilyGraph::PersonId> person);
 
 Q_SIGNALS:
     // Show this person in the trees and tables, as a search result is shown.
@@ -60,7 +60,8 @@ private:
     std::shared_ptr<const ChartStyle> style_;
     // Kept from one drawing to the next, so that each photo is decoded once.
     std::shared_ptr<ChartPhotos> photos_;
-    QString relationBaseCode_;
+    const Records* relationBaseRows_ = nullptr;
+    std::optional<FamilyGraph::PersonId> relationBase_;
     std::optional<ChartPaper> savePaper_; // none: a PDF of one page
     ChartPaper printPaper_{QPageSize::A3, false, 1};
     std::shared_ptr<const ChartLayout> layout_;

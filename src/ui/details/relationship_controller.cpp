@@ -57,7 +57,7 @@ RelationshipController::RelationshipController(QWidget& window,
 
 void RelationshipController::setBase(const QString& code) {
     tooltips_->setBase(code);
-    Q_EMIT baseChanged(code);
+    Q_EMIT baseChanged(rows_(), tooltips_->basePerson());
 }
 
 void RelationshipController::openWindow() {

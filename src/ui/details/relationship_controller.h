@@ -1,5 +1,7 @@
 #pragma once
 
+#include "family/family_graph.h"
+
 #include <QObject>
 #include <QPointer>
 #include <array>
@@ -30,8 +32,9 @@ public:
     void openWindow();
 
 Q_SIGNALS:
-    // The user chose the base person of the tooltips; an empty code is the top person.
-    void baseChanged(const QString& code);
+    // The user chose the base person of the tooltips, in the rows open now; none is the top
+    // person.
+    void baseChanged(const Records* rows, std::optional<FamilyGraph::PersonId> person);
 
 private:
     void setBase(const QString& code);

@@ -66,6 +66,18 @@ void RelationshipTooltips::attach(QAbstractItemView* view) {
     view->viewport()->installEventFilter(this);
 }
 
+void RelationshipTooltips::setBase(const QString& code) {
+    baseRows_ = rows_();
+    basePerson_ = code.isEmpty() || baseRows_ == nullptr
+                      ? std::nullopt
+                      : kinship_.of(*baseRows_).graph().byCode(code);
+}
+
+std::optional<FamilyGraph::PersonId> RelationshipTooltips::basePerson() const {
+    // A family opened since has other persons under the same identities.
+    return rows_() == baseRows_ ? basePerson_ : std::nullopt;
+}
+
 QString RelationshipTooltips::tooltipFor(const QString& code) {
     const Records* records = rows_();
     if (records == nullptr) {
@@ -74,7 +86,7 @@ QString RelationshipTooltips::tooltipFor(const QString& code) {
     const Kinship& kinship = kinship_.of(*records);
     const FamilyGraph& graph = kinship.graph();
     const std::optional<FamilyGraph::PersonId> person = graph.byCode(code);
-    const std::optional<FamilyGraph::PersonId> base = family::relationBase(graph, baseCode_);
+    const std::optional<FamilyGraph::PersonId> base = family::relationBase(graph, basePerson());
     if (!person) {
         return {};
     }

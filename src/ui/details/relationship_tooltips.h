@@ -21,8 +21,11 @@ public:
 
     // Shows the tooltips on `view`.
     void attach(QAbstractItemView* view);
-    // The person the tooltips are seen from; an empty code goes back to the top person.
-    void setBase(const QString& code) { baseCode_ = code; }
+    // The person the tooltips are seen from, found by `code` now and followed by identity
+    // through later renumberings; an empty code goes back to the top person.
+    void setBase(const QString& code);
+    // The chosen base person of the rows open now; none for the top person.
+    std::optional<FamilyGraph::PersonId> basePerson() const;
     // What the tooltip says of the person with `code`; empty for a node that is no person.
     QString tooltipFor(const QString& code);
 
@@ -32,6 +35,7 @@ protected:
 private:
     std::function<const Records*()> rows_;
     int keyRole_;
-    QString baseCode_;
+    const Records* baseRows_ = nullptr; // whose person the base is
+    std::optional<FamilyGraph::PersonId> basePerson_;
     KinshipCache kinship_;
 };
