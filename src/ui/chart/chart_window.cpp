@@ -2,6 +2,7 @@
 
 #include "ui/chart/chart_view.h"
 #include "ui/shared/fonts.h"
+#include "ui/shared/icon_ink.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -138,7 +139,7 @@ QIcon chartIcon() {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(size / 24.0, size / 24.0);
-        painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.4));
+        painter.setPen(QPen(iconInk(), 1.4));
         // A couple joined by a double line, and three children under them.
         painter.drawLine(QPointF(9, 5), QPointF(15, 5));
         painter.drawLine(QPointF(9, 7), QPointF(15, 7));

@@ -2,6 +2,7 @@
 
 #include "ui/details/relationship_tooltips.h"
 #include "ui/details/relationship_window.h"
+#include "ui/shared/icon_ink.h"
 
 #include <QAction>
 #include <QPainter>
@@ -21,11 +22,11 @@ QIcon relationshipIcon() {
         painter.drawEllipse(at, 6, 6);
         painter.drawRoundedRect(QRectF(at.x() - 9, at.y() + 8, 18, 14), 5, 5);
     };
-    painter.setPen(QPen(QColor(0x55, 0x55, 0x55), 3));
+    painter.setPen(QPen(iconInk(), 3));
     painter.drawLine(QPointF(14, 22), QPointF(34, 22));
     figure({12, 12}, QColor(0x2a, 0x6f, 0xb0));
     figure({36, 12}, QColor(0xc0, 0x5a, 0x2a));
-    painter.setPen(QPen(QColor(0x55, 0x55, 0x55), 2));
+    painter.setPen(QPen(iconInk(), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawArc(QRectF(10, 30, 28, 14), 200 * 16, 140 * 16);
     return QIcon(picture);
