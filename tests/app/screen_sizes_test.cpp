@@ -174,7 +174,7 @@ TEST(ScreenSizes, ShotOnThisScreen) {
     // No label of the details table is cut: the label column holds the longest line.
     auto* table = window->findChild<QTableView*>(q("MSFlexGrid1_0"));
     const QFontMetrics metrics(table->font());
-    for (int row = 0; row < 30; ++row) {
+    for (int row = 0; row < PersonGridModel::kRows; ++row) {
         for (const QString& line :
              window->trees().details(0).text(row, 0).split(QLatin1Char('\n'))) {
             EXPECT_LE(metrics.horizontalAdvance(QString(line).remove(u'\r')),
