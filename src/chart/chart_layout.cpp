@@ -2,6 +2,7 @@
 
 #include "chart/chart_photos.h"
 #include "chart/tidy_tree.h"
+#include "family/life_dates.h"
 #include "family/living_persons.h"
 #include "family/person_facts.h"
 #include "family/relationship.h"
@@ -21,9 +22,21 @@ QString nameOf(const QString& surname, const QString& given) {
     return surname + QLatin1Char(' ') + given;
 }
 
-QString dateText(const QString& typed, const QString& label) {
+QString dateText(const QString& typed, const QString& label, ChartOptions::Calendar calendar) {
     const QString trimmed = typed.trimmed();
-    return trimmed.isEmpty() ? QString() : label + QLatin1Char(' ') + trimmed;
+    if (trimmed.isEmpty()) {
+        return {};
+    }
+    const family::PartialDate date = family::parsePartialDate(trimmed);
+    switch (calendar) {
+    case ChartOptions::Calendar::AsTyped:
+        break;
+    case ChartOptions::Calendar::Western:
+        return label + QLatin1Char(' ') + family::inWesternCalendar(date);
+    case ChartOptions::Calendar::JapaneseEra:
+        return label + QLatin1Char(' ') + family::toJapaneseEra(date);
+    }
+    return label + QLatin1Char(' ') + trimmed;
 }
 
 // One box of a family block, measured; where it stands comes later.
@@ -220,9 +233,11 @@ private:
         }
         member.relation = relationOf(person);
         member.birth =
-            dates ? dateText(shown(person, Column::Birth), QStringLiteral("生")) : QString();
+            dates ? dateText(shown(person, Column::Birth), QStringLiteral("生"), options_.calendar)
+                  : QString();
         member.death =
-            dates ? dateText(shown(person, Column::Death), QStringLiteral("没")) : QString();
+            dates ? dateText(shown(person, Column::Death), QStringLiteral("没"), options_.calendar)
+                  : QString();
         if (photos_ != nullptr) {
             member.photo = photos_->fileOf(shown(person, Column::PhotoFile));
         }

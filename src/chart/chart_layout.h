@@ -28,7 +28,10 @@ struct ChartOptions {
 
     bool verticalNames = true;       // 縦書き; horizontal names otherwise
     bool siblingsRightToLeft = true; // the eldest on the right, as a Japanese chart reads
-    bool showDates = true;           // birth and death dates as typed
+    bool showDates = true;           // birth and death dates
+    // The calendar the dates are written in: as typed, or every date in one calendar.
+    enum class Calendar { AsTyped, Western, JapaneseEra };
+    Calendar calendar = Calendar::AsTyped;
     // When set, each box names what its person is to this person (続柄), if kin at all.
     std::optional<FamilyGraph::PersonId> relationsFrom;
 };
@@ -62,8 +65,8 @@ public:
         Role role;
         QString name;     // surname and given name, a space between
         QString relation; // the 続柄 to ChartOptions::relationsFrom ("伯父"), or empty
-        QString birth;    // "生 …" as typed, or empty
-        QString death;    // "没 …" as typed, or empty
+        QString birth;    // "生 …" in ChartOptions::calendar, or empty
+        QString death;    // "没 …" in ChartOptions::calendar, or empty
         QString photo;    // the photo's file in the photo folder (ChartPhotos::fileOf), or empty
     };
     struct Line {

@@ -43,6 +43,40 @@ QString otherCalendar(const PartialDate& date) {
     return era;
 }
 
+QString inWesternCalendar(const PartialDate& date) {
+    if (!date.isDate()) {
+        return date.text.trimmed();
+    }
+    const auto written = [](const DatePoint& point) {
+        QString text = QString::number(point.year);
+        if (point.precision != DatePrecision::Year) {
+            text += u'/' + QString::number(point.month);
+        }
+        if (point.precision == DatePrecision::Day) {
+            text += u'/' + QString::number(point.day);
+        }
+        return text;
+    };
+    QString text = written(date.start);
+    if (date.end) {
+        text += u'～' + written(*date.end);
+    }
+    switch (date.qualifier) {
+    case DateQualifier::Exact:
+        break;
+    case DateQualifier::About:
+        text += u"頃";
+        break;
+    case DateQualifier::Before:
+        text += u"以前";
+        break;
+    case DateQualifier::After:
+        text += u"以降";
+        break;
+    }
+    return text;
+}
+
 QString withOtherCalendar(const PartialDate& date) {
     const QString typed = date.text.trimmed();
     const QString other = otherCalendar(date);

@@ -20,6 +20,11 @@ QString otherCalendar(const PartialDate& date);
 // "昭和45年3月12日（1970）"; the text alone when there is no other calendar to give.
 QString withOtherCalendar(const PartialDate& date);
 
+// The date written in the western calendar with the precision it has: "1970/3/12" for
+// "昭和45年3月12日", "1970頃" for "S45頃", "1965～1974" for "昭和40年代"; a text that is no date
+// as typed.
+QString inWesternCalendar(const PartialDate& date);
+
 // Why a text is no date, in words for the user; empty for a date.
 QString flawReason(DateFlaw flaw);
 

@@ -308,6 +308,42 @@ TEST(ChartLayout, ChartOfOnePersonDownward) {
     EXPECT_EQ(layout.personAt(QPointF(1, 1)), std::nullopt);
 }
 
+// The dates read as typed, or every one in the calendar chosen; a text that is no date stays.
+TEST(ChartLayout, DatesAreWrittenInTheCalendarChosen) {
+    TempFamily temp;
+    const OpenedFamily opened(
+        temp.writeRows(q("dates.mdb"), {{q("A01"), q("佐藤"), q("一郎"), {}, q("S45.3.12")},
+                                        {q("A0101"), q("佐藤"), q("二郎"), {}, q("1989/1/8")},
+                                        {q("A0102"), q("佐藤"), q("三郎"), {}, q("昭和40年代")},
+                                        {q("A0103"), q("佐藤"), q("四郎"), {}, q("1990頃")},
+                                        {q("A0104"), q("佐藤"), q("五郎"), {}, q("不明")}}));
+    const struct {
+        ChartOptions::Calendar calendar;
+        std::vector<const char*> births; // 一郎 … 五郎
+    } cases[] = {
+        {ChartOptions::Calendar::AsTyped,
+         {"生 S45.3.12", "生 1989/1/8", "生 昭和40年代", "生 1990頃", "生 不明"}},
+        {ChartOptions::Calendar::Western,
+         {"生 1970/3/12", "生 1989/1/8", "生 1965～1974", "生 1990頃", "生 不明"}},
+        {ChartOptions::Calendar::JapaneseEra,
+         {"生 昭和45年3月12日", "生 平成元年1月8日", "生 昭和40年～昭和49年", "生 平成2年頃",
+          "生 不明"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.calendar));
+        ChartOptions options;
+        options.calendar = c.calendar;
+        const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+        const char* given[] = {"一郎", "二郎", "三郎", "四郎", "五郎"};
+        for (size_t i = 0; i < c.births.size(); ++i) {
+            const ChartLayout::Box* box = boxNamed(layout, q("佐藤 ") + q(given[i]));
+            ASSERT_NE(box, nullptr) << given[i];
+            EXPECT_EQ(box->birth, q(c.births[i]));
+        }
+        expectChartRules(layout, opened.graph);
+    }
+}
+
 TEST(ChartLayout, GeneratedFamilyKeepsTheChartRules) {
     TempFamily temp;
     const QString path = temp.folder() + q("generated.mdb");

@@ -18,7 +18,9 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace {
@@ -248,6 +250,20 @@ TEST_F(ChartWindowFlow, PhotosAndProtectionFollowTheirChecks) {
     EXPECT_EQ(boxOf("佐藤 一郎").birth, q("生 1901/2/3"));
     EXPECT_EQ(boxOf("佐藤 一郎").death, q("没 1970/1/1"));
     saveScreenshot(chartWindow(), q("chart_window_protected"));
+}
+
+TEST_F(ChartWindowFlow, DatesTakeTheCalendarChosenUnderTheirButton) {
+    // The user's own settings are neither read nor changed.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    openChart();
+    EXPECT_EQ(box("佐藤 𠮷男")->birth, q("生 1990/4/5"));
+    trigger("CalendarJapaneseEra");
+    EXPECT_EQ(box("佐藤 𠮷男")->birth, q("生 平成2年4月5日"));
+    EXPECT_EQ(QSettings().value(q("chart/calendar")).toInt(),
+              static_cast<int>(ChartOptions::Calendar::JapaneseEra));
+    trigger("CalendarAsTyped");
+    EXPECT_EQ(box("佐藤 𠮷男")->birth, q("生 1990/4/5"));
 }
 
 TEST_F(ChartWindowFlow, RelationshipsAreSeenFromTheTooltipsBasePerson) {

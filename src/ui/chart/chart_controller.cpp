@@ -136,6 +136,7 @@ void ChartController::refresh(bool force) {
     options.verticalNames = window_->verticalNames();
     options.siblingsRightToLeft = window_->siblingsRightToLeft();
     options.showDates = window_->showDates();
+    options.calendar = window_->calendar();
     if (window_->showRelationships()) {
         // A family opened since has other persons under the same identities.
         options.relationsFrom = family::relationBase(

@@ -5,12 +5,21 @@
 #include "ui/shared/icon_ink.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QSettings>
 #include <QToolBar>
+#include <QToolButton>
+#include <tuple>
+
+namespace {
+const QString kCalendarSetting = QStringLiteral("chart/calendar");
+} // namespace
 #include <QVBoxLayout>
 
 ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -48,7 +57,31 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
                                  QStringLiteral("兄弟姉妹を右から生まれ順に並べる"
                                                 "（外すと左から）"));
     dates_ = addToolAction(QStringLiteral("生没年"), QStringLiteral("ShowDates"),
-                           QStringLiteral("生年月日と没年月日を入力どおりに添える"));
+                           QStringLiteral("生年月日と没年月日を添える（▼で暦を選ぶ）"));
+    // The calendar the dates are written in, under the button's arrow.
+    auto* calendarMenu = new QMenu(this);
+    calendarMenu->setObjectName(QStringLiteral("DateCalendarMenu"));
+    calendars_ = new QActionGroup(this);
+    const int kept = QSettings().value(kCalendarSetting, 0).toInt();
+    for (const auto& [text, name, calendar] :
+         {std::tuple{"入力どおり", "CalendarAsTyped", ChartOptions::Calendar::AsTyped},
+          std::tuple{"西暦で", "CalendarWestern", ChartOptions::Calendar::Western},
+          std::tuple{"和暦で", "CalendarJapaneseEra", ChartOptions::Calendar::JapaneseEra}}) {
+        QAction* choice = calendarMenu->addAction(QString::fromUtf8(text));
+        choice->setObjectName(QString::fromLatin1(name));
+        choice->setCheckable(true);
+        choice->setData(static_cast<int>(calendar));
+        choice->setChecked(static_cast<int>(calendar) == kept);
+        calendars_->addAction(choice);
+    }
+    if (calendars_->checkedAction() == nullptr) {
+        calendars_->actions().front()->setChecked(true);
+    }
+    connect(calendars_, &QActionGroup::triggered, this, [this](QAction* choice) {
+        QSettings().setValue(kCalendarSetting, choice->data().toInt());
+        Q_EMIT styleChanged();
+    });
+    dates_->setMenu(calendarMenu);
     photos_ = addToolAction(QStringLiteral("写真"), QStringLiteral("ShowPhotos"),
                             QStringLiteral("写真フォルダーにある本人の写真を枠に入れる"));
     relations_ = addToolAction(
@@ -66,6 +99,9 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         connect(option, &QAction::toggled, this, &ChartWindow::styleChanged);
     }
     toolbar->widgetForAction(relations_)->setAccessibleName(QStringLiteral("続柄を表示"));
+    if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(dates_))) {
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     toolbar->addSeparator();
     QAction* save = addToolAction(QStringLiteral("保存..."), QStringLiteral("SaveChart"),
                                   QStringLiteral("家系図を PDF・SVG・PNG のファイルに保存する"));
@@ -113,6 +149,10 @@ bool ChartWindow::siblingsRightToLeft() const {
 
 bool ChartWindow::showDates() const {
     return dates_->isChecked();
+}
+
+ChartOptions::Calendar ChartWindow::calendar() const {
+    return static_cast<ChartOptions::Calendar>(calendars_->checkedAction()->data().toInt());
 }
 
 bool ChartWindow::showPhotos() const {

@@ -6,6 +6,7 @@
 
 class ChartView;
 class QAction;
+class QActionGroup;
 class QLabel;
 
 // The 家系図 window: the drawn chart and a toolbar to zoom, to choose what is shown and how,
@@ -20,6 +21,8 @@ public:
     bool verticalNames() const;
     bool siblingsRightToLeft() const;
     bool showDates() const;
+    // The calendar of the dates: the choice under 生没年, kept for the next time.
+    ChartOptions::Calendar calendar() const;
     // Whether the persons' photos stand in their boxes.
     bool showPhotos() const;
     // Whether each box names the person's 続柄 to the base person.
@@ -43,6 +46,7 @@ private:
     QAction* vertical_;
     QAction* rightToLeft_;
     QAction* dates_;
+    QActionGroup* calendars_;
     QAction* photos_;
     QAction* relations_;
     QAction* protectLiving_;
