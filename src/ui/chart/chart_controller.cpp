@@ -110,15 +110,9 @@ void ChartController::setRelationBase(const Records* rows,
 }
 
 void ChartController::refreshSoon() {
-    // One command rebuilds both trees: the chart is laid out once, after it.
-    if (refreshPending_ || !window_->isVisible()) {
-        return;
+    if (window_->isVisible()) {
+        refreshCall_.request();
     }
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        refresh();
-    });
 }
 
 void ChartController::refresh(bool force) {

@@ -2,6 +2,7 @@
 
 #include "chart/chart_layout.h"
 #include "chart/chart_pages.h"
+#include "ui/shared/coalesced_call.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
@@ -66,5 +67,6 @@ private:
     ChartPaper printPaper_{QPageSize::A3, false, 1};
     std::shared_ptr<const ChartLayout> layout_;
     std::optional<quint64> shownRevision_;
-    bool refreshPending_ = false;
+    // One command rebuilds both trees: the chart is laid out once, after it.
+    CoalescedCall refreshCall_{this, [this] { refresh(); }};
 };

@@ -77,15 +77,9 @@ void FamilyCheckController::open() {
 }
 
 void FamilyCheckController::refreshSoon() {
-    // One command rebuilds both trees: the check runs once, after it.
-    if (refreshPending_ || !window_->isVisible()) {
-        return;
+    if (window_->isVisible()) {
+        refreshCall_.request();
     }
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        refresh();
-    });
 }
 
 void FamilyCheckController::refresh() {

@@ -3,6 +3,7 @@
 #include "family/family_graph.h"
 #include "ui/check/family_check_window.h"
 #include "ui/commands/command_runner.h"
+#include "ui/shared/coalesced_call.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
@@ -47,5 +48,6 @@ private:
     FamilyCheckWindow* window_;
     // The revision of the rows the list shows; none before the first check.
     std::optional<quint64> shownRevision_;
-    bool refreshPending_ = false;
+    // One command rebuilds both trees: the check runs once, after it.
+    CoalescedCall refreshCall_{this, [this] { refresh(); }};
 };

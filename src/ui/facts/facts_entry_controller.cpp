@@ -68,15 +68,9 @@ void FactsEntryController::open() {
 }
 
 void FactsEntryController::refreshSoon() {
-    // One command rebuilds both trees: the list is filled once, after it.
-    if (refreshPending_ || !window_->isVisible()) {
-        return;
+    if (window_->isVisible()) {
+        refreshCall_.request();
     }
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        refresh();
-    });
 }
 
 void FactsEntryController::refresh() {

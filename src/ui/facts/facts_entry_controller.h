@@ -2,6 +2,7 @@
 
 #include "ui/commands/command_runner.h"
 #include "ui/facts/facts_entry_model.h"
+#include "ui/shared/coalesced_call.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
@@ -51,5 +52,6 @@ private:
     Records* records_ = nullptr;
     // The revision of the rows the list shows; none before it is first filled.
     std::optional<quint64> shownRevision_;
-    bool refreshPending_ = false;
+    // One command rebuilds both trees: the list is filled once, after it.
+    CoalescedCall refreshCall_{this, [this] { refresh(); }};
 };
