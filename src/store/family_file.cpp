@@ -23,9 +23,16 @@ QString refusal(const QString& path, const QString& reason) {
     return QStringLiteral("家系図ファイル [ %1 ] を開けません。\r\n%2").arg(nameOf(path), reason);
 }
 
-// Reads the first bytes without opening the file as a database, so that a foreign file is
-// recognised before SQLite touches it.
+// Refuses a folder and a missing file, and reads the first bytes without opening the file as a
+// database, so that a foreign file is recognised before SQLite touches it.
 void checkFileKind(const QString& path) {
+    if (QFileInfo(path).isDir()) {
+        throw StoreError(
+            refusal(path, QStringLiteral("フォルダです。家系図ファイルではありません。")));
+    }
+    if (!QFileInfo(path).isFile()) {
+        throw StoreError(refusal(path, QStringLiteral("ファイルが見つかりません。")));
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw StoreError(refusal(path, QStringLiteral("ファイルを読み込めません。")));
@@ -91,26 +98,24 @@ QString quotedColumnList() {
     return names.join(QStringLiteral(", "));
 }
 
-FamilyFile FamilyFile::open(const QString& path) {
-    if (QFileInfo(path).isDir()) {
-        throw StoreError(
-            refusal(path, QStringLiteral("フォルダです。家系図ファイルではありません。")));
-    }
-    if (!QFileInfo(path).isFile()) {
-        throw StoreError(refusal(path, QStringLiteral("ファイルが見つかりません。")));
-    }
-    checkFileKind(path);
-    checkWritable(path);
-
+FamilyFile FamilyFile::connect(const QString& path, int openFlags) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                   openFlags | SQLITE_OPEN_NOMUTEX, nullptr);
     FamilyFile file(db, path);
     if (rc != SQLITE_OK) {
         throw StoreError(refusal(path, QStringLiteral("ファイルを開けませんでした。")));
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 1000);
+    return file;
+}
+
+FamilyFile FamilyFile::open(const QString& path) {
+    checkFileKind(path);
+    checkWritable(path);
+    FamilyFile file = connect(path, SQLITE_OPEN_READWRITE);
+    sqlite3* db = file.db_;
 
     // Take the write lock before reading anything, so that a read-only medium or another
     // user shows up here, not in the middle of the first command. In the normal locking mode
@@ -149,24 +154,9 @@ FamilyFile FamilyFile::open(const QString& path) {
 }
 
 FamilyFile FamilyFile::openForReading(const QString& path) {
-    if (QFileInfo(path).isDir()) {
-        throw StoreError(
-            refusal(path, QStringLiteral("フォルダです。家系図ファイルではありません。")));
-    }
-    if (!QFileInfo(path).isFile()) {
-        throw StoreError(refusal(path, QStringLiteral("ファイルが見つかりません。")));
-    }
     checkFileKind(path);
-
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    FamilyFile file(db, path);
-    if (rc != SQLITE_OK) {
-        throw StoreError(refusal(path, QStringLiteral("ファイルを開けませんでした。")));
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 1000);
+    FamilyFile file = connect(path, SQLITE_OPEN_READONLY);
+    sqlite3* db = file.db_;
     // The first read meets a family another program holds, and a write of another program
     // cut short: its journal would have to be rolled back, which a reader must not do.
     const int readRc =

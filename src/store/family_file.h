@@ -86,6 +86,9 @@ public:
 
 private:
     FamilyFile(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+    // Opens the SQLite connection with `openFlags`, extended result codes and a short wait
+    // for another program's lock.
+    static FamilyFile connect(const QString& path, int openFlags);
     // Reads the table's columns; refuses a table without the first program's columns.
     static void checkColumns(FamilyFile& file);
     sqlite3* db_ = nullptr;
