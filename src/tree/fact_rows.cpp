@@ -6,18 +6,9 @@
 #include "tree/grid_rows.h"
 #include "tree/person_grid_model.h"
 
-#include <QGuiApplication>
-#include <QPalette>
-
 namespace fact_rows {
 
 namespace {
-
-// A date that is no date reads in this colour, as in the birth and death cells.
-QColor problemColour() {
-    const bool dark = QGuiApplication::palette().color(QPalette::Base).lightnessF() < 0.5;
-    return dark ? QColor(255, 140, 140) : QColor(192, 0, 0);
-}
 
 QString shownText(Column fact, const QString& stored, const FactContext& context) {
     switch (fact) {
@@ -45,7 +36,8 @@ void showValue(PersonGridModel& grid, int row, int column, const QString& stored
             tip += QLatin1Char('\n') + flaw;
         }
         grid.setToolTip(row, column, tip);
-        grid.setForeground(row, column, flaw.isEmpty() ? QColor() : problemColour());
+        grid.setForeground(row, column,
+                           flaw.isEmpty() ? QColor() : PersonGridModel::problemColour());
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "tree/grid_rows.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 
 PersonGridModel::PersonGridModel(QObject* parent)
@@ -117,6 +119,11 @@ void PersonGridModel::setBackground(int row, int column, const QColor& colour) {
         cell(row, column).background = colour;
         changed(row, column, Qt::BackgroundRole);
     }
+}
+
+QColor PersonGridModel::problemColour() {
+    const bool dark = QGuiApplication::palette().color(QPalette::Base).lightnessF() < 0.5;
+    return dark ? QColor(255, 140, 140) : QColor(192, 0, 0);
 }
 
 QColor PersonGridModel::foreground(int row, int column) const {

@@ -39,6 +39,8 @@ public:
     void setBackground(int row, int column, const QColor& colour);
     QColor foreground(int row, int column) const;
     void setForeground(int row, int column, const QColor& colour);
+    // The text colour of a date cell whose text is no date, readable on the palette's cells.
+    static QColor problemColour();
     bool raised(int row, int column) const;
     void setRaised(int row, int column, bool raised);
     // What the cell shows when that is not its text (a choice stored as a number, shown by

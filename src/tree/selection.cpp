@@ -12,8 +12,6 @@
 #include "tree/grid_rows.h"
 #include "tree/picture_reading.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <array>
 #include <utility>
 
@@ -36,12 +34,6 @@ constexpr std::array<std::pair<int, Column>, 7> kTextRows = {{
     {grid_row::kCode, Column::Code},
 }};
 
-// A colour for the text of a date that is no date, readable on the palette's table cells.
-QColor problemColour() {
-    const bool dark = QGuiApplication::palette().color(QPalette::Base).lightnessF() < 0.5;
-    return dark ? QColor(255, 140, 140) : QColor(192, 0, 0);
-}
-
 // The date cells tell, on hovering, what the cell's short form does not: each date as typed
 // with the other calendar, the age, and why a text is no date (that cell's text is coloured).
 // The cell texts stay as they are, so that a save writes only what the user edits.
@@ -62,9 +54,9 @@ void showLifeDates(PersonGridModel& table, int column, const QString& birth, con
                      join({life.deathShown, life.deathShown.isEmpty() ? QString() : life.age,
                            life.deathProblem}));
     table.setForeground(grid_row::kBirth, column,
-                        life.birthProblem.isEmpty() ? QColor() : problemColour());
+                        life.birthProblem.isEmpty() ? QColor() : PersonGridModel::problemColour());
     table.setForeground(grid_row::kDeath, column,
-                        life.deathProblem.isEmpty() ? QColor() : problemColour());
+                        life.deathProblem.isEmpty() ? QColor() : PersonGridModel::problemColour());
 }
 
 } // namespace
