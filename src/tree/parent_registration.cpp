@@ -4,9 +4,7 @@
 #include "store/records.h"
 #include "store/store_error.h"
 #include "tree/code_rewriting.h"
-#include "tree/name_placeholders.h"
 #include "tree/new_codes.h"
-#include "tree/person_identifiers.h"
 #include "tree/registration.h"
 
 namespace parent_registration {
@@ -97,14 +95,8 @@ void addPerson(Records& records, RowValues values) {
     if (records.locateCode(code)) {
         throw refusal(QStringLiteral("整理番号 [ %1 ] はすでに使われています。").arg(code));
     }
-    name_placeholders::fill(values);
     values[static_cast<size_t>(Column::Id)] = QVariant();
-    values[static_cast<size_t>(Column::PersonUid)] = person_identifiers::create();
-    records.addNew();
-    for (int c = 0; c < kColumnCount; ++c) {
-        records.setField(static_cast<Column>(c), values[static_cast<size_t>(c)]);
-    }
-    records.update();
+    registration::addPersonRow(records, std::move(values));
 }
 
 } // namespace

@@ -34,7 +34,16 @@ std::vector<std::pair<QString, QString>> placeholdersOf(const QString& spouse) {
             {family + QStringLiteral("_0101"), kParents}};
 }
 
-void addRow(Records& records, RowValues values) {
+void addPlaceholder(Records& records, const QString& code, const QString& surname) {
+    RowValues row;
+    row[static_cast<size_t>(Column::Code)] = code;
+    row[static_cast<size_t>(Column::Surname)] = surname;
+    addPersonRow(records, row);
+}
+
+} // namespace
+
+void addPersonRow(Records& records, RowValues values) {
     name_placeholders::fill(values);
     // Every row added here is a new person, whatever the form was filled from.
     values[static_cast<size_t>(Column::PersonUid)] = person_identifiers::create();
@@ -44,15 +53,6 @@ void addRow(Records& records, RowValues values) {
     }
     records.update();
 }
-
-void addPlaceholder(Records& records, const QString& code, const QString& surname) {
-    RowValues row;
-    row[static_cast<size_t>(Column::Code)] = code;
-    row[static_cast<size_t>(Column::Surname)] = surname;
-    addRow(records, row);
-}
-
-} // namespace
 
 void registerPersons(Records& records, const RowValues& person,
                      const std::vector<RowValues>& spouses) {
@@ -77,9 +77,9 @@ void registerPersons(Records& records, const RowValues& person,
         }
     }
     Records::Transaction transaction(records);
-    addRow(records, person);
+    addPersonRow(records, person);
     for (const RowValues& spouse : spouses) {
-        addRow(records, spouse);
+        addPersonRow(records, spouse);
         if (withPlaceholders) {
             for (const auto& [placeholder, surname] : placeholdersOf(codeOf(spouse))) {
                 addPlaceholder(records, placeholder, surname);
@@ -136,7 +136,7 @@ QString registerSpouse(Records& records, const QString& principal, int slot,
     row[static_cast<size_t>(spouseCodeColumn(1))] = principal;
     row[static_cast<size_t>(spouseNameColumn(1))] =
         principalGivenName.isEmpty() ? QVariant() : QVariant(principalGivenName);
-    addRow(records, row);
+    addPersonRow(records, row);
 
     records.locateCode(principal);
     records.setField(spouseCodeColumn(slot), *spouse);

@@ -17,6 +17,10 @@ namespace registration {
 void registerPersons(Records& records, const RowValues& person,
                      const std::vector<RowValues>& spouses);
 
+// Adds one person row with the names a placeholder needs filled in and a new identifier; the
+// caller runs it inside a transaction and has made sure its code is free.
+void addPersonRow(Records& records, RowValues values);
+
 // Adds the placeholder rows of the spouse's family `familyKey` (the spouse letter and the
 // principal's code, "BA0102") that no row holds; returns how many. The caller runs it inside
 // a transaction.
