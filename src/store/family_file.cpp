@@ -98,6 +98,17 @@ QString quotedColumnList() {
     return names.join(QStringLiteral(", "));
 }
 
+void FamilyFile::checkIntact(FamilyFile& file, const QString& path) {
+    try {
+        Statement check(file, QStringLiteral("PRAGMA quick_check"));
+        if (!check.step() || check.column(0).toString() != QStringLiteral("ok")) {
+            throw StoreError(QString());
+        }
+    } catch (const StoreError&) {
+        throw damagedRefusal(path);
+    }
+}
+
 FamilyFile FamilyFile::connect(const QString& path, int openFlags) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
@@ -139,14 +150,10 @@ FamilyFile FamilyFile::open(const QString& path) {
         // Held until the file is closed: a second program (or a second window of this one)
         // is refused instead of overwriting edits it cannot see.
         file.execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-        Statement check(file, QStringLiteral("PRAGMA quick_check"));
-        if (!check.step() || check.column(0).toString() != QStringLiteral("ok")) {
-            throw StoreError(QString());
-        }
     } catch (const StoreError&) {
         throw damagedRefusal(path);
     }
-
+    checkIntact(file, path);
     checkColumns(file);
     // Ends the read-only transaction; the exclusive lock stays until the file is closed.
     file.execute(QStringLiteral("COMMIT"));
@@ -173,14 +180,7 @@ FamilyFile FamilyFile::openForReading(const QString& path) {
         }
         throw damagedRefusal(path);
     }
-    try {
-        Statement check(file, QStringLiteral("PRAGMA quick_check"));
-        if (!check.step() || check.column(0).toString() != QStringLiteral("ok")) {
-            throw StoreError(QString());
-        }
-    } catch (const StoreError&) {
-        throw damagedRefusal(path);
-    }
+    checkIntact(file, path);
     checkColumns(file);
     file.execute(QStringLiteral("COMMIT"));
     return file;

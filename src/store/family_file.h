@@ -89,6 +89,8 @@ private:
     // Opens the SQLite connection with `openFlags`, extended result codes and a short wait
     // for another program's lock.
     static FamilyFile connect(const QString& path, int openFlags);
+    // Refuses a file SQLite's quick check finds damaged.
+    static void checkIntact(FamilyFile& file, const QString& path);
     // Reads the table's columns; refuses a table without the first program's columns.
     static void checkColumns(FamilyFile& file);
     sqlite3* db_ = nullptr;
