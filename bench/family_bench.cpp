@@ -176,6 +176,11 @@ private:
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    // A second argument runs only the workloads whose group names hold it ("undo", "graph").
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const auto wanted = [&only](const char* group) {
+        return only.isEmpty() || QString::fromUtf8(group).contains(only);
+    };
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/BENCH.mdb");
     const QString scratch = dir.path() + QStringLiteral("/WORK.mdb");
@@ -220,11 +225,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::unique_ptr<Session> session;
-    report.line("open + main tree", timed(
-                                        kRuns, [&session] { session.reset(); },
-                                        [&] { session = std::make_unique<Session>(path); }));
-    {
+    std::unique_ptr<Session> session = std::make_unique<Session>(path);
+    if (wanted("open"))
+        report.line("open + main tree", timed(
+                                            kRuns, [&session] { session.reset(); },
+                                            [&] { session = std::make_unique<Session>(path); }));
+    if (wanted("click")) {
         std::vector<double> times;
         for (int run = 0; run < kRuns; ++run) {
             session.reset();
@@ -235,19 +241,23 @@ int main(int argc, char** argv) {
         }
         report.line("first click after opening (nine spouses)", times);
     }
-    report.line("repeated click (nine spouses)",
-                timed(
-                    50, [&] { session->selection.nodeClicked(kMainTree, QStringLiteral("A01")); },
-                    [&] { session->selection.nodeClicked(kMainTree, QStringLiteral("A0101")); }));
-    report.line("opening a spouse's family",
-                timed(
-                    kRuns,
-                    [&] {
-                        session->state.currentTree = kMainTree;
-                        session->selection.nodeClicked(kMainTree, QStringLiteral("A0101"));
-                    },
-                    [&] { session->openSpouseFamily(grid_row::spouseColumn(1 + rand() % 9)); }));
-    {
+    if (wanted("click"))
+        report.line(
+            "repeated click (nine spouses)",
+            timed(
+                50, [&] { session->selection.nodeClicked(kMainTree, QStringLiteral("A01")); },
+                [&] { session->selection.nodeClicked(kMainTree, QStringLiteral("A0101")); }));
+    if (wanted("spouse family"))
+        report.line(
+            "opening a spouse's family",
+            timed(
+                kRuns,
+                [&] {
+                    session->state.currentTree = kMainTree;
+                    session->selection.nodeClicked(kMainTree, QStringLiteral("A0101"));
+                },
+                [&] { session->openSpouseFamily(grid_row::spouseColumn(1 + rand() % 9)); }));
+    if (wanted("spouse family")) {
         // What opening a spouse's family took before the family graph: a walk over every row
         // in code order looking for the family's prefix.
         Records& records = session->records;
@@ -268,10 +278,11 @@ int main(int argc, char** argv) {
         const QByteArray note = QStringLiteral("%1 members").arg(members).toUtf8();
         report.line("  the family's rows by a scan of all rows", scan, note.constData());
     }
-    report.line("family graph build",
-                timed(
-                    kRuns, [] {}, [&] { (void)FamilyGraph::build(session->records); }));
-    {
+    if (wanted("graph"))
+        report.line("family graph build",
+                    timed(
+                        kRuns, [] {}, [&] { (void)FamilyGraph::build(session->records); }));
+    if (wanted("check")) {
         // The family check window and keifuna --check: the graph and every finding with its
         // description, on a generated family whose random dates give many findings.
         size_t findings = 0;
@@ -281,7 +292,7 @@ int main(int argc, char** argv) {
         const QByteArray note = QStringLiteral("%1 findings").arg(findings).toUtf8();
         report.line("family check (graph build + check)", times, note.constData());
     }
-    {
+    if (wanted("spouse family")) {
         // The first opening after a command builds the graph again.
         int edits = 0;
         report.line(
@@ -301,82 +312,88 @@ int main(int argc, char** argv) {
 
     const std::array<Column, 5> searched = {Column::Surname, Column::GivenName, Column::FormerName,
                                             Column::Address, Column::Remarks};
-    for (const QString& query :
-         {QStringLiteral("𠮷"), QStringLiteral("たかし"), QStringLiteral("該当者なし")}) {
-        Records& records = session->records;
-        qsizetype hits = 0;
-        // The index is built once per change of the rows (search_bench measures it).
-        const PersonSearch index = PersonSearch::build(records);
-        const std::vector<double> times = timed(
-            kRuns, [] {}, [&] { hits = text_search::search(index, records, query, 500).total; });
-        // The plain scan lists its hits as the search does (ID, names and code), so that the
-        // ratio shows what folding costs, not what listing many hits costs.
-        QList<text_search::Hit> plainHits;
-        const std::vector<double> plain = timed(
-            kRuns, [] {},
-            [&] {
-                plainHits.clear();
-                records.openRecords(Records::kTableSource);
-                for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
-                    for (Column column : searched) {
-                        if (records.textView(column).contains(query)) {
-                            plainHits.append(
-                                {records.field(Column::Id).toString() + QStringLiteral("     ") +
-                                     records.text(Column::Surname) +
-                                     records.text(Column::GivenName) +
-                                     QStringLiteral("             $") + records.text(Column::Code),
-                                 records.text(Column::Code)});
-                            break;
+    if (wanted("search"))
+        for (const QString& query :
+             {QStringLiteral("𠮷"), QStringLiteral("たかし"), QStringLiteral("該当者なし")}) {
+            Records& records = session->records;
+            qsizetype hits = 0;
+            // The index is built once per change of the rows (search_bench measures it).
+            const PersonSearch index = PersonSearch::build(records);
+            const std::vector<double> times = timed(
+                kRuns, [] {},
+                [&] { hits = text_search::search(index, records, query, 500).total; });
+            // The plain scan lists its hits as the search does (ID, names and code), so that the
+            // ratio shows what folding costs, not what listing many hits costs.
+            QList<text_search::Hit> plainHits;
+            const std::vector<double> plain = timed(
+                kRuns, [] {},
+                [&] {
+                    plainHits.clear();
+                    records.openRecords(Records::kTableSource);
+                    for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+                        for (Column column : searched) {
+                            if (records.textView(column).contains(query)) {
+                                plainHits.append({records.field(Column::Id).toString() +
+                                                      QStringLiteral("     ") +
+                                                      records.text(Column::Surname) +
+                                                      records.text(Column::GivenName) +
+                                                      QStringLiteral("             $") +
+                                                      records.text(Column::Code),
+                                                  records.text(Column::Code)});
+                                break;
+                            }
                         }
                     }
-                }
-            });
-        const QByteArray note = QStringLiteral("%1 hits; %2x a plain substring scan (%3 ms)")
-                                    .arg(hits)
-                                    .arg(median(times) / median(plain), 0, 'f', 2)
-                                    .arg(median(plain), 0, 'f', 2)
-                                    .toUtf8();
-        report.line(QStringLiteral("search %1").arg(query).toUtf8().constData(), times,
-                    note.constData());
-    }
+                });
+            const QByteArray note = QStringLiteral("%1 hits; %2x a plain substring scan (%3 ms)")
+                                        .arg(hits)
+                                        .arg(median(times) / median(plain), 0, 'f', 2)
+                                        .arg(median(plain), 0, 'f', 2)
+                                        .toUtf8();
+            report.line(QStringLiteral("search %1").arg(query).toUtf8().constData(), times,
+                        note.constData());
+        }
 
     int registered = 0;
-    report.line("registration (child and spouse)",
-                timed(
-                    kRuns, [] {},
-                    [&] {
-                        const QString child =
-                            *lineage::childCode(QStringLiteral("A0101"), 80 + registered++);
-                        RowValues person;
-                        person[static_cast<size_t>(Column::Code)] = child;
-                        person[static_cast<size_t>(Column::Surname)] = QStringLiteral("佐藤");
-                        RowValues wife = person;
-                        wife[static_cast<size_t>(Column::Code)] =
-                            *lineage::spouseCode(child, 1, false);
-                        registration::registerPersons(session->records, person, {wife});
-                    }));
+    if (wanted("registration"))
+        report.line("registration (child and spouse)",
+                    timed(
+                        kRuns, [] {},
+                        [&] {
+                            const QString child =
+                                *lineage::childCode(QStringLiteral("A0101"), 80 + registered++);
+                            RowValues person;
+                            person[static_cast<size_t>(Column::Code)] = child;
+                            person[static_cast<size_t>(Column::Surname)] = QStringLiteral("佐藤");
+                            RowValues wife = person;
+                            wife[static_cast<size_t>(Column::Code)] =
+                                *lineage::spouseCode(child, 1, false);
+                            registration::registerPersons(session->records, person, {wife});
+                        }));
     int saved = 0;
-    report.line("overwrite save (one edited cell)",
-                timed(
-                    kRuns,
-                    [&] {
-                        session->state.currentTree = kMainTree;
-                        session->selection.nodeClicked(kMainTree, QStringLiteral("A0101"));
-                        session->trees.details(0).setEditedText(
-                            grid_row::kRemarks, 1, QStringLiteral("備考 %1").arg(++saved));
-                    },
-                    [&] {
-                        saveEdits(session->records, editsOf(session->trees.details(0)));
-                        session->selection.refreshTables();
-                    }));
-    report.line("marker repair at opening (no markers)",
-                timed(
-                    kRuns, [] {},
-                    [&] {
-                        Records::Transaction transaction(session->records);
-                        code_rewriting::repairReorderMarkers(session->records);
-                        transaction.commit();
-                    }));
+    if (wanted("save"))
+        report.line("overwrite save (one edited cell)",
+                    timed(
+                        kRuns,
+                        [&] {
+                            session->state.currentTree = kMainTree;
+                            session->selection.nodeClicked(kMainTree, QStringLiteral("A0101"));
+                            session->trees.details(0).setEditedText(
+                                grid_row::kRemarks, 1, QStringLiteral("備考 %1").arg(++saved));
+                        },
+                        [&] {
+                            saveEdits(session->records, editsOf(session->trees.details(0)));
+                            session->selection.refreshTables();
+                        }));
+    if (wanted("marker"))
+        report.line("marker repair at opening (no markers)",
+                    timed(
+                        kRuns, [] {},
+                        [&] {
+                            Records::Transaction transaction(session->records);
+                            code_rewriting::repairReorderMarkers(session->records);
+                            transaction.commit();
+                        }));
     session.reset();
 
     // The commands that move codes run on a fresh copy each time, with both trees shown and
@@ -391,7 +408,7 @@ int main(int argc, char** argv) {
         session->state.currentTree = kMainTree;
         session->selection.nodeClicked(kMainTree, *lineage::childCode(reordered, 1));
     };
-    {
+    if (wanted("deletion")) {
         const QByteArray note =
             QStringLiteral("%1, %2 rows").arg(deleted).arg(sizes.value(deleted)).toUtf8();
         report.line("subtree deletion + followChanges",
@@ -403,7 +420,7 @@ int main(int argc, char** argv) {
                           }),
                     note.constData());
     }
-    {
+    if (wanted("reorder")) {
         const QByteArray note = QStringLiteral("children of %1, %2 rows")
                                     .arg(reordered)
                                     .arg(sizes.value(reordered))
@@ -429,17 +446,19 @@ int main(int argc, char** argv) {
     RowValues parentAbove;
     parentAbove[static_cast<size_t>(Column::Surname)] = QStringLiteral("佐藤");
     parentAbove[static_cast<size_t>(Column::GivenName)] = QStringLiteral("源蔵");
-    report.line("parent above + followChanges",
-                timed(3, freshCopy,
-                      [&] {
-                          session->selection.followChanges(parent_registration::registerParentAbove(
-                              session->records, QStringLiteral("A01"), parentAbove, {}));
-                      }),
-                "every row");
+    if (wanted("parent above"))
+        report.line("parent above + followChanges",
+                    timed(3, freshCopy,
+                          [&] {
+                              session->selection.followChanges(
+                                  parent_registration::registerParentAbove(
+                                      session->records, QStringLiteral("A01"), parentAbove, {}));
+                          }),
+                    "every row");
 
     // The undo history: each command's time with its changes recorded against its time
     // without, and taking a deletion back.
-    {
+    if (wanted("recorded") || wanted("undo")) {
         std::unique_ptr<ChangeHistory> history;
         const auto reversedChildren = [&] {
             QStringList order;
@@ -496,7 +515,7 @@ int main(int argc, char** argv) {
              [&] { deletion::deleteSubtree(session->records, deleted); },
              [&] { renumberIds(session->records); }},
         };
-        for (const Command& command : commands) {
+        for (const Command& command : wanted("recorded") ? commands : std::vector<Command>()) {
             const std::vector<double> plain = timed(
                 kRuns,
                 [&] {
@@ -545,7 +564,9 @@ int main(int argc, char** argv) {
     // The export in a process of its own that holds the open family as the program does, so
     // that its peak memory is its own. Wall-clock time: the workbook is synced to disk.
     std::fflush(stdout);
-    if (const pid_t child = fork(); child == 0) {
+    if (!wanted("export")) {
+        // Only other workloads were asked for.
+    } else if (const pid_t child = fork(); child == 0) {
         Session exporting(path);
         const double before = peakMegabytes();
         std::vector<double> cpu;
