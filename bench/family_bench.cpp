@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -91,6 +92,63 @@ double rawRead(const QString& path) {
     sqlite3_finalize(select);
     sqlite3_close(db);
     return static_cast<double>(bytes);
+}
+
+// Bytes the heap has handed out and not had back, the blocks mapped on their own included.
+double heapMegabytes() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+}
+
+// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:").
+long statusKilobytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(static_cast<qsizetype>(qstrlen(field)))
+                .trimmed()
+                .split(' ')[0]
+                .toLong();
+        }
+    }
+    return -1;
+}
+
+// The most resident memory a graph build takes beyond what was resident before it, the built
+// graph included, in MB. Measured in a child process so that this one's heap is not changed:
+// the free heap pages are given back first (so that a build cannot hide in pages already
+// resident), the high-water mark is reset to the resident size, and after the build the mark
+// less the size before is what the build touched at its peak, in whole pages.
+double graphBuildPeakMegabytes(const Records& records) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        double peak = -1;
+        if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
+            clear.close();
+            const long before = statusKilobytes("VmRSS:");
+            const FamilyGraph graph = FamilyGraph::build(records);
+            peak = static_cast<double>(statusKilobytes("VmHWM:") - before) / 1024.0;
+        }
+        (void)!write(pipeEnds[1], &peak, sizeof peak);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    double peak = -1;
+    if (read(pipeEnds[0], &peak, sizeof peak) != sizeof peak) {
+        peak = -1;
+    }
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    return peak;
 }
 
 // All codes in the file.
@@ -226,6 +284,18 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<Session> session = std::make_unique<Session>(path);
+    if (wanted("graph")) {
+        // What one graph held beside the open family costs: heap in use with the family open
+        // (rows, trees, selection; no graph yet), then with a graph built and held; and the
+        // resident peak of a build in a child process (graphBuildPeakMegabytes).
+        const double open = heapMegabytes();
+        const auto graph = std::make_unique<FamilyGraph>(FamilyGraph::build(session->records));
+        const double held = heapMegabytes() - open;
+        const double peak = graphBuildPeakMegabytes(session->records);
+        std::printf("family graph memory: open family heap %.1f MB; one graph held +%.1f MB "
+                    "(+%.1f %%); build peak +%.1f MB resident (+%.1f %%)\n",
+                    open, held, 100 * held / open, peak, 100 * peak / open);
+    }
     if (wanted("open"))
         report.line("open + main tree", timed(
                                             kRuns, [&session] { session.reset(); },
