@@ -1,23 +1,67 @@
 #include "family/family_graph.h"
 
-#include "store/code_point_order.h"
 #include "store/lineage_codes.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <iterator>
 
 namespace {
 
-bool isMainLetter(QChar c) {
-    return c == QLatin1Char('A');
+bool isMainLetter(char c) {
+    return c == 'A';
 }
 
-bool isFamilyLetter(QChar c) {
-    return c >= QLatin1Char('B') && c <= QLatin1Char('J');
+bool isFamilyLetter(char c) {
+    return c >= 'B' && c <= 'J';
 }
 
-QString viewed(QStringView view) {
-    return QString::fromRawData(view.data(), view.size());
+bool isAscii(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+// Appends `text` to `bytes` in UTF-8: a byte a character while it is ASCII, as well-formed
+// codes are.
+template <typename Bytes> void appendUtf8(Bytes& bytes, QStringView text) {
+    using Size = decltype(bytes.size());
+    const Size start = bytes.size();
+    bytes.resize(start + static_cast<Size>(text.size()));
+    char* out = bytes.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            bytes.resize(start + static_cast<Size>(i));
+            const QByteArray rest = text.mid(i).toUtf8();
+            bytes.append(rest.constData(), static_cast<Size>(rest.size()));
+            return;
+        }
+        out[i] = static_cast<char>(c);
+    }
+}
+
+// A code in UTF-8 for a search, kept on the stack when short, as codes are.
+class CodeBytes {
+public:
+    explicit CodeBytes(QStringView code) { appendUtf8(bytes_, code); }
+    std::string_view view() const { return {bytes_.data(), static_cast<size_t>(bytes_.size())}; }
+
+private:
+    QVarLengthArray<char, 64> bytes_;
+};
+
+QString toQString(std::string_view code) {
+    return QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size()));
+}
+
+// Whether a code is in the grammar. `text` is reused for the ASCII codes, so that a pass over
+// every code does not allocate for each.
+bool isWellFormed(std::string_view code, QString& text) {
+    if (!std::all_of(code.begin(), code.end(), isAscii)) {
+        return lineage::isWellFormed(toQString(code));
+    }
+    text.resize(static_cast<qsizetype>(code.size()));
+    std::transform(code.begin(), code.end(), text.begin(), [](char c) { return QLatin1Char(c); });
+    return lineage::isWellFormed(text);
 }
 
 } // namespace
@@ -35,13 +79,17 @@ FamilyGraph FamilyGraph::build(const Records& records) {
         graph.nodes_.push_back(node);
         codeLength += row.text(Column::Code).size();
     });
-    graph.codes_.reserve(codeLength);
+    // As long as the UTF-16 text: exact while the codes are ASCII.
+    graph.codes_.reserve(static_cast<size_t>(codeLength));
     graph.codeStarts_.reserve(graph.nodes_.size() + 1);
     for (const Node& node : graph.nodes_) {
         graph.codeStarts_.push_back(static_cast<quint32>(graph.codes_.size()));
-        graph.codes_ += records.row(node.rowIndex).text(Column::Code);
+        appendUtf8(graph.codes_, records.row(node.rowIndex).text(Column::Code));
     }
     graph.codeStarts_.push_back(static_cast<quint32>(graph.codes_.size()));
+    if (graph.codes_.capacity() > graph.codes_.size()) {
+        graph.codes_.shrink_to_fit();
+    }
 
     graph.indexById();
     graph.linkParents();
@@ -94,8 +142,8 @@ Records::RowView FamilyGraph::row(PersonId person) const {
     return records_->row(node(person).rowIndex);
 }
 
-qint32 FamilyGraph::findCode(QStringView code) const {
-    if (code.isEmpty()) {
+qint32 FamilyGraph::findCode(std::string_view code) const {
+    if (code.empty()) {
         return -1;
     }
     // Equal codes stand in file order: the first is the one the cursor would find.
@@ -103,12 +151,12 @@ qint32 FamilyGraph::findCode(QStringView code) const {
     return found < static_cast<qint32>(nodes_.size()) && codeAt(found) == code ? found : -1;
 }
 
-qint32 FamilyGraph::findFirstAtLeast(QStringView code) const {
+qint32 FamilyGraph::findFirstAtLeast(std::string_view code) const {
     qint32 low = 0;
     auto high = static_cast<qint32>(nodes_.size());
     while (low < high) {
         const qint32 middle = low + (high - low) / 2;
-        if (compareInCodePointOrder(codeAt(middle), code) < 0) {
+        if (codeAt(middle) < code) {
             low = middle + 1;
         } else {
             high = middle;
@@ -118,7 +166,7 @@ qint32 FamilyGraph::findFirstAtLeast(QStringView code) const {
 }
 
 std::optional<FamilyGraph::PersonId> FamilyGraph::byCode(QStringView code) const {
-    const qint32 position = findCode(code);
+    const qint32 position = findCode(CodeBytes(code).view());
     if (position < 0) {
         return std::nullopt;
     }
@@ -129,53 +177,57 @@ void FamilyGraph::linkParents() {
     // In code order every person comes after the persons whose codes begin his: a stack of
     // the codes that begin the current one holds the parent, if the row exists.
     std::vector<qint32> beginning;
-    QStringView previous;
+    std::string_view previous;
     bool previousExists = false;
+    const QByteArray reorderMarker = lineage::kReorderMarker.toUtf8();
+    QString text;
     for (qint32 position = 0; position < static_cast<qint32>(nodes_.size()); ++position) {
         Node& person = nodes_[static_cast<size_t>(position)];
-        const QStringView code = codeAt(position);
+        const std::string_view code = codeAt(position);
         const PersonId id = person.id;
-        const bool duplicate = previousExists && code == previous && !code.isEmpty();
+        const bool duplicate = previousExists && code == previous && !code.empty();
         previous = code;
         previousExists = true;
-        if (code.isEmpty()) {
+        if (code.empty()) {
             problems_.push_back({ProblemKind::MalformedCode, id, QString()});
             continue;
         }
-        if (code.startsWith(lineage::kReorderMarker)) {
-            problems_.push_back({ProblemKind::ReorderMarker, id, code.toString()});
+        if (code.starts_with(std::string_view(reorderMarker.constData(),
+                                              static_cast<size_t>(reorderMarker.size())))) {
+            problems_.push_back({ProblemKind::ReorderMarker, id, toQString(code)});
             continue;
         }
-        if (!lineage::isWellFormed(viewed(code))) {
-            problems_.push_back({ProblemKind::MalformedCode, id, code.toString()});
+        if (!isWellFormed(code, text)) {
+            problems_.push_back({ProblemKind::MalformedCode, id, toQString(code)});
             continue;
         }
-        const QStringView generations = code.mid(code.indexOf(QLatin1Char('_')) + 1);
+        // Well formed, so ASCII: a byte is a character.
+        const std::string_view generations = code.substr(code.find('_') + 1);
         if (isMainLetter(code.front())) {
             person.kind = Kind::MainLineage;
         } else if (isFamilyLetter(code.front())) {
-            person.kind = generations == u"01" || generations == u"0101" ? Kind::Placeholder
-                                                                         : Kind::SpouseFamilyMember;
+            person.kind = generations == "01" || generations == "0101" ? Kind::Placeholder
+                                                                       : Kind::SpouseFamilyMember;
         } else {
             person.kind = Kind::Spouse;
         }
         if (duplicate) {
             // Unreachable by its code: the earlier row answers for it.
             person.laterHolder = true;
-            problems_.push_back({ProblemKind::DuplicateCode, id, code.toString()});
+            problems_.push_back({ProblemKind::DuplicateCode, id, toQString(code)});
             continue;
         }
         if (person.kind == Kind::Spouse) {
             // The spouse of a family member: nobody's child, nobody's parent.
             continue;
         }
-        while (!beginning.empty() && !code.startsWith(codeAt(beginning.back()))) {
+        while (!beginning.empty() && !code.starts_with(codeAt(beginning.back()))) {
             beginning.pop_back();
         }
         const bool hangsBelow =
             person.kind == Kind::MainLineage ? code.size() > 3 : generations.size() > 2;
         if (hangsBelow) {
-            const qsizetype parentLength = code.size() - 2;
+            const size_t parentLength = code.size() - 2;
             const auto parent =
                 std::find_if(beginning.rbegin(), beginning.rend(), [&](qint32 candidate) {
                     return codeAt(candidate).size() == parentLength;
@@ -184,7 +236,7 @@ void FamilyGraph::linkParents() {
                 person.parent = *parent;
             } else {
                 problems_.push_back(
-                    {ProblemKind::MissingParent, id, code.left(parentLength).toString()});
+                    {ProblemKind::MissingParent, id, toQString(code.substr(0, parentLength))});
             }
         }
         beginning.push_back(position);
@@ -225,7 +277,7 @@ void FamilyGraph::linkCouples() {
             if (link.isEmpty()) {
                 continue;
             }
-            const qint32 spouse = findCode(link);
+            const qint32 spouse = findCode(CodeBytes(link).view());
             if (spouse < 0) {
                 problems_.push_back({ProblemKind::DanglingLink, person.id, link.toString(), slot});
                 continue;
@@ -250,7 +302,7 @@ void FamilyGraph::linkCouples() {
                 });
             if (!linkedBack) {
                 problems_.push_back({ProblemKind::OneWayLink, person.id,
-                                     codeAt(couple.spouse).toString(), couple.slot});
+                                     toQString(codeAt(couple.spouse)), couple.slot});
             }
         }
     }
@@ -258,15 +310,15 @@ void FamilyGraph::linkCouples() {
 
 void FamilyGraph::gatherFamilies() {
     // A family's members share the code's part before "_": in code order they stand together.
-    QStringView currentKey;
+    std::string_view currentKey;
     for (qint32 position = 0; position < static_cast<qint32>(nodes_.size()); ++position) {
         Node& person = nodes_[static_cast<size_t>(position)];
         if ((person.kind != Kind::Placeholder && person.kind != Kind::SpouseFamilyMember) ||
             person.laterHolder) {
             continue;
         }
-        const QStringView code = codeAt(position);
-        const QStringView key = code.left(code.indexOf(QLatin1Char('_')));
+        const std::string_view code = codeAt(position);
+        const std::string_view key = code.substr(0, code.find('_'));
         if (families_.empty() || key != currentKey) {
             currentKey = key;
             families_.push_back({static_cast<qint32>(members_.size()), 0});
@@ -278,18 +330,19 @@ void FamilyGraph::gatherFamilies() {
     for (size_t f = 0; f < families_.size(); ++f) {
         StoredFamily& family = families_[f];
         const qint32 first = members_[static_cast<size_t>(family.membersBegin)];
-        const QStringView code = codeAt(first);
-        const QString key = code.left(code.indexOf(QLatin1Char('_'))).toString();
+        const std::string_view code = codeAt(first);
+        const std::string_view key = code.substr(0, code.find('_'));
         const PersonId firstId = nodes_[static_cast<size_t>(first)].id;
-        for (const QString& placeholder :
-             {key + QStringLiteral("_01"), key + QStringLiteral("_0101")}) {
+        for (const std::string_view generations : {"_01", "_0101"}) {
+            const std::string placeholder = std::string(key).append(generations);
             if (findCode(placeholder) < 0) {
-                problems_.push_back({ProblemKind::MissingPlaceholder, firstId, placeholder});
+                problems_.push_back(
+                    {ProblemKind::MissingPlaceholder, firstId, toQString(placeholder)});
             }
         }
-        const qint32 principal = findCode(QStringView(key).mid(1));
+        const qint32 principal = findCode(key.substr(1));
         if (principal < 0) {
-            problems_.push_back({ProblemKind::MissingParent, firstId, key.mid(1)});
+            problems_.push_back({ProblemKind::MissingParent, firstId, toQString(key.substr(1))});
             continue;
         }
         family.principal = principal;
@@ -309,7 +362,8 @@ void FamilyGraph::gatherFamilies() {
         if (person.kind != Kind::Spouse || person.family >= 0) {
             continue;
         }
-        const QStringView member = codeAt(static_cast<qint32>(&person - nodes_.data())).mid(1);
+        const std::string_view member =
+            codeAt(static_cast<qint32>(&person - nodes_.data())).substr(1);
         const qint32 position = findCode(member);
         if (position >= 0) {
             person.family = nodes_[static_cast<size_t>(position)].family;
@@ -320,8 +374,8 @@ void FamilyGraph::gatherFamilies() {
 FamilyGraph::Family FamilyGraph::familyAt(qint32 index) const {
     const StoredFamily& stored = families_[static_cast<size_t>(index)];
     Family family;
-    const QStringView first = codeAt(members_[static_cast<size_t>(stored.membersBegin)]);
-    family.key = first.left(first.indexOf(QLatin1Char('_'))).toString();
+    const std::string_view first = codeAt(members_[static_cast<size_t>(stored.membersBegin)]);
+    family.key = toQString(first.substr(0, first.find('_')));
     if (stored.principal >= 0) {
         family.principal = nodes_[static_cast<size_t>(stored.principal)].id;
     }
@@ -344,13 +398,14 @@ std::optional<FamilyGraph::Family> FamilyGraph::familyOf(PersonId person) const 
 }
 
 std::optional<FamilyGraph::Family> FamilyGraph::familyByKey(QStringView key) const {
-    if (key.isEmpty() || !isFamilyLetter(key.front())) {
+    if (key.isEmpty() || key.front().unicode() >= 0x80 ||
+        !isFamilyLetter(static_cast<char>(key.front().unicode()))) {
         return std::nullopt;
     }
-    const QString prefix = key.toString() + QLatin1Char('_');
+    const std::string prefix = std::string(CodeBytes(key).view()) + '_';
     // Rows the grammar does not place may stand among the members.
     for (qint32 position = findFirstAtLeast(prefix);
-         position < static_cast<qint32>(nodes_.size()) && codeAt(position).startsWith(prefix);
+         position < static_cast<qint32>(nodes_.size()) && codeAt(position).starts_with(prefix);
          ++position) {
         const qint32 family = nodes_[static_cast<size_t>(position)].family;
         if (family >= 0) {

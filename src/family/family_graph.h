@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Who is whose parent, child and spouse, read from the person rows in one pass and never
@@ -119,14 +121,15 @@ private:
     explicit FamilyGraph(const Records& records) : records_(&records) {}
     qint32 positionOf(PersonId person) const;
     const Node& node(PersonId person) const;
-    QStringView codeAt(qint32 position) const {
-        return QStringView(codes_).mid(codeStarts_[static_cast<size_t>(position)],
-                                       codeStarts_[static_cast<size_t>(position) + 1] -
-                                           codeStarts_[static_cast<size_t>(position)]);
+    // The code at `position` in UTF-8, whose byte order is the code point order the rows
+    // are sorted in.
+    std::string_view codeAt(qint32 position) const {
+        const auto p = static_cast<size_t>(position);
+        return std::string_view(codes_).substr(codeStarts_[p], codeStarts_[p + 1] - codeStarts_[p]);
     }
-    qint32 findCode(QStringView code) const;
+    qint32 findCode(std::string_view code) const;
     // The first position whose code is not before `code`.
-    qint32 findFirstAtLeast(QStringView code) const;
+    qint32 findFirstAtLeast(std::string_view code) const;
     Family familyAt(qint32 family) const;
 
     void linkParents();
@@ -138,8 +141,9 @@ private:
     quint64 revision_ = 0;
     // Persons by (code, file order), as the code-ordered row source gives them; the codes
     // copied one after another, so that every pass after the first reads them in sequence.
+    // In UTF-8: codes are ASCII when well formed, and half the size of their UTF-16 text.
     std::vector<Node> nodes_;
-    QString codes_;                      // exactly as long as the codes: it is kept
+    std::string codes_;                  // exactly as long as the codes: it is kept
     std::vector<quint32> codeStarts_;    // where each code starts in codes_, and the end
     std::vector<qint32> byId_;           // positions by rowid
     std::vector<qint32> children_;       // positions, grouped by parent, in child-number order

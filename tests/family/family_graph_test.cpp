@@ -275,6 +275,81 @@ TEST(FamilyGraphProblems, EachKindIsReportedOnTheRowItWasMetOn) {
     }
 }
 
+// Any row's code may hold any text. The graph searches codes in code point order, the order
+// the rows come in, which UTF-16 does not keep: "𠮷" (a surrogate pair) comes after "Ａ" (U+FF21).
+TEST(FamilyGraph, CodesOutsideAsciiAreFoundSortedAndReportedAsTheyAre) {
+    const std::vector<TempFamily::Row> rows = {
+        {q("A01"), q("top"), q("-"), {{q("𠮷01"), q("-")}, {q("Ｂ"), q("-")}}},
+        {q("Ａ01"), q("wide first")},
+        {q("𠮷01"), q("surrogate"), q("-"), {{q("A01"), q("-")}}},
+        {q("Ａ01"), q("wide second")},
+        {q("A01あ"), q("kana after")},
+        {q("Ãa"), q("two bytes")},
+        {q("ｱ"), q("half-width kana")},
+        {q("a01"), q("lower case")},
+        {q("A010"), q("odd")},
+    };
+    TempFamily family;
+    const QString path = family.writeRows(q("WIDE.mdb"), rows);
+    FamilyFile file = FamilyFile::open(path);
+    const Records records(file);
+    const FamilyGraph graph = FamilyGraph::build(records);
+
+    const auto surnameOf = [&graph](std::optional<PersonId> person) {
+        return person ? graph.row(*person).text(Column::Surname).toString() : q("(none)");
+    };
+    for (const char* code : {"A01", "𠮷01", "A01あ", "Ãa", "ｱ", "a01", "A010"}) {
+        SCOPED_TRACE(code);
+        const auto row = std::find_if(rows.begin(), rows.end(), [code](const TempFamily::Row& r) {
+            return r.code == q(code);
+        });
+        EXPECT_EQ(surnameOf(graph.byCode(q(code))), row->surname);
+    }
+    // The first holder in file order answers for a shared code.
+    EXPECT_EQ(surnameOf(graph.byCode(q("Ａ01"))), q("wide first"));
+    for (const char* absent : {"Ａ0", "Ａ011", "𠮷", "ｲ", "A01い"}) {
+        EXPECT_FALSE(graph.byCode(q(absent)).has_value()) << absent;
+    }
+
+    // Code point order, equal codes in file order: sorted here by the code points themselves.
+    std::vector<std::pair<QList<uint>, int>> expected;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        expected.push_back({rows[static_cast<size_t>(r)].code.toUcs4(), r});
+    }
+    std::sort(expected.begin(), expected.end());
+    QStringList expectedOrder;
+    for (const auto& entry : expected) {
+        expectedOrder.append(rows[static_cast<size_t>(entry.second)].surname);
+    }
+    QStringList order;
+    for (const PersonId person : graph.personsInCodeOrder()) {
+        order.append(surnameOf(person));
+    }
+    EXPECT_EQ(order, expectedOrder);
+
+    // A link names a row by any code, and a dangling one is reported with its text.
+    const PersonId top = *graph.byCode(q("A01"));
+    ASSERT_EQ(graph.couples(top).size(), 1U);
+    EXPECT_EQ(graph.couples(top)[0].spouse, *graph.byCode(q("𠮷01")));
+    std::multiset<ProblemLine> found;
+    for (const FamilyGraph::Problem& problem : graph.problems()) {
+        found.insert({problem.kind, surnameOf(problem.person), problem.code, problem.slot});
+    }
+    const std::vector<ProblemLine> problems = {
+        {ProblemKind::DanglingLink, q("top"), q("Ｂ"), 2},
+        {ProblemKind::MalformedCode, q("wide first"), q("Ａ01"), 0},
+        {ProblemKind::MalformedCode, q("surrogate"), q("𠮷01"), 0},
+        {ProblemKind::MalformedCode, q("wide second"), q("Ａ01"), 0},
+        {ProblemKind::MalformedCode, q("kana after"), q("A01あ"), 0},
+        {ProblemKind::MalformedCode, q("two bytes"), q("Ãa"), 0},
+        {ProblemKind::MalformedCode, q("half-width kana"), q("ｱ"), 0},
+        {ProblemKind::MalformedCode, q("lower case"), q("a01"), 0},
+        {ProblemKind::MalformedCode, q("odd"), q("A010"), 0},
+    };
+    EXPECT_EQ(found, std::multiset<ProblemLine>(problems.begin(), problems.end()));
+    EXPECT_FALSE(graph.familyByKey(q("Ａ01")).has_value());
+}
+
 TEST(FamilyGraph, TheSpouseIsWhomThePrincipalsLinkNamesWhereverAReorderPutHer) {
     TempFamily family;
     const QString path = family.writeRows(
