@@ -1,10 +1,23 @@
 #include "family/kinship_cache.h"
 
-const Kinship& KinshipCache::of(const Records& records) {
+const FamilyGraph& KinshipCache::graph(const Records& records) {
     if (!graph_ || !graph_->isCurrentFor(records)) {
-        kinship_.reset();
+        // The old ones go first: two graphs of a big family at once cost more than the build.
+        clear();
         graph_ = std::make_unique<FamilyGraph>(FamilyGraph::build(records));
-        kinship_ = std::make_unique<Kinship>(*graph_, family::factsFromRows(*graph_));
+    }
+    return *graph_;
+}
+
+const Kinship& KinshipCache::of(const Records& records) {
+    const FamilyGraph& current = graph(records);
+    if (!kinship_) {
+        kinship_ = std::make_unique<Kinship>(current, family::factsFromRows(current));
     }
     return *kinship_;
+}
+
+void KinshipCache::clear() {
+    kinship_.reset();
+    graph_.reset();
 }

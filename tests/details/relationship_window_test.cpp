@@ -1,3 +1,4 @@
+#include "family/kinship_cache.h"
 #include "family/life_dates.h"
 #include "store/family_file.h"
 #include "store/records.h"
@@ -67,10 +68,11 @@ protected:
     QString path;
     std::unique_ptr<FamilyFile> file;
     std::unique_ptr<Records> records;
+    KinshipCache kinship;
 };
 
 TEST_F(RelationshipWindowTest, PickingTwoPersonsShowsTheTermDegreeAndPath) {
-    RelationshipWindow window([this] { return records.get(); });
+    RelationshipWindow window([this] { return records.get(); }, kinship);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* term = control<QLabel>(&window, q("relationshipTerm"));
@@ -104,7 +106,7 @@ TEST_F(RelationshipWindowTest, PickingTwoPersonsShowsTheTermDegreeAndPath) {
 }
 
 TEST_F(RelationshipWindowTest, ASearchThatFindsNobodySaysSo) {
-    RelationshipWindow window([this] { return records.get(); });
+    RelationshipWindow window([this] { return records.get(); }, kinship);
     window.show();
     auto* box = control<QLineEdit>(&window, q("relationshipFromQuery"));
     box->setText(q("いない人"));
@@ -132,7 +134,7 @@ TEST_F(RelationshipWindowTest, TheTreeTooltipTellsTheDatesAndTheKinOfTheBasePers
     view.setModel(&model);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    RelationshipTooltips tooltips([this] { return records.get(); }, kKeyRole);
+    RelationshipTooltips tooltips([this] { return records.get(); }, kinship, kKeyRole);
     tooltips.attach(&view);
 
     const auto tooltipAt = [&view, &model](int row) {
@@ -166,7 +168,7 @@ TEST_F(RelationshipWindowTest, TheTreeTooltipTellsTheDatesAndTheKinOfTheBasePers
 
 // The base chosen stays the same person when a reorder gives his code to his brother.
 TEST_F(RelationshipWindowTest, TheTooltipsBaseFollowsThePersonWhenCodesMove) {
-    RelationshipTooltips tooltips([this] { return records.get(); }, Qt::UserRole);
+    RelationshipTooltips tooltips([this] { return records.get(); }, kinship, Qt::UserRole);
     tooltips.setBase(q("A0102")); // 次郎
     EXPECT_TRUE(tooltips.tooltipFor(q("A0101")).contains(q("山田 次郎 から見て")));
     {
@@ -183,6 +185,55 @@ TEST_F(RelationshipWindowTest, TheTooltipsBaseFollowsThePersonWhenCodesMove) {
     EXPECT_TRUE(tooltips.tooltipFor(q("A0101")).endsWith(q("続柄の基準の人（山田 次郎）")))
         << tooltips.tooltipFor(q("A0101")).toStdString();
     EXPECT_TRUE(tooltips.tooltipFor(q("A0102")).contains(q("山田 次郎 から見て")));
+}
+
+// The tooltips and the window read one graph of the rows, built again once a command changed
+// them: a name written since shows in both.
+TEST_F(RelationshipWindowTest, TheSharedGraphFollowsTheRowsTheTooltipsAndTheWindowRead) {
+    RelationshipTooltips tooltips([this] { return records.get(); }, kinship, Qt::UserRole);
+    RelationshipWindow window([this] { return records.get(); }, kinship);
+    tooltips.setBase(q("A0102"));
+    EXPECT_TRUE(tooltips.tooltipFor(q("A01")).contains(q("山田 次郎 から見て")));
+    const FamilyGraph* read = &kinship.graph(*records);
+    window.choosePersons(q("A010101"), q("A0102"));
+    EXPECT_EQ(&kinship.graph(*records), read) << "built again though the rows did not change";
+    {
+        Records::Transaction rename(*records);
+        records->openRecords(Records::kTableSource);
+        ASSERT_TRUE(records->locateCode(q("A0102")));
+        records->setField(Column::GivenName, q("二郎"));
+        records->update();
+        rename.commit();
+    }
+    EXPECT_TRUE(tooltips.tooltipFor(q("A01")).contains(q("山田 二郎 から見て")))
+        << tooltips.tooltipFor(q("A01")).toStdString();
+    window.choosePersons(q("A010101"), q("A0102"));
+    const auto steps = control<RelationshipPathView>(&window, q("relationshipPath"))->steps();
+    ASSERT_EQ(steps.size(), 4);
+    EXPECT_EQ(steps[3].name, q("山田 二郎"));
+}
+
+// The base is a person of the rows it was chosen in: another family's rows are seen from
+// their top person, and the base is back when its family is.
+TEST_F(RelationshipWindowTest, AnotherFamilysRowsAreSeenFromTheirOwnTopPerson) {
+    const QString otherPath = folder.writeRows(q("suzuki.mdb"), {{q("A01"), q("鈴木"), q("一")},
+                                                                 {q("A0101"), q("鈴木"), q("二")},
+                                                                 {q("A0102"), q("鈴木"), q("三")}});
+    FamilyFile otherFile = FamilyFile::open(otherPath);
+    Records other(otherFile);
+    const Records* open = records.get();
+    RelationshipTooltips tooltips([&open] { return open; }, kinship, Qt::UserRole);
+    tooltips.setBase(q("A0102")); // 山田 次郎
+    EXPECT_TRUE(tooltips.tooltipFor(q("A0101")).contains(q("山田 次郎 から見て")));
+
+    open = &other;
+    EXPECT_FALSE(tooltips.basePerson().has_value());
+    EXPECT_EQ(tooltips.tooltipFor(q("A0101")),
+              q("鈴木 一 から見て: 子（こ）・1親等・血族\n本人 → 子"));
+    EXPECT_EQ(tooltips.tooltipFor(q("A010101")), QString()) << "a person of the other family";
+
+    open = records.get();
+    EXPECT_TRUE(tooltips.tooltipFor(q("A0101")).contains(q("山田 次郎 から見て")));
 }
 
 } // namespace

@@ -41,7 +41,7 @@ RelationshipController::RelationshipController(QWidget& window,
                                                int keyRole, std::function<QString()> currentCode)
     : QObject(&window), window_(window), rows_(std::move(rows)),
       currentCode_(std::move(currentCode)),
-      tooltips_(new RelationshipTooltips(rows_, keyRole, this)),
+      tooltips_(new RelationshipTooltips(rows_, kinship_, keyRole, this)),
       baseAction_(new QAction(QStringLiteral("この人から見た続柄"), this)) {
     QAction* open = toolbar.addAction(relationshipIcon(), QStringLiteral("続柄"));
     open->setObjectName(QStringLiteral("Relationship"));
@@ -63,7 +63,7 @@ void RelationshipController::setBase(const QString& code) {
 
 void RelationshipController::openWindow() {
     if (relationshipWindow_ == nullptr) {
-        relationshipWindow_ = new RelationshipWindow(rows_, &window_);
+        relationshipWindow_ = new RelationshipWindow(rows_, kinship_, &window_);
         // The person looked at from in the window is the one the trees' tooltips see from.
         connect(relationshipWindow_, &RelationshipWindow::baseChosen, this,
                 &RelationshipController::setBase);

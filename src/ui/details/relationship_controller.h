@@ -1,6 +1,7 @@
 #pragma once
 
 #include "family/family_graph.h"
+#include "family/kinship_cache.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,6 +43,8 @@ private:
     QWidget& window_;
     std::function<const Records*()> rows_;
     std::function<QString()> currentCode_;
+    // One graph and kinship of the open rows for the tooltips and the window.
+    KinshipCache kinship_;
     RelationshipTooltips* tooltips_;
     QAction* baseAction_;
     QPointer<RelationshipWindow> relationshipWindow_;

@@ -58,9 +58,9 @@ QString relationshipText(const Kinship& kinship, FamilyGraph::PersonId base,
 
 } // namespace
 
-RelationshipTooltips::RelationshipTooltips(std::function<const Records*()> rows, int keyRole,
-                                           QObject* parent)
-    : QObject(parent), rows_(std::move(rows)), keyRole_(keyRole) {}
+RelationshipTooltips::RelationshipTooltips(std::function<const Records*()> rows,
+                                           KinshipCache& kinship, int keyRole, QObject* parent)
+    : QObject(parent), rows_(std::move(rows)), kinship_(kinship), keyRole_(keyRole) {}
 
 void RelationshipTooltips::attach(QAbstractItemView* view) {
     view->viewport()->installEventFilter(this);
@@ -68,9 +68,8 @@ void RelationshipTooltips::attach(QAbstractItemView* view) {
 
 void RelationshipTooltips::setBase(const QString& code) {
     baseRows_ = rows_();
-    basePerson_ = code.isEmpty() || baseRows_ == nullptr
-                      ? std::nullopt
-                      : kinship_.of(*baseRows_).graph().byCode(code);
+    basePerson_ = code.isEmpty() || baseRows_ == nullptr ? std::nullopt
+                                                         : kinship_.graph(*baseRows_).byCode(code);
 }
 
 std::optional<FamilyGraph::PersonId> RelationshipTooltips::basePerson() const {

@@ -14,9 +14,10 @@ class Records;
 class RelationshipTooltips : public QObject {
     Q_OBJECT
 public:
-    // `rows` gives the open family's rows, null when none is open; `keyRole` is the model's
-    // role that holds a node's lineage code.
-    RelationshipTooltips(std::function<const Records*()> rows, int keyRole,
+    // `rows` gives the open family's rows, null when none is open, and `kinship` their graph
+    // and kinship, shared with the other readers of the rows; `keyRole` is the model's role
+    // that holds a node's lineage code.
+    RelationshipTooltips(std::function<const Records*()> rows, KinshipCache& kinship, int keyRole,
                          QObject* parent = nullptr);
 
     // Shows the tooltips on `view`.
@@ -34,8 +35,8 @@ protected:
 
 private:
     std::function<const Records*()> rows_;
+    KinshipCache& kinship_;
     int keyRole_;
     const Records* baseRows_ = nullptr; // whose person the base is
     std::optional<FamilyGraph::PersonId> basePerson_;
-    KinshipCache kinship_;
 };

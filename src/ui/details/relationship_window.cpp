@@ -31,8 +31,9 @@ QLabel* valueLabel(const QString& name, const QString& spoken, QWidget* parent) 
 
 } // namespace
 
-RelationshipWindow::RelationshipWindow(std::function<const Records*()> rows, QWidget* parent)
-    : QWidget(parent, Qt::Window), rows_(std::move(rows)),
+RelationshipWindow::RelationshipWindow(std::function<const Records*()> rows, KinshipCache& kinship,
+                                       QWidget* parent)
+    : QWidget(parent, Qt::Window), rows_(std::move(rows)), kinship_(kinship),
       from_(new PersonPicker(QStringLiteral("基準の人"), QStringLiteral("relationshipFrom"), this)),
       to_(new PersonPicker(QStringLiteral("相手"), QStringLiteral("relationshipTo"), this)),
       swap_(new QPushButton(QStringLiteral("入れ替え"), this)),
@@ -127,7 +128,7 @@ QString RelationshipWindow::describe(const QString& code) {
     if (code.isEmpty() || records == nullptr) {
         return QStringLiteral("（未選択）");
     }
-    const FamilyGraph& graph = kinship_.of(*records).graph();
+    const FamilyGraph& graph = kinship_.graph(*records);
     const std::optional<FamilyGraph::PersonId> person = graph.byCode(code);
     if (!person) {
         return QStringLiteral("（%1 はいません）").arg(code);

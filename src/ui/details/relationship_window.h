@@ -18,8 +18,10 @@ class Records;
 class RelationshipWindow : public QWidget {
     Q_OBJECT
 public:
-    // `rows` gives the open family's rows, null when none is open.
-    explicit RelationshipWindow(std::function<const Records*()> rows, QWidget* parent = nullptr);
+    // `rows` gives the open family's rows, null when none is open, and `kinship` their graph
+    // and kinship, shared with the other readers of the rows.
+    RelationshipWindow(std::function<const Records*()> rows, KinshipCache& kinship,
+                       QWidget* parent = nullptr);
 
     // Picks both persons by code, as if chosen from the searches. By value: a swap passes the
     // pickers' own codes.
@@ -34,7 +36,7 @@ private:
     QString describe(const QString& code);
 
     std::function<const Records*()> rows_;
-    KinshipCache kinship_;
+    KinshipCache& kinship_;
     std::optional<PersonSearch> search_;
     PersonPicker* from_;
     PersonPicker* to_;
