@@ -4,7 +4,7 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
-#include <iterator>
+#include <limits>
 
 namespace {
 
@@ -72,12 +72,15 @@ FamilyGraph FamilyGraph::build(const Records& records) {
     const auto count = static_cast<size_t>(records.rowCount());
     graph.nodes_.reserve(count);
     qsizetype codeLength = 0;
+    PersonId lowest = std::numeric_limits<PersonId>::max();
+    PersonId highest = std::numeric_limits<PersonId>::min();
     records.forEachRowInCodeOrder([&](const Records::RowView& row) {
         Node node;
-        node.id = row.rowId();
         node.rowIndex = static_cast<qint32>(row.index());
         graph.nodes_.push_back(node);
         codeLength += row.text(Column::Code).size();
+        lowest = std::min(lowest, row.rowId());
+        highest = std::max(highest, row.rowId());
     });
     // As long as the UTF-16 text: exact while the codes are ASCII.
     graph.codes_.reserve(static_cast<size_t>(codeLength));
@@ -91,16 +94,17 @@ FamilyGraph FamilyGraph::build(const Records& records) {
         graph.codes_.shrink_to_fit();
     }
 
-    graph.indexById();
+    graph.indexById(lowest, highest);
     graph.linkParents();
     graph.linkCouples();
     graph.gatherFamilies();
     return graph;
 }
 
-void FamilyGraph::indexById() {
-    // The cursor keeps rows in file order, which is rowid order unless an undo put a row back
-    // under its old rowid since the rows were read.
+void FamilyGraph::indexById(PersonId lowest, PersonId highest) {
+    if (nodes_.empty()) {
+        return;
+    }
     std::vector<qint32> positionOfRow;
     for (size_t p = 0; p < nodes_.size(); ++p) {
         const auto row = static_cast<size_t>(nodes_[p].rowIndex);
@@ -109,15 +113,44 @@ void FamilyGraph::indexById() {
         }
         positionOfRow[row] = static_cast<qint32>(p);
     }
-    byId_.reserve(nodes_.size());
-    std::copy_if(positionOfRow.begin(), positionOfRow.end(), std::back_inserter(byId_),
-                 [](qint32 position) { return position >= 0; });
-    const auto idLess = [this](qint32 a, qint32 b) {
-        return nodes_[static_cast<size_t>(a)].id < nodes_[static_cast<size_t>(b)].id;
-    };
-    if (!std::is_sorted(byId_.begin(), byId_.end(), idLess)) {
-        std::sort(byId_.begin(), byId_.end(), idLess);
+    // The rowids are dense unless most rows were deleted: then a table over their range costs
+    // no more than the rowids themselves would.
+    const quint64 span = static_cast<quint64>(highest) - static_cast<quint64>(lowest);
+    if (span < 3 * nodes_.size() + 1024) {
+        firstId_ = lowest;
+        positionById_.assign(static_cast<size_t>(span) + 1, -1);
+        for (size_t row = 0; row < positionOfRow.size(); ++row) {
+            if (positionOfRow[row] >= 0) {
+                const PersonId id = records_->row(static_cast<qsizetype>(row)).rowId();
+                positionById_[static_cast<size_t>(
+                    static_cast<quint64>(id) - static_cast<quint64>(lowest))] = positionOfRow[row];
+            }
+        }
+        return;
     }
+    std::vector<std::pair<PersonId, qint32>> byId;
+    byId.reserve(nodes_.size());
+    for (size_t row = 0; row < positionOfRow.size(); ++row) {
+        if (positionOfRow[row] >= 0) {
+            byId.emplace_back(records_->row(static_cast<qsizetype>(row)).rowId(),
+                              positionOfRow[row]);
+        }
+    }
+    // In rowid order already unless an undo put a row back under its old rowid since the rows
+    // were read.
+    if (!std::is_sorted(byId.begin(), byId.end())) {
+        std::sort(byId.begin(), byId.end());
+    }
+    sparseIds_.reserve(byId.size());
+    sparsePositions_.reserve(byId.size());
+    for (const auto& [id, position] : byId) {
+        sparseIds_.push_back(id);
+        sparsePositions_.push_back(position);
+    }
+}
+
+FamilyGraph::PersonId FamilyGraph::idAt(qint32 position) const {
+    return records_->row(nodes_[static_cast<size_t>(position)].rowIndex).rowId();
 }
 
 bool FamilyGraph::isCurrentFor(const Records& records) const {
@@ -125,11 +158,14 @@ bool FamilyGraph::isCurrentFor(const Records& records) const {
 }
 
 qint32 FamilyGraph::positionOf(PersonId person) const {
-    const auto found =
-        std::lower_bound(byId_.begin(), byId_.end(), person, [this](qint32 position, PersonId id) {
-            return nodes_[static_cast<size_t>(position)].id < id;
-        });
-    return found != byId_.end() && nodes_[static_cast<size_t>(*found)].id == person ? *found : -1;
+    if (!positionById_.empty()) {
+        const quint64 offset = static_cast<quint64>(person) - static_cast<quint64>(firstId_);
+        return offset < positionById_.size() ? positionById_[static_cast<size_t>(offset)] : -1;
+    }
+    const auto found = std::lower_bound(sparseIds_.begin(), sparseIds_.end(), person);
+    return found != sparseIds_.end() && *found == person
+               ? sparsePositions_[static_cast<size_t>(found - sparseIds_.begin())]
+               : -1;
 }
 
 const FamilyGraph::Node& FamilyGraph::node(PersonId person) const {
@@ -170,7 +206,11 @@ std::optional<FamilyGraph::PersonId> FamilyGraph::byCode(QStringView code) const
     if (position < 0) {
         return std::nullopt;
     }
-    return nodes_[static_cast<size_t>(position)].id;
+    return idAt(position);
+}
+
+void FamilyGraph::addProblem(ProblemKind kind, qint32 position, QString code, int slot) {
+    problems_.push_back({kind, idAt(position), std::move(code), slot});
 }
 
 void FamilyGraph::linkParents() {
@@ -184,21 +224,20 @@ void FamilyGraph::linkParents() {
     for (qint32 position = 0; position < static_cast<qint32>(nodes_.size()); ++position) {
         Node& person = nodes_[static_cast<size_t>(position)];
         const std::string_view code = codeAt(position);
-        const PersonId id = person.id;
         const bool duplicate = previousExists && code == previous && !code.empty();
         previous = code;
         previousExists = true;
         if (code.empty()) {
-            problems_.push_back({ProblemKind::MalformedCode, id, QString()});
+            addProblem(ProblemKind::MalformedCode, position, QString());
             continue;
         }
         if (code.starts_with(std::string_view(reorderMarker.constData(),
                                               static_cast<size_t>(reorderMarker.size())))) {
-            problems_.push_back({ProblemKind::ReorderMarker, id, toQString(code)});
+            addProblem(ProblemKind::ReorderMarker, position, toQString(code));
             continue;
         }
         if (!isWellFormed(code, text)) {
-            problems_.push_back({ProblemKind::MalformedCode, id, toQString(code)});
+            addProblem(ProblemKind::MalformedCode, position, toQString(code));
             continue;
         }
         // Well formed, so ASCII: a byte is a character.
@@ -214,7 +253,7 @@ void FamilyGraph::linkParents() {
         if (duplicate) {
             // Unreachable by its code: the earlier row answers for it.
             person.laterHolder = true;
-            problems_.push_back({ProblemKind::DuplicateCode, id, toQString(code)});
+            addProblem(ProblemKind::DuplicateCode, position, toQString(code));
             continue;
         }
         if (person.kind == Kind::Spouse) {
@@ -235,8 +274,8 @@ void FamilyGraph::linkParents() {
             if (parent != beginning.rend()) {
                 person.parent = *parent;
             } else {
-                problems_.push_back(
-                    {ProblemKind::MissingParent, id, toQString(code.substr(0, parentLength))});
+                addProblem(ProblemKind::MissingParent, position,
+                           toQString(code.substr(0, parentLength)));
             }
         }
         beginning.push_back(position);
@@ -270,7 +309,8 @@ void FamilyGraph::linkParents() {
 void FamilyGraph::linkCouples() {
     // Read from the rows here rather than kept from the first pass: holding every link's text
     // until now would cost more memory than the couples themselves.
-    for (Node& person : nodes_) {
+    for (qint32 position = 0; position < static_cast<qint32>(nodes_.size()); ++position) {
+        Node& person = nodes_[static_cast<size_t>(position)];
         const Records::RowView row = records_->row(person.rowIndex);
         for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
             const QStringView link = row.text(spouseCodeColumn(slot));
@@ -279,7 +319,7 @@ void FamilyGraph::linkCouples() {
             }
             const qint32 spouse = findCode(CodeBytes(link).view());
             if (spouse < 0) {
-                problems_.push_back({ProblemKind::DanglingLink, person.id, link.toString(), slot});
+                addProblem(ProblemKind::DanglingLink, position, link.toString(), slot);
                 continue;
             }
             if (person.coupleCount == 0) {
@@ -301,8 +341,8 @@ void FamilyGraph::linkCouples() {
                     return back.spouse == static_cast<qint32>(p);
                 });
             if (!linkedBack) {
-                problems_.push_back({ProblemKind::OneWayLink, person.id,
-                                     toQString(codeAt(couple.spouse)), couple.slot});
+                addProblem(ProblemKind::OneWayLink, static_cast<qint32>(p),
+                           toQString(codeAt(couple.spouse)), couple.slot);
             }
         }
     }
@@ -332,17 +372,15 @@ void FamilyGraph::gatherFamilies() {
         const qint32 first = members_[static_cast<size_t>(family.membersBegin)];
         const std::string_view code = codeAt(first);
         const std::string_view key = code.substr(0, code.find('_'));
-        const PersonId firstId = nodes_[static_cast<size_t>(first)].id;
         for (const std::string_view generations : {"_01", "_0101"}) {
             const std::string placeholder = std::string(key).append(generations);
             if (findCode(placeholder) < 0) {
-                problems_.push_back(
-                    {ProblemKind::MissingPlaceholder, firstId, toQString(placeholder)});
+                addProblem(ProblemKind::MissingPlaceholder, first, toQString(placeholder));
             }
         }
         const qint32 principal = findCode(key.substr(1));
         if (principal < 0) {
-            problems_.push_back({ProblemKind::MissingParent, firstId, toQString(key.substr(1))});
+            addProblem(ProblemKind::MissingParent, first, toQString(key.substr(1)));
             continue;
         }
         family.principal = principal;
@@ -357,6 +395,9 @@ void FamilyGraph::gatherFamilies() {
             }
         }
     }
+    // Kept as long as the graph: without the room their growth left.
+    members_.shrink_to_fit();
+    families_.shrink_to_fit();
     // A family member's own spouse ("K" + the member's code) belongs to the member's family.
     for (Node& person : nodes_) {
         if (person.kind != Kind::Spouse || person.family >= 0) {
@@ -377,14 +418,14 @@ FamilyGraph::Family FamilyGraph::familyAt(qint32 index) const {
     const std::string_view first = codeAt(members_[static_cast<size_t>(stored.membersBegin)]);
     family.key = toQString(first.substr(0, first.find('_')));
     if (stored.principal >= 0) {
-        family.principal = nodes_[static_cast<size_t>(stored.principal)].id;
+        family.principal = idAt(stored.principal);
     }
     if (stored.spouse >= 0) {
-        family.spouse = nodes_[static_cast<size_t>(stored.spouse)].id;
+        family.spouse = idAt(stored.spouse);
     }
     family.members.reserve(static_cast<size_t>(stored.membersEnd - stored.membersBegin));
     for (qint32 m = stored.membersBegin; m < stored.membersEnd; ++m) {
-        family.members.push_back(nodes_[static_cast<size_t>(members_[static_cast<size_t>(m)])].id);
+        family.members.push_back(idAt(members_[static_cast<size_t>(m)]));
     }
     return family;
 }
@@ -419,7 +460,7 @@ std::vector<FamilyGraph::PersonId> FamilyGraph::personsInCodeOrder() const {
     std::vector<PersonId> persons;
     persons.reserve(nodes_.size());
     for (const Node& node : nodes_) {
-        persons.push_back(node.id);
+        persons.push_back(idAt(static_cast<qint32>(&node - nodes_.data())));
     }
     return persons;
 }
@@ -429,7 +470,7 @@ std::optional<FamilyGraph::PersonId> FamilyGraph::parent(PersonId person) const 
     if (parent < 0) {
         return std::nullopt;
     }
-    return nodes_[static_cast<size_t>(parent)].id;
+    return idAt(parent);
 }
 
 std::vector<FamilyGraph::PersonId> FamilyGraph::children(PersonId person) const {
@@ -437,7 +478,7 @@ std::vector<FamilyGraph::PersonId> FamilyGraph::children(PersonId person) const 
     std::vector<PersonId> found;
     found.reserve(holder.childCount);
     for (qint32 c = holder.childrenBegin; c < holder.childrenBegin + holder.childCount; ++c) {
-        found.push_back(nodes_[static_cast<size_t>(children_[static_cast<size_t>(c)])].id);
+        found.push_back(idAt(children_[static_cast<size_t>(c)]));
     }
     return found;
 }
@@ -448,7 +489,7 @@ std::vector<FamilyGraph::Couple> FamilyGraph::couples(PersonId person) const {
     found.reserve(holder.coupleCount);
     for (qint32 c = holder.couplesBegin; c < holder.couplesBegin + holder.coupleCount; ++c) {
         const StoredCouple& couple = couples_[static_cast<size_t>(c)];
-        found.push_back({couple.slot, nodes_[static_cast<size_t>(couple.spouse)].id});
+        found.push_back({couple.slot, idAt(couple.spouse)});
     }
     return found;
 }

@@ -95,8 +95,8 @@ public:
     const std::vector<Problem>& problems() const { return problems_; }
 
 private:
+    // The rowid is read from the row when asked for (idAt) rather than kept: 8 bytes a person.
     struct Node {
-        PersonId id = 0;
         qint32 rowIndex = 0;      // where Records keeps the row
         qint32 parent = -1;       // position of the parent
         qint32 childrenBegin = 0; // into children_
@@ -120,6 +120,7 @@ private:
 
     explicit FamilyGraph(const Records& records) : records_(&records) {}
     qint32 positionOf(PersonId person) const;
+    PersonId idAt(qint32 position) const;
     const Node& node(PersonId person) const;
     // The code at `position` in UTF-8, whose byte order is the code point order the rows
     // are sorted in.
@@ -132,8 +133,11 @@ private:
     qint32 findFirstAtLeast(std::string_view code) const;
     Family familyAt(qint32 family) const;
 
+    // Notes a problem met on the row at `position`.
+    void addProblem(ProblemKind kind, qint32 position, QString code, int slot = 0);
     void linkParents();
-    void indexById();
+    // `lowest` and `highest` are the least and the greatest rowid.
+    void indexById(PersonId lowest, PersonId highest);
     void linkCouples();
     void gatherFamilies();
 
@@ -143,9 +147,14 @@ private:
     // copied one after another, so that every pass after the first reads them in sequence.
     // In UTF-8: codes are ASCII when well formed, and half the size of their UTF-16 text.
     std::vector<Node> nodes_;
-    std::string codes_;                  // exactly as long as the codes: it is kept
-    std::vector<quint32> codeStarts_;    // where each code starts in codes_, and the end
-    std::vector<qint32> byId_;           // positions by rowid
+    std::string codes_;               // exactly as long as the codes: it is kept
+    std::vector<quint32> codeStarts_; // where each code starts in codes_, and the end
+    // Positions by rowid: a table over the range of the rowids from firstId_ (-1 for none),
+    // or when that would be sparse, the rowids in order beside their positions.
+    PersonId firstId_ = 0;
+    std::vector<qint32> positionById_;
+    std::vector<PersonId> sparseIds_;
+    std::vector<qint32> sparsePositions_;
     std::vector<qint32> children_;       // positions, grouped by parent, in child-number order
     std::vector<StoredCouple> couples_;  // grouped by person
     std::vector<qint32> members_;        // positions, grouped by family, in code order

@@ -127,13 +127,21 @@ struct Derived {
     QHash<QString, PersonId> holder; // code -> first row holding it
 };
 
-class FamilyGraphOnGeneratedFamilies : public ::testing::TestWithParam<std::tuple<int, int>> {};
+// Rows, seed, and whether the rowids are spread far apart and below zero, as no family
+// written by the editor has them but a file may: the graph then finds persons another way.
+class FamilyGraphOnGeneratedFamilies : public ::testing::TestWithParam<std::tuple<int, int, bool>> {
+};
 
 TEST_P(FamilyGraphOnGeneratedFamilies, AgreesWithAPlainDerivation) {
-    const auto [rowCount, seed] = GetParam();
+    const auto [rowCount, seed, spread] = GetParam();
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/GEN.mdb");
     writeRealisticFamily(path, rowCount, static_cast<quint64>(seed));
+    if (spread) {
+        FamilyFile file = FamilyFile::open(path);
+        file.execute(q("UPDATE \"登録\" SET rowid = -rowid"));
+        file.execute(q("UPDATE \"登録\" SET rowid = -rowid * 1000003 - 3000000000"));
+    }
     const Derived derived(plainRows(path));
 
     FamilyFile file = FamilyFile::open(path);
@@ -189,14 +197,26 @@ TEST_P(FamilyGraphOnGeneratedFamilies, AgreesWithAPlainDerivation) {
             ++families;
         }
     }
+    // Nobody is found under a rowid no row has.
+    std::set<PersonId> ids;
+    for (const PlainRow& row : derived.rows) {
+        ids.insert(row.id);
+    }
+    for (const PersonId id : ids) {
+        for (const PersonId near : {id - 1, id + 1}) {
+            EXPECT_EQ(graph.contains(near), ids.count(near) == 1) << near;
+        }
+    }
     // The families were big enough to say something.
     EXPECT_GT(families, 10);
     EXPECT_GT(reachedChildren, rowCount / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FamilyGraphOnGeneratedFamilies,
-                         ::testing::Values(std::make_tuple(1500, 1), std::make_tuple(2500, 7),
-                                           std::make_tuple(4000, 23)));
+                         ::testing::Values(std::make_tuple(1500, 1, false),
+                                           std::make_tuple(2500, 7, false),
+                                           std::make_tuple(4000, 23, false),
+                                           std::make_tuple(2500, 7, true)));
 
 // One problem as the test writes it: the kind, the surname of the row it was met on, the
 // code in question and the slot.
