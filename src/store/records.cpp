@@ -1,7 +1,9 @@
 #include "store/records.h"
 
+#include "store/code_holders.h"
 #include "store/code_point_order.h"
 #include "store/family_file.h"
+#include "store/lineage_codes.h"
 #include "store/store_error.h"
 
 #include <algorithm>
@@ -160,6 +162,10 @@ Records::~Records() {
 void Records::invalidateRows() {
     codeOrder_.clear();
     unsorted_.clear();
+    deletedSince_.clear();
+    linkOrder_.clear();
+    relinked_.clear();
+    linkOrderValid_ = false;
     codeOrderValid_ = false;
     codeIndex_.clear();
     sharedCodes_.clear();
@@ -217,6 +223,7 @@ bool Records::loadRows(const ProgressStep& progress) {
         invalidateRows();
         return false;
     }
+    buildLinkOrder();
     if (open_) {
         orderRows();
     }
@@ -275,6 +282,7 @@ bool Records::sortCodeOrder(const ProgressStep& progress) {
             return false;
         }
         unsorted_.clear();
+        deletedSince_.clear();
         codeOrderValid_ = true;
         return true;
     }
@@ -283,37 +291,61 @@ bool Records::sortCodeOrder(const ProgressStep& progress) {
     }
     codeOrder_ = mergedCodeOrder();
     unsorted_.clear();
+    deletedSince_.clear();
     return true;
 }
 
 std::vector<qsizetype> Records::mergedCodeOrder() const {
     // Take out the deleted rows and those waiting for their place, sort these few and merge.
     const auto less = [this](qsizetype a, qsizetype b) { return codeLess(a, b); };
-    std::vector<char> waiting(rows_.size(), 0);
+    // Flags by row rather than a look at each row itself: rows lie far apart in memory.
+    std::vector<char> leaving(rows_.size(), 0);
+    for (const std::vector<qsizetype>* rows : {&unsorted_, &deletedSince_}) {
+        for (qsizetype row : *rows) {
+            leaving[static_cast<size_t>(row)] = 1;
+        }
+    }
+    std::vector<qsizetype> kept;
+    kept.reserve(codeOrder_.size());
+    std::copy_if(codeOrder_.begin(), codeOrder_.end(), std::back_inserter(kept),
+                 [&leaving](qsizetype row) { return leaving[static_cast<size_t>(row)] == 0; });
+    std::vector<qsizetype> waiting;
     for (qsizetype row : unsorted_) {
-        waiting[static_cast<size_t>(row)] = 1;
+        if (!rows_[row].deleted) {
+            waiting.push_back(row);
+        }
     }
+    std::sort(waiting.begin(), waiting.end(), less);
+    waiting.erase(std::unique(waiting.begin(), waiting.end()), waiting.end());
+    return mergedWithFew(kept, waiting, less);
+}
+
+std::vector<qsizetype>
+Records::mergedWithFew(const std::vector<qsizetype>& many, const std::vector<qsizetype>& few,
+                       const std::function<bool(qsizetype, qsizetype)>& less) {
     std::vector<qsizetype> merged;
-    merged.reserve(static_cast<size_t>(liveRows_));
-    for (qsizetype row : codeOrder_) {
-        if (!rows_[row].deleted && waiting[static_cast<size_t>(row)] == 0) {
-            merged.push_back(row);
-        }
+    merged.reserve(many.size() + few.size());
+    if (few.size() * 32 > many.size()) {
+        std::merge(many.begin(), many.end(), few.begin(), few.end(), std::back_inserter(merged),
+                   less);
+        return merged;
     }
-    const auto middle = static_cast<std::ptrdiff_t>(merged.size());
-    for (qsizetype row = 0; row < static_cast<qsizetype>(rows_.size()); ++row) {
-        if (waiting[static_cast<size_t>(row)] != 0 && !rows_[row].deleted) {
-            merged.push_back(row);
-        }
+    // Each of the few finds its place by a binary search; the rest is copied around them.
+    auto from = many.cbegin();
+    for (qsizetype entry : few) {
+        const auto to = std::upper_bound(from, many.cend(), entry, less);
+        merged.insert(merged.end(), from, to);
+        merged.push_back(entry);
+        from = to;
     }
-    std::sort(merged.begin() + middle, merged.end(), less);
-    std::inplace_merge(merged.begin(), merged.begin() + middle, merged.end(), less);
+    merged.insert(merged.end(), from, many.cend());
     return merged;
 }
 
 void Records::orderRows() {
     order_.clear();
     positionOf_.clear();
+    openOrderStale_ = false;
     if (sourceName_ == kCodeOrderSource) {
         sortCodeOrder();
         order_ = codeOrder_;
@@ -541,6 +573,8 @@ void Records::update() {
             positionOf_.push_back(position_);
         }
         unsorted_.push_back(row);
+        openOrderStale_ = true;
+        noteRelinked(row);
         // The new row comes last in file order: it is found only when its code is not taken.
         learnCode(values[code], row);
     } else {
@@ -571,9 +605,17 @@ void Records::update() {
             if (recoded) {
                 forgetCode(stored[code], rowIndex);
             }
+            for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+                const int link = static_cast<int>(spouseCodeColumn(slot));
+                if (!sameValue(stored[link], values[link])) {
+                    noteRelinked(rowIndex);
+                    break;
+                }
+            }
             row.assign(values);
             if (recoded) {
                 unsorted_.push_back(rowIndex);
+                openOrderStale_ = true;
                 learnCode(values[code], rowIndex);
             }
         }
@@ -594,6 +636,8 @@ void Records::deleteCurrent() {
     remove.reset();
     const qsizetype rowIndex = order_[position_];
     rows_[rowIndex].deleted = true;
+    deletedSince_.push_back(rowIndex);
+    noteRelinked(rowIndex);
     --liveRows_;
     revision_ = freshRevision();
     pending_.reset();
@@ -639,7 +683,7 @@ bool Records::locateCode(const QString& code) {
     if (!codeIndexValid_) {
         rebuildCodeIndex();
     }
-    if (!sharedCodes_.isEmpty() && sourceName_ == kCodeOrderSource && !unsorted_.empty()) {
+    if (!sharedCodes_.isEmpty() && sourceName_ == kCodeOrderSource && openOrderStale_) {
         // Rows re-coded while this order was open keep their old places: with two holders of
         // a code, which one a scan meets first is decided by walking, as the scan would.
         for (qsizetype p = 0; p < static_cast<qsizetype>(order_.size()); ++p) {
@@ -717,8 +761,10 @@ bool Records::reloadRows(const std::vector<qint64>& rowIds, const ProgressStep& 
             if (!row.deleted) {
                 forgetCode(row.value(kCode), index);
                 row.deleted = true;
+                deletedSince_.push_back(index);
                 --liveRows_;
             }
+            noteRelinked(index);
             select.reset();
             select.bind(1, row.rowId);
             if (select.step()) {
@@ -728,11 +774,14 @@ bool Records::reloadRows(const std::vector<qint64>& rowIds, const ProgressStep& 
                 learnCode(row.value(kCode), index);
             }
             unsorted_.push_back(index);
+            openOrderStale_ = true;
         }
         select.reset();
     } catch (const StoreError&) {
         return reloadAfterFailure(progress);
     }
+    // The views search the code order for what came back next.
+    sortCodeOrder();
     if (open_) {
         openRecords(sourceName_);
     }
@@ -879,6 +928,157 @@ void Records::forEachRowWithCodePrefix(QStringView prefix,
         }
         visit(RowView(*this, *at));
     }
+}
+
+void Records::noteRelinked(qsizetype row) {
+    // Nothing to keep before the link order is first asked for.
+    if (linkOrderValid_) {
+        relinked_.push_back(row);
+    }
+}
+
+QStringView Records::linkText(qsizetype entry) const {
+    return rows_[static_cast<size_t>(entry / 16)].view(
+        static_cast<int>(spouseCodeColumn(static_cast<int>(entry % 16))));
+}
+
+bool Records::linkLess(qsizetype a, qsizetype b) const {
+    const int order = compareInCodePointOrder(linkText(a), linkText(b));
+    return order != 0 ? order < 0 : a < b;
+}
+
+void Records::addLinkEntries(qsizetype row, std::vector<qsizetype>& entries) const {
+    const Row& kept = rows_[static_cast<size_t>(row)];
+    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+        if (!kept.view(static_cast<int>(spouseCodeColumn(slot))).isEmpty()) {
+            entries.push_back(row * 16 + slot);
+        }
+    }
+}
+
+void Records::sortLinkOrder() {
+    const auto less = [this](qsizetype a, qsizetype b) { return linkLess(a, b); };
+    if (!linkOrderValid_) {
+        buildLinkOrder();
+        return;
+    }
+    if (relinked_.empty()) {
+        return;
+    }
+    std::sort(relinked_.begin(), relinked_.end());
+    relinked_.erase(std::unique(relinked_.begin(), relinked_.end()), relinked_.end());
+    std::vector<qsizetype> fresh;
+    for (qsizetype row : relinked_) {
+        if (!rows_[static_cast<size_t>(row)].deleted) {
+            addLinkEntries(row, fresh);
+        }
+    }
+    std::sort(fresh.begin(), fresh.end(), less);
+    std::vector<char> relinked(rows_.size(), 0);
+    for (qsizetype row : relinked_) {
+        relinked[static_cast<size_t>(row)] = 1;
+    }
+    std::erase_if(linkOrder_, [&relinked](qsizetype entry) {
+        return relinked[static_cast<size_t>(entry / 16)] != 0;
+    });
+    linkOrder_ = mergedWithFew(linkOrder_, fresh, less);
+    relinked_.clear();
+}
+
+void Records::buildLinkOrder() {
+    // Nearly every link names a row's code, whose place in the code order is known: links
+    // are put in that order by counting, without comparing texts (a sort comparing them
+    // reads rows scattered over memory, ten times slower). Links that name no row are
+    // sorted among themselves and merged in.
+    sortCodeOrder();
+    if (!codeIndexValid_) {
+        rebuildCodeIndex();
+    }
+    std::vector<qint32> place(rows_.size(), 0);
+    for (size_t p = 0; p < codeOrder_.size(); ++p) {
+        place[static_cast<size_t>(codeOrder_[p])] = static_cast<qint32>(p);
+    }
+    std::vector<std::pair<qint32, qsizetype>> named; // (place of the named row, entry)
+    std::vector<qsizetype> unnamed;
+    std::vector<qsizetype> entries;
+    for (qsizetype row = 0; row < static_cast<qsizetype>(rows_.size()); ++row) {
+        if (rows_[static_cast<size_t>(row)].deleted) {
+            continue;
+        }
+        entries.clear();
+        addLinkEntries(row, entries);
+        for (qsizetype entry : entries) {
+            const QStringView link = linkText(entry);
+            const auto found = codeIndex_.constFind(QString::fromRawData(link.data(), link.size()));
+            if (found == codeIndex_.constEnd()) {
+                unnamed.push_back(entry);
+            } else {
+                named.emplace_back(place[static_cast<size_t>(found.value())], entry);
+            }
+        }
+    }
+    // Counting by place keeps each place's entries in file order, as ties are ordered.
+    std::vector<qint32> starts(codeOrder_.size() + 1, 0);
+    for (const auto& [at, entry] : named) {
+        ++starts[static_cast<size_t>(at) + 1];
+    }
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<qsizetype> ordered(named.size());
+    for (const auto& [at, entry] : named) {
+        ordered[static_cast<size_t>(starts[static_cast<size_t>(at)]++)] = entry;
+    }
+    const auto less = [this](qsizetype a, qsizetype b) { return linkLess(a, b); };
+    std::sort(unnamed.begin(), unnamed.end(), less);
+    linkOrder_ = mergedWithFew(ordered, unnamed, less);
+    relinked_.clear();
+    linkOrderValid_ = true;
+}
+
+void Records::forEachRowHolding(const QStringList& texts,
+                                const std::function<void(const RowView&)>& visit) {
+    if (texts.isEmpty() || std::any_of(texts.cbegin(), texts.cend(),
+                                       [](const QString& text) { return text.isEmpty(); })) {
+        forEachRow(visit);
+        return;
+    }
+    sortCodeOrder();
+    sortLinkOrder();
+    std::vector<qsizetype> holders;
+    code_holders::forEachHolder(
+        codeOrder_, [this](qsizetype row) { return rows_[static_cast<size_t>(row)].view(kCode); },
+        texts, [&holders](qsizetype row) { holders.push_back(row); });
+    code_holders::forEachHolder(
+        linkOrder_, [this](qsizetype entry) { return linkText(entry); }, texts,
+        [&holders](qsizetype entry) { holders.push_back(entry / 16); });
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    for (qsizetype row : holders) {
+        if (!rows_[static_cast<size_t>(row)].deleted) {
+            visit(RowView(*this, row));
+        }
+    }
+}
+
+void Records::moveToRow(qsizetype index) {
+    Q_ASSERT(open_ && sourceName_ == kTableSource);
+    // In table order a row's position is its index.
+    position_ = index;
+    pending_.reset();
+    addingNew_ = false;
+}
+
+std::optional<Records::RowView> Records::rowWithId(qint64 rowId) const {
+    // Rows are kept in rowid order (see reloadRows); a deleted row's id may have been given
+    // to the row added after it.
+    auto at = std::lower_bound(rows_.begin(), rows_.end(), rowId,
+                               [](const Row& row, qint64 id) { return row.rowId < id; });
+    while (at != rows_.end() && at->rowId == rowId && at->deleted) {
+        ++at;
+    }
+    if (at == rows_.end() || at->rowId != rowId) {
+        return std::nullopt;
+    }
+    return RowView(*this, at - rows_.begin());
 }
 
 void Records::forEachRow(const std::function<void(const RowView&)>& visit) const {

@@ -117,12 +117,28 @@ public:
                                   const std::function<void(const RowView&)>& visit) const;
     // The row that forEachRow showed at `index`, while revision() stays the same.
     RowView row(qsizetype index) const { return RowView(*this, index); }
+    // The row the file keeps under `rowId`; none when no kept row has it.
+    std::optional<RowView> rowWithId(qint64 rowId) const;
     // Changes whenever a row is written, added, deleted or read again: anything derived from
     // the rows at another revision is stale.
     quint64 revision() const { return revision_; }
 
     // Whether some row's code starts with `prefix`; the cursor does not move.
     bool anyCodeStartsWith(QStringView prefix) const;
+
+    // Visits once, in file order, every row whose code or a link holds one of `texts` at its
+    // start or right after its leading capital letters (code_holders.h): the rows a command
+    // that moves or removes those persons may touch. A search in the kept orders of the codes
+    // and the links, not a walk over every row; every row when `texts` is empty or holds an
+    // empty text. The cursor does not move.
+    void forEachRowHolding(const QStringList& texts,
+                           const std::function<void(const RowView&)>& visit);
+    // Stands the cursor, open on "登録", on the row a visit showed at `index`. A row keeps
+    // its index while rows are written, added and deleted, until the rows are read again.
+    void moveToRow(qsizetype index);
+    // Puts the rows added or re-coded since in their places in the kept code order, so that
+    // the searches by code that follow a command need not walk every row.
+    void settleCodeOrder() { sortCodeOrder(); }
 
     // Whoever hears every transaction committed through this cursor (the undo history);
     // none by default. The observer attaches itself.
@@ -197,6 +213,18 @@ private:
     // codeOrder_ with the rows waiting in unsorted_ merged in and the deleted ones left out.
     std::vector<qsizetype> mergedCodeOrder() const;
     bool codeLess(qsizetype a, qsizetype b) const;
+    // Brings linkOrder_ up to date with the rows whose links changed since.
+    void sortLinkOrder();
+    void buildLinkOrder();
+    // `many` and `few`, each sorted by `less`, merged: a binary search for each of the few.
+    static std::vector<qsizetype>
+    mergedWithFew(const std::vector<qsizetype>& many, const std::vector<qsizetype>& few,
+                  const std::function<bool(qsizetype, qsizetype)>& less);
+    // A row's link entries for linkOrder_.
+    void addLinkEntries(qsizetype row, std::vector<qsizetype>& entries) const;
+    QStringView linkText(qsizetype entry) const;
+    bool linkLess(qsizetype a, qsizetype b) const;
+    void noteRelinked(qsizetype row);
     bool rebuildCodeIndex(const ProgressStep& progress = {});
     void forgetCode(const QVariant& code, qsizetype row);
     void learnCode(const QVariant& code, qsizetype row);
@@ -217,10 +245,20 @@ private:
 
     // The code order is sorted once and then kept: rows added or re-coded since are merged
     // in when the code order is next opened.
-    std::vector<qsizetype> codeOrder_; // rows by (code, file order); may hold deleted rows
-    std::vector<qsizetype> unsorted_;  // rows whose place in codeOrder_ is not decided yet
+    std::vector<qsizetype> codeOrder_;    // rows by (code, file order); may hold deleted rows
+    std::vector<qsizetype> unsorted_;     // rows whose place in codeOrder_ is not decided yet
+    std::vector<qsizetype> deletedSince_; // rows deleted since codeOrder_ was put right
     bool codeOrderValid_ = false;
     std::vector<qsizetype> positionOf_; // row -> position in order_, for the code order
+    // Rows were added or re-coded since order_ was put in code order: the open cursor shows
+    // them where they were (or last), so only a walk tells which holder of a code comes first.
+    bool openOrderStale_ = false;
+
+    // Every non-empty link as row * 16 + slot, by (link text, row, slot): who names a code.
+    // Sorted when the rows are read, then kept like the code order.
+    std::vector<qsizetype> linkOrder_;
+    std::vector<qsizetype> relinked_; // rows whose links changed since linkOrder_ was sorted
+    bool linkOrderValid_ = false;
 
     // code -> the first row, in file order, holding it. That row comes first in both sources
     // (the code order keeps equal codes in file order), so the index survives a reopen.

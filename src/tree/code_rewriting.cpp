@@ -1,5 +1,6 @@
 #include "tree/code_rewriting.h"
 
+#include "store/code_holders.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/store_error.h"
@@ -17,16 +18,16 @@ bool isAsciiDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// A row the rewrite may touch: its place among the live rows in file order, its code and
-// its links (none for a null value).
+// A row the rewrite may touch: where the rows keep it, its code and its links (none for a
+// null value).
 struct Candidate {
-    int ordinal;
+    qsizetype row;
     std::optional<QString> code;
     std::array<std::optional<QString>, lineage::kSpouseSlots> links;
 };
 
 struct PlannedRow {
-    int ordinal;
+    qsizetype row;
     std::vector<std::pair<Column, QVariant>> values;
 };
 
@@ -41,81 +42,26 @@ std::optional<QString> textOf(const Records::RowView& row, Column column) {
     return row.text(column).toString();
 }
 
-// The rows a rewrite may touch: those whose code or a link holds one of its texts. Most
-// rows are passed over by the texts' common start alone.
-class Reach {
-public:
-    explicit Reach(const QStringList& texts) : texts_(texts) {
-        if (texts.isEmpty()) {
-            return;
-        }
-        common_ = texts.front();
-        for (const QString& text : texts) {
-            qsizetype length = 0;
-            while (length < common_.size() && length < text.size() &&
-                   common_[length] == text[length]) {
-                ++length;
-            }
-            common_.truncate(length);
-        }
-    }
-
-    bool everywhere() const { return texts_.isEmpty(); }
-
-    bool holds(QStringView value) const {
-        return value.contains(common_) &&
-               std::any_of(texts_.cbegin(), texts_.cend(),
-                           [value](const QString& text) { return value.contains(text); });
-    }
-
-    bool touches(const Records::RowView& row) const {
-        if (holds(row.text(Column::Code))) {
-            return true;
-        }
-        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-            if (!row.isNull(spouseCodeColumn(slot)) && holds(row.text(spouseCodeColumn(slot)))) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    const QStringList& texts_;
-    QString common_;
-};
-
 } // namespace
 
 CodeChanges apply(Records& records, const Rewrite& rewrite, const ProgressStep& progress) {
     CodeChanges changes;
-    // Half a rewrite is no use: whatever the answer to a report, it goes on.
-    ProgressTicker found(progressPart(progress, 0, 300), records.rowCount());
-    ProgressTicker written(progressPart(progress, 300, 1000), records.rowCount());
 
-    // The rows that may change: a quick look at every row, a closer one at these only.
-    const Reach reach(rewrite.within);
+    // The rows that may change: those holding the texts, found through the kept orders.
     std::vector<Candidate> candidates;
-    int ordinal = 0;
-    records.forEachRow([&](const Records::RowView& row) {
-        found.tick(ordinal);
-        if (reach.everywhere() || reach.touches(row)) {
-            Candidate candidate{ordinal, textOf(row, Column::Code), {}};
-            for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-                candidate.links[static_cast<size_t>(slot - 1)] =
-                    textOf(row, spouseCodeColumn(slot));
-            }
-            candidates.push_back(std::move(candidate));
+    records.forEachRowHolding(rewrite.within, [&](const Records::RowView& row) {
+        Candidate candidate{row.index(), textOf(row, Column::Code), {}};
+        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+            candidate.links[static_cast<size_t>(slot - 1)] = textOf(row, spouseCodeColumn(slot));
         }
-        ++ordinal;
+        candidates.push_back(std::move(candidate));
     });
-
     // First decide everything from the values as they are, then write.
-    std::vector<int> removedRows;
+    std::vector<qsizetype> removedRows;
     for (const Candidate& candidate : candidates) {
         if (candidate.code && rewrite.removes(*candidate.code)) {
             changes.recordRemoval(*candidate.code);
-            removedRows.push_back(candidate.ordinal);
+            removedRows.push_back(candidate.row);
         }
     }
     std::vector<PlannedRow> planned;
@@ -124,11 +70,11 @@ CodeChanges apply(Records& records, const Rewrite& rewrite, const ProgressStep& 
     QHash<QString, int> finalCodes;
     auto removed = removedRows.begin();
     for (const Candidate& candidate : candidates) {
-        if (removed != removedRows.end() && *removed == candidate.ordinal) {
+        if (removed != removedRows.end() && *removed == candidate.row) {
             ++removed;
             continue;
         }
-        PlannedRow row{candidate.ordinal, {}};
+        PlannedRow row{candidate.row, {}};
         if (candidate.code) {
             QString finalCode = *candidate.code;
             if (const QString renamed = rewrite.renames(*candidate.code);
@@ -159,38 +105,37 @@ CodeChanges apply(Records& records, const Rewrite& rewrite, const ProgressStep& 
         }
     }
     for (auto it = changes.moves().cbegin(); it != changes.moves().cend(); ++it) {
-        Q_ASSERT(reach.everywhere() || reach.holds(it.value()));
+        Q_ASSERT(rewrite.within.isEmpty() || code_holders::holdsAny(it.value(), rewrite.within));
         if (finalCodes.value(it.value()) > 1) {
             throw StoreError(duplicateRefusal(it.value()));
         }
     }
 
-    // Write: deletions and updates in table order, one walk as far as the last of them.
+    // Write: deletions and updates in table order, each row found where the rows keep it.
+    // Half a rewrite is no use: whatever the answer to a report, it goes on.
+    ProgressTicker written(progress, static_cast<qint64>(removedRows.size() + planned.size()));
     records.openRecords(Records::kTableSource);
     removed = removedRows.begin();
     auto next = planned.begin();
-    ordinal = 0;
-    for (records.moveFirst();
-         !records.atEnd() && (removed != removedRows.end() || next != planned.end());
-         records.moveNext(), ++ordinal) {
-        written.tick(ordinal);
-        if (removed != removedRows.end() && *removed == ordinal) {
-            ++removed;
+    qint64 done = 0;
+    while (removed != removedRows.end() || next != planned.end()) {
+        written.tick(done++);
+        if (next == planned.end() || (removed != removedRows.end() && *removed < next->row)) {
+            records.moveToRow(*removed++);
             records.deleteCurrent();
             continue;
         }
-        if (next != planned.end() && next->ordinal == ordinal) {
-            for (const auto& [column, value] : next->values) {
-                records.setField(column, value);
-            }
-            records.update();
-            ++next;
+        records.moveToRow(next->row);
+        for (const auto& [column, value] : next->values) {
+            records.setField(column, value);
         }
+        records.update();
+        ++next;
     }
-    // Opening the code order puts the moved rows in their places once, so that the views,
-    // which look the changed branches up in it next, search it instead of walking every row.
-    records.openRecords(Records::kCodeOrderSource);
-    records.openRecords(Records::kTableSource);
+    records.moveFirst();
+    // The views look the changed branches up in the code order next: put the moved rows in
+    // their places once, so that they search it instead of walking every row.
+    records.settleCodeOrder();
     changes.recordThatEveryWriteIsNamed();
     return changes;
 }

@@ -1,6 +1,7 @@
 // The cursor keeps its code order and code index between reopens instead of rebuilding them;
 // these cases check that what it walks and finds is still what the file's own order and a
 // scan from the first row give, after rows are added, re-coded and deleted through it.
+#include "store/code_holders.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "support/qt_printers.h"
@@ -16,9 +17,11 @@ using P = TempFamily::Person;
 // Codes whose UTF-16 order differs from the binary order of their UTF-8 (𠮷 is above U+FFFF,
 // "Ａ" and U+E000 below it), empty text and null, and duplicates.
 const QStringList kCodePool = {
-    QStringLiteral("A01"),  QStringLiteral("A0101"),   QStringLiteral("A0102"),
-    QStringLiteral("𠮷01"), QStringLiteral("Ａ01"),    QString(QChar(0xE000)) + "01",
-    QStringLiteral(""),     QStringLiteral("BA01_01"), QStringLiteral("a01")};
+    QStringLiteral("A01"),        QStringLiteral("A0101"),     QStringLiteral("A0102"),
+    QStringLiteral("𠮷01"),       QStringLiteral("Ａ01"),      QString(QChar(0xE000)) + "01",
+    QStringLiteral(""),           QStringLiteral("BA01_01"),   QStringLiteral("a01"),
+    QStringLiteral("KBA01_0101"), QStringLiteral("chekA0102"), QStringLiteral("ABCA01"),
+    QStringLiteral("xA01")};
 
 // The row identities (their ID) in the order the file's view gives, ties in file order.
 QList<qint64> fileOrder(FamilyFile& file) {
@@ -77,6 +80,32 @@ void expectPrefixSearchMatchesFile(Records& records, FamilyFile& file) {
     }
 }
 
+// The rows a rewrite reaches through the kept orders of codes and links are those a look at
+// every row finds, also while rows added, re-coded, re-linked or deleted wait for their place.
+void expectHoldersMatchScan(Records& records) {
+    const std::vector<QStringList> textSets = {
+        {QStringLiteral("A01")},   {QStringLiteral("A0101"), QStringLiteral("A0102")},
+        {QStringLiteral("BA01_")}, {QStringLiteral("A")},
+        {QStringLiteral("𠮷")},
+    };
+    for (const QStringList& texts : textSets) {
+        QList<qint64> scanned;
+        records.forEachRow([&](const Records::RowView& row) {
+            bool holds = code_holders::holdsAny(row.text(Column::Code), texts);
+            for (int slot = 1; slot <= 3; ++slot) {
+                holds = holds || code_holders::holdsAny(row.text(spouseCodeColumn(slot)), texts);
+            }
+            if (holds) {
+                scanned.append(row.rowId());
+            }
+        });
+        QList<qint64> found;
+        records.forEachRowHolding(texts,
+                                  [&](const Records::RowView& row) { found.append(row.rowId()); });
+        EXPECT_EQ(found, scanned) << texts.join(QLatin1Char(',')).toStdString();
+    }
+}
+
 void expectLocateMatchesScan(Records& records) {
     for (const QString& code : kCodePool) {
         const qint64 expected = scanFor(records, code);
@@ -114,13 +143,21 @@ TEST(RecordsOrder, CodeOrderAndLocateFollowEveryChangeThroughTheCursor) {
                 records.addNew();
                 records.setField(Column::Code, anyCode());
                 records.setField(Column::Id, nextId++);
+                if (random.bounded(2) == 0) {
+                    records.setField(spouseCodeColumn(1), anyCode());
+                }
                 records.update();
             } else if (action < 7) {
-                // Re-code the row some code leads to (or the first row), in either source.
+                // Re-code or re-link the row some code leads to (or the first row), in either
+                // source.
                 if (!records.locateCode(kCodePool[random.bounded(kCodePool.size())])) {
                     records.moveFirst();
                 }
-                records.setField(Column::Code, anyCode());
+                if (random.bounded(2) == 0) {
+                    records.setField(Column::Code, anyCode());
+                } else {
+                    records.setField(spouseCodeColumn(1 + random.bounded(3)), anyCode());
+                }
                 records.update();
             } else if (action < 8) {
                 if (records.locateCode(kCodePool[random.bounded(kCodePool.size())])) {
@@ -132,6 +169,7 @@ TEST(RecordsOrder, CodeOrderAndLocateFollowEveryChangeThroughTheCursor) {
             }
             expectLocateMatchesScan(records);
             expectPrefixSearchMatchesFile(records, file);
+            expectHoldersMatchScan(records);
             if (records.sourceName() == Records::kCodeOrderSource && action >= 8) {
                 ASSERT_EQ(cursorOrder(records), fileOrder(file)) << "seed " << seed;
             }
