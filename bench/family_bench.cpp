@@ -15,6 +15,7 @@
 #include "tree/deletion.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
+#include "tree/history_changes.h"
 #include "tree/overwrite_save.h"
 #include "tree/parent_registration.h"
 #include "tree/registration.h"
@@ -620,13 +621,11 @@ int main(int argc, char** argv) {
         };
         report.line("undo of the subtree deletion",
                     timed(kRuns, deletedAndRecorded, [&] { history->undo(); }), note.constData());
-        report.line("undo of the subtree deletion + followChanges",
-                    timed(kRuns, deletedAndRecorded,
-                          [&] {
-                              history->undo();
-                              session->selection.followChanges(CodeChanges());
-                          }),
-                    note.constData());
+        report.line(
+            "undo of the subtree deletion + followChanges",
+            timed(kRuns, deletedAndRecorded,
+                  [&] { session->selection.followChanges(changesOfHistoryStep(history->undo())); }),
+            note.constData());
         history.reset();
     }
     session.reset();

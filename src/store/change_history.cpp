@@ -290,7 +290,6 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
                                         "保存されています。\r\n(%1)")
                              .arg(reason);
     }
-    describeCodes(step, direction, result);
     // Only the rows the step wrote are read again.
     std::vector<qint64> written;
     for (const Change& change : step.changes) {
@@ -304,7 +303,9 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
     written.erase(std::unique(written.begin(), written.end()), written.end());
     to.push_back(std::move(from.back()));
     from.pop_back();
-    if (!records_->reloadRows(written, progressPart(progress, 500, 1000))) {
+    if (records_->reloadRows(written, progressPart(progress, 500, 1000))) {
+        describeCodes(to.back(), direction, result);
+    } else {
         result.outcome = Outcome::Unknown;
         result.message = QStringLiteral("家系図ファイル [ %1 ] を読み直せませんでした。"
                                         "家系図を開き直します。")
@@ -314,7 +315,7 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
     return result;
 }
 
-void ChangeHistory::describeCodes(const Step& step, Direction direction, Result& result) {
+void ChangeHistory::describeCodes(const Step& step, Direction direction, Result& result) const {
     constexpr int kCodeColumn = 0;
     const auto codeIn = [](const std::vector<int>& columns,
                            const std::vector<Value>& side) -> std::optional<QString> {
@@ -366,17 +367,28 @@ void ChangeHistory::describeCodes(const Step& step, Direction direction, Result&
     const bool back = direction == Direction::Back;
     for (const auto& [rowid, ends] : rows) {
         if (!ends.start || !ends.endKnown) {
-            continue; // the code did not change
+            // The code did not change: the row holds it now.
+            if (const std::optional<Records::RowView> row = records_->rowWithId(rowid);
+                row && !row->text(Column::Code).isEmpty()) {
+                result.rewrittenCodes.insert(row->text(Column::Code).toString());
+            }
+            continue;
         }
         const std::optional<QString>& shownBefore = back ? ends.end : *ends.start;
         const std::optional<QString>& nowHeld = back ? *ends.start : ends.end;
         if (!shownBefore || shownBefore->isEmpty()) {
-            continue; // nobody showed this row
+            // Nobody showed this row: it comes (back) now, or holds no code.
+            if (nowHeld && !nowHeld->isEmpty()) {
+                result.addedCodes.insert(*nowHeld);
+            }
+            continue;
         }
         if (!nowHeld) {
             result.removedCodes.insert(*shownBefore);
         } else if (*nowHeld != *shownBefore) {
             result.movedCodes.insert(*shownBefore, *nowHeld);
+        } else {
+            result.rewrittenCodes.insert(*nowHeld);
         }
     }
 }

@@ -65,6 +65,11 @@ public:
         // follow persons by these, not by codes that may now name someone else.
         QHash<QString, QString> movedCodes;
         QSet<QString> removedCodes;
+        // For Done: the codes of persons it brought (back) and of persons whose row it wrote
+        // keeping the code. With the two above they name every row written, so that the
+        // windows show again only those.
+        QSet<QString> addedCodes;
+        QSet<QString> rewrittenCodes;
     };
     // `progress` hears how far the rows are written back and read again; it cannot stop them.
     Result undo(const ProgressStep& progress = {});
@@ -114,9 +119,10 @@ private:
     // Returns false, having written part of it, on the first row that does not.
     bool apply(const Step& step, Direction direction, const ProgressStep& progress);
     bool matches(const Change& change, Direction from);
-    // Fills in the codes a step moved or removed, as seen by the windows that showed the
-    // rows before it was taken back (or repeated).
-    static void describeCodes(const Step& step, Direction direction, Result& result);
+    // Fills in the codes a step moved, removed, added or rewrote, as seen by the windows that
+    // showed the rows before it was taken back (or repeated). Reads the rows the step wrote
+    // without changing their codes, so it comes after they were read again.
+    void describeCodes(const Step& step, Direction direction, Result& result) const;
     // After a commit that failed: whether the file holds the whole step (true) or none of it
     // (false); none when it holds neither or cannot be read.
     std::optional<bool> stepReachedFile(const Step& step, Direction direction);

@@ -13,6 +13,8 @@ public:
     void recordMove(const QString& from, const QString& to) { moves_.insert(from, to); }
     void recordRemoval(const QString& code) { removals_.insert(code); }
     void recordRewrite(const QString& code) { rewrites_.insert(code); }
+    // A person the command brought (back): an undone deletion, say.
+    void recordAddition(const QString& code) { additions_.insert(code); }
     // Says that the changes name every row written, so that a view may show again only
     // those; otherwise (restored rows, say) whatever shows the rows is built again in full.
     void recordThatEveryWriteIsNamed() { complete_ = true; }
@@ -26,15 +28,20 @@ public:
         return moves_.value(code, code);
     }
 
-    bool isEmpty() const { return moves_.isEmpty() && removals_.isEmpty() && rewrites_.isEmpty(); }
+    bool isEmpty() const {
+        return moves_.isEmpty() && removals_.isEmpty() && rewrites_.isEmpty() &&
+               additions_.isEmpty();
+    }
     const QHash<QString, QString>& moves() const { return moves_; }
     const QSet<QString>& removals() const { return removals_; }
     const QSet<QString>& rewrites() const { return rewrites_; }
+    const QSet<QString>& additions() const { return additions_; }
     bool namesEveryWrite() const { return complete_; }
 
 private:
     QHash<QString, QString> moves_;
     QSet<QString> removals_;
     QSet<QString> rewrites_;
+    QSet<QString> additions_;
     bool complete_ = false;
 };

@@ -199,7 +199,7 @@ namespace {
 // parents of the main-lineage persons it touched, none inside another. None at all when a
 // top person is among them: the tree's top level is built in full.
 std::optional<QStringList> changedBranches(const CodeChanges& changes) {
-    QStringList codes = changes.removals().values();
+    QStringList codes = changes.removals().values() + changes.additions().values();
     for (auto it = changes.moves().cbegin(); it != changes.moves().cend(); ++it) {
         codes << it.key() << it.value();
     }

@@ -1,11 +1,13 @@
 #include "family_generator.h"
 #include "store/app_state.h"
+#include "store/change_history.h"
 #include "store/family_file.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "support/temp_family.h"
 #include "tree/deletion.h"
 #include "tree/family_trees.h"
+#include "tree/history_changes.h"
 #include "tree/sibling_reorder.h"
 
 #include <QAbstractItemModelTester>
@@ -76,14 +78,15 @@ CodeChanges deleteFirstSpouse(Records& records, std::mt19937& random, const QStr
 
 class MainTreeRefresh : public ::testing::TestWithParam<unsigned> {};
 
-// After each command the tree shown again branch by branch is the tree a full build gives,
-// node for node, text for text, in the same order.
-TEST_P(MainTreeRefresh, EqualsAFullBuildAfterEveryCommand) {
+// After each command, and after its undo and redo, the tree shown again branch by branch is
+// the tree a full build gives, node for node, text for text, in the same order.
+TEST_P(MainTreeRefresh, EqualsAFullBuildAfterEveryCommandUndoAndRedo) {
     TempFamily family;
     const QString path = family.folder() + QStringLiteral("generated.mdb");
     writeRealisticFamily(path, 3000, GetParam());
     FamilyFile file = FamilyFile::open(path);
     Records records(file);
+    ChangeHistory history(records);
     AppState state;
     state.familyName = QStringLiteral("generated");
     FamilyTrees shown(state);
@@ -106,15 +109,28 @@ TEST_P(MainTreeRefresh, EqualsAFullBuildAfterEveryCommand) {
             }
         });
         const auto& [name, command] = commands[static_cast<size_t>(step) % commands.size()];
-        const CodeChanges changes = command(records, random, main);
-        shown.refreshMainTree(changes);
-
-        AppState freshState;
-        freshState.familyName = state.familyName;
-        FamilyTrees fresh(freshState);
-        fresh.setRecords(&records);
-        fresh.buildMainTree();
-        ASSERT_EQ(dump(shown.tree(0)), dump(fresh.tree(0))) << name << " at step " << step;
+        const auto showsAFullBuild = [&](const char* after) {
+            AppState freshState;
+            freshState.familyName = state.familyName;
+            FamilyTrees fresh(freshState);
+            fresh.setRecords(&records);
+            fresh.buildMainTree();
+            ASSERT_EQ(dump(shown.tree(0)), dump(fresh.tree(0)))
+                << name << " at step " << step << ", " << after;
+        };
+        {
+            const HistoryStep named(records, QStringLiteral("step"), QString());
+            shown.refreshMainTree(command(records, random, main));
+        }
+        showsAFullBuild("the command");
+        const ChangeHistory::Result undone = history.undo();
+        ASSERT_EQ(undone.outcome, ChangeHistory::Outcome::Done);
+        shown.refreshMainTree(changesOfHistoryStep(undone));
+        showsAFullBuild("its undo");
+        const ChangeHistory::Result redone = history.redo();
+        ASSERT_EQ(redone.outcome, ChangeHistory::Outcome::Done);
+        shown.refreshMainTree(changesOfHistoryStep(redone));
+        showsAFullBuild("its redo");
     }
 }
 

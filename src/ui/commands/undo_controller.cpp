@@ -5,6 +5,7 @@
 #include "store/records.h"
 #include "tree/code_changes.h"
 #include "tree/family_trees.h"
+#include "tree/history_changes.h"
 #include "tree/selection.h"
 #include "ui/commands/main_toolbar.h"
 #include "ui/commands/toolbar_commands.h"
@@ -119,15 +120,9 @@ void UndoController::step(bool back) {
     case ChangeHistory::Outcome::Done:
         break;
     }
-    // The rows were written beside the cursor: every tree and table is shown again, with
-    // the persons it showed before.
-    CodeChanges changes;
-    for (auto moved = result.movedCodes.cbegin(); moved != result.movedCodes.cend(); ++moved) {
-        changes.recordMove(moved.key(), moved.value());
-    }
-    for (const QString& removed : result.removedCodes) {
-        changes.recordRemoval(removed);
-    }
+    // The rows were written beside the cursor: the trees and tables show again what the
+    // step wrote, with the persons they showed before.
+    const CodeChanges changes = changesOfHistoryStep(result);
     work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
     selection_.followChanges(changes, work->step());
     work.reset();
