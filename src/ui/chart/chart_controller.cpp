@@ -13,6 +13,7 @@
 #include "ui/chart/chart_window.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/tree_change_watch.h"
 #include "ui/shared/work_progress_dialog.h"
 
 #include <QAction>
@@ -51,13 +52,7 @@ ChartController::ChartController(AppState& state, UiServices services, FamilyTre
     connect(&window, &ChartWindow::printRequested, this, &ChartController::print);
     connect(&window.view(), &ChartView::personClicked, this, &ChartController::choose);
     connect(&window.view(), &ChartView::familyClicked, this, &ChartController::showFamily);
-    // Every command, undo and redo rebuilds the main tree or rewrites its node texts.
-    for (int tree = 0; tree < 2; ++tree) {
-        connect(&trees_.tree(tree), &QAbstractItemModel::modelReset, this,
-                &ChartController::refreshSoon);
-        connect(&trees_.tree(tree), &QAbstractItemModel::dataChanged, this,
-                &ChartController::refreshSoon);
-    }
+    watchTreeChanges(trees_, this, [this] { refreshSoon(); });
     connect(&trees_, &FamilyTrees::recordsChanged, this, [this](Records* records) {
         if (records == nullptr) {
             window_->close(); // the family was closed: nothing left to draw

@@ -10,6 +10,7 @@
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/tree_change_watch.h"
 
 #include <QTimer>
 
@@ -48,13 +49,7 @@ FamilyCheckController::FamilyCheckController(AppState& state, UiServices service
     window_->hide();
     connect(window_, &FamilyCheckWindow::personChosen, this, &FamilyCheckController::choose);
     connect(window_, &FamilyCheckWindow::repairRequested, this, &FamilyCheckController::repair);
-    // Every command, undo and redo rebuilds the main tree or rewrites its node texts.
-    for (int tree = 0; tree < 2; ++tree) {
-        connect(&trees_.tree(tree), &QAbstractItemModel::modelReset, this,
-                &FamilyCheckController::refreshSoon);
-        connect(&trees_.tree(tree), &QAbstractItemModel::dataChanged, this,
-                &FamilyCheckController::refreshSoon);
-    }
+    watchTreeChanges(trees_, this, [this] { refreshSoon(); });
     connect(&trees_, &FamilyTrees::recordsChanged, this, [this](Records* records) {
         if (records == nullptr) {
             window_->close(); // the family was closed: nothing left to check

@@ -9,6 +9,7 @@
 #include "ui/commands/workspace_surface.h"
 #include "ui/facts/facts_entry_window.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/tree_change_watch.h"
 
 #include <QAction>
 #include <QTimer>
@@ -31,13 +32,9 @@ FactsEntryController::FactsEntryController(UiServices services, FamilyTrees& tre
     action_->setObjectName(QStringLiteral("FactsQuickEntry"));
     action_->setEnabled(false);
     connect(action_, &QAction::triggered, this, &FactsEntryController::open);
-    // Every command, undo and redo rebuilds a tree or writes its node texts again; a details
-    // table is filled again after its save.
+    // A details table is filled again after its save, which need not touch a tree.
+    watchTreeChanges(trees_, this, [this] { refreshSoon(); });
     for (int tree = 0; tree < 2; ++tree) {
-        connect(&trees_.tree(tree), &QAbstractItemModel::modelReset, this,
-                &FactsEntryController::refreshSoon);
-        connect(&trees_.tree(tree), &QAbstractItemModel::dataChanged, this,
-                &FactsEntryController::refreshSoon);
         connect(&trees_.details(tree), &QAbstractItemModel::dataChanged, this,
                 &FactsEntryController::refreshSoon);
     }
