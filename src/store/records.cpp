@@ -1059,6 +1059,26 @@ void Records::forEachRowHolding(const QStringList& texts,
     }
 }
 
+void Records::forEachRowLinkingTo(const QStringList& codes,
+                                  const std::function<void(const RowView&)>& visit) {
+    sortLinkOrder();
+    std::vector<qsizetype> linking;
+    for (const QString& code : codes) {
+        const auto first =
+            std::partition_point(linkOrder_.begin(), linkOrder_.end(), [&](qsizetype entry) {
+                return compareInCodePointOrder(linkText(entry), code) < 0;
+            });
+        for (auto at = first; at != linkOrder_.end() && linkText(*at) == code; ++at) {
+            linking.push_back(*at / 16);
+        }
+    }
+    std::sort(linking.begin(), linking.end());
+    linking.erase(std::unique(linking.begin(), linking.end()), linking.end());
+    for (qsizetype row : linking) {
+        visit(RowView(*this, row));
+    }
+}
+
 void Records::moveToRow(qsizetype index) {
     Q_ASSERT(open_ && sourceName_ == kTableSource);
     // In table order a row's position is its index.

@@ -133,6 +133,10 @@ public:
     // empty text. The cursor does not move.
     void forEachRowHolding(const QStringList& texts,
                            const std::function<void(const RowView&)>& visit);
+    // Visits once, in file order, every row with a link naming exactly one of `codes`: a
+    // search in the kept order of the links. The cursor does not move.
+    void forEachRowLinkingTo(const QStringList& codes,
+                             const std::function<void(const RowView&)>& visit);
     // Stands the cursor, open on "登録", on the row a visit showed at `index`. A row keeps
     // its index while rows are written, added and deleted, until the rows are read again.
     void moveToRow(qsizetype index);

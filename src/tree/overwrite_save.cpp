@@ -64,20 +64,22 @@ QStringList saveEdits(Records& records, const std::vector<PersonEdit>& edits) {
     }
     if (!newGivenNames.isEmpty()) {
         // Spouse links carry the given name of the spouse they name.
-        for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
-            bool rowChanged = false;
+        std::vector<qsizetype> linking;
+        records.forEachRowLinkingTo(newGivenNames.keys(), [&linking](const Records::RowView& row) {
+            linking.push_back(row.index());
+        });
+        for (const qsizetype row : linking) {
+            records.moveToRow(row);
             for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
                 const auto name = newGivenNames.constFind(records.text(spouseCodeColumn(slot)));
                 if (name != newGivenNames.constEnd()) {
                     records.setField(spouseNameColumn(slot), name.value());
-                    rowChanged = true;
                 }
             }
-            if (rowChanged) {
-                records.update();
-                changed.append(records.text(Column::Code));
-            }
+            records.update();
+            changed.append(records.text(Column::Code));
         }
+        records.moveFirst();
     }
     transaction.commit();
     return changed;
