@@ -6,8 +6,9 @@
 #include <memory>
 
 // The family graph and kinship of the open rows, built when first asked for and again only
-// after the rows changed. One is shared by the readers of the open family (the windows that
-// name relationships ask on every hover): each graph holds an index of every row.
+// after the rows changed. The trees own the one of the open family and share it with the
+// windows that name relationships (they ask on every hover): each graph holds an index of
+// every row, and a kinship a record of every person.
 class KinshipCache {
 public:
     // The graph of `records` as they are now.

@@ -176,7 +176,7 @@ void FamilyTrees::setRecords(Records* records) {
         return;
     }
     records_ = records;
-    graph_.reset();
+    graphs_.clear();
     Q_EMIT recordsChanged(records);
 }
 
@@ -301,11 +301,7 @@ void FamilyTrees::refreshNodeText(const QString& code) {
 
 const FamilyGraph& FamilyTrees::graph() {
     Q_ASSERT(records_ != nullptr);
-    if (!graph_ || !graph_->isCurrentFor(*records_)) {
-        graph_.reset();
-        graph_.emplace(FamilyGraph::build(*records_));
-    }
-    return *graph_;
+    return graphs_.graph(*records_);
 }
 
 void FamilyTrees::addSubLineage(LineageTreeModel& target, const QString& familyPrefix,

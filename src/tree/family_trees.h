@@ -1,6 +1,6 @@
 #pragma once
 
-#include "family/family_graph.h"
+#include "family/kinship_cache.h"
 #include "store/lineage_codes.h"
 #include "store/work_progress.h"
 #include "tree/code_changes.h"
@@ -28,6 +28,9 @@ public:
     // Who is whose parent, child and spouse in the open family's rows, built again when they
     // changed since it was last asked for. Only while a family is open.
     const FamilyGraph& graph();
+    // That graph and its kinship, shared with every reader of the open rows (the 続柄
+    // tooltips and window), so that the open family holds one.
+    KinshipCache& kinship() { return graphs_; }
 
     LineageTreeModel& tree(int index) { return *trees_[static_cast<size_t>(index)]; }
     LineageTreeModel& printTree() { return printTree_; }
@@ -102,7 +105,7 @@ private:
 
     AppState& state_;
     Records* records_ = nullptr;
-    std::optional<FamilyGraph> graph_;
+    KinshipCache graphs_;
     std::array<LineageTreeModel*, 2> trees_;
     LineageTreeModel printTree_;
     std::array<PersonGridModel*, 2> details_;

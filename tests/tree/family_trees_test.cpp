@@ -107,6 +107,37 @@ TEST_F(FamilyTreesTest, RebuildReplacesTheWholeTree) {
     EXPECT_EQ(trees.tree(0).childKeys(QString()), QStringList({"G_0"}));
 }
 
+// The trees, the tooltips and the relationship window read one graph of the open rows: built
+// again once they changed, and let go with them when another family is opened.
+TEST_F(FamilyTreesTest, OneGraphAndKinshipServeTheOpenRowsUntilTheyChange) {
+    const FamilyGraph* first = &trees.graph();
+    EXPECT_EQ(&trees.kinship().graph(*records), first);
+    EXPECT_EQ(&trees.kinship().of(*records).graph(), first);
+    EXPECT_EQ(&trees.graph(), first) << "built again though the rows did not change";
+
+    ASSERT_TRUE(records->locateCode(q("A0102")));
+    records->setField(Column::GivenName, q("二郎"));
+    records->update();
+    const FamilyGraph& changed = trees.graph();
+    EXPECT_TRUE(changed.isCurrentFor(*records));
+    EXPECT_EQ(changed.row(*changed.byCode(q("A0102"))).text(Column::GivenName), q("二郎"));
+    EXPECT_EQ(&trees.kinship().of(*records).graph(), &changed);
+
+    const QString otherPath = family.write(
+        q("ITO.mdb"), {P{q("A01"), q("伊藤"), q("一")}, P{q("A0101"), q("伊藤"), q("二")}});
+    FamilyFile otherFile = FamilyFile::open(otherPath);
+    Records other(otherFile);
+    trees.setRecords(&other);
+    EXPECT_FALSE(trees.graph().byCode(q("A0103")).has_value()) << "a person of the family closed";
+    EXPECT_EQ(trees.kinship()
+                  .of(other)
+                  .graph()
+                  .row(*trees.graph().byCode(q("A0101")))
+                  .text(Column::Surname),
+              q("伊藤"));
+    trees.setRecords(records.get());
+}
+
 TEST_F(FamilyTreesTest, SubTreeShowsTheSpouseFamilyOnly) {
     QAbstractItemModelTester tester(&trees.tree(1));
     PersonGridModel& main = trees.details(0);

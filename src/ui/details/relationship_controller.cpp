@@ -36,11 +36,11 @@ QIcon relationshipIcon() {
 
 RelationshipController::RelationshipController(QWidget& window,
                                                std::function<const Records*()> rows,
-                                               QToolBar& toolbar,
+                                               KinshipCache& kinship, QToolBar& toolbar,
                                                const std::array<QAbstractItemView*, 2>& trees,
                                                int keyRole, std::function<QString()> currentCode)
     : QObject(&window), window_(window), rows_(std::move(rows)),
-      currentCode_(std::move(currentCode)),
+      currentCode_(std::move(currentCode)), kinship_(kinship),
       tooltips_(new RelationshipTooltips(rows_, kinship_, keyRole, this)),
       baseAction_(new QAction(QStringLiteral("この人から見た続柄"), this)) {
     QAction* open = toolbar.addAction(relationshipIcon(), QStringLiteral("続柄"));

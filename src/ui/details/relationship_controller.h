@@ -22,9 +22,11 @@ class RelationshipWindow;
 class RelationshipController : public QObject {
     Q_OBJECT
 public:
-    // `rows` gives the open family's rows, null when none is open; `keyRole` is the trees'
-    // role that holds a node's lineage code; `currentCode` gives the selected person's code.
-    RelationshipController(QWidget& window, std::function<const Records*()> rows, QToolBar& toolbar,
+    // `rows` gives the open family's rows, null when none is open, and `kinship` their graph
+    // and kinship, shared with the other readers of the rows; `keyRole` is the trees' role
+    // that holds a node's lineage code; `currentCode` gives the selected person's code.
+    RelationshipController(QWidget& window, std::function<const Records*()> rows,
+                           KinshipCache& kinship, QToolBar& toolbar,
                            const std::array<QAbstractItemView*, 2>& trees, int keyRole,
                            std::function<QString()> currentCode);
 
@@ -43,8 +45,7 @@ private:
     QWidget& window_;
     std::function<const Records*()> rows_;
     std::function<QString()> currentCode_;
-    // One graph and kinship of the open rows for the tooltips and the window.
-    KinshipCache kinship_;
+    KinshipCache& kinship_;
     RelationshipTooltips* tooltips_;
     QAction* baseAction_;
     QPointer<RelationshipWindow> relationshipWindow_;

@@ -237,8 +237,8 @@ void MainWindow::connectCommands() {
     new FactsEntryController(services_, *trees_, *selection_, *this, this);
     new UndoController(state_, services_, *trees_, *selection_, *this, *toolbar_, this);
     auto* relationships = new RelationshipController(
-        *this, [this] { return static_cast<const Records*>(records()); }, *toolbar_,
-        {treeViews_[0], treeViews_[1]}, LineageTreeModel::KeyRole,
+        *this, [this] { return static_cast<const Records*>(records()); }, trees_->kinship(),
+        *toolbar_, {treeViews_[0], treeViews_[1]}, LineageTreeModel::KeyRole,
         [this] { return state_.currentCode; });
     // The chart names 続柄 from the person the tooltips see from.
     connect(relationships, &RelationshipController::baseChanged, chart,
