@@ -1087,6 +1087,27 @@ void Records::moveToRow(qsizetype index) {
     addingNew_ = false;
 }
 
+std::optional<Records::RowView> Records::rowWithCode(const QString& code) const {
+    if (code.isEmpty()) {
+        return std::nullopt;
+    }
+    if (codeIndexValid_) {
+        const auto found = codeIndex_.constFind(code);
+        if (found == codeIndex_.constEnd()) {
+            return std::nullopt;
+        }
+        return RowView(*this, found.value());
+    }
+    // Equal codes stand in file order in the code order.
+    std::optional<RowView> first;
+    forEachRowWithCodePrefix(code, [&](const RowView& row) {
+        if (!first && row.text(Column::Code) == code) {
+            first.emplace(row);
+        }
+    });
+    return first;
+}
+
 std::optional<Records::RowView> Records::rowWithId(qint64 rowId) const {
     // Rows are kept in rowid order (see reloadRows); a deleted row's id may have been given
     // to the row added after it.

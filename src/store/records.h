@@ -117,6 +117,9 @@ public:
                                   const std::function<void(const RowView&)>& visit) const;
     // The row that forEachRow showed at `index`, while revision() stays the same.
     RowView row(qsizetype index) const { return RowView(*this, index); }
+    // The first row in file order holding `code`, as locateCode finds it, without moving the
+    // cursor; none when no row holds it.
+    std::optional<RowView> rowWithCode(const QString& code) const;
     // The row the file keeps under `rowId`; none when no kept row has it.
     std::optional<RowView> rowWithId(qint64 rowId) const;
     // Changes whenever a row is written, added, deleted or read again: anything derived from

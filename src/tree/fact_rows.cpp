@@ -67,19 +67,14 @@ FactContext contextOf(const Records& records, const QString& code) {
     if (!parent) {
         return context;
     }
-    bool found = false;
-    records.forEachRowWithCodePrefix(*parent, [&](const Records::RowView& row) {
-        if (found || row.text(Column::Code) != *parent) {
-            return;
-        }
-        found = true;
+    if (const std::optional<Records::RowView> row = records.rowWithCode(*parent)) {
         for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-            if (!row.text(spouseCodeColumn(slot)).isEmpty()) {
+            if (!row->text(spouseCodeColumn(slot)).isEmpty()) {
                 context.parentSpouses.push_back(
-                    {slot, row.text(spouseNameColumn(slot)).toString()});
+                    {slot, row->text(spouseNameColumn(slot)).toString()});
             }
         }
-    });
+    }
     return context;
 }
 

@@ -250,13 +250,9 @@ void FamilyTrees::refreshMainTree(const CodeChanges& changes, const ProgressStep
             continue;
         }
         // The first row holding the code, as the build shows it.
-        bool found = false;
-        records_->forEachRowWithCodePrefix(code, [&](const Records::RowView& row) {
-            if (!found && row.text(Column::Code) == code) {
-                found = true;
-                tree.setText(code, mainNodeText(row));
-            }
-        });
+        if (const std::optional<Records::RowView> row = records_->rowWithCode(code)) {
+            tree.setText(code, mainNodeText(*row));
+        }
     }
     Q_EMIT mainBranchesRebuilt(*branches);
 }
