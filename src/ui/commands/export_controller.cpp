@@ -36,8 +36,7 @@ void ExportController::exportAll() {
     if (!privacy) {
         return; // nothing written, and the family stays open
     }
-    const FamilyGraph& graph = trees_.graph();
-    const Kinship kinship(graph, family::factsFromRows(graph));
+    const Kinship& kinship = trees_.kinship().of(*records);
     const family::PrivacyFilter filter(kinship, *privacy, QDate::currentDate());
     std::optional<spreadsheet_export::Outcome> outcome;
     try {

@@ -94,8 +94,8 @@ void PrintController::showPrintTree() {
     LineageTreeModel& printTree = trees_.printTree();
     QString note;
     if (privacy_.protectLiving && trees_.records() != nullptr) {
-        const FamilyGraph& graph = trees_.graph();
-        const Kinship kinship(graph, family::factsFromRows(graph));
+        // The open family's kinship, kept for the next sheet and the 続柄 tooltips.
+        const Kinship& kinship = trees_.kinship().of(*trees_.records());
         const family::PrivacyFilter filter(kinship, privacy_, QDate::currentDate());
         note = sheetNote(privacy_, print_privacy::protectTree(printTree, filter));
     }
@@ -114,8 +114,8 @@ void PrintController::fillTablePrint() {
     tablePanel_->fill(table, state_.photoFolder);
     QString note;
     if (privacy_.protectLiving && trees_.records() != nullptr) {
-        const FamilyGraph& graph = trees_.graph();
-        const Kinship kinship(graph, family::factsFromRows(graph));
+        // The open family's kinship, kept for the next sheet and the 続柄 tooltips.
+        const Kinship& kinship = trees_.kinship().of(*trees_.records());
         const family::PrivacyFilter filter(kinship, privacy_, QDate::currentDate());
         note = sheetNote(privacy_, tablePanel_->protect(table, filter));
     }
