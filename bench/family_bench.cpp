@@ -5,6 +5,8 @@
 
 #include "family/family_check.h"
 #include "family/family_graph.h"
+#include "family/kinship.h"
+#include "family/person_facts.h"
 #include "family/person_search.h"
 #include "store/app_state.h"
 #include "store/change_history.h"
@@ -296,6 +298,14 @@ int main(int argc, char** argv) {
         std::printf("family graph memory: open family heap %.1f MB; one graph held +%.1f MB "
                     "(+%.1f %%); build peak +%.1f MB resident (+%.1f %%)\n",
                     open, held, 100 * held / open, peak, 100 * peak / open);
+        // What the kinship of the 続柄 tooltips, the living-person filter and the export holds
+        // beside that graph.
+        const double withGraph = heapMegabytes();
+        const auto kinship = std::make_unique<Kinship>(*graph, family::factsFromRows(*graph));
+        const double kin = heapMegabytes() - withGraph;
+        std::printf("kinship memory: one kinship held beside the graph +%.1f MB (+%.1f %% of the "
+                    "open family)\n",
+                    kin, 100 * kin / open);
     }
     if (wanted("open"))
         report.line("open + main tree", timed(
@@ -353,6 +363,12 @@ int main(int argc, char** argv) {
         report.line("family graph build",
                     timed(
                         kRuns, [] {}, [&] { (void)FamilyGraph::build(session->records); }));
+    if (wanted("graph")) {
+        const FamilyGraph graph = FamilyGraph::build(session->records);
+        report.line("kinship build (on a built graph)",
+                    timed(
+                        kRuns, [] {}, [&] { (void)Kinship(graph, family::factsFromRows(graph)); }));
+    }
     if (wanted("check")) {
         // The family check window and keifuna --check: the graph and every finding with its
         // description, on a generated family whose random dates give many findings.

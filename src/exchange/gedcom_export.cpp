@@ -313,7 +313,7 @@ private:
         const auto shown = [this, person](Column column) { return privacy_.text(person, column); };
         writer_.record(u"INDI", xrefs_.value(person));
         writeNames(shown);
-        const family::PersonFacts& facts = kinship_.facts(person);
+        const Kinship::Facts facts = kinship_.facts(person);
         writer_.line(1, u"SEX",
                      facts.sex == family::Sex::Male     ? u"M"
                      : facts.sex == family::Sex::Female ? u"F"
@@ -411,7 +411,7 @@ private:
         const QString divorced = privacy_.text(*family.marriedIn, Column::DivorceDate);
         if (!divorced.trimmed().isEmpty()) {
             writeEvent(u"DIV", divorced);
-        } else if (!kinship_.facts(*family.marriedIn).divorceDate.trimmed().isEmpty()) {
+        } else if (kinship_.facts(*family.marriedIn).divorced) {
             writer_.line(1, u"DIV", u"Y");
         }
     }

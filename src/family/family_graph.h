@@ -63,6 +63,9 @@ public:
     // Every person, in code order (persons without a code first, equal codes in file order).
     std::vector<PersonId> personsInCodeOrder() const;
     bool contains(PersonId person) const { return positionOf(person) >= 0; }
+    // The person's place in personsInCodeOrder(), 0..personCount()-1, for tables kept beside
+    // the graph; -1 for a person the graph does not hold.
+    qint32 indexOf(PersonId person) const { return positionOf(person); }
 
     // The first row in file order holding `code`, as the cursor would find it.
     std::optional<PersonId> byCode(QStringView code) const;

@@ -13,61 +13,167 @@ bool marriedInto(QStringView spouseCode, QStringView principalCode) {
            spouseCode.mid(1).startsWith(principalCode);
 }
 
+template <typename T>
+std::span<const T> group(const std::vector<T>& items, const std::vector<quint32>& starts,
+                         qint32 index) {
+    if (index < 0) {
+        return {};
+    }
+    const auto at = static_cast<size_t>(index);
+    return std::span<const T>(items).subspan(starts[at], starts[at + 1] - starts[at]);
+}
+
 } // namespace
 
 Kinship::Kinship(const FamilyGraph& graph, const family::FactsLookup& facts) : graph_(graph) {
+    // In the graph's index order.
     const std::vector<PersonId> persons = graph.personsInCodeOrder();
-    persons_.reserve(static_cast<qsizetype>(persons.size()));
+    readFacts(persons, facts);
+    linkParents(persons);
+    linkMarriages(persons);
+    linkChildren(persons);
+}
+
+void Kinship::readFacts(const std::vector<PersonId>& persons, const family::FactsLookup& facts) {
+    facts_.reserve(persons.size());
+    birthStarts_.reserve(persons.size() + 1);
     for (PersonId person : persons) {
-        persons_[person].facts = facts(person);
+        const family::PersonFacts read = facts(person);
+        const quint8 flags = (read.adopted ? kAdopted : 0) |
+                             (read.death.trimmed().isEmpty() ? 0 : kDied) |
+                             (read.divorceDate.trimmed().isEmpty() ? 0 : kDivorced);
+        facts_.push_back({static_cast<quint8>(read.sex), static_cast<quint8>(read.disclosure),
+                          static_cast<quint8>(read.otherParentSlot), flags});
+        birthStarts_.push_back(static_cast<quint32>(births_.size()));
+        births_.append(read.birth);
     }
-    for (PersonId person : persons) {
-        Entry& self = persons_[person];
-        const std::optional<PersonId> parent = graph.parent(person);
-        if (parent) {
-            self.parents.push_back(*parent);
-            const std::vector<FamilyGraph::Couple> couples = graph.couples(*parent);
-            const int slot = self.facts.otherParentSlot;
-            const auto other = std::find_if(couples.begin(), couples.end(),
-                                            [slot](const auto& c) { return c.slot == slot; });
-            // With one spouse and nothing said, she is taken to be the other parent, as in
-            // nearly every family of old; of several, only the one named is.
-            if (other != couples.end()) {
-                self.parents.push_back(other->spouse);
-            } else if (slot == 0 && couples.size() == 1) {
-                self.parents.push_back(couples.front().spouse);
+    birthStarts_.push_back(static_cast<quint32>(births_.size()));
+    births_.squeeze();
+}
+
+void Kinship::linkParents(const std::vector<PersonId>& persons) {
+    parentsStarts_.reserve(persons.size() + 1);
+    for (size_t index = 0; index < persons.size(); ++index) {
+        parentsStarts_.push_back(static_cast<quint32>(parents_.size()));
+        const std::optional<PersonId> parent = graph_.parent(persons[index]);
+        if (!parent) {
+            continue;
+        }
+        parents_.push_back(*parent);
+        const std::vector<FamilyGraph::Couple> couples = graph_.couples(*parent);
+        const int slot = facts_[index].otherParentSlot;
+        const auto other = std::find_if(couples.begin(), couples.end(),
+                                        [slot](const auto& c) { return c.slot == slot; });
+        // With one spouse and nothing said, she is taken to be the other parent, as in
+        // nearly every family of old; of several, only the one named is.
+        if (other != couples.end()) {
+            parents_.push_back(other->spouse);
+        } else if (slot == 0 && couples.size() == 1) {
+            parents_.push_back(couples.front().spouse);
+        }
+    }
+    parentsStarts_.push_back(static_cast<quint32>(parents_.size()));
+    parents_.shrink_to_fit();
+}
+
+void Kinship::linkMarriages(const std::vector<PersonId>& persons) {
+    // Each link tells the marriage to both sides, in the order the persons come; a person's
+    // marriages keep the order they were first told in.
+    struct Told {
+        qint32 person;
+        Marriage marriage;
+    };
+    std::vector<Told> told;
+    for (size_t index = 0; index < persons.size(); ++index) {
+        const PersonId person = persons[index];
+        for (const FamilyGraph::Couple& couple : graph_.couples(person)) {
+            const qint32 spouse = graph_.indexOf(couple.spouse);
+            const bool spouseHoldsDates =
+                !marriedInto(graph_.code(person), graph_.code(couple.spouse));
+            const qint32 datesOn = spouseHoldsDates ? spouse : static_cast<qint32>(index);
+            const bool divorced = (facts_[static_cast<size_t>(datesOn)].flags & kDivorced) != 0;
+            told.push_back({static_cast<qint32>(index), {couple.spouse, divorced}});
+            told.push_back({spouse, {person, divorced}});
+        }
+    }
+    // Grouped by person, keeping the order told within each group.
+    std::vector<quint32> starts(persons.size() + 1, 0);
+    for (const Told& t : told) {
+        ++starts[static_cast<size_t>(t.person) + 1];
+    }
+    for (size_t index = 0; index < persons.size(); ++index) {
+        starts[index + 1] += starts[index];
+    }
+    std::vector<Marriage> grouped(told.size());
+    std::vector<quint32> next(starts.begin(), starts.end() - 1);
+    for (const Told& t : told) {
+        grouped[next[static_cast<size_t>(t.person)]++] = t.marriage;
+    }
+    told = {};
+    next = {};
+    // The same marriage told by both links, and a link to oneself, count once and not at all.
+    marriagesStarts_.reserve(persons.size() + 1);
+    for (size_t index = 0; index < persons.size(); ++index) {
+        const auto begin = marriages_.size();
+        marriagesStarts_.push_back(static_cast<quint32>(begin));
+        for (quint32 at = starts[index]; at < starts[index + 1]; ++at) {
+            const Marriage& marriage = grouped[at];
+            const bool known = std::any_of(
+                marriages_.begin() + static_cast<std::ptrdiff_t>(begin), marriages_.end(),
+                [&marriage](const Marriage& m) { return m.spouse == marriage.spouse; });
+            if (marriage.spouse != persons[index] && !known) {
+                marriages_.push_back(marriage);
             }
         }
-        for (const FamilyGraph::Couple& couple : graph.couples(person)) {
-            const bool spouseHoldsDates =
-                !marriedInto(graph.code(person), graph.code(couple.spouse));
-            const family::PersonFacts& datesOn =
-                spouseHoldsDates ? persons_[couple.spouse].facts : self.facts;
-            const bool divorced = !datesOn.divorceDate.trimmed().isEmpty();
-            addMarriage(person, couple.spouse, divorced);
-            addMarriage(couple.spouse, person, divorced);
-        }
     }
-    for (PersonId person : persons) {
-        for (PersonId parent : persons_[person].parents) {
-            persons_[parent].children.push_back(person);
+    marriagesStarts_.push_back(static_cast<quint32>(marriages_.size()));
+    marriages_.shrink_to_fit();
+}
+
+void Kinship::linkChildren(const std::vector<PersonId>& persons) {
+    // A child comes under each of its parents in the order of the children's codes.
+    childrenStarts_.assign(persons.size() + 1, 0);
+    for (PersonId parent : parents_) {
+        ++childrenStarts_[static_cast<size_t>(graph_.indexOf(parent)) + 1];
+    }
+    for (size_t index = 0; index < persons.size(); ++index) {
+        childrenStarts_[index + 1] += childrenStarts_[index];
+    }
+    children_.resize(parents_.size());
+    std::vector<quint32> next(childrenStarts_.begin(), childrenStarts_.end() - 1);
+    for (size_t child = 0; child < persons.size(); ++child) {
+        for (quint32 at = parentsStarts_[child]; at < parentsStarts_[child + 1]; ++at) {
+            children_[next[static_cast<size_t>(graph_.indexOf(parents_[at]))]++] = persons[child];
         }
     }
 }
 
-const Kinship::Entry& Kinship::entry(PersonId person) const {
-    static const Entry none;
-    const auto found = persons_.constFind(person);
-    return found == persons_.cend() ? none : *found;
+Kinship::Facts Kinship::facts(PersonId person) const {
+    const qint32 index = graph_.indexOf(person);
+    if (index < 0) {
+        return {};
+    }
+    const auto at = static_cast<size_t>(index);
+    const StoredFacts& stored = facts_[at];
+    return {static_cast<family::Sex>(stored.sex),
+            (stored.flags & kAdopted) != 0,
+            stored.otherParentSlot,
+            static_cast<family::Disclosure>(stored.disclosure),
+            (stored.flags & kDied) != 0,
+            (stored.flags & kDivorced) != 0,
+            QStringView(births_).mid(birthStarts_[at], birthStarts_[at + 1] - birthStarts_[at])};
 }
 
-void Kinship::addMarriage(PersonId person, PersonId spouse, bool divorced) {
-    std::vector<Marriage>& marriages = persons_[person].marriages;
-    if (person == spouse || std::any_of(marriages.begin(), marriages.end(),
-                                        [spouse](const auto& m) { return m.spouse == spouse; })) {
-        return;
-    }
-    marriages.push_back({spouse, divorced});
+std::span<const Kinship::PersonId> Kinship::parents(PersonId person) const {
+    return group(parents_, parentsStarts_, graph_.indexOf(person));
+}
+
+std::span<const Kinship::PersonId> Kinship::children(PersonId person) const {
+    return group(children_, childrenStarts_, graph_.indexOf(person));
+}
+
+std::span<const Kinship::Marriage> Kinship::marriages(PersonId person) const {
+    return group(marriages_, marriagesStarts_, graph_.indexOf(person));
 }
 
 std::vector<Kinship::PersonId> Kinship::siblings(PersonId person) const {

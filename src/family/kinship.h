@@ -3,14 +3,19 @@
 #include "family/family_graph.h"
 #include "family/person_facts.h"
 
-#include <QHash>
+#include <QString>
+#include <QStringView>
 #include <optional>
+#include <span>
 #include <vector>
 
 // Parents, children and marriages of every person, as people count them: a child has the
 // parent its code hangs under and, when known, that parent's spouse who is the other parent;
 // a marriage is known from either side's link. Built once from the family graph and the
 // persons' facts; valid while the graph is.
+//
+// Held beside the open family for the 続柄 tooltips, so it keeps little: tables by the graph's
+// person index, the links in flat arrays, and of the facts only what its readers ask.
 class Kinship {
 public:
     using PersonId = FamilyGraph::PersonId;
@@ -20,17 +25,27 @@ public:
         bool divorced;
     };
 
+    // What the readers of kinship ask of one person's facts.
+    struct Facts {
+        family::Sex sex = family::Sex::Unknown;
+        bool adopted = false;
+        int otherParentSlot = 0;
+        family::Disclosure disclosure = family::Disclosure::Automatic;
+        bool died = false;     // a death date is given
+        bool divorced = false; // a divorce date is given (on a spouse's row: of her marriage)
+        QStringView birth;     // as typed; valid while the kinship is
+    };
+
     Kinship(const FamilyGraph& graph, const family::FactsLookup& facts);
 
     const FamilyGraph& graph() const { return graph_; }
-    bool contains(PersonId person) const { return persons_.contains(person); }
-    const family::PersonFacts& facts(PersonId person) const { return entry(person).facts; }
+    bool contains(PersonId person) const { return graph_.contains(person); }
+    Facts facts(PersonId person) const;
     // The parent the code hangs under first, then the other parent.
-    const std::vector<PersonId>& parents(PersonId person) const { return entry(person).parents; }
-    const std::vector<PersonId>& children(PersonId person) const { return entry(person).children; }
-    const std::vector<Marriage>& marriages(PersonId person) const {
-        return entry(person).marriages;
-    }
+    std::span<const PersonId> parents(PersonId person) const;
+    // In the code order of the children.
+    std::span<const PersonId> children(PersonId person) const;
+    std::span<const Marriage> marriages(PersonId person) const;
     // Everyone sharing a parent with `person`, without `person`.
     std::vector<PersonId> siblings(PersonId person) const;
     // Between two children of the same parent: whether `a` is the elder, by the birth dates
@@ -41,15 +56,33 @@ public:
     std::optional<bool> isBornEarlier(PersonId a, PersonId b) const;
 
 private:
-    struct Entry {
-        family::PersonFacts facts;
-        std::vector<PersonId> parents;
-        std::vector<PersonId> children;
-        std::vector<Marriage> marriages;
+    // The small facts in four bytes.
+    struct StoredFacts {
+        quint8 sex;        // family::Sex
+        quint8 disclosure; // family::Disclosure
+        quint8 otherParentSlot;
+        quint8 flags; // kAdopted, kDied, kDivorced
     };
-    const Entry& entry(PersonId person) const;
-    void addMarriage(PersonId person, PersonId spouse, bool divorced);
+    static constexpr quint8 kAdopted = 1;
+    static constexpr quint8 kDied = 2;
+    static constexpr quint8 kDivorced = 4;
+
+    void readFacts(const std::vector<PersonId>& persons, const family::FactsLookup& facts);
+    void linkParents(const std::vector<PersonId>& persons);
+    void linkMarriages(const std::vector<PersonId>& persons);
+    void linkChildren(const std::vector<PersonId>& persons);
 
     const FamilyGraph& graph_;
-    QHash<PersonId, Entry> persons_;
+    // By the graph's person index.
+    std::vector<StoredFacts> facts_;
+    QString births_;                   // the birth texts one after another
+    std::vector<quint32> birthStarts_; // where each starts in births_, and the end
+    // Each person's links grouped by person, and where each person's group starts (and the
+    // end), as the graph keeps its own.
+    std::vector<PersonId> parents_;
+    std::vector<quint32> parentsStarts_;
+    std::vector<PersonId> children_;
+    std::vector<quint32> childrenStarts_;
+    std::vector<Marriage> marriages_;
+    std::vector<quint32> marriagesStarts_;
 };

@@ -3,6 +3,7 @@
 #include "family/partial_date.h"
 #include "store/lineage_codes.h"
 
+#include <span>
 #include <vector>
 
 namespace family {
@@ -29,7 +30,8 @@ bool bornBefore(const Kinship& kinship, FamilyGraph::PersonId person, QDate cuto
 // family whose grandchild was born a century ago is no living person.
 bool descendantBornLongAgo(const Kinship& kinship, FamilyGraph::PersonId person,
                            const LivingRule& rule, QDate today) {
-    std::vector<FamilyGraph::PersonId> generation = kinship.children(person);
+    const std::span<const FamilyGraph::PersonId> children = kinship.children(person);
+    std::vector<FamilyGraph::PersonId> generation(children.begin(), children.end());
     for (int years = rule.childYears(); years > 0 && !generation.empty();
          years -= LivingRule::kYearsBetweenGenerations) {
         const QDate cutoff = today.addYears(-years);
@@ -38,7 +40,7 @@ bool descendantBornLongAgo(const Kinship& kinship, FamilyGraph::PersonId person,
             if (bornBefore(kinship, child, cutoff)) {
                 return true;
             }
-            const std::vector<FamilyGraph::PersonId>& below = kinship.children(child);
+            const std::span<const FamilyGraph::PersonId> below = kinship.children(child);
             next.insert(next.end(), below.begin(), below.end());
         }
         generation = std::move(next);
@@ -48,7 +50,7 @@ bool descendantBornLongAgo(const Kinship& kinship, FamilyGraph::PersonId person,
 
 } // namespace
 
-QDate latestPossibleDay(const QString& typedDate) {
+QDate latestPossibleDay(QStringView typedDate) {
     const PartialDate date = parsePartialDate(typedDate);
     if (!date.isDate() || date.qualifier == DateQualifier::After) {
         return {};
@@ -59,7 +61,7 @@ QDate latestPossibleDay(const QString& typedDate) {
 
 LifeStatus lifeStatus(const Kinship& kinship, FamilyGraph::PersonId person, const LivingRule& rule,
                       QDate today) {
-    if (!kinship.facts(person).death.trimmed().isEmpty()) {
+    if (kinship.facts(person).died) {
         return LifeStatus::Died;
     }
     const auto anyBornBefore = [&](const auto& persons, int years) {

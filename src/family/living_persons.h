@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
 // Which persons are presumed living, and what a printout or export may show of them.
 //
@@ -38,7 +39,7 @@ struct LivingRule {
 // The latest day a typed birth may be: a month's last day for "1970/3", the year's for
 // "S45", five years on for "1970頃"; invalid when the text does not bound it ("不明",
 // "1970以降", "3/12").
-QDate latestPossibleDay(const QString& typedDate);
+QDate latestPossibleDay(QStringView typedDate);
 
 LifeStatus lifeStatus(const Kinship& kinship, FamilyGraph::PersonId person, const LivingRule& rule,
                       QDate today);

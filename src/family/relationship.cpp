@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <deque>
+#include <span>
 
 namespace family {
 
@@ -244,7 +245,7 @@ std::optional<Relationship> marriageOfMarriage(const Kinship& kinship, PersonId 
     }
     for (PersonId child : kinship.children(self)) {
         for (PersonId childSpouse : currentSpouses(kinship, child)) {
-            const std::vector<PersonId>& parents = kinship.parents(childSpouse);
+            const std::span<const PersonId> parents = kinship.parents(childSpouse);
             if (std::find(parents.begin(), parents.end(), other) == parents.end()) {
                 continue;
             }
