@@ -6,8 +6,8 @@
 
 #include "app/app_controller.h"
 #include "family_generator.h"
-#include "store/app_state.h"
 #include "store/family_file.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 #include "ui/main/lineage_tree_view.h"
 #include "ui/main/main_window.h"

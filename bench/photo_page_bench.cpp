@@ -9,8 +9,8 @@
 // pictures decode several times faster and would flatter the window. Each kind is encoded
 // once and hard-linked under N names.
 
-#include "store/app_state.h"
 #include "support/camera_jpeg.h"
+#include "tree/app_state.h"
 #include "ui/help/help_window.h"
 #include "ui/photos/photo_window.h"
 #include "ui/photos/thumbnail_grid.h"

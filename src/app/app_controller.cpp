@@ -1,7 +1,7 @@
 #include "app/app_controller.h"
 
-#include "store/app_state.h"
 #include "store/data_folder.h"
+#include "tree/app_state.h"
 #include "ui/help/help_window.h"
 #include "ui/main/main_window.h"
 #include "ui/menu/menu_window.h"

@@ -1,8 +1,8 @@
 #include "tree/family_trees.h"
 
-#include "store/app_state.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
+#include "tree/app_state.h"
 #include "tree/fact_rows.h"
 #include "tree/grid_rows.h"
 #include "tree/name_placeholders.h"

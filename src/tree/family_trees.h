@@ -11,7 +11,7 @@
 #include <array>
 #include <optional>
 
-#include "store/app_state.h"
+#include "tree/app_state.h"
 class Records;
 
 // The trees and details tables of the open family and the operations that build them from

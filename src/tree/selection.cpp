@@ -1,11 +1,11 @@
 #include "tree/selection.h"
 
 #include "family/life_dates.h"
-#include "store/app_state.h"
 #include "store/data_folder.h"
 #include "store/date_text.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
+#include "tree/app_state.h"
 #include "tree/code_changes.h"
 #include "tree/fact_rows.h"
 #include "tree/family_trees.h"

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QString>
 
-#include "store/app_state.h"
+#include "tree/app_state.h"
 class CodeChanges;
 class FamilyTrees;
 class Records;

@@ -1,7 +1,7 @@
 #include "app/app_controller.h"
-#include "store/app_state.h"
 #include "support/fake_prompter.h"
 #include "support/temp_family.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 #include "ui/main/main_window.h"
 #include "ui/menu/menu_window.h"

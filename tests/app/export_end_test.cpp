@@ -1,7 +1,7 @@
 #include "app/app_controller.h"
-#include "store/app_state.h"
 #include "support/fake_prompter.h"
 #include "support/qt_printers.h"
+#include "tree/app_state.h"
 #include "tree/spreadsheet_export.h"
 #include "ui/commands/main_toolbar.h"
 #include "ui/main/main_window.h"

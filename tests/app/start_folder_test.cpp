@@ -1,9 +1,9 @@
 #include "app/app_controller.h"
 #include "app/command_line.h"
 #include "app/data_folder_choice.h"
-#include "store/app_state.h"
 #include "store/data_folder_memory.h"
 #include "support/fake_prompter.h"
+#include "tree/app_state.h"
 #include "ui/menu/menu_window.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "ui/commands/main_toolbar.h"
 
-#include "store/app_state.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "support/fake_prompter.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
 #include "support/temp_family.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "ui/commands/toolbar_commands.h"

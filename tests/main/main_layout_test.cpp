@@ -1,4 +1,4 @@
-#include "store/app_state.h"
+#include "tree/app_state.h"
 #include "ui/main/main_layout.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,3 @@
-#include "store/app_state.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "support/fake_prompter.h"
@@ -6,6 +5,7 @@
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
 #include "support/temp_family.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 #include "tree/selection.h"
 #include "ui/commands/entry_panel.h"

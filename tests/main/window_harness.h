@@ -1,11 +1,11 @@
 #pragma once
 
-#include "store/app_state.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "support/fake_prompter.h"
 #include "support/gui_driver.h"
 #include "support/temp_family.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 #include "ui/commands/entry_panel.h"
 #include "ui/commands/main_toolbar.h"

@@ -1,4 +1,3 @@
-#include "store/app_state.h"
 #include "store/data_folder.h"
 #include "store/family_file.h"
 #include "support/fake_prompter.h"
@@ -6,6 +5,7 @@
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
 #include "support/temp_family.h"
+#include "tree/app_state.h"
 #include "ui/help/help_window.h"
 #include "ui/menu/menu_window.h"
 

@@ -1,9 +1,9 @@
-#include "store/app_state.h"
 #include "store/data_folder_memory.h"
 #include "support/fake_prompter.h"
 #include "support/other_program.h"
 #include "support/screenshot.h"
 #include "support/temp_family.h"
+#include "tree/app_state.h"
 #include "ui/help/help_window.h"
 #include "ui/menu/menu_window.h"
 

@@ -1,6 +1,6 @@
-#include "store/app_state.h"
 #include "support/fake_prompter.h"
 #include "support/gui_driver.h"
+#include "tree/app_state.h"
 #include "ui/help/help_window.h"
 #include "ui/photos/album_window.h"
 #include "ui/photos/image_editor_window.h"

@@ -1,6 +1,6 @@
-#include "store/app_state.h"
 #include "support/fake_prompter.h"
 #include "support/gui_driver.h"
+#include "tree/app_state.h"
 #include "ui/help/help_window.h"
 #include "ui/photos/photo_window.h"
 #include "ui/photos/thumbnail_grid.h"

@@ -1,8 +1,8 @@
-#include "store/app_state.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 
 #include <QAbstractItemModelTester>

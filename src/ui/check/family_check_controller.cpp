@@ -1,8 +1,8 @@
 #include "ui/check/family_check_controller.h"
 
 #include "family/family_check.h"
-#include "store/app_state.h"
 #include "store/records.h"
+#include "tree/app_state.h"
 #include "tree/code_changes.h"
 #include "tree/family_repairs.h"
 #include "tree/family_trees.h"

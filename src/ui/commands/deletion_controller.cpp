@@ -1,7 +1,7 @@
 #include "ui/commands/deletion_controller.h"
 
-#include "store/app_state.h"
 #include "store/records.h"
+#include "tree/app_state.h"
 #include "tree/deletion.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"

@@ -1,9 +1,9 @@
 #include "ui/commands/registration_controller.h"
 
-#include "store/app_state.h"
 #include "store/date_text.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
+#include "tree/app_state.h"
 #include "tree/fact_rows.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"

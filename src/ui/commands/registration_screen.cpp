@@ -1,7 +1,7 @@
 #include "ui/commands/registration_screen.h"
 #include "ui/shared/accessible.h"
 
-#include "store/app_state.h"
+#include "tree/app_state.h"
 #include "tree/person_grid_model.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/panel_chrome.h"

@@ -1,7 +1,7 @@
 #include "ui/commands/toolbar_commands.h"
 
-#include "store/app_state.h"
 #include "store/lineage_codes.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 #include "tree/parent_registration.h"
 #include "ui/commands/main_toolbar.h"

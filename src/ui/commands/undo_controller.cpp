@@ -1,8 +1,8 @@
 #include "ui/commands/undo_controller.h"
 
-#include "store/app_state.h"
 #include "store/change_history.h"
 #include "store/records.h"
+#include "tree/app_state.h"
 #include "tree/code_changes.h"
 #include "tree/family_trees.h"
 #include "tree/history_changes.h"

@@ -1,7 +1,7 @@
 #include "ui/details/details_editor.h"
 
-#include "store/app_state.h"
 #include "store/records.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "tree/overwrite_save.h"

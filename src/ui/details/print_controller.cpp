@@ -2,7 +2,7 @@
 
 #include "family/kinship.h"
 #include "family/privacy_choices.h"
-#include "store/app_state.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 #include "tree/print_privacy.h"
 #include "ui/commands/workspace_surface.h"

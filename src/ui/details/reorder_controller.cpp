@@ -1,8 +1,8 @@
 #include "ui/details/reorder_controller.h"
 
-#include "store/app_state.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
+#include "tree/app_state.h"
 #include "tree/code_changes.h"
 #include "tree/family_trees.h"
 #include "tree/selection.h"

@@ -1,6 +1,6 @@
 #include "ui/details/search_controller.h"
 
-#include "store/app_state.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 #include "tree/selection.h"
 #include "tree/text_search.h"

@@ -1,6 +1,6 @@
 #include "ui/main/main_layout.h"
 
-#include "store/app_state.h"
+#include "tree/app_state.h"
 
 #include <algorithm>
 #include <cmath>

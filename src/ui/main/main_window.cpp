@@ -1,10 +1,10 @@
 #include "ui/main/main_window.h"
 
-#include "store/app_state.h"
 #include "store/data_folder.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/store_error.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "tree/lineage_tree_model.h"

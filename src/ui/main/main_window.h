@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/app_state.h"
 #include "store/work_progress.h"
+#include "tree/app_state.h"
 #include "tree/open_family.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/ui_services.h"

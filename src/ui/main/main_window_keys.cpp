@@ -1,7 +1,7 @@
 // The main window's keyboard paths: the menu bar with its shortcuts, Escape, and the node
 // menu of the trees, each doing what the control a mouse user would press does, and only
 // when that control is there to press.
-#include "store/app_state.h"
+#include "tree/app_state.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "ui/commands/entry_panel.h"

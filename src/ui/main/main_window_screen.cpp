@@ -1,7 +1,7 @@
 // The main window on screens of any size: the size step that fits at start, the extra room of
 // a large window for the trees and tables, and scroll bars for a window smaller than its
 // controls.
-#include "store/app_state.h"
+#include "tree/app_state.h"
 #include "ui/main/main_layout.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/twips.h"

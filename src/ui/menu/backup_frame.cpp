@@ -1,11 +1,11 @@
 #include "ui/menu/backup_frame.h"
 
-#include "store/app_state.h"
 #include "store/backup_name.h"
 #include "store/data_backup.h"
 #include "store/data_folder.h"
 #include "store/folder_copy.h"
 #include "store/store_error.h"
+#include "tree/app_state.h"
 #include "ui/menu/copy_progress.h"
 #include "ui/menu/folder_chooser.h"
 #include "ui/menu/leftover_work_folders.h"

@@ -1,11 +1,11 @@
 #include "ui/menu/menu_window.h"
 #include "ui/shared/accessible.h"
 
-#include "store/app_state.h"
 #include "store/data_folder.h"
 #include "store/data_folder_memory.h"
 #include "store/desktop_trash.h"
 #include "store/store_error.h"
+#include "tree/app_state.h"
 #include "ui/help/help_window.h"
 #include "ui/menu/backup_frame.h"
 #include "ui/menu/double_click_label.h"

@@ -1,6 +1,6 @@
 #include "ui/photos/album_window.h"
 
-#include "store/app_state.h"
+#include "tree/app_state.h"
 #include "ui/help/help_window.h"
 #include "ui/photos/album_paging.h"
 #include "ui/photos/album_search.h"

@@ -1,6 +1,6 @@
 #include "ui/photos/image_editor_window.h"
 
-#include "store/app_state.h"
+#include "tree/app_state.h"
 #include "tree/picture_reading.h"
 #include "ui/help/help_window.h"
 #include "ui/photos/image_files.h"

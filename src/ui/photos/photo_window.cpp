@@ -1,7 +1,7 @@
 #include "ui/photos/photo_window.h"
 
-#include "store/app_state.h"
 #include "store/data_folder.h"
+#include "tree/app_state.h"
 #include "tree/picture_reading.h"
 #include "ui/help/help_window.h"
 #include "ui/photos/image_editor_window.h"
