@@ -1,9 +1,9 @@
 #include "family/family_graph.h"
 
-#include "family_generator.h"
 #include "store/family_file.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
+#include "support/generated_family.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
 
@@ -136,12 +136,7 @@ TEST_P(FamilyGraphOnGeneratedFamilies, AgreesWithAPlainDerivation) {
     const auto [rowCount, seed, spread] = GetParam();
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/GEN.mdb");
-    writeRealisticFamily(path, rowCount, static_cast<quint64>(seed));
-    if (spread) {
-        FamilyFile file = FamilyFile::open(path);
-        file.execute(q("UPDATE \"登録\" SET rowid = -rowid"));
-        file.execute(q("UPDATE \"登録\" SET rowid = -rowid * 1000003 - 3000000000"));
-    }
+    writeGeneratedFamily(path, rowCount, static_cast<quint64>(seed), spread);
     const Derived derived(plainRows(path));
 
     FamilyFile file = FamilyFile::open(path);

@@ -1,8 +1,8 @@
 #include "family/kinship.h"
 
-#include "family_generator.h"
 #include "store/family_file.h"
 #include "store/records.h"
+#include "support/generated_family.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +44,7 @@ TEST_P(KinshipOnGeneratedFamilies, LinksAgreeBothWaysAndFactsStayWithTheirPerson
     const auto [rowCount, seed, spread] = GetParam();
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/GEN.mdb");
-    writeRealisticFamily(path, rowCount, static_cast<quint64>(seed));
-    if (spread) {
-        FamilyFile file = FamilyFile::open(path);
-        file.execute(q("UPDATE \"登録\" SET rowid = -rowid"));
-        file.execute(q("UPDATE \"登録\" SET rowid = -rowid * 1000003 - 3000000000"));
-    }
+    writeGeneratedFamily(path, rowCount, static_cast<quint64>(seed), spread);
     FamilyFile file = FamilyFile::open(path);
     const Records records(file);
     const FamilyGraph graph = FamilyGraph::build(records);
