@@ -108,7 +108,9 @@ TEST_P(MainTreeRefresh, EqualsAFullBuildAfterEveryCommandUndoAndRedo) {
                 main.append(row.text(Column::Code).toString());
             }
         });
-        const auto& [name, command] = commands[static_cast<size_t>(step) % commands.size()];
+        const auto& picked = commands[static_cast<size_t>(step) % commands.size()];
+        const char* name = picked.first;
+        const Command& command = picked.second;
         const auto showsAFullBuild = [&](const char* after) {
             AppState freshState;
             freshState.familyName = state.familyName;
