@@ -168,18 +168,14 @@ std::function<QString(const QString&)> renameSiblings(const QString& parent,
 }
 
 QList<std::pair<int, QString>> childrenInFile(const Records& records, const QString& parent) {
+    // A hundred lookups in the code index, not a visit of the parent's whole branch.
     QList<std::pair<int, QString>> children;
-    records.forEachRowWithCodePrefix(parent, [&](const Records::RowView& row) {
-        const QStringView code = row.text(Column::Code);
-        if (code.size() != parent.size() + 2) {
-            return;
+    for (int number = 0; number <= 99; ++number) {
+        const QString child = parent + QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+        if (records.rowWithCode(child)) {
+            children.append({number, child});
         }
-        const QStringView digits = code.right(2);
-        if (isAsciiDigit(digits[0]) && isAsciiDigit(digits[1])) {
-            children.append({digits.toInt(), code.toString()});
-        }
-    });
-    std::sort(children.begin(), children.end());
+    }
     return children;
 }
 
