@@ -1,4 +1,5 @@
 #include "app/app_controller.h"
+#include "support/dark_palette.h"
 #include "support/fake_prompter.h"
 #include "support/gui_driver.h"
 #include "support/offscreen_screen.h"
@@ -94,17 +95,7 @@ TEST(ScreenSizes, ShotOnThisScreen) {
     }
     if (qEnvironmentVariableIsSet("KEIFUNA_DARK_PALETTE")) {
         // A dark desktop theme: light text on dark windows and fields.
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(45, 45, 48));
-        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-        dark.setColor(QPalette::Base, QColor(30, 30, 30));
-        dark.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
-        dark.setColor(QPalette::Text, QColor(230, 230, 230));
-        dark.setColor(QPalette::Button, QColor(60, 60, 63));
-        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-        dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 63));
-        dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
-        QApplication::setPalette(dark);
+        QApplication::setPalette(darkDesktopPalette());
     }
     TempFamily family;
     family.write(q("𠮷田家.mdb"),

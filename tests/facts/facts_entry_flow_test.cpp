@@ -1,5 +1,6 @@
 #include "family/reading_dictionary.h"
 #include "main/window_harness.h"
+#include "support/dark_palette.h"
 #include "support/screenshot.h"
 #include "ui/facts/facts_entry_model.h"
 #include "ui/facts/facts_entry_window.h"
@@ -109,21 +110,7 @@ TEST_F(FactsEntryFlow, ListsThoseMissingFactsMainLineageFirstWithoutPlaceholders
     saveScreenshot(list, q("facts_entry_list"));
 
     const QPalette original = QApplication::palette();
-    QPalette dark = original;
-    const std::pair<QPalette::ColorRole, QColor> darkColours[] = {
-        {QPalette::Base, QColor(30, 30, 30)},
-        {QPalette::AlternateBase, QColor(42, 42, 42)},
-        {QPalette::Window, QColor(45, 45, 45)},
-        {QPalette::Button, QColor(55, 55, 55)},
-        {QPalette::Text, QColor(230, 230, 230)},
-        {QPalette::WindowText, QColor(230, 230, 230)},
-        {QPalette::ButtonText, QColor(230, 230, 230)},
-        {QPalette::PlaceholderText, QColor(150, 150, 150)},
-    };
-    for (const auto& [role, colour] : darkColours) {
-        dark.setColor(role, colour);
-    }
-    QApplication::setPalette(dark);
+    QApplication::setPalette(darkDesktopPalette());
     QCoreApplication::processEvents(); // the widgets hear of the new palette
     saveScreenshot(list, q("facts_entry_list_dark"));
     QApplication::setPalette(original);

@@ -2,6 +2,7 @@
 #include "chart/chart_photos.h"
 #include "store/lineage_codes.h"
 #include "support/camera_photo.h"
+#include "support/dark_palette.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
 #include "ui/chart/chart_paper_dialog.h"
@@ -301,28 +302,12 @@ TEST_F(ChartWindowFlow, RelationshipsAreSeenFromTheTooltipsBasePerson) {
     saveScreenshot(chartWindow(), q("chart_window_relationships_horizontal"));
 }
 
-QPalette darkPalette() {
-    QPalette dark;
-    const QColor window(45, 45, 48);
-    const QColor text(230, 230, 230);
-    dark.setColor(QPalette::Window, window);
-    dark.setColor(QPalette::WindowText, text);
-    dark.setColor(QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(QPalette::AlternateBase, window);
-    dark.setColor(QPalette::Text, text);
-    dark.setColor(QPalette::Button, window);
-    dark.setColor(QPalette::ButtonText, text);
-    dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    return dark;
-}
-
 // A family of five generations, five children to each parent: 780 persons below the top.
 class LargeChartWindow : public ChartWindowFlow {
 protected:
     void SetUp() override {
         light = QApplication::palette();
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(darkDesktopPalette());
         openFamily([](FamilyFile& file) {
             file.execute(q("BEGIN"));
             std::vector<QString> parents{q("A01")};
@@ -370,7 +355,7 @@ TEST_F(LargeChartWindow, OpensFittedAndZoomsInOnAPerson) {
 
 TEST_F(ChartWindowFlow, ReadsAtLaptopSizeInADarkPalette) {
     const QPalette light = QApplication::palette();
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(darkDesktopPalette());
     QDir().mkpath(state.photoFolder);
     camera_photo::writeWithOrientationTag(state.photoFolder + q("yoshio.jpg"),
                                           camera_photo::uprightPortrait(QSize(1200, 1600)));

@@ -1,6 +1,7 @@
 // The person facts as the user meets them: the one notice when an older family is brought
 // to the current form, the dates of the details tables, and the facts shown, entered and
 // saved through the details tables, the entry panel and the registration screen.
+#include "support/dark_palette.h"
 #include "support/screenshot.h"
 #include "tree/grid_rows.h"
 #include "window_harness.h"
@@ -109,23 +110,6 @@ protected:
     void TearDown() override {
         WindowHarness::TearDown();
         QApplication::setPalette(lightPalette);
-    }
-
-    static QPalette darkPalette() {
-        QPalette dark;
-        const QColor window(45, 45, 48);
-        const QColor base(30, 30, 30);
-        const QColor text(230, 230, 230);
-        dark.setColor(QPalette::Window, window);
-        dark.setColor(QPalette::WindowText, text);
-        dark.setColor(QPalette::Base, base);
-        dark.setColor(QPalette::AlternateBase, window);
-        dark.setColor(QPalette::Text, text);
-        dark.setColor(QPalette::Button, window);
-        dark.setColor(QPalette::ButtonText, text);
-        dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
-        dark.setColor(QPalette::HighlightedText, Qt::white);
-        return dark;
     }
 
     void choose(const char* box, const char* shown) {
@@ -280,7 +264,7 @@ TEST_F(PersonFactsEditing, RegistrationWritesTheFactsTypedAndAnIdentifierForEver
 class PersonFactsDark : public PersonFactsEditing {
 protected:
     void SetUp() override {
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(darkDesktopPalette());
         PersonFactsEditing::SetUp();
     }
 };

@@ -1,3 +1,4 @@
+#include "support/dark_palette.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
 #include "window_harness.h"
@@ -15,7 +16,7 @@ class SearchAsYouType : public WindowHarness {
 protected:
     void SetUp() override {
         lightPalette = QApplication::palette();
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(darkDesktopPalette());
         openFamily([](FamilyFile& file) {
             const auto add = [&](const char* code, const char* surname, const char* given,
                                  const char* surnameReading, const char* givenReading,
@@ -35,23 +36,6 @@ protected:
     void TearDown() override {
         WindowHarness::TearDown();
         QApplication::setPalette(lightPalette);
-    }
-
-    static QPalette darkPalette() {
-        QPalette dark;
-        const QColor window(45, 45, 48);
-        const QColor base(30, 30, 30);
-        const QColor text(230, 230, 230);
-        dark.setColor(QPalette::Window, window);
-        dark.setColor(QPalette::WindowText, text);
-        dark.setColor(QPalette::Base, base);
-        dark.setColor(QPalette::AlternateBase, window);
-        dark.setColor(QPalette::Text, text);
-        dark.setColor(QPalette::Button, window);
-        dark.setColor(QPalette::ButtonText, text);
-        dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
-        dark.setColor(QPalette::HighlightedText, Qt::white);
-        return dark;
     }
 
     QListWidget* results() { return find<QListWidget>(q("List_Kensaku")); }
