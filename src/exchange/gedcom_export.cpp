@@ -9,24 +9,20 @@
 #include "family/privacy_choices.h"
 #include "store/data_folder.h"
 #include "store/family_file.h"
+#include "store/published_output.h"
 #include "store/records.h"
 #include "store/store_error.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <unistd.h>
 
 // The file, in this order:
 //   HEAD        SOUR KEIFUNA (NAME, VERS), DATE, SUBM, GEDC (VERS 5.5.1, FORM), CHAR UTF-8,
@@ -71,51 +67,6 @@ QString reasonFor(int error) {
 [[noreturn]] void fail(const QString& path, int error) {
     throw ExportError(QStringLiteral("「%1」を書き込めませんでした。\n%2")
                           .arg(QDir::toNativeSeparators(path), reasonFor(error)));
-}
-
-// A hidden name in `folder` for something written before it takes `name`; not yet taken.
-QString partPath(const QString& folder, const QString& name) {
-    for (;;) {
-        QString path =
-            folder + QStringLiteral("/.%1.%2-%3.part")
-                         .arg(name)
-                         .arg(QCoreApplication::applicationPid())
-                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(path)) {
-            return path;
-        }
-    }
-}
-
-// Writes `bytes` to a new file and syncs it; errno of the failure, 0 on success.
-int writeSynced(const QString& path, const QByteArray& bytes) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return errno;
-    }
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t step =
-            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (step < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            ::close(fd);
-            return error;
-        }
-        written += step;
-    }
-    const int synced = ::fsync(fd) == 0 ? 0 : errno;
-    return ::close(fd) == 0 ? synced : errno;
-}
-
-int renamed(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
-               ? 0
-               : errno;
 }
 
 // The FORM of a picture by its content; empty when it is no picture.
@@ -416,41 +367,31 @@ private:
         }
     }
 
-    // Copies the photos into a hidden folder, then puts it and the file in place.
+    // The file and its photos are published together (store/published_output.h). Without
+    // photos, a photo folder of an earlier export of this program goes with the file it
+    // belonged to; a folder of that name that the user made stays as it is.
     void writeFiles() {
-        const QString gedPart = partPath(folder_, gedName_);
-        const QString photoTarget = folder_ + QLatin1Char('/') + photoFolderName_;
-        QString photoPart;
-        const auto discard = [&] {
-            QFile::remove(gedPart);
-            if (!photoPart.isEmpty()) {
-                QDir(photoPart).removeRecursively();
-            }
-        };
         try {
-            if (const int error = writeSynced(gedPart, out_); error != 0) {
-                fail(summary_.path, error);
+            published_output::Publication publication;
+            const QString photoTarget = folder_ + QLatin1Char('/') + photoFolderName_;
+            if (photos_.isEmpty()) {
+                publication.retireFolder(photoTarget);
+            } else {
+                publication.addFolder(photoTarget);
+                copyPhotos(publication, photoTarget);
             }
-            if (!photos_.isEmpty()) {
-                photoPart = partPath(folder_, photoFolderName_);
-                copyPhotos(photoPart);
-            }
-            putInPlace(gedPart, photoPart, photoTarget);
-        } catch (...) {
-            discard();
-            throw;
+            publication.writeFile(summary_.path, out_);
+            publication.publish();
+        } catch (const StoreError& error) {
+            throw ExportError(error.message());
         }
     }
 
-    void copyPhotos(const QString& photoPart) {
-        if (!QDir().mkdir(photoPart)) {
-            fail(folder_ + QLatin1Char('/') + photoFolderName_, errno);
-        }
+    void copyPhotos(published_output::Publication& publication, const QString& photoTarget) {
         ProgressTicker ticker(progressPart(progress_, 300, 1000), photos_.size(), 1);
         qint64 done = 0;
         for (const Photo& photo : photos_) {
             QFile source(data_folder::withSeparator(photoFolder_) + photo.name);
-            const QString copy = photoPart + QLatin1Char('/') + photo.name;
             if (!source.open(QIODevice::ReadOnly)) {
                 throw ExportError(QStringLiteral("写真「%1」を読めませんでした。")
                                       .arg(QDir::toNativeSeparators(source.fileName())));
@@ -460,47 +401,10 @@ private:
                 throw ExportError(QStringLiteral("写真「%1」を読めませんでした。")
                                       .arg(QDir::toNativeSeparators(source.fileName())));
             }
-            if (const int error = writeSynced(copy, bytes); error != 0) {
-                fail(folder_ + QLatin1Char('/') + photoFolderName_ + QLatin1Char('/') + photo.name,
-                     error);
-            }
+            publication.writeIntoFolder(photoTarget, photo.name, bytes);
             if (!ticker.tick(++done)) {
                 throw WorkCancelled();
             }
-        }
-    }
-
-    // The photo folder of an earlier export of the same name goes with the file it belongs
-    // to: it is set aside while the new one moves in, and removed once the file is in place.
-    void putInPlace(const QString& gedPart, QString& photoPart, const QString& photoTarget) {
-        QString aside;
-        if (QFileInfo(photoTarget).isDir()) {
-            aside = partPath(folder_, photoFolderName_ + QStringLiteral(".old"));
-            if (const int error = renamed(photoTarget, aside); error != 0) {
-                fail(photoTarget, error);
-            }
-        }
-        const auto putBack = [&] {
-            if (!aside.isEmpty()) {
-                renamed(aside, photoTarget);
-            }
-        };
-        if (!photoPart.isEmpty()) {
-            if (const int error = renamed(photoPart, photoTarget); error != 0) {
-                putBack();
-                fail(photoTarget, error);
-            }
-        }
-        if (const int error = renamed(gedPart, summary_.path); error != 0) {
-            if (!photoPart.isEmpty()) {
-                renamed(photoTarget, photoPart); // removed with the part file
-            }
-            putBack();
-            fail(summary_.path, error);
-        }
-        photoPart.clear();
-        if (!aside.isEmpty()) {
-            QDir(aside).removeRecursively();
         }
     }
 

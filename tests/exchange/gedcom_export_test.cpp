@@ -2,6 +2,7 @@
 
 #include "family_generator.h"
 #include "sato_family.h"
+#include "store/published_output.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -126,11 +127,13 @@ TEST_F(GedcomExportTest, SmallFamilyIsWrittenAsTheHandWrittenFileSays) {
     EXPECT_TRUE(text.contains(QStringLiteral("人物 10 人、家族 5 組、写真 2 枚")));
     EXPECT_TRUE(text.contains(QStringLiteral("kenta.jpg")));
 
-    // The photos are copied as they are, under their real names, and nothing else is left.
+    // The photos are copied as they are, under their real names, with the list that marks
+    // the folder as the program's own, and nothing else is left.
     EXPECT_EQ(digest(folder() + QStringLiteral("/出力/佐藤家_写真/misaki.jpg")),
               digest(folder() + QStringLiteral("/佐藤家写真/misaki.jpg")));
     EXPECT_EQ(entries(folder() + QStringLiteral("/出力/佐藤家_写真")),
-              QStringList({QStringLiteral("hanako.jpg"), QStringLiteral("misaki.jpg")}));
+              QStringList({published_output::kFolderListName, QStringLiteral("hanako.jpg"),
+                           QStringLiteral("misaki.jpg")}));
     EXPECT_EQ(entries(folder() + QStringLiteral("/出力")),
               QStringList({QStringLiteral("佐藤家.ged"), QStringLiteral("佐藤家_写真")}));
     // Reading the family changed nothing of it and left no journal beside it.
@@ -169,7 +172,7 @@ TEST_F(GedcomExportTest, ProtectingLivingPersonsLeavesOutTheirDetailsButNotTheir
     // Only the photo of the dead is copied.
     EXPECT_EQ(summary.photos, 1);
     EXPECT_EQ(entries(folder() + QStringLiteral("/保護_写真")),
-              QStringList{QStringLiteral("hanako.jpg")});
+              QStringList({published_output::kFolderListName, QStringLiteral("hanako.jpg")}));
     EXPECT_GE(summary.protectedPersons, 2);
     EXPECT_TRUE(summary.notExported.isEmpty()) << "a protected photo is no missing photo";
 }
@@ -225,7 +228,7 @@ TEST_F(GedcomExportTest, AnExportReplacesAnEarlierOneWithItsPhotoFolder) {
     gedcom_export::exportFamilyFile(family, ged, fixedOptions(true));
     // The second export protects 美咲: her photo no longer goes with the file.
     EXPECT_EQ(entries(folder() + QStringLiteral("/out_写真")),
-              QStringList{QStringLiteral("hanako.jpg")});
+              QStringList({published_output::kFolderListName, QStringLiteral("hanako.jpg")}));
     EXPECT_FALSE(contents(ged).contains("2 ADDR 大阪府大阪市北区梅田2"));
     EXPECT_EQ(entries(folder()).filter(QStringLiteral(".part")), QStringList());
 }
