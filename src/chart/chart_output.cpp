@@ -3,6 +3,7 @@
 #include "chart/chart_fonts.h"
 #include "chart/chart_painter.h"
 #include "chart/pdf_text_map.h"
+#include "store/published_output.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +17,6 @@
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace chart_output {
 
@@ -38,33 +37,6 @@ QString cannotWrite(const QString& path) {
                           "保存先のフォルダーと空き容量を確認してください。")
         .arg(QDir::toNativeSeparators(path));
 }
-
-// Written beside the target, then renamed over it: a failed or interrupted export leaves
-// whatever was there before.
-class PartFile {
-public:
-    explicit PartFile(const QString& path)
-        : path_(path), part_(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
-                             QFileInfo(path).fileName() + QStringLiteral(".part")) {}
-    ~PartFile() {
-        if (!done_) {
-            QFile::remove(part_);
-        }
-    }
-    const QString& path() const { return part_; }
-    bool commit() {
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(part_).toStdString(),
-                                QFile::encodeName(path_).toStdString(), error);
-        done_ = !error;
-        return done_;
-    }
-
-private:
-    QString path_;
-    QString part_;
-    bool done_ = false;
-};
 
 void paintWhole(QPainter& painter, const ChartLayout& layout, const ProgressStep& progress) {
     painter.fillRect(layout.bounds(), Qt::white);
@@ -205,12 +177,15 @@ void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& pl
     }
 }
 
+// Each writer draws into a hidden file beside the target that takes its place once complete
+// (store/published_output.h): a failed or interrupted export leaves whatever was there.
 std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
                                 const std::optional<ChartPaper>& paper,
-                                const ProgressStep& progress) {
-    PartFile part(path);
+                                const ProgressStep& progress,
+                                published_output::Publication& publication) {
+    const QString part = publication.addFile(path);
     {
-        QPdfWriter writer(part.path());
+        QPdfWriter writer(part);
         writer.setResolution(static_cast<int>(std::lround(kUnitsPerMm * 25.4)));
         writer.setCreator(QStringLiteral("ケイフナ"));
         writer.setTitle(QFileInfo(path).completeBaseName());
@@ -241,17 +216,18 @@ std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
         }
     }
     // Qt leaves the rarer kanji of names without text; put it back so names can be found.
-    mendPdfText(part.path(), layout);
-    return part.commit() ? std::nullopt : std::optional<QString>(cannotWrite(path));
+    mendPdfText(part, layout);
+    return std::nullopt;
 }
 
 std::optional<QString> writeSvg(const ChartLayout& layout, const QString& path,
-                                const ProgressStep& progress) {
-    PartFile part(path);
+                                const ProgressStep& progress,
+                                published_output::Publication& publication) {
+    const QString part = publication.addFile(path);
     {
         const QRectF bounds = layout.bounds();
         QSvgGenerator generator;
-        generator.setFileName(part.path());
+        generator.setFileName(part);
         generator.setTitle(QFileInfo(path).completeBaseName());
         generator.setResolution(96);
         generator.setSize(
@@ -266,14 +242,15 @@ std::optional<QString> writeSvg(const ChartLayout& layout, const QString& path,
             return cannotWrite(path);
         }
     }
-    if (QFileInfo(part.path()).size() == 0) {
+    if (QFileInfo(part).size() == 0) {
         return cannotWrite(path);
     }
-    return part.commit() ? std::nullopt : std::optional<QString>(cannotWrite(path));
+    return std::nullopt;
 }
 
 std::optional<QString> writePng(const ChartLayout& layout, const QString& path,
-                                const ProgressStep& progress) {
+                                const ProgressStep& progress,
+                                published_output::Publication& publication) {
     const QRectF bounds = layout.bounds();
     double pixelsPerUnit = kPngDpi / 25.4 / kUnitsPerMm;
     const double pixels = bounds.width() * bounds.height() * pixelsPerUnit * pixelsPerUnit;
@@ -294,11 +271,10 @@ std::optional<QString> writePng(const ChartLayout& layout, const QString& path,
         painter.translate(-bounds.topLeft());
         paintWhole(painter, layout, progress);
     }
-    PartFile part(path);
-    if (!image.save(part.path(), "PNG")) {
+    if (!image.save(publication.addFile(path), "PNG")) {
         return cannotWrite(path);
     }
-    return part.commit() ? std::nullopt : std::optional<QString>(cannotWrite(path));
+    return std::nullopt;
 }
 
 } // namespace
@@ -319,15 +295,27 @@ std::optional<Format> formatOf(const QString& path) {
 
 std::optional<QString> write(const ChartLayout& layout, const QString& path,
                              const std::optional<ChartPaper>& paper, const ProgressStep& progress) {
-    switch (formatOf(path).value_or(Format::Pdf)) {
-    case Format::Pdf:
-        return writePdf(layout, path, paper, progress);
-    case Format::Svg:
-        return writeSvg(layout, path, progress);
-    case Format::Png:
-        return writePng(layout, path, progress);
+    try {
+        published_output::Publication publication;
+        std::optional<QString> problem;
+        switch (formatOf(path).value_or(Format::Pdf)) {
+        case Format::Pdf:
+            problem = writePdf(layout, path, paper, progress, publication);
+            break;
+        case Format::Svg:
+            problem = writeSvg(layout, path, progress, publication);
+            break;
+        case Format::Png:
+            problem = writePng(layout, path, progress, publication);
+            break;
+        }
+        if (!problem) {
+            publication.publish();
+        }
+        return problem;
+    } catch (const published_output::PublishError&) {
+        return cannotWrite(path);
     }
-    return cannotWrite(path);
 }
 
 void mendPdfText(const QString& path, const ChartLayout& layout) {

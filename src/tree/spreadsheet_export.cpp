@@ -2,20 +2,17 @@
 
 #include "family/living_persons.h"
 #include "store/lineage_codes.h"
+#include "store/published_output.h"
 #include "store/records.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <future>
 #include <optional>
-#include <unistd.h>
 #include <utility>
 #include <xlsxwriter.h>
 
@@ -74,20 +71,6 @@ QString reasonFor(int error) {
 [[noreturn]] void fail(const QString& folder, int error) {
     throw ExportError(QStringLiteral("「%1」を書き込めませんでした。\r\n%2\r\n%3")
                           .arg(kWorkbookName, reasonFor(error), folder));
-}
-
-// A name in the folder for the workbook while it is written; hidden, and not yet taken.
-QString partPath(const QString& folder) {
-    for (;;) {
-        QString path =
-            folder + QStringLiteral(".%1.%2-%3.part")
-                         .arg(kWorkbookName)
-                         .arg(QCoreApplication::applicationPid())
-                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(path)) {
-            return path;
-        }
-    }
 }
 
 // The workbook being written into its part file.
@@ -328,17 +311,6 @@ std::optional<int> writeSheet(Records& records, const QString& path, const QStri
     return std::nullopt;
 }
 
-// Puts the written workbook on disk for good before it replaces the earlier one.
-int syncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    const int result = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return result;
-}
-
 } // namespace
 
 Outcome writeWorkbook(Records& records, const QString& folder, const QString& familyName,
@@ -357,28 +329,18 @@ Outcome writeWorkbook(Records& records, const QString& folder, const QString& fa
     Outcome outcome;
     outcome.path = folder + kWorkbookName;
     outcome.protectedPersons = privacy != nullptr ? privacy->protectedCount() : 0;
-    const QString part = partPath(folder);
-    std::optional<int> error;
+    // Written beside the earlier workbook and put in its place once complete and on disk; a
+    // failure or a stop removes what was written.
+    published_output::Publication publication;
     try {
-        error = writeSheet(records, part, folder, familyName, progress, privacy, outcome);
-    } catch (const WorkCancelled&) {
-        QFile::remove(part);
-        throw;
-    }
-    if (!error) {
-        const int synced = syncFile(part);
-        if (synced != 0) {
-            error = synced;
+        const QString part = publication.addFile(outcome.path);
+        if (const auto error =
+                writeSheet(records, part, folder, familyName, progress, privacy, outcome)) {
+            fail(folder, *error);
         }
-    }
-    // rename() replaces the earlier workbook in one step, so it is never half-written.
-    if (!error && std::rename(QFile::encodeName(part).constData(),
-                              QFile::encodeName(outcome.path).constData()) != 0) {
-        error = errno;
-    }
-    if (error) {
-        QFile::remove(part);
-        fail(folder, *error);
+        publication.publish();
+    } catch (const published_output::PublishError& error) {
+        fail(folder, error.reason());
     }
     return outcome;
 }

@@ -1,6 +1,9 @@
 #include "ui/details/sheet_printer.h"
 #include "ui/shared/fonts.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -120,6 +123,57 @@ TEST(SheetPrinter, AFileThatCannotBeWrittenIsReportedByName) {
     ASSERT_TRUE(problem.has_value());
     EXPECT_TRUE(problem->contains(path)) << problem->toStdString();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// While the sheet is printed to a PDF the earlier file stays as it was; the new one takes its
+// place whole, and nothing else is left in the folder. A folder in the file's place stays.
+TEST(SheetPrinter, APdfReplacesTheEarlierFileOnlyOnceComplete) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("sheet.pdf"));
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    // Notes what the target holds while the sheet is painted.
+    class WatchingSheet : public CornerSheet {
+    public:
+        explicit WatchingSheet(const QString& path) : CornerSheet(QSize(300, 300)), path_(path) {}
+        void paintSheet(QPainter& painter) const override {
+            QFile target(path_);
+            seen.append(target.open(QIODevice::ReadOnly) ? target.readAll() : "<none>");
+            CornerSheet::paintSheet(painter);
+        }
+        mutable QList<QByteArray> seen;
+
+    private:
+        QString path_;
+    };
+    const WatchingSheet sheet(path);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    EXPECT_EQ(sheet_printer::print(printer, sheet), std::nullopt);
+    ASSERT_FALSE(sheet.seen.isEmpty());
+    EXPECT_EQ(sheet.seen.first(), QByteArray("earlier"));
+    EXPECT_EQ(printer.outputFileName(), path);
+    QFile printed(path);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
+    const auto entries = [&folder] {
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("sheet.pdf")});
+
+    const QString inTheWay = folder.filePath(QStringLiteral("folder.pdf"));
+    ASSERT_TRUE(QDir().mkpath(inTheWay + QStringLiteral("/inside")));
+    printer.setOutputFileName(inTheWay);
+    const auto problem = sheet_printer::print(printer, CornerSheet(QSize(300, 300)));
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_TRUE(problem->contains(inTheWay)) << problem->toStdString();
+    EXPECT_TRUE(QFileInfo(inTheWay + QStringLiteral("/inside")).isDir());
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("folder.pdf"), QStringLiteral("sheet.pdf")}));
 }
 
 } // namespace

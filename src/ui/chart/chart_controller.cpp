@@ -13,6 +13,7 @@
 #include "ui/chart/chart_window.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/published_pdf.h"
 #include "ui/shared/tree_change_watch.h"
 #include "ui/shared/work_progress_dialog.h"
 
@@ -307,23 +308,26 @@ void ChartController::printOn(const ChartPaper& chosen) {
     const ChartPaper paper{page.pageSize().id(), page.orientation() == QPageLayout::Landscape,
                            chosen.sheetsWide, chosen.scale};
     const TilePlan plan = chart_output::planSheets(*layout_, paper);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        services_.prompter.inform(window_, cannotPrint(printer), kCaption);
-        return;
-    }
-    bool ended = false;
+    bool printed = false;
     {
-        WorkProgressDialog progress(window_, kCaption, QStringLiteral("家系図を印刷しています。"),
-                                    false);
-        chart_output::paintSheets(painter, printer, *layout_, plan, progress.step());
-        ended = painter.end();
+        PublishedPdf pdf(printer);
+        QPainter painter;
+        if (pdf.ready() && painter.begin(&printer)) {
+            bool ended = false;
+            {
+                WorkProgressDialog progress(window_, kCaption,
+                                            QStringLiteral("家系図を印刷しています。"), false);
+                chart_output::paintSheets(painter, printer, *layout_, plan, progress.step());
+                ended = painter.end();
+            }
+            printed = ended && printer.printerState() != QPrinter::Error;
+            if (printed && printer.outputFormat() == QPrinter::PdfFormat) {
+                chart_output::mendPdfText(printer.outputFileName(), *layout_);
+            }
+            printed = printed && pdf.publish();
+        }
     }
-    if (!ended || printer.printerState() == QPrinter::Error) {
+    if (!printed) {
         services_.prompter.inform(window_, cannotPrint(printer), kCaption);
-        return;
-    }
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        chart_output::mendPdfText(printer.outputFileName(), *layout_);
     }
 }

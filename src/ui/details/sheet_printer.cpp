@@ -1,5 +1,6 @@
 #include "ui/details/sheet_printer.h"
 #include "chart/pdf_text_map.h"
+#include "ui/shared/published_pdf.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -94,6 +95,33 @@ QList<pdf_text_map::DrawnCharacter> charactersBeyondBmp(const PrintSheet& sheet)
     painter.end();
     return recorder.characters;
 }
+
+// Paints the sheet on one page; false when the printer failed.
+bool paint(QPrinter& printer, const PrintSheet& sheet) {
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        return false;
+    }
+    // The painter starts at the printable area's top-left corner, in printer pixels.
+    const QSize size = sheet.sheetSize();
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    const double natural = printer.resolution() / kPanelDpi;
+    const double fit = std::min(
+        {1.0, page.width() / (size.width() * natural), page.height() / (size.height() * natural)});
+    painter.scale(natural * fit, natural * fit);
+    painter.setClipRect(QRect(QPoint(0, 0), size));
+    sheet.paintSheet(painter);
+    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+        return false;
+    }
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // Qt leaves the rarer kanji of names without text in a PDF; put it back so that
+        // the names can be searched and copied.
+        pdf_text_map::addMissingCharacters(printer.outputFileName(),
+                                           [&sheet] { return charactersBeyondBmp(sheet); });
+    }
+    return true;
+}
 } // namespace
 
 std::optional<QString> print(QPrinter& printer, const PrintSheet& sheet) {
@@ -104,28 +132,12 @@ std::optional<QString> print(QPrinter& printer, const PrintSheet& sheet) {
     if (size.isEmpty()) {
         return std::nullopt;
     }
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        return cannotPrint(printer);
+    bool printed = false;
+    {
+        PublishedPdf pdf(printer);
+        printed = pdf.ready() && paint(printer, sheet) && pdf.publish();
     }
-    // The painter starts at the printable area's top-left corner, in printer pixels.
-    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    const double natural = printer.resolution() / kPanelDpi;
-    const double fit = std::min(
-        {1.0, page.width() / (size.width() * natural), page.height() / (size.height() * natural)});
-    painter.scale(natural * fit, natural * fit);
-    painter.setClipRect(QRect(QPoint(0, 0), size));
-    sheet.paintSheet(painter);
-    if (!painter.end() || printer.printerState() == QPrinter::Error) {
-        return cannotPrint(printer);
-    }
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        // Qt leaves the rarer kanji of names without text in a PDF; put it back so that
-        // the names can be searched and copied.
-        pdf_text_map::addMissingCharacters(printer.outputFileName(),
-                                           [&sheet] { return charactersBeyondBmp(sheet); });
-    }
-    return std::nullopt;
+    return printed ? std::nullopt : std::optional<QString>(cannotPrint(printer));
 }
 
 QFont panelFont(QFont face, double points) {
