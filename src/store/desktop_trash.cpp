@@ -36,7 +36,7 @@ bool homeTrashReady() {
 
 } // namespace
 
-std::optional<QString> moveToTrash(const QString& path) {
+std::optional<InTrash> moveToTrashTracked(const QString& path) {
     if (!homeTrashReady()) {
         return std::nullopt;
     }
@@ -51,7 +51,22 @@ std::optional<QString> moveToTrash(const QString& path) {
         return std::nullopt;
     }
     // <trash>/files/<name>: the trash is the folder above "files".
-    return QDir::cleanPath(QFileInfo(inTrash).absolutePath() + QStringLiteral("/.."));
+    return InTrash{QDir::cleanPath(QFileInfo(inTrash).absolutePath() + QStringLiteral("/..")),
+                   inTrash};
+}
+
+std::optional<QString> moveToTrash(const QString& path) {
+    const auto moved = moveToTrashTracked(path);
+    return moved ? std::optional<QString>(moved->trashFolder) : std::nullopt;
+}
+
+bool takeBack(const InTrash& moved, const QString& original) {
+    const QFileInfo there(original);
+    if (there.exists() || there.isSymLink() || !QDir().rename(moved.path, original)) {
+        return false;
+    }
+    QFile::remove(infoOf(moved.path));
+    return true;
 }
 
 bool available(const QString& folder) {

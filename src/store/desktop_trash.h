@@ -15,6 +15,16 @@ bool available(const QString& folder);
 // none when it could not be moved (it is then where it was).
 std::optional<QString> moveToTrash(const QString& path);
 
+// Something moved to the trash by moveToTrashTracked: where it is now.
+struct InTrash {
+    QString trashFolder;
+    QString path; // <trash>/files/<name>, the name made unique in the trash
+};
+std::optional<InTrash> moveToTrashTracked(const QString& path);
+// Takes it out of the trash again to `original` (where it was), with its trash entry.
+// False when it cannot be moved back.
+bool takeBack(const InTrash& moved, const QString& original);
+
 // Where the family file `familyFile` (its real name) and its photo folder went.
 struct TrashedFamily {
     QString trashFolder;

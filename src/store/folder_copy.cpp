@@ -602,6 +602,9 @@ Result copyInto(const QString& sourceText, const QString& targetText,
             return Result::Cancelled;
         }
         syncTree(work, target);
+        if (rules.beforeSwap) {
+            rules.beforeSwap();
+        }
         replaced = swapIn(work, target, targetExists);
         if (summary) {
             summary->followedLinks = copier.followedLinks();

@@ -34,6 +34,10 @@ struct Rules {
     std::function<bool(const QString& relative)> leaveOut;
     // Entries found only in the target that the copy keeps; without it, all are kept.
     std::function<bool(const QString& relative)> keepFromTarget;
+    // Called once the copy is complete and on disk, just before it takes the target's place
+    // (it can no longer be cancelled then). What it throws stops the copy before the target is
+    // replaced; whatever it changed in the target is its own to put back.
+    std::function<void()> beforeSwap;
 };
 
 // What a finished copy did beyond copying entries as they are.

@@ -1,3 +1,4 @@
+#include "support/dark_palette.h"
 #include "support/fake_prompter.h"
 #include "support/gui_driver.h"
 #include "support/other_program.h"
@@ -6,9 +7,12 @@
 #include "tree/app_state.h"
 #include "ui/help/help_window.h"
 #include "ui/menu/menu_window.h"
+#include "ui/shared/prompter.h"
 #include "ui/shared/work_progress_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -306,11 +312,12 @@ TEST_F(BackupPanel, SaveThenRestoreBringsBackEveryFileAndKeepsNewerFamilies) {
     openTask(QStringLiteral("Command5_1"));
     chooseFolder(backup);
     saveScreenshot(&menu, QStringLiteral("backup_panel_restore"));
+    prompter.queueAnswer(true); // 佐藤家 is replaced: the user is asked first
     click(QStringLiteral("Command5_2"));
-    ASSERT_EQ(prompter.messages.size(), 1);
-    EXPECT_TRUE(prompter.messages.first().startsWith(
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages.last().startsWith(
         finishedStart(QStringLiteral("データーを読み出しました。"), dataFolder())))
-        << prompter.messages.first().toStdString();
+        << prompter.messages.last().toStdString();
     EXPECT_FALSE(visible(QStringLiteral("Frame1")));
 
     auto expected = saved;
@@ -322,6 +329,123 @@ TEST_F(BackupPanel, SaveThenRestoreBringsBackEveryFileAndKeepsNewerFamilies) {
     // The menu lists what the restore brought.
     auto* files = control<QListWidget>(QStringLiteral("File1"));
     EXPECT_EQ(files->findItems(QStringLiteral("鈴木家.mdb"), Qt::MatchExactly).size(), 1);
+}
+
+// A question or message of a restore in the program's real message box, light and dark, so
+// that its Japanese and its list can be looked at; a question is answered いいえ.
+void screenshotBox(QWidget* parent, const QString& text, const QString& caption,
+                   const QString& name, bool question) {
+    for (const bool dark : {false, true}) {
+        const QPalette saved = QApplication::palette();
+        if (dark) {
+            QApplication::setPalette(darkDesktopPalette());
+        }
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            saveScreenshot(box, name + (dark ? QStringLiteral("_dark") : QString()));
+            box->button(question ? QMessageBox::No : QMessageBox::Ok)->click();
+        });
+        if (question) {
+            EXPECT_FALSE(MessageBoxPrompter().ask(parent, text, caption, Prompter::Default::No));
+        } else {
+            MessageBoxPrompter().inform(parent, text, caption);
+        }
+        QApplication::setPalette(saved);
+    }
+}
+
+// The families a restore replaces are named before it starts, those changed since the backup
+// marked; "いいえ" (the default) changes nothing, "はい" keeps the replaced ones in the trash
+// and says so. Without a trash the question says the replaced files cannot come back.
+TEST_F(BackupPanel, RestoreNamesTheFamiliesItReplacesAndKeepsThemInTheTrash) {
+    start();
+    // A trash of this test's own, whatever other tests moved to theirs.
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    const QString backup = backups() + "/DataBase令和8年12月13日午前0時10現在";
+    const QDateTime saved = QDateTime::currentDateTime().addDays(-10);
+    const auto writeAt = [](const QString& path, const QByteArray& bytes, const QDateTime& when) {
+        writeFile(path, bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    writeAt(backup + "/佐藤家.mdb", "saved 佐藤家", saved);
+    writeFile(backup + "/佐藤家写真/太郎.jpg", "saved photo");
+    writeAt(backup + "/田中家.mdb", "a newer 田中家", saved);
+    writeAt(backup + "/鈴木家.mdb", "鈴木家 as it is", saved);
+    writeAt(dataFolder() + "/田中家.mdb", "an older 田中家", saved.addDays(-5));
+    writeAt(dataFolder() + "/鈴木家.mdb", "鈴木家 as it is", saved.addDays(3));
+    const QString question = QStringLiteral(
+        "読み出すと、今のデーターフォルダの次の家系図ファイルがバックアップの内容に置き換わり"
+        "ます。\r\n・佐藤家.mdb（バックアップの後に変更あり）\r\n・田中家.mdb\r\n\r\n"
+        "バックアップの後に変更した家系図は、その変更のない内容に戻ります。\r\n\r\n"
+        "置き換える前のファイルは写真フォルダとともにごみ箱に移します。ごみ箱から元に戻せます。"
+        "\r\n\r\n読み出してもいいですか。");
+    const QString caption = QStringLiteral("読み出しの確認");
+
+    openTask(QStringLiteral("Command5_1"));
+    chooseFolder(backup);
+    const auto before = tree(home.path());
+    prompter.queueAnswer(false);
+    click(QStringLiteral("Command5_2"));
+    EXPECT_EQ(prompter.messages, QStringList{question});
+    EXPECT_EQ(prompter.captions, QStringList{caption});
+    EXPECT_EQ(prompter.questionsDefaultingToNo, QStringList{question});
+    EXPECT_TRUE(visible(QStringLiteral("Frame1")));
+    EXPECT_EQ(tree(home.path()), before);
+    screenshotBox(&menu, question, caption, QStringLiteral("backup_restore_question"), true);
+
+    prompter.messages.clear();
+    const QString trash = dataHome.path() + QStringLiteral("/Trash");
+    prompter.queueAnswer(true);
+    click(QStringLiteral("Command5_2"));
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages.last().startsWith(
+        finishedStart(QStringLiteral("データーを読み出しました。"), dataFolder())));
+    EXPECT_TRUE(prompter.messages.last().endsWith(
+        QStringLiteral("\r\n\r\n置き換える前の次の家系図ファイルは、写真フォルダとともにごみ箱に"
+                       "移しました。ごみ箱から元に戻せます。\r\n・佐藤家.mdb\r\n・田中家.mdb\r\n"
+                       "(ごみ箱: %1)")
+            .arg(trash)))
+        << prompter.messages.last().toStdString();
+    EXPECT_FALSE(visible(QStringLiteral("Frame1")));
+    screenshotBox(&menu, prompter.messages.last(), {}, QStringLiteral("backup_restore_done"),
+                  false);
+    const auto data = tree(dataFolder());
+    EXPECT_EQ(data.at("佐藤家.mdb"), "saved 佐藤家");
+    EXPECT_EQ(data.at("田中家.mdb"), "a newer 田中家");
+    EXPECT_EQ(data.at("佐藤家写真/花子.jpg"), QByteArray(3'000, 'h')); // kept, as before
+    // The replaced files and the photo folder are in the trash as they were.
+    std::map<QString, QByteArray> trashed;
+    for (const QString& name : namesIn(trash + "/files")) {
+        QFile file(trash + "/files/" + name);
+        trashed[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : "<folder>";
+    }
+    EXPECT_EQ(trashed, (std::map<QString, QByteArray>{{"佐藤家.mdb", QByteArray(50'000, 's')},
+                                                      {"佐藤家写真", "<folder>"},
+                                                      {"田中家.mdb", "an older 田中家"}}));
+    EXPECT_EQ(tree(trash + "/files/佐藤家写真").at("太郎.jpg"), QByteArray(4'000, 't'));
+
+    // No trash: the question says so; the answer still decides.
+    prompter.messages.clear();
+    writeFile(dataFolder() + "/佐藤家.mdb", "changed again");
+    writeFile(home.path() + "/no-trash", "a file where the trash would be");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/no-trash"));
+    openTask(QStringLiteral("Command5_1"));
+    chooseFolder(backup);
+    prompter.queueAnswer(true);
+    click(QStringLiteral("Command5_2"));
+    qputenv("XDG_DATA_HOME", oldDataHome);
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages.first().contains(
+        QStringLiteral("\r\n\r\nごみ箱が使えないため、置き換える前のファイルは残らず、元に"
+                       "戻せません。\r\n\r\n読み出してもいいですか。")))
+        << prompter.messages.first().toStdString();
+    EXPECT_FALSE(prompter.messages.last().contains(QStringLiteral("ごみ箱")));
+    EXPECT_EQ(tree(dataFolder()).at("佐藤家.mdb"), "saved 佐藤家");
 }
 
 TEST_F(BackupPanel, RestoreRefusesFoldersThatAreNoBackupOrHoldTheData) {

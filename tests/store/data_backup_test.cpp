@@ -6,6 +6,7 @@
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -106,7 +107,9 @@ TEST_F(DataBackup, RestorePairsNoFamilyWithAnotherFamilysJournal) {
     writeFile(backup() + "/鈴木家.mdb-journal", "journal of a 鈴木家 the backup lacks");
     writeFile(backup() + "/メモ-wal", "a note whose name only looks like a log");
 
-    ASSERT_TRUE(data_backup::restore(backup(), dataFolder(), {}));
+    // Replaced as it is: a log SQLite never wrote cannot be made part of the file for the trash.
+    ASSERT_TRUE(
+        data_backup::restore(backup(), dataFolder(), {}, data_backup::Replaced::Overwritten));
     QStringList names = QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     EXPECT_EQ(names, (QStringList{"メモ-wal", "佐藤家.mdb", "鈴木家.mdb", "鈴木家.mdb-wal"}));
     EXPECT_EQ(givenNames(dataFolder() + "/" + kFamily), kBackupNames);
@@ -181,6 +184,118 @@ TEST_F(DataBackup, SaveCopiesWhatALinkToElsewhereHoldsAndSaysSo) {
     EXPECT_EQ(QFileInfo(target + "/表紙.jpg").symLinkTarget(), target + "/佐藤家写真/太郎.jpg");
     EXPECT_EQ(QFileInfo(target + "/上").symLinkTarget(), root.path());
     EXPECT_EQ(finished->bytes, QFileInfo(target + "/" + kFamily).size() + 4 + 6);
+}
+
+// The files as they stand in the trash the tests use (test_main.cpp sets it), by name.
+QString trashFiles() {
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files");
+}
+
+void setWritten(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// Only families of the same name whose content differs are replaced; one written after its
+// backup copy is marked, for its changes since are what a restore takes away.
+TEST(RestorePlan, NamesTheFamiliesWhoseContentDiffersMarkingThoseChangedSinceTheBackup) {
+    QTemporaryDir root;
+    const QString data = root.path() + "/DataBase";
+    const QString backup = root.path() + "/DataBase令和8年";
+    const QDateTime saved = QDateTime::currentDateTime().addDays(-10);
+    struct Family {
+        const char* name;
+        const char* inData;   // none: not in the data folder
+        const char* inBackup; // none: not in the backup
+        int dataWrittenDaysAfterBackup;
+    };
+    const std::vector<Family> families = {
+        {"佐藤家.mdb", "changed since", "as saved", 3},
+        {"鈴木家.mdb", "the same", "the same", 3}, // written again, but as it was
+        {"田中家.mdb", "older", "newer", -2},      // the backup is the newer one
+        {"高橋家.mdb", "only in the data", nullptr, 0},
+        {"山田家.mdb", nullptr, "only in the backup", 0},
+        {"伊藤家.mdb", "the same", "the same", 0},
+    };
+    for (const Family& family : families) {
+        const QString name = QString::fromUtf8(family.name);
+        if (family.inBackup) {
+            writeFile(backup + "/" + name, family.inBackup);
+            setWritten(backup + "/" + name, saved);
+        }
+        if (family.inData) {
+            writeFile(data + "/" + name, family.inData);
+            setWritten(data + "/" + name, saved.addDays(family.dataWrittenDaysAfterBackup));
+        }
+    }
+    // What SQLite keeps beside a family is part of it: 伊藤家 has a log only in the data folder.
+    writeFile(data + "/伊藤家.mdb-wal", "pages written since");
+
+    std::vector<std::pair<QString, bool>> replaced;
+    for (const auto& family : data_backup::replacedFamilies(backup, data)) {
+        replaced.emplace_back(family.file, family.changedAfterBackup);
+    }
+    EXPECT_EQ(replaced, (std::vector<std::pair<QString, bool>>{
+                            {QStringLiteral("伊藤家.mdb"), true},
+                            {QStringLiteral("佐藤家.mdb"), true},
+                            {QStringLiteral("田中家.mdb"), false},
+                        }));
+}
+
+// The data folder's 佐藤家 (太郎) is replaced by the backup's (次郎): the replaced file and its
+// photo folder are in the trash, whole, and the data folder is what a restore always made.
+TEST_F(DataBackup, RestoreMovesTheFamiliesItReplacesToTheTrashWithTheirPhotos) {
+    writeFile(dataFolder() + "/佐藤家写真/太郎.jpg", "taro");
+    writeFile(dataFolder() + "/鈴木家.mdb", "only in the data folder");
+    const auto trashBefore = tree(trashFiles());
+
+    const auto finished = data_backup::restore(backup(), dataFolder(), {});
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->trashed, QStringList{kFamily});
+    EXPECT_EQ(finished->trashFolder,
+              qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash"));
+    EXPECT_EQ(givenNames(dataFolder() + "/" + kFamily), kBackupNames);
+    // Photos only in the data folder stay in it, as before.
+    EXPECT_EQ(tree(dataFolder() + "/佐藤家写真"),
+              (std::map<QString, QByteArray>{{"太郎.jpg", "taro"}, {"次郎.jpg", "photo"}}));
+    EXPECT_TRUE(QFileInfo::exists(dataFolder() + "/鈴木家.mdb"));
+
+    // What came into the trash (which other tests of this program may share).
+    QStringList added = QDir(trashFiles()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const auto& [path, bytes] : trashBefore) {
+        added.removeAll(path);
+    }
+    ASSERT_EQ(added.size(), 2) << added.join(' ').toStdString();
+    const QString file = added.filter(QStringLiteral(".mdb")).value(0);
+    const QString photos = added.filter(QStringLiteral("写真")).value(0);
+    EXPECT_EQ(givenNames(trashFiles() + "/" + file), kDataNames);
+    EXPECT_EQ(tree(trashFiles() + "/" + photos),
+              (std::map<QString, QByteArray>{{"太郎.jpg", "taro"}}));
+    EXPECT_TRUE(QFileInfo::exists(trashFiles() + "/../info/" + file + ".trashinfo"));
+
+    // Restored again, the family is the backup's already: nothing more goes to the trash.
+    const auto again = data_backup::restore(backup(), dataFolder(), {});
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->trashed.isEmpty());
+}
+
+// Without a trash to take them, the families are not replaced at all: the restore stops with
+// the data folder as it was.
+TEST_F(DataBackup, ARestoreWhoseFamiliesCannotGoToTheTrashChangesNothing) {
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    writeFile(root.path() + "/blocker", "a file where the trash would be made");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/blocker"));
+    const auto before = tree(root.path());
+    try {
+        data_backup::restore(backup(), dataFolder(), {});
+        ADD_FAILURE() << "restored without the trash";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("家系図ファイル [ 佐藤家.mdb ] をごみ箱に移せ"
+                                                  "ませんでした。読み出しは行っていません。"));
+    }
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_EQ(tree(root.path()), before);
 }
 
 } // namespace

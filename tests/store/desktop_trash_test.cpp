@@ -65,4 +65,24 @@ TEST_F(DesktopTrash, WithoutATrashNothingMovesAnywhere) {
     EXPECT_EQ(entries(QDir::currentPath()), workingDirectory);
 }
 
+TEST_F(DesktopTrash, WhatWasMovedIsTakenBackWithItsEntryButNeverOverAnotherFile) {
+    write(QStringLiteral("佐藤.mdb"));
+    const QString trash = home.path() + QStringLiteral("/Trash");
+    const auto moved = desktop_trash::moveToTrashTracked(folder + QStringLiteral("佐藤.mdb"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->trashFolder, trash);
+    EXPECT_EQ(moved->path, trash + QStringLiteral("/files/佐藤.mdb"));
+
+    // A new file of that name came meanwhile: it is not replaced.
+    write(QStringLiteral("佐藤.mdb"));
+    EXPECT_FALSE(desktop_trash::takeBack(*moved, folder + QStringLiteral("佐藤.mdb")));
+    EXPECT_EQ(entries(trash + QStringLiteral("/files")), QStringList{QStringLiteral("佐藤.mdb")});
+
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("佐藤.mdb")));
+    EXPECT_TRUE(desktop_trash::takeBack(*moved, folder + QStringLiteral("佐藤.mdb")));
+    EXPECT_EQ(entries(folder), QStringList{QStringLiteral("佐藤.mdb")});
+    EXPECT_TRUE(entries(trash + QStringLiteral("/files")).isEmpty());
+    EXPECT_TRUE(entries(trash + QStringLiteral("/info")).isEmpty());
+}
+
 } // namespace

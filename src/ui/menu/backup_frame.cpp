@@ -3,6 +3,7 @@
 #include "store/backup_name.h"
 #include "store/data_backup.h"
 #include "store/data_folder.h"
+#include "store/desktop_trash.h"
 #include "store/folder_copy.h"
 #include "store/store_error.h"
 #include "tree/app_state.h"
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -60,6 +63,21 @@ QString sizeText(std::uint64_t bytes) {
         .formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeTraditionalFormat);
 }
 
+// The most families a message names one by one; a long list would not fit on the screen.
+constexpr qsizetype kListedFamilies = 10;
+
+// The families one per line, "・" first, the rest counted.
+QString familyLines(const QStringList& lines) {
+    QStringList shown;
+    for (const QString& line : lines.first(std::min(lines.size(), kListedFamilies))) {
+        shown.append(QStringLiteral("・") + line);
+    }
+    if (lines.size() > kListedFamilies) {
+        shown.append(QStringLiteral("・ほか %1 件").arg(lines.size() - kListedFamilies));
+    }
+    return shown.join(QStringLiteral("\r\n"));
+}
+
 // What a finished save or restore tells the user: where the data now is and how much it is.
 QString finishedMessage(const QString& done, const data_backup::Finished& finished) {
     QString text =
@@ -70,7 +88,40 @@ QString finishedMessage(const QString& done, const data_backup::Finished& finish
                                "いたため、リンクではなく中身をコピーしました:\r\n%1")
                     .arg(finished.followed.join(QStringLiteral("\r\n")));
     }
+    if (!finished.trashed.isEmpty()) {
+        text +=
+            QStringLiteral("\r\n\r\n置き換える前の次の家系図ファイルは、写真フォルダと"
+                           "ともにごみ箱に移しました。ごみ箱から元に戻せます。\r\n%1\r\n"
+                           "(ごみ箱: %2)")
+                .arg(familyLines(finished.trashed), QDir::toNativeSeparators(finished.trashFolder));
+    }
     return text;
+}
+
+// Asked before a restore that replaces families: which ones, those changed since the backup
+// first, and where the replaced files go.
+QString replacingQuestion(const std::vector<data_backup::ReplacedFamily>& replaced, bool toTrash) {
+    QStringList changed;
+    QStringList others;
+    for (const data_backup::ReplacedFamily& family : replaced) {
+        if (family.changedAfterBackup) {
+            changed.append(family.file + QStringLiteral("（バックアップの後に変更あり）"));
+        } else {
+            others.append(family.file);
+        }
+    }
+    QString text = QStringLiteral("読み出すと、今のデーターフォルダの次の家系図ファイルが"
+                                  "バックアップの内容に置き換わります。\r\n%1")
+                       .arg(familyLines(changed + others));
+    if (!changed.isEmpty()) {
+        text += QStringLiteral("\r\n\r\nバックアップの後に変更した家系図は、その変更の"
+                               "ない内容に戻ります。");
+    }
+    text += toTrash ? QStringLiteral("\r\n\r\n置き換える前のファイルは写真フォルダとともに"
+                                     "ごみ箱に移します。ごみ箱から元に戻せます。")
+                    : QStringLiteral("\r\n\r\nごみ箱が使えないため、置き換える前のファイルは"
+                                     "残らず、元に戻せません。");
+    return text + QStringLiteral("\r\n\r\n読み出してもいいですか。");
 }
 
 } // namespace
@@ -254,10 +305,27 @@ bool BackupFrame::restore(const QString& folder) {
         return false;
     }
     tidyLeftoverWorkFolders(this, services_.prompter, {dataFolder});
+    // What the restore replaces is said first; a yes keeps it in the trash where there is one.
+    std::vector<data_backup::ReplacedFamily> replaced;
+    try {
+        replaced = data_backup::replacedFamilies(folder, dataFolder);
+    } catch (const StoreError& error) {
+        services_.prompter.inform(this, error.message());
+        return false;
+    }
+    const bool toTrash = replaced.empty() || desktop_trash::available(dataFolder);
+    if (!replaced.empty() &&
+        !services_.prompter.ask(this, replacingQuestion(replaced, toTrash),
+                                QStringLiteral("読み出しの確認"), Prompter::Default::No)) {
+        return false;
+    }
     return copyWithProgress(QStringLiteral("データーを読み出しています。"),
                             QStringLiteral("データーを読み出しました。"),
                             [&](const folder_copy::ProgressCallback& progress) {
-                                return data_backup::restore(folder, dataFolder, progress);
+                                return data_backup::restore(
+                                    folder, dataFolder, progress,
+                                    toTrash ? data_backup::Replaced::ToTrash
+                                            : data_backup::Replaced::Overwritten);
                             });
 }
 
