@@ -1,4 +1,5 @@
 #include "store/family_file.h"
+#include "support/dark_palette.h"
 #include "support/fake_prompter.h"
 #include "support/gui_driver.h"
 #include "support/screenshot.h"
@@ -7,16 +8,21 @@
 #include "ui/menu/gedcom_export_flow.h"
 #include "ui/menu/menu_window.h"
 #include "ui/shared/privacy_dialog.h"
+#include "ui/shared/prompter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -174,6 +180,63 @@ TEST_F(GedcomExportFlow, TheButtonStepsAsideForTheNewFamilyPanel) {
     gui::clickButton(&menu, QStringLiteral("Command1_0"));
     EXPECT_FALSE(button->isVisible());
     saveScreenshot(&menu, QStringLiteral("menu_gedcom_export_new_family"));
+}
+
+// A folder of the user's own photos under the name the photo folder takes: an export without
+// photos leaves it be, one with photos says which folder is in the way and writes nothing.
+TEST_F(GedcomExportFlow, AFolderOfTheUsersOwnPhotosBesideTheTargetIsNeverTouched) {
+    const QString photos = outDir.path() + QStringLiteral("/旅行_写真");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    {
+        QFile own(photos + QStringLiteral("/私の写真.jpg"));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("the user's photo");
+    }
+    chooseFamily(QStringLiteral("佐藤家.mdb"));
+    target = outDir.path() + QStringLiteral("/旅行.ged");
+    answerPrivacy({}); // protected: the living child's photo stays out
+    gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("写真 0 枚")))
+        << prompter.messages[0].toStdString();
+    EXPECT_EQ(written(photos + QStringLiteral("/私の写真.jpg")), QByteArray("the user's photo"));
+    const QByteArray first = written(target);
+
+    prompter.messages.clear();
+    answerPrivacy([](PrivacyDialog& dialog) {
+        dialog.findChild<QCheckBox*>(QStringLiteral("Check_ProtectLiving"))->setChecked(false);
+    });
+    gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
+    const QString refusal =
+        QStringLiteral("「%1」は既にあり、このプログラムが作ったものではないため、置き換え"
+                       "ませんでした。中のファイルはそのままです。\n別の名前で出力するか、"
+                       "このフォルダーを別の場所に移してから、もう一度出力してください。")
+            .arg(QDir::toNativeSeparators(photos));
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].contains(refusal)) << prompter.messages[0].toStdString();
+    EXPECT_EQ(written(target), first);
+    EXPECT_EQ(QDir(photos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("私の写真.jpg")});
+    EXPECT_EQ(QDir(outDir.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("旅行.ged"), QStringLiteral("旅行_写真")}));
+
+    // The message in the program's real box, light and dark.
+    for (const bool dark : {false, true}) {
+        const QPalette saved = QApplication::palette();
+        if (dark) {
+            QApplication::setPalette(darkDesktopPalette());
+        }
+        QTimer::singleShot(0, [dark] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            saveScreenshot(box, dark ? QStringLiteral("gedcom_export_folder_in_the_way_dark")
+                                     : QStringLiteral("gedcom_export_folder_in_the_way"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        MessageBoxPrompter().inform(&menu, prompter.messages[0]);
+        QApplication::setPalette(saved);
+    }
 }
 
 } // namespace
