@@ -10,10 +10,17 @@
 namespace gedcom_families {
 namespace {
 
-bool hasOwnName(const FamilyGraph& graph, PersonId person) {
+// What a person row may say besides its name and links.
+bool carriesData(const FamilyGraph& graph, PersonId person) {
     const Records::RowView row = graph.row(person);
-    return isNameGiven(row.text(Column::Surname)) || isNameGiven(row.text(Column::GivenName)) ||
-           isNameGiven(row.text(Column::FormerName));
+    for (const Column column :
+         {Column::Birth, Column::Death, Column::Address, Column::Phone, Column::PhotoFile,
+          Column::Remarks, Column::SurnameReading, Column::GivenNameReading}) {
+        if (!row.text(column).trimmed().isEmpty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class Builder {
@@ -29,16 +36,16 @@ public:
                 }
             }
         }
-        const qsizetype leftOutByCaller = leftOut_.size();
         // A placeholder's children come after it in code order, so walking backwards
         // decides theirs first.
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
             if (graph_.kind(*it) == FamilyGraph::Kind::Placeholder && !leftOut_.contains(*it) &&
-                !linksPeople(*it)) {
+                !linksPeople(*it) && !carriesData(graph_, *it)) {
                 leftOut_.insert(*it);
+                layout_.placeholdersLeftOut.push_back(*it);
             }
         }
-        layout_.placeholdersLeftOut = static_cast<int>(leftOut_.size() - leftOutByCaller);
+        std::reverse(layout_.placeholdersLeftOut.begin(), layout_.placeholdersLeftOut.end());
         for (PersonId person : all) {
             if (!leftOut_.contains(person)) {
                 layout_.persons.push_back(person);
@@ -159,6 +166,12 @@ private:
 };
 
 } // namespace
+
+bool hasOwnName(const FamilyGraph& graph, PersonId person) {
+    const Records::RowView row = graph.row(person);
+    return isNameGiven(row.text(Column::Surname)) || isNameGiven(row.text(Column::GivenName)) ||
+           isNameGiven(row.text(Column::FormerName));
+}
 
 Layout layOut(const Kinship& kinship, const std::function<bool(PersonId)>& leftOut) {
     return Builder(kinship).build(leftOut);
