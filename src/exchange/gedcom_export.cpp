@@ -35,7 +35,8 @@
 //   INDI        one per person, in code order: RESN confidential when marked 非公開;
 //               NAME "/姓/ 名" with TYPE married and a second NAME of TYPE maiden when 旧姓
 //               is filled, GIVN, SURN, FONE (kana readings); SEX; BIRT and DEAT with their
-//               DATE and the typed text as NOTE of the event; RESI with ADDR and PHON; FAMC
+//               DATE and the typed text as NOTE of the event; RESI with ADDR and PHON; FACT
+//               公開 of TYPE KEIFUNA_DISCLOSURE when marked 公開; FAMC
 //               (PEDI adopted) and FAMS; REFN (the lineage code, TYPE KEIFUNA_CODE); _UID;
 //               NOTE (備考); OBJE (the photo)
 //   FAM         HUSB, WIFE, CHIL in child-number order, MARR (with its DATE, else "Y"), DIV
@@ -47,6 +48,7 @@ namespace {
 using PersonId = FamilyGraph::PersonId;
 
 const QString kSubmitter = QStringLiteral("U1");
+const QString kDisclosureType = QStringLiteral("KEIFUNA_DISCLOSURE");
 // The most things left out that the summary names one by one.
 constexpr qsizetype kListedLeftOut = 10;
 
@@ -369,6 +371,12 @@ private:
             if (!phone.isEmpty()) {
                 writer_.line(2, u"PHON", phone);
             }
+        }
+        if (facts.disclosure == family::Disclosure::Public) {
+            // GEDCOM has no word for a person to be published; a fact of our own type keeps
+            // the choice through other programs (Gramps keeps it as an attribute).
+            writer_.line(1, u"FACT", column_values::kDisclosurePublic);
+            writer_.line(2, u"TYPE", kDisclosureType);
         }
         if (const auto child = layout_.childIn.constFind(person); child != layout_.childIn.cend()) {
             writer_.pointer(1, u"FAMC", familyXref(*child));

@@ -487,6 +487,11 @@ PersonRow PersonRows::build(int person) {
             // The identifier is read below; the families (with adoption) from both sides.
         } else if (tag == QStringLiteral("SOUR")) {
             ++tally_.sourceCitations;
+        } else if (tag == QStringLiteral("FACT") &&
+                   line.childValue(u"TYPE").trimmed() == QStringLiteral("KEIFUNA_DISCLOSURE") &&
+                   line.value.trimmed() == column_values::kDisclosurePublic) {
+            // Our export's mark of a person to be published.
+            setText(row, Column::Disclosure, column_values::kDisclosurePublic);
         } else if (tag == QStringLiteral("ADOP") && restatesAdoption(record, line)) {
             // Gramps adds the adoption as an event; the adopted column holds it already.
         } else if (eventLabels().contains(tag)) {

@@ -272,7 +272,8 @@ TEST_F(GedcomRoundTrip, AFamilyWithEverythingAnExportMustKeepComesBack) {
 
 // A family whose spouses' forebears say something: an unnamed head with a remark and a
 // death that links nobody, a head with a given name beside the placeholder's word; and a
-// dead man marked 非公開, whose address a protected export must not show.
+// dead man marked 非公開, whose address a protected export must not show, and a wife marked
+// 公開.
 std::vector<FamilyRow> placeholderFamily() {
     return {
         {{Column::Code, QStringLiteral("A01")},
@@ -298,6 +299,7 @@ std::vector<FamilyRow> placeholderFamily() {
          {Column::Birth, QStringLiteral("1908/3")},
          {Column::MarriageDate, QStringLiteral("昭和7年4月")},
          {Column::DivorceDate, QStringLiteral("S20")},
+         {Column::Disclosure, QStringLiteral("公開")},
          {spouseCodeColumn(1), QStringLiteral("A01")}},
         {{Column::Code, QStringLiteral("CA01_01")}, {Column::Surname, QStringLiteral("先々代")}},
         // A head with a given name beside the placeholder's word.
@@ -332,6 +334,23 @@ TEST_F(GedcomRoundTrip, PlaceholdersAndThePrivacyChoiceComeBack) {
     const QByteArray bytes = file.readAll();
     EXPECT_FALSE(bytes.contains("東京都千代田区一番町1"));
     EXPECT_TRUE(bytes.contains("1 NAME /佐藤/ 一郎")) << "protected, not left out";
+}
+
+// Gramps 5.1 writes our export back in its own shapes: the typed dates as note records of
+// the events, the address as the residence's place, RESN without its word, REFN without its
+// TYPE, unnamed persons as "//". The file is what it wrote of placeholderFamily()'s export.
+TEST_F(GedcomRoundTrip, WhatGrampsWritesBackOfOurExportComesBack) {
+    const QString path = dataPath(QStringLiteral("佐藤家.mdb"));
+    writeFamilyRows(path, placeholderFamily());
+    const QString target = dir_.filePath(QStringLiteral("back"));
+    QDir().mkpath(target);
+    const GedcomImport import = GedcomImport::read(
+        QStringLiteral(KEIFUNA_EXCHANGE_GOLDEN "/gramps_placeholder_family.ged"));
+    const GedcomImport::Report report =
+        import.write(target, QStringLiteral("戻り"), import.suggestedTop().value_or(-1));
+    EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("そのまま使いました")))
+        << report.text.toStdString();
+    EXPECT_EQ(differences(path, target + QStringLiteral("/戻り.mdb")), QStringList());
 }
 
 } // namespace
