@@ -183,7 +183,8 @@ public:
                                   .arg(QDir::toNativeSeparators(summary_.path)));
         }
         layout_ = gedcom_families::layOut(
-            kinship_, [this](PersonId person) { return privacy_.isLeftOut(person); });
+            kinship_, [this](PersonId person) { return privacy_.isLeftOut(person); },
+            [this](PersonId person, Column column) { return privacy_.text(person, column); });
         for (size_t i = 0; i < layout_.persons.size(); ++i) {
             xrefs_.insert(layout_.persons[i], QStringLiteral("I%1").arg(i + 1));
         }
@@ -256,7 +257,7 @@ private:
         }
         summary_.notExported.append(
             QStringLiteral(
-                "名前も記載もなく、だれともつながらない「先々代」「先代」の行 %1 行 (%2)")
+                "名前も書き出す記載もなく、だれともつながらない「先々代」「先代」の行 %1 行 (%2)")
                 .arg(empty.size())
                 .arg(codes.join(QStringLiteral("、"))));
     }

@@ -10,13 +10,14 @@
 namespace gedcom_families {
 namespace {
 
-// What a person row may say besides its name and links.
-bool carriesData(const FamilyGraph& graph, PersonId person) {
-    const Records::RowView row = graph.row(person);
+// Whether a person row says anything besides its name and links, as it is to be written.
+bool carriesData(const FamilyGraph& graph, PersonId person, const ShownText& shown) {
     for (const Column column :
          {Column::Birth, Column::Death, Column::Address, Column::Phone, Column::PhotoFile,
           Column::Remarks, Column::SurnameReading, Column::GivenNameReading}) {
-        if (!row.text(column).trimmed().isEmpty()) {
+        const QString text =
+            shown ? shown(person, column) : graph.row(person).text(column).toString();
+        if (!text.trimmed().isEmpty()) {
             return true;
         }
     }
@@ -27,7 +28,7 @@ class Builder {
 public:
     explicit Builder(const Kinship& kinship) : kinship_(kinship), graph_(kinship.graph()) {}
 
-    Layout build(const std::function<bool(PersonId)>& leftOut) {
+    Layout build(const std::function<bool(PersonId)>& leftOut, const ShownText& shown) {
         const std::vector<PersonId> all = graph_.personsInCodeOrder();
         if (leftOut) {
             for (PersonId person : all) {
@@ -40,7 +41,7 @@ public:
         // decides theirs first.
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
             if (graph_.kind(*it) == FamilyGraph::Kind::Placeholder && !leftOut_.contains(*it) &&
-                !linksPeople(*it) && !carriesData(graph_, *it)) {
+                !linksPeople(*it) && !carriesData(graph_, *it, shown)) {
                 leftOut_.insert(*it);
                 layout_.placeholdersLeftOut.push_back(*it);
             }
@@ -173,8 +174,9 @@ bool hasOwnName(const FamilyGraph& graph, PersonId person) {
            isNameGiven(row.text(Column::FormerName));
 }
 
-Layout layOut(const Kinship& kinship, const std::function<bool(PersonId)>& leftOut) {
-    return Builder(kinship).build(leftOut);
+Layout layOut(const Kinship& kinship, const std::function<bool(PersonId)>& leftOut,
+              const ShownText& shown) {
+    return Builder(kinship).build(leftOut, shown);
 }
 
 bool isNameGiven(QStringView name) {

@@ -41,9 +41,15 @@ struct Layout {
     std::vector<PersonId> placeholdersLeftOut;
 };
 
+// The text of a person's column as it is to be written.
+using ShownText = std::function<QString(PersonId, Column)>;
+
 // `leftOut` names persons not to be written at all (the privacy filter's); none are linked,
-// and a placeholder that linked only them goes as well.
-Layout layOut(const Kinship& kinship, const std::function<bool(PersonId)>& leftOut = {});
+// and a placeholder that linked only them goes as well. `shown` gives the columns as they are
+// to be written (the privacy filter's), so that a placeholder whose details are all held
+// back says nothing; the rows as stored when not given.
+Layout layOut(const Kinship& kinship, const std::function<bool(PersonId)>& leftOut = {},
+              const ShownText& shown = {});
 
 // Whether the row holds a name of its own, not a placeholder's word.
 bool hasOwnName(const FamilyGraph& graph, PersonId person);
