@@ -4,7 +4,8 @@
 #include <QStringView>
 #include <optional>
 
-// A typed birth, death, marriage or divorce date as a GEDCOM DATE line and the note under it.
+// A typed birth, death, marriage or divorce date as a GEDCOM DATE value and the note the
+// event keeps beside it.
 namespace gedcom_dates {
 
 struct GedcomDate {

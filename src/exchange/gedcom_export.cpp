@@ -28,11 +28,13 @@
 //   HEAD        SOUR KEIFUNA (NAME, VERS), DATE, SUBM, GEDC (VERS 5.5.1, FORM), CHAR UTF-8,
 //               LANG Japanese
 //   SUBM        the submitter the header names
-//   INDI        one per person, in code order: NAME "/姓/ 名" with TYPE married and a second
-//               NAME of TYPE maiden when 旧姓 is filled, GIVN, SURN, FONE (kana readings);
-//               SEX; BIRT and DEAT with their DATE and the typed text as NOTE; RESI with ADDR
-//               and PHON; FAMC (PEDI adopted) and FAMS; REFN (the lineage code, TYPE
-//               KEIFUNA_CODE); _UID; NOTE (備考); OBJE (the photo)
+//   INDI        one per person, in code order: RESN confidential when marked 非公開;
+//               NAME "/姓/ 名" with TYPE married and a second NAME of TYPE maiden when 旧姓
+//               is filled, GIVN, SURN, FONE (kana readings); SEX; BIRT and DEAT with their
+//               DATE and the typed text as NOTE of the event; RESI with ADDR and PHON; FACT
+//               公開 of TYPE KEIFUNA_DISCLOSURE when marked 公開; FAMC
+//               (PEDI adopted) and FAMS; REFN (the lineage code, TYPE KEIFUNA_CODE); _UID;
+//               NOTE (備考); OBJE (the photo)
 //   FAM         HUSB, WIFE, CHIL in child-number order, MARR (with its DATE, else "Y"), DIV
 //   OBJE        FILE, the path relative to the .ged file, with FORM by the picture's content
 //   TRLR
@@ -42,6 +44,7 @@ namespace {
 using PersonId = FamilyGraph::PersonId;
 
 const QString kSubmitter = QStringLiteral("U1");
+const QString kDisclosureType = QStringLiteral("KEIFUNA_DISCLOSURE");
 // The most things left out that the summary names one by one.
 constexpr qsizetype kListedLeftOut = 10;
 
@@ -131,7 +134,8 @@ public:
                                   .arg(QDir::toNativeSeparators(summary_.path)));
         }
         layout_ = gedcom_families::layOut(
-            kinship_, [this](PersonId person) { return privacy_.isLeftOut(person); });
+            kinship_, [this](PersonId person) { return privacy_.isLeftOut(person); },
+            [this](PersonId person, Column column) { return privacy_.text(person, column); });
         for (size_t i = 0; i < layout_.persons.size(); ++i) {
             xrefs_.insert(layout_.persons[i], QStringLiteral("I%1").arg(i + 1));
         }
@@ -160,8 +164,8 @@ public:
         summary_.photos = static_cast<int>(photos_.size());
         summary_.childrenWithFirstSpouse = layout_.childrenWithFirstSpouse;
         summary_.privacy = options_.privacy;
-        summary_.protectedPersons = static_cast<int>(privacy_.protectedCount());
-        summary_.leftOutPersons = static_cast<int>(privacy_.leftOutCount());
+        countProtected();
+        listEmptyPlaceholders();
         writeFiles();
         return summary_;
     }
@@ -171,6 +175,43 @@ private:
         QString name; // the file's real name in the family's photo folder
         QString form;
     };
+
+    // Persons, not the rows that stand for a spouse's unnamed forebears: those the filter
+    // protects when nothing tells their age, and they carry nothing to protect.
+    void countProtected() {
+        for (PersonId person : graph_.personsInCodeOrder()) {
+            if (graph_.kind(person) == FamilyGraph::Kind::Placeholder &&
+                !gedcom_families::hasOwnName(graph_, person)) {
+                continue;
+            }
+            if (privacy_.isProtected(person)) {
+                ++summary_.protectedPersons;
+                summary_.protectedNames.append(shownPerson(graph_.row(person)));
+            }
+            if (privacy_.isLeftOut(person)) {
+                ++summary_.leftOutPersons;
+            }
+        }
+    }
+
+    void listEmptyPlaceholders() {
+        const std::vector<PersonId>& empty = layout_.placeholdersLeftOut;
+        if (empty.empty()) {
+            return;
+        }
+        QStringList codes;
+        for (size_t i = 0; i < std::min<size_t>(empty.size(), kListedLeftOut); ++i) {
+            codes.append(graph_.code(empty[i]).toString());
+        }
+        if (empty.size() > static_cast<size_t>(kListedLeftOut)) {
+            codes.append(QStringLiteral("ほか %1 行").arg(empty.size() - kListedLeftOut));
+        }
+        summary_.notExported.append(
+            QStringLiteral(
+                "名前も書き出す記載もなく、だれともつながらない「先々代」「先代」の行 %1 行 (%2)")
+                .arg(empty.size())
+                .arg(codes.join(QStringLiteral("、"))));
+    }
 
     void writeHeader() {
         writer_.record(u"HEAD");
@@ -239,32 +280,33 @@ private:
         }
     }
 
-    // "<level> DATE <value>" and the typed text under it when the value does not give it back.
-    void writeDate(int level, QStringView typed) {
-        const auto date = gedcom_dates::fromTyped(typed);
-        if (!date) {
-            return;
-        }
-        writer_.line(level, u"DATE", date->value);
-        if (!date->note.isEmpty()) {
-            writer_.line(level + 1, u"NOTE", date->note);
-        }
-    }
-
+    // The event with its DATE and, when the value does not give the typed text back, that
+    // text as a NOTE of the event: GEDCOM allows no NOTE under a DATE, and other programs
+    // keep a note of the event.
     void writeEvent(QStringView tag, QStringView typed) {
         if (typed.trimmed().isEmpty()) {
             return;
         }
         writer_.line(1, tag);
-        writeDate(2, typed);
+        const auto date = gedcom_dates::fromTyped(typed);
+        if (!date) {
+            return;
+        }
+        writer_.line(2, u"DATE", date->value);
+        if (!date->note.isEmpty()) {
+            writer_.line(2, u"NOTE", date->note);
+        }
     }
 
     void writePerson(PersonId person) {
         const Records::RowView row = graph_.row(person);
         const auto shown = [this, person](Column column) { return privacy_.text(person, column); };
         writer_.record(u"INDI", xrefs_.value(person));
-        writeNames(shown);
         const Kinship::Facts facts = kinship_.facts(person);
+        if (facts.disclosure == family::Disclosure::Private) {
+            writer_.line(1, u"RESN", u"confidential");
+        }
+        writeNames(shown);
         writer_.line(1, u"SEX",
                      facts.sex == family::Sex::Male     ? u"M"
                      : facts.sex == family::Sex::Female ? u"F"
@@ -281,6 +323,12 @@ private:
             if (!phone.isEmpty()) {
                 writer_.line(2, u"PHON", phone);
             }
+        }
+        if (facts.disclosure == family::Disclosure::Public) {
+            // GEDCOM has no word for a person to be published; a fact of our own type keeps
+            // the choice through other programs (Gramps keeps it as an attribute).
+            writer_.line(1, u"FACT", column_values::kDisclosurePublic);
+            writer_.line(2, u"TYPE", kDisclosureType);
         }
         if (const auto child = layout_.childIn.constFind(person); child != layout_.childIn.cend()) {
             writer_.pointer(1, u"FAMC", familyXref(*child));
@@ -440,6 +488,13 @@ QString summaryText(const Summary& summary) {
             summary.privacy, summary.protectedPersons, summary.leftOutPersons);
         !protection.isEmpty()) {
         lines.append(protection);
+        QStringList names = summary.protectedNames.first(
+            std::min<qsizetype>(summary.protectedNames.size(), kListedLeftOut));
+        if (summary.protectedNames.size() > kListedLeftOut) {
+            names.append(
+                QStringLiteral("ほか %1 人").arg(summary.protectedNames.size() - kListedLeftOut));
+        }
+        lines.append(QStringLiteral("保護した人: ") + names.join(QStringLiteral("、")));
     }
     if (summary.childrenWithFirstSpouse > 0) {
         lines.append(QStringLiteral("配偶者が複数いる親の子 %1 人は、もう一方の親が登録されて"

@@ -34,9 +34,13 @@ struct Summary {
     // Children of a parent with several spouses whose other parent was not given.
     int childrenWithFirstSpouse = 0;
     family::PrivacyOptions privacy; // as the export was asked to protect
-    int protectedPersons = 0;       // living persons whose details were held back
-    int leftOutPersons = 0;         // not written at all, descendants included
-    QStringList notExported;        // one line each: what was left out and why
+    // Persons, not unnamed placeholder rows: living persons (or marked 非公開) whose details
+    // were held back, by name and code in code order, and those not written at all,
+    // descendants included.
+    int protectedPersons = 0;
+    QStringList protectedNames; // "佐藤 健太 (A0101)"
+    int leftOutPersons = 0;
+    QStringList notExported; // one line each: what was left out and why
 };
 
 // The summary in Japanese for the user, one fact per line.

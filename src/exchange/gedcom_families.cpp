@@ -10,17 +10,25 @@
 namespace gedcom_families {
 namespace {
 
-bool hasOwnName(const FamilyGraph& graph, PersonId person) {
-    const Records::RowView row = graph.row(person);
-    return isNameGiven(row.text(Column::Surname)) || isNameGiven(row.text(Column::GivenName)) ||
-           isNameGiven(row.text(Column::FormerName));
+// Whether a person row says anything besides its name and links, as it is to be written.
+bool carriesData(const FamilyGraph& graph, PersonId person, const ShownText& shown) {
+    for (const Column column :
+         {Column::Birth, Column::Death, Column::Address, Column::Phone, Column::PhotoFile,
+          Column::Remarks, Column::SurnameReading, Column::GivenNameReading}) {
+        const QString text =
+            shown ? shown(person, column) : graph.row(person).text(column).toString();
+        if (!text.trimmed().isEmpty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class Builder {
 public:
     explicit Builder(const Kinship& kinship) : kinship_(kinship), graph_(kinship.graph()) {}
 
-    Layout build(const std::function<bool(PersonId)>& leftOut) {
+    Layout build(const std::function<bool(PersonId)>& leftOut, const ShownText& shown) {
         const std::vector<PersonId> all = graph_.personsInCodeOrder();
         if (leftOut) {
             for (PersonId person : all) {
@@ -29,16 +37,16 @@ public:
                 }
             }
         }
-        const qsizetype leftOutByCaller = leftOut_.size();
         // A placeholder's children come after it in code order, so walking backwards
         // decides theirs first.
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
             if (graph_.kind(*it) == FamilyGraph::Kind::Placeholder && !leftOut_.contains(*it) &&
-                !linksPeople(*it)) {
+                !linksPeople(*it) && !carriesData(graph_, *it, shown)) {
                 leftOut_.insert(*it);
+                layout_.placeholdersLeftOut.push_back(*it);
             }
         }
-        layout_.placeholdersLeftOut = static_cast<int>(leftOut_.size() - leftOutByCaller);
+        std::reverse(layout_.placeholdersLeftOut.begin(), layout_.placeholdersLeftOut.end());
         for (PersonId person : all) {
             if (!leftOut_.contains(person)) {
                 layout_.persons.push_back(person);
@@ -160,8 +168,15 @@ private:
 
 } // namespace
 
-Layout layOut(const Kinship& kinship, const std::function<bool(PersonId)>& leftOut) {
-    return Builder(kinship).build(leftOut);
+bool hasOwnName(const FamilyGraph& graph, PersonId person) {
+    const Records::RowView row = graph.row(person);
+    return isNameGiven(row.text(Column::Surname)) || isNameGiven(row.text(Column::GivenName)) ||
+           isNameGiven(row.text(Column::FormerName));
+}
+
+Layout layOut(const Kinship& kinship, const std::function<bool(PersonId)>& leftOut,
+              const ShownText& shown) {
+    return Builder(kinship).build(leftOut, shown);
 }
 
 bool isNameGiven(QStringView name) {

@@ -10,11 +10,12 @@
 // Who becomes a GEDCOM person and which families join them, decided from the family graph
 // and the persons' facts (sex, 養子, 親の配偶者) before anything is written.
 //
-// Every person row is a person, except a placeholder ("先々代", "先代") that neither carries a
-// name of its own nor links people: it is written, with no name, only while it stands for
-// the parents of someone written. A person and each of its spouses, in slot order, make a
-// family; a person's children go to the family with the spouse their "親の配偶者" names, else
-// to the one with the first spouse, and to a family of the person alone when there is none.
+// Every person row is a person, except a placeholder ("先々代", "先代") that carries nothing
+// (no name of its own, no date, remark or other detail) and links nobody: it is written,
+// with no name, only while it stands for the parents of someone written or says something. A person
+// and each of its spouses, in slot order, make a family; a person's children go to the family with
+// the spouse their "親の配偶者" names, else to the one with the first spouse, and to a family of
+// the person alone when there is none.
 namespace gedcom_families {
 
 using PersonId = FamilyGraph::PersonId;
@@ -36,13 +37,22 @@ struct Layout {
     // Children of a parent with two or more spouses whose "親の配偶者" names none of them,
     // put with the first spouse.
     int childrenWithFirstSpouse = 0;
-    // Placeholder rows left out because they link nobody.
-    int placeholdersLeftOut = 0;
+    // Placeholder rows left out because they carry nothing and link nobody, in code order.
+    std::vector<PersonId> placeholdersLeftOut;
 };
 
+// The text of a person's column as it is to be written.
+using ShownText = std::function<QString(PersonId, Column)>;
+
 // `leftOut` names persons not to be written at all (the privacy filter's); none are linked,
-// and a placeholder that linked only them goes as well.
-Layout layOut(const Kinship& kinship, const std::function<bool(PersonId)>& leftOut = {});
+// and a placeholder that linked only them goes as well. `shown` gives the columns as they are
+// to be written (the privacy filter's), so that a placeholder whose details are all held
+// back says nothing; the rows as stored when not given.
+Layout layOut(const Kinship& kinship, const std::function<bool(PersonId)>& leftOut = {},
+              const ShownText& shown = {});
+
+// Whether the row holds a name of its own, not a placeholder's word.
+bool hasOwnName(const FamilyGraph& graph, PersonId person);
 
 // Whether a name column holds a name: not empty, not "-" (a name not given) and not the word
 // a placeholder row carries ("先々代", "先代").

@@ -34,6 +34,7 @@ QVariant& cell(RowValues& row, Column column) {
 struct FamilyRows {
     std::map<QString, RowValues> rows;
     QStringList missingPhotos;
+    QStringList refusedPhotos; // with the reason
     int photos = 0;
 };
 
@@ -267,24 +268,29 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
         gedcom::PersonRow row = personRows.build(p);
         cell(row.values, Column::Code) = code;
         name_placeholders::fill(row.values);
-        // A head of a spouse's family without a name is the placeholder exports leave
-        // unnamed; it gets its word back, as registration writes it.
-        if (cell(row.values, Column::Surname).isNull() &&
-            cell(row.values, Column::GivenName).isNull()) {
+        // A head of a spouse's family without a surname is a placeholder, whose word exports
+        // leave out ("先々代 和子" is written as "和子"); it gets its word back, as
+        // registration writes it.
+        if (cell(row.values, Column::Surname).isNull()) {
             if (const QString word = headWord(code); !word.isEmpty()) {
                 cell(row.values, Column::Surname) = word;
             }
         }
         if (row.photo) {
-            if (const auto name = photos.plan(row.photo->file)) {
-                cell(row.values, Column::PhotoFile) = *name;
+            const GedcomPhotos::Plan plan = photos.plan(row.photo->file);
+            const QString line = QStringLiteral("%1: %2（%3 行目）")
+                                     .arg(people_->label(p), row.photo->file)
+                                     .arg(row.photo->line);
+            if (plan.name) {
+                cell(row.values, Column::PhotoFile) = *plan.name;
                 ++family.photos;
+            } else if (!plan.refusal.isEmpty()) {
+                family.refusedPhotos.append(line + QStringLiteral(": ") + plan.refusal);
             } else {
+                // The user may put the photo into the folder later.
                 cell(row.values, Column::PhotoFile) =
                     QFileInfo(QString(row.photo->file).replace(u'\\', u'/')).fileName();
-                family.missingPhotos.append(QStringLiteral("%1: %2（%3 行目）")
-                                                .arg(people_->label(p), row.photo->file)
-                                                .arg(row.photo->line));
+                family.missingPhotos.append(line);
             }
         }
         family.rows.emplace(code, std::move(row.values));
@@ -325,7 +331,7 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
                 (couple.principal == gedcomFamily.wife && couple.spouse == gedcomFamily.husband)) {
                 RowValues& spouse =
                     family.rows.at(placement.codes[static_cast<size_t>(couple.spouse)]);
-                const gedcom::MarriageDates dates = gedcom::PersonRows::marriageDates(gedcomFamily);
+                const gedcom::MarriageDates dates = personRows.marriageDates(gedcomFamily);
                 if (cell(spouse, Column::MarriageDate).isNull() && !dates.marriage.isEmpty()) {
                     cell(spouse, Column::MarriageDate) = dates.marriage;
                 }
@@ -453,13 +459,17 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
             QStringLiteral("取り込めなかった人が %1 人います（理由は報告の一覧にあります）。")
                 .arg(total - imported));
     }
-    if (family.photos > 0 || !family.missingPhotos.isEmpty()) {
-        report.summary.append(QStringLiteral("写真: %1 人分を写真フォルダにコピーしました%2。")
-                                  .arg(family.photos)
-                                  .arg(family.missingPhotos.isEmpty()
-                                           ? QString()
-                                           : QStringLiteral("、%1 人分は見つかりません")
-                                                 .arg(family.missingPhotos.size())));
+    if (family.photos > 0 || !family.missingPhotos.isEmpty() || !family.refusedPhotos.isEmpty()) {
+        QString line =
+            QStringLiteral("写真: %1 人分を写真フォルダにコピーしました").arg(family.photos);
+        if (!family.missingPhotos.isEmpty()) {
+            line += QStringLiteral("、%1 人分は見つかりません").arg(family.missingPhotos.size());
+        }
+        if (!family.refusedPhotos.isEmpty()) {
+            line +=
+                QStringLiteral("、%1 人分は取り込みませんでした").arg(family.refusedPhotos.size());
+        }
+        report.summary.append(line + QStringLiteral("。"));
     }
     if (tally.importedRemarkLines > 0) {
         report.summary.append(
@@ -509,6 +519,7 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
     report.text += listed(QStringLiteral("取り込めなかった人と婚姻"), placement.leftOut);
     report.text += listed(QStringLiteral("見つからなかった写真（ファイル名だけを入れました）"),
                           family.missingPhotos);
+    report.text += listed(QStringLiteral("取り込まなかった写真"), family.refusedPhotos);
     report.text += listed(QStringLiteral("夫婦を取り込めなかったため入れられなかった家族の情報"),
                           familyFactsLeftOut);
     report.text += listed(QStringLiteral("取り込まなかった情報"), notImported);

@@ -1,10 +1,13 @@
 #include "exchange/gedcom_person_rows.h"
 
 #include "exchange/gedcom_date_text.h"
+#include "exchange/gedcom_dates.h"
+#include "exchange/gedcom_placement.h"
 #include "tree/person_identifiers.h"
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace gedcom {
 
@@ -91,17 +94,24 @@ QString addressText(const Node& address) {
     return joined(parts);
 }
 
-// The typed date of an event: the text as typed when our export kept it under the DATE, else
-// what the GEDCOM value says.
-QString dateOf(const Node& event) {
-    const Node* date = event.child(u"DATE");
-    if (!date) {
-        return {};
+// Whether an adoption event says only that the person was adopted into a family the person
+// is an adopted child of ("1 ADOP Y / 2 FAMC @F1@ / 3 ADOP BOTH").
+bool restatesAdoption(const Node& person, const Node& adoption) {
+    const Node* family = adoption.child(u"FAMC");
+    if (!family || adoption.children.size() != 1 ||
+        (!adoption.value.trimmed().isEmpty() && adoption.value.trimmed() != QStringLiteral("Y"))) {
+        return false;
     }
-    if (const Node* typed = date->child(u"NOTE"); typed && !typed->isPointer()) {
-        return typed->value;
-    }
-    return typedDate(date->value);
+    return std::any_of(person.children.begin(), person.children.end(), [&](const Node& line) {
+        return line.tag == QStringLiteral("FAMC") && line.pointer() == family->pointer() &&
+               line.childValue(u"PEDI").trimmed().compare(QStringLiteral("adopted"),
+                                                          Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Whether two date values say the same, as programs differ in case and spacing.
+bool sameDateValue(const QString& a, const QString& b) {
+    return a.simplified().compare(b.simplified(), Qt::CaseInsensitive) == 0;
 }
 
 void setText(RowValues& row, Column column, const QString& text) {
@@ -164,7 +174,43 @@ QString PersonRows::identifierOf(const Node& record) {
     return identifier;
 }
 
-MarriageDates PersonRows::marriageDates(const Family& family) {
+// The note that holds a date as typed: under the DATE, where older exports of ours put it,
+// or under the event, where ours put it now and where other programs move it; such a note is
+// one whose text, written as a date, gives the event's date value. Null when there is none.
+const Node* PersonRows::typedDateNote(const Node& event) const {
+    const Node* date = event.child(u"DATE");
+    if (!date) {
+        return nullptr;
+    }
+    if (const Node* typed = date->child(u"NOTE"); typed && !typed->isPointer()) {
+        return typed;
+    }
+    for (const Node& part : event.children) {
+        if (part.tag != QStringLiteral("NOTE")) {
+            continue;
+        }
+        const auto written = gedcom_dates::fromTyped(noteText(part).trimmed());
+        if (written && sameDateValue(written->value, date->value)) {
+            return &part;
+        }
+    }
+    return nullptr;
+}
+
+// The typed date of an event: the text as typed when a note keeps it, else what the GEDCOM
+// value says.
+QString PersonRows::dateOf(const Node& event) const {
+    const Node* date = event.child(u"DATE");
+    if (!date) {
+        return {};
+    }
+    if (const Node* typed = typedDateNote(event)) {
+        return noteText(*typed).trimmed();
+    }
+    return typedDate(date->value);
+}
+
+MarriageDates PersonRows::marriageDates(const Family& family) const {
     MarriageDates dates;
     if (const Node* marriage = family.node->child(u"MARR")) {
         dates.marriage = dateOf(*marriage);
@@ -173,6 +219,100 @@ MarriageDates PersonRows::marriageDates(const Family& family) {
         dates.divorce = dateOf(*divorce);
     }
     return dates;
+}
+
+// What a fact taken into a column says besides: its place, its notes other than the typed
+// date, its cause and age, each a line of its own; the tags in `taken` the caller has read,
+// and the rest is counted for the report by name ("INDI.DEAT.AGNC").
+void PersonRows::factDetails(const QString& owner, const Node& fact, const QString& label,
+                             const QStringList& taken, QStringList& lines) {
+    const Node* typed = typedDateNote(fact);
+    for (const Node& part : fact.children) {
+        const QString& tag = part.tag;
+        if (taken.contains(tag) || &part == typed || tag == QStringLiteral("SOUR")) {
+            continue; // sources are counted wherever they are
+        }
+        QString text = tag == QStringLiteral("NOTE") ? noteText(part) : part.value;
+        if (const QString address = tag == QStringLiteral("ADDR") ? addressText(part) : QString();
+            !address.isEmpty()) {
+            text = address;
+        }
+        static const QHash<QString, QString> what = {
+            {QStringLiteral("PLAC"), QStringLiteral("の場所")},
+            {QStringLiteral("NOTE"), QStringLiteral("のメモ")},
+            {QStringLiteral("CAUS"), QStringLiteral("の原因")},
+            {QStringLiteral("AGE"), QStringLiteral("時の年齢")},
+            {QStringLiteral("ADDR"), QStringLiteral("の住所")},
+            {QStringLiteral("PHON"), QStringLiteral("の電話")},
+            {QStringLiteral("TYPE"), QStringLiteral("の種類")},
+        };
+        if (what.contains(tag) && !text.trimmed().isEmpty()) {
+            lines.append(kImportedMark + label + what.value(tag) + QStringLiteral(": ") +
+                         text.trimmed());
+        } else if (tag != QStringLiteral("DATE") && !isBookkeeping(tag)) {
+            skip(owner + QLatin1Char('.') + fact.tag, part);
+        }
+    }
+}
+
+// The parts of a name that no column holds: title, suffix, nickname, the name after a
+// marriage, and the like.
+void PersonRows::nameDetails(const Node& name, QStringList& lines) {
+    static const QHash<QString, QString> parts = {
+        {QStringLiteral("NPFX"), QStringLiteral("敬称")},
+        {QStringLiteral("NSFX"), QStringLiteral("名の後に付く語")},
+        {QStringLiteral("NICK"), QStringLiteral("通称")},
+        {QStringLiteral("SPFX"), QStringLiteral("姓の前に付く語")},
+        {QStringLiteral("_MARNM"), QStringLiteral("婚姻後の姓")},
+        {QStringLiteral("_AKA"), QStringLiteral("別名")},
+        {QStringLiteral("ROMN"), QStringLiteral("ローマ字")},
+        {QStringLiteral("NOTE"), QStringLiteral("名前のメモ")},
+    };
+    for (const Node& part : name.children) {
+        const QString& tag = part.tag;
+        if (tag == QStringLiteral("GIVN") || tag == QStringLiteral("SURN") ||
+            tag == QStringLiteral("TYPE") || tag == QStringLiteral("FONE") ||
+            tag == QStringLiteral("SOUR")) {
+            continue;
+        }
+        const QString text =
+            (tag == QStringLiteral("NOTE") ? noteText(part) : part.value).trimmed();
+        if (parts.contains(tag) && !text.isEmpty()) {
+            lines.append(kImportedMark + parts.value(tag) + QStringLiteral(": ") + text);
+        } else if (!isBookkeeping(tag)) {
+            skip(QStringLiteral("INDI.NAME"), part);
+        }
+    }
+}
+
+// A child's tie to the parents of a family other than by birth or adoption (foster, sealing),
+// which no column holds: a line naming the family's parents.
+QString PersonRows::pedigreeLine(const Node& familyLink) const {
+    const QString pedigree = familyLink.childValue(u"PEDI").trimmed();
+    if (pedigree.isEmpty() || pedigree.compare(QStringLiteral("birth"), Qt::CaseInsensitive) == 0 ||
+        pedigree.compare(QStringLiteral("adopted"), Qt::CaseInsensitive) == 0) {
+        return {};
+    }
+    static const QHash<QString, QString> words = {
+        {QStringLiteral("foster"), QStringLiteral("里子")},
+        {QStringLiteral("sealing"), QStringLiteral("結び固め (sealing)")},
+    };
+    QStringList parents;
+    if (const Node* family = people_.record(familyLink.pointer())) {
+        for (const QStringView role : {u"HUSB", u"WIFE"}) {
+            if (const auto parent = people_.personByXref(
+                    family->child(role) ? family->child(role)->pointer() : QString())) {
+                const PersonName name = people_.name(*parent);
+                parents.append(joined({name.surname, name.given}));
+            }
+        }
+    }
+    QString line =
+        kImportedMark + QStringLiteral("親子関係: ") + words.value(pedigree.toLower(), pedigree);
+    if (!parents.isEmpty()) {
+        line += QStringLiteral("（%1 の子として）").arg(parents.join(QStringLiteral("・")));
+    }
+    return line;
 }
 
 QString PersonRows::noteText(const Node& note) const {
@@ -194,12 +334,14 @@ QString PersonRows::eventLine(const Node& event, const QString& label) const {
         parts.append(value);
     }
     parts.append(event.childValue(u"TYPE"));
+    parts.append(event.childValue(u"CAUS"));
     QString line = kImportedMark + label;
     if (const QString details = joined(parts); !details.isEmpty()) {
         line += QStringLiteral(": ") + details;
     }
+    const Node* typed = typedDateNote(event);
     for (const Node& part : event.children) {
-        if (part.tag == QStringLiteral("NOTE")) {
+        if (part.tag == QStringLiteral("NOTE") && &part != typed) {
             line += QStringLiteral("（%1）").arg(noteText(part).trimmed());
         }
     }
@@ -244,6 +386,7 @@ PersonRow PersonRows::build(int person) {
             const bool maiden = line.childValue(u"TYPE").compare(QStringLiteral("maiden"),
                                                                  Qt::CaseInsensitive) == 0;
             const PersonName other = nameOf(line);
+            nameDetails(line, imported);
             if (maiden && !maidenTaken) {
                 maidenTaken = true;
                 setText(row, Column::FormerName, other.surname);
@@ -276,17 +419,40 @@ PersonRow PersonRows::build(int person) {
             if (!birth && date.isEmpty()) {
                 imported.append(kImportedMark + QStringLiteral("死亡（日付不明）"));
             }
+            factDetails(QStringLiteral("INDI"), line, eventLabels().value(tag),
+                        {QStringLiteral("PLAC")}, imported);
         } else if ((tag == QStringLiteral("RESI") || tag == QStringLiteral("ADDR") ||
                     tag == QStringLiteral("PHON")) &&
                    !homeTaken) {
             homeTaken = true;
             const Node* address = tag == QStringLiteral("ADDR") ? &line : line.child(u"ADDR");
-            setText(row, Column::Address, address ? addressText(*address) : QString());
+            // Programs that keep residences as places (Gramps) give the address as the place.
+            const QString place =
+                tag == QStringLiteral("RESI") ? line.childValue(u"PLAC") : QString();
+            setText(row, Column::Address,
+                    address && !addressText(*address).trimmed().isEmpty() ? addressText(*address)
+                                                                          : place.trimmed());
             setText(row, Column::Phone,
                     tag == QStringLiteral("PHON") ? line.value : line.childValue(u"PHON"));
             if (tag == QStringLiteral("RESI")) {
                 if (const QString date = dateOf(line); !date.isEmpty()) {
                     imported.append(kImportedMark + QStringLiteral("住所の日付: ") + date);
+                }
+                QStringList taken = {QStringLiteral("ADDR"), QStringLiteral("PHON")};
+                if (row[static_cast<size_t>(Column::Address)].toString() == place.trimmed()) {
+                    taken.append(QStringLiteral("PLAC"));
+                }
+                factDetails(QStringLiteral("INDI"), line, QStringLiteral("住所"), taken, imported);
+            } else {
+                // An address line's parts make its text; nothing else belongs under it.
+                static const QStringList addressParts = {
+                    QStringLiteral("POST"), QStringLiteral("STAE"), QStringLiteral("CITY"),
+                    QStringLiteral("ADR1"), QStringLiteral("ADR2"), QStringLiteral("ADR3"),
+                    QStringLiteral("CTRY")};
+                for (const Node& part : line.children) {
+                    if (tag != QStringLiteral("ADDR") || !addressParts.contains(part.tag)) {
+                        skip(QStringLiteral("INDI.") + tag, part);
+                    }
                 }
             }
         } else if (tag == QStringLiteral("NOTE")) {
@@ -302,15 +468,32 @@ PersonRow PersonRows::build(int person) {
                 imported.append(kImportedMark + QStringLiteral("写真: ") + file);
             }
         } else if (tag == QStringLiteral("REFN")) {
-            if (line.childValue(u"TYPE").trimmed() != QStringLiteral("KEIFUNA_CODE")) {
+            if (!isFileCode(line)) {
                 imported.append(kImportedMark + QStringLiteral("参照番号: ") +
                                 joined({line.value, line.childValue(u"TYPE")}));
             }
+        } else if (tag == QStringLiteral("RESN") &&
+                   line.value.trimmed().compare(QStringLiteral("locked"), Qt::CaseInsensitive) !=
+                       0) {
+            // "confidential" and "privacy" keep the person from being published; Gramps writes
+            // back every restriction without its word.
+            setText(row, Column::Disclosure, column_values::kDisclosurePrivate);
+        } else if (tag == QStringLiteral("FAMC")) {
+            if (const QString pedigree = pedigreeLine(line); !pedigree.isEmpty()) {
+                imported.append(pedigree);
+            }
         } else if (tag == QStringLiteral("_UID") || tag == QStringLiteral("UID") ||
-                   tag == QStringLiteral("FAMC") || tag == QStringLiteral("FAMS")) {
+                   tag == QStringLiteral("FAMS")) {
             // The identifier is read below; the families (with adoption) from both sides.
         } else if (tag == QStringLiteral("SOUR")) {
             ++tally_.sourceCitations;
+        } else if (tag == QStringLiteral("FACT") &&
+                   line.childValue(u"TYPE").trimmed() == QStringLiteral("KEIFUNA_DISCLOSURE") &&
+                   line.value.trimmed() == column_values::kDisclosurePublic) {
+            // Our export's mark of a person to be published.
+            setText(row, Column::Disclosure, column_values::kDisclosurePublic);
+        } else if (tag == QStringLiteral("ADOP") && restatesAdoption(record, line)) {
+            // Gramps adds the adoption as an event; the adopted column holds it already.
         } else if (eventLabels().contains(tag)) {
             imported.append(eventLine(line, eventLabels().value(tag)));
         } else if (!isBookkeeping(tag)) {
@@ -343,10 +526,7 @@ QStringList PersonRows::familyRemarks(const Family& family) {
             if (tag == QStringLiteral("DIV") && !line.child(u"DATE")) {
                 lines.append(kImportedMark + QStringLiteral("離婚"));
             }
-            if (const QString place = line.childValue(u"PLAC").trimmed(); !place.isEmpty()) {
-                lines.append(kImportedMark + eventLabels().value(tag) + QStringLiteral("の場所: ") +
-                             place);
-            }
+            factDetails(QStringLiteral("FAM"), line, eventLabels().value(tag), {}, lines);
         } else if (tag == QStringLiteral("NOTE")) {
             lines.append(kImportedMark + QStringLiteral("夫婦の備考: ") + noteText(line));
         } else if (tag == QStringLiteral("SOUR")) {

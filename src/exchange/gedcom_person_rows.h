@@ -10,9 +10,9 @@
 #include <optional>
 
 // The columns of a person row from an INDI record: names, former name, dates as typed,
-// address, telephone, remarks and the photo. What has no column of its own but belongs to
-// the person (other events, places, other names) is added to the remarks, each line marked
-// "［取込］"; the rest is counted for the import report.
+// address, telephone, remarks, the photo and a restriction (非公開). What has no column of its own
+// but belongs to the person (other events, places, other names) is added to the remarks, each line
+// marked "［取込］"; the rest is counted for the import report.
 namespace gedcom {
 
 inline const QString kImportedMark = QStringLiteral("［取込］");
@@ -51,11 +51,17 @@ public:
     // The lines a family's own facts (events, notes) add to the remarks of the partner whose
     // row carries the marriage.
     QStringList familyRemarks(const Family& family);
-    static MarriageDates marriageDates(const Family& family);
+    MarriageDates marriageDates(const Family& family) const;
 
 private:
     QString noteText(const Node& note) const;
+    const Node* typedDateNote(const Node& event) const;
+    QString dateOf(const Node& event) const;
     QString eventLine(const Node& event, const QString& label) const;
+    void factDetails(const QString& owner, const Node& fact, const QString& label,
+                     const QStringList& taken, QStringList& lines);
+    void nameDetails(const Node& name, QStringList& lines);
+    QString pedigreeLine(const Node& familyLink) const;
     void skip(const QString& owner, const Node& line);
     void countInside(const Node& line);
 

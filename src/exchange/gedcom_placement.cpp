@@ -29,7 +29,7 @@ std::optional<int> slotOf(const QString& principal, const QString& spouse) {
 
 QString fileCodeOf(const Node& person) {
     for (const Node& line : person.children) {
-        if (line.tag == QStringLiteral("REFN") && line.childValue(u"TYPE").trimmed() == kCodeType) {
+        if (isFileCode(line)) {
             return line.value.trimmed();
         }
     }
@@ -282,6 +282,15 @@ void linkCouples(const People& people, Placement& placement) {
 }
 
 } // namespace
+
+bool isFileCode(const Node& line) {
+    if (line.tag != QStringLiteral("REFN")) {
+        return false;
+    }
+    const QString type = line.childValue(u"TYPE").trimmed();
+    return type == kCodeType ||
+           (!line.child(u"TYPE") && lineage::isWellFormed(line.value.trimmed()));
+}
 
 FileCodes fileCodes(const People& people) {
     FileCodes result;

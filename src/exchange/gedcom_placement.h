@@ -42,6 +42,10 @@ struct FileCodes {
 };
 FileCodes fileCodes(const People& people);
 
+// Whether a line of a person is the lineage code our exports write: REFN with TYPE
+// KEIFUNA_CODE, or a REFN without a TYPE that is a code, as Gramps writes ours back.
+bool isFileCode(const Node& line);
+
 // Places everyone, the main lineage under `top`. The file's own codes (`given`, from
 // fileCodes) are kept when they are usable and `top` holds the top code in them.
 Placement place(const People& people, int top, const FileCodes& given);

@@ -130,20 +130,79 @@ bool namesShiftJis(const QString& declared) {
     return names.contains(declared);
 }
 
-// Decodes every line; the 1-based number of the first line that fails, or none.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// How many bytes of a continuation line "<level> CONC <value>" come before its value; none
+// for any other line.
+std::optional<qsizetype> concatenationPrefix(QByteArrayView line) {
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line[i])) {
+        ++i;
+    }
+    const qsizetype digits = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+        ++i;
+    }
+    if (i == digits || i >= line.size() || !isBlank(line[i])) {
+        return std::nullopt;
+    }
+    while (i < line.size() && isBlank(line[i])) {
+        ++i;
+    }
+    if (line.size() - i < 4 || line.sliced(i, 4).compare("CONC", Qt::CaseInsensitive) != 0) {
+        return std::nullopt;
+    }
+    i += 4;
+    if (i == line.size()) {
+        return i;
+    }
+    return isBlank(line[i]) ? std::optional<qsizetype>(i + 1) : std::nullopt;
+}
+
+// Decodes every line; the 1-based number of the first line that fails, or none. Programs
+// that count bytes split a value inside a character: a line that ends in part of one is
+// decoded together with the values of the CONC lines after it until the character is whole.
+// The line then holds the joined value and those CONC lines add nothing, so that line
+// numbers stay as in the file.
 std::optional<int> decodeAll(QByteArrayView bytes, const std::vector<LineSpan>& spans,
                              CharacterSet set, std::vector<QString>& out) {
     out.clear();
     out.reserve(spans.size());
     ShiftJisDecoder shiftJis;
+    const auto decode = [&](QByteArrayView line) {
+        return set == CharacterSet::Utf8 ? fromUtf8(line) : shiftJis.decode(line);
+    };
     for (size_t i = 0; i < spans.size(); ++i) {
         const QByteArrayView line = bytes.sliced(spans[i].begin, spans[i].length);
-        std::optional<QString> text =
-            set == CharacterSet::Utf8 ? fromUtf8(line) : shiftJis.decode(line);
+        std::optional<QString> text = decode(line);
+        size_t last = i;
+        if (!text) {
+            QByteArray joined = line.toByteArray();
+            while (!text && last + 1 < spans.size()) {
+                const QByteArrayView next =
+                    bytes.sliced(spans[last + 1].begin, spans[last + 1].length);
+                const auto prefix = concatenationPrefix(next);
+                if (!prefix) {
+                    break;
+                }
+                joined += next.sliced(*prefix);
+                ++last;
+                text = decode(joined);
+            }
+        }
         if (!text) {
             return static_cast<int>(i) + 1;
         }
         out.push_back(std::move(*text));
+        for (size_t joined = i + 1; joined <= last; ++joined) {
+            const QByteArrayView continuation =
+                bytes.sliced(spans[joined].begin, spans[joined].length);
+            out.push_back(
+                QString::fromLatin1(continuation.first(*concatenationPrefix(continuation))));
+        }
+        i = last;
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "exchange/gedcom_export.h"
 
 #include "family_generator.h"
+#include "family_rows.h"
 #include "sato_family.h"
 #include "store/published_output.h"
 
@@ -120,9 +121,11 @@ TEST_F(GedcomExportTest, SmallFamilyIsWrittenAsTheHandWrittenFileSays) {
     EXPECT_EQ(summary.families, 5);
     EXPECT_EQ(summary.photos, 2);
     EXPECT_EQ(summary.childrenWithFirstSpouse, 1); // 翔: two spouses, the other parent not given
-    ASSERT_EQ(summary.notExported.size(), 1);
+    ASSERT_EQ(summary.notExported.size(), 2);
     EXPECT_TRUE(summary.notExported.front().contains(QStringLiteral("kenta.jpg")));
     EXPECT_TRUE(summary.notExported.front().contains(QStringLiteral("A0101")));
+    EXPECT_TRUE(summary.notExported.back().contains(QStringLiteral("2 行 (BA01_01、CA01_01)")))
+        << summary.notExported.back().toStdString();
     const QString text = gedcom_export::summaryText(summary);
     EXPECT_TRUE(text.contains(QStringLiteral("人物 10 人、家族 5 組、写真 2 枚")));
     EXPECT_TRUE(text.contains(QStringLiteral("kenta.jpg")));
@@ -174,7 +177,8 @@ TEST_F(GedcomExportTest, ProtectingLivingPersonsLeavesOutTheirDetailsButNotTheir
     EXPECT_EQ(entries(folder() + QStringLiteral("/保護_写真")),
               QStringList({published_output::kFolderListName, QStringLiteral("hanako.jpg")}));
     EXPECT_GE(summary.protectedPersons, 2);
-    EXPECT_TRUE(summary.notExported.isEmpty()) << "a protected photo is no missing photo";
+    EXPECT_TRUE(summary.notExported.filter(QStringLiteral("写真")).isEmpty())
+        << "a protected photo is no missing photo";
 }
 
 TEST_F(GedcomExportTest, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
@@ -233,6 +237,79 @@ TEST_F(GedcomExportTest, AnExportReplacesAnEarlierOneWithItsPhotoFolder) {
     EXPECT_EQ(entries(folder()).filter(QStringLiteral(".part")), QStringList());
 }
 
+// A placeholder row that links nobody is written when it says something and named in the
+// summary when it says nothing; the summary counts and names the persons it protected, not
+// the placeholders the living-person rule cannot date.
+TEST_F(GedcomExportTest, PlaceholdersAreWrittenOrListedAndOnlyPersonsCountAsProtected) {
+    const QString family = folder() + QStringLiteral("/佐藤家.mdb");
+    writeFamilyRows(family, {
+                                {{Column::Code, QStringLiteral("A01")},
+                                 {Column::Surname, QStringLiteral("佐藤")},
+                                 {Column::GivenName, QStringLiteral("一郎")},
+                                 {Column::Death, QStringLiteral("平成元年1月8日")},
+                                 {spouseCodeColumn(1), QStringLiteral("BA01_010101")},
+                                 {spouseCodeColumn(2), QStringLiteral("CA01_010101")}},
+                                {{Column::Code, QStringLiteral("A0101")},
+                                 {Column::Surname, QStringLiteral("佐藤")},
+                                 {Column::GivenName, QStringLiteral("健")},
+                                 {Column::Birth, QStringLiteral("1980/1/1")}},
+                                {{Column::Code, QStringLiteral("BA01_01")},
+                                 {Column::Surname, QStringLiteral("先々代")},
+                                 {Column::Death, QStringLiteral("明治30年")},
+                                 {Column::Remarks, QStringLiteral("過去帳に記載あり")}},
+                                {{Column::Code, QStringLiteral("BA01_0101")},
+                                 {Column::Surname, QStringLiteral("先代")}},
+                                {{Column::Code, QStringLiteral("BA01_010101")},
+                                 {Column::Surname, QStringLiteral("佐藤")},
+                                 {Column::GivenName, QStringLiteral("花子")},
+                                 {Column::Birth, QStringLiteral("1908/3")},
+                                 {Column::Death, QStringLiteral("1970年頃")},
+                                 {spouseCodeColumn(1), QStringLiteral("A01")}},
+                                {{Column::Code, QStringLiteral("CA01_01")},
+                                 {Column::Surname, QStringLiteral("先々代")},
+                                 {Column::Remarks, QStringLiteral("施設に入居")}},
+                                {{Column::Code, QStringLiteral("CA01_0101")},
+                                 {Column::Surname, QStringLiteral("先代")},
+                                 {Column::GivenName, QStringLiteral("和子")}},
+                                {{Column::Code, QStringLiteral("CA01_010101")},
+                                 {Column::Surname, QStringLiteral("佐藤")},
+                                 {Column::GivenName, QStringLiteral("幸子")},
+                                 {spouseCodeColumn(1), QStringLiteral("A01")}},
+                            });
+    const QString ged = folder() + QStringLiteral("/out.ged");
+    const gedcom_export::Summary summary =
+        gedcom_export::exportFamilyFile(family, ged, fixedOptions(true));
+    const QMap<QString, QStringList> records = recordsOf(contents(ged));
+    expectLinkedBothWays(records);
+
+    // 先々代 of 花子's family: its remark and death, and the family it heads.
+    const auto head = std::find_if(records.cbegin(), records.cend(), [](const QStringList& lines) {
+        return lines.contains(QStringLiteral("1 REFN BA01_01"));
+    });
+    ASSERT_NE(head, records.cend());
+    EXPECT_TRUE(head->contains(QStringLiteral("1 NOTE 過去帳に記載あり")));
+    EXPECT_TRUE(head->contains(QStringLiteral("2 NOTE 明治30年")));
+    EXPECT_TRUE(head->filter(QStringLiteral("1 FAMS ")).size() == 1)
+        << head->join(u'\n').toStdString();
+    EXPECT_FALSE(contents(ged).contains("REFN CA01_01\n"));
+    EXPECT_EQ(summary.persons, 7);
+    ASSERT_EQ(summary.notExported.size(), 1);
+    EXPECT_TRUE(summary.notExported.front().contains(QStringLiteral("1 行 (CA01_01)")))
+        << summary.notExported.front().toStdString();
+
+    // 健 and 幸子 live, and so may 和子, mother of one with no date; the unnamed 先々代 of
+    // 幸子's family is no person.
+    EXPECT_EQ(summary.protectedPersons, 3);
+    EXPECT_EQ(summary.protectedNames,
+              QStringList({QStringLiteral("佐藤 健 (A0101)"), QStringLiteral("和子 (CA01_0101)"),
+                           QStringLiteral("佐藤 幸子 (CA01_010101)")}));
+    const QString text = gedcom_export::summaryText(summary);
+    EXPECT_TRUE(text.contains(QStringLiteral("存命者として保護した 3 人")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("保護した人: 佐藤 健 (A0101)、和子 (CA01_0101)、佐藤 幸子 (CA01_010101)")))
+        << text.toStdString();
+}
+
 // A generated family of realistic shape: every pointer names a record, and every FAMS and
 // FAMC is answered by the family's HUSB, WIFE or CHIL, and the other way round.
 TEST_F(GedcomExportTest, GeneratedFamilyLinksEveryPersonAndFamilyBothWays) {
@@ -274,7 +351,7 @@ TEST_F(GedcomExportTest, ProtectedPersonsMayKeepTheirSurnameAndBirthYearOnly) {
     EXPECT_FALSE(bytes.contains("1950"));
     EXPECT_TRUE(bytes.contains("1 MARR Y"));
     for (const char* hidden :
-         {"健太", "美咲", "幸子", "大阪府大阪市北区梅田2", "3 NOTE S26.3.12", "1935/1/2"}) {
+         {"健太", "美咲", "幸子", "大阪府大阪市北区梅田2", "NOTE S26.3.12", "1935/1/2"}) {
         EXPECT_FALSE(bytes.contains(hidden)) << hidden;
     }
     EXPECT_TRUE(bytes.contains("1 NAME /佐藤/ 一郎")) << "the dead keep their names";

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -184,6 +185,215 @@ TEST_F(GedcomImportTest, PlacesAnotherProgramsFamilyInTheLineageModel) {
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()), report.text);
     EXPECT_EQ(report.reportFile, written.fileName());
+}
+
+// A photo is read only from the GEDCOM file's folder and its subfolders, and only when it
+// reads as a picture; whatever else a file names is listed in the report, never copied.
+TEST_F(GedcomImportTest, ReadsPhotosOnlyFromInsideTheFilesFolderAndOnlyPictures) {
+    QTemporaryDir outsideDir;
+    const QString outside = outsideDir.path();
+    writeFile(outside, QStringLiteral("secret.jpg"), photoBytes());
+    writeFile(outside, QStringLiteral("key.txt"), "-----BEGIN PRIVATE KEY-----\n");
+    writeFile(source(), QStringLiteral("photos/ok.jpg"), photoBytes());
+    writeFile(source(), QStringLiteral("notes.jpg"), "not a picture, though named one\n");
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/secret.jpg"),
+                            source() + QStringLiteral("link.jpg")));
+    ASSERT_TRUE(QFile::link(outside, source() + QStringLiteral("linked")));
+
+    struct Case {
+        QString reference;
+        QString photoFile; // the row's photo name afterwards
+        QString reported;  // the reason in the report; empty for a photo taken
+    };
+    const QString outsideReason = QStringLiteral("GEDCOM ファイルのフォルダーの外");
+    const QString notPicture = QStringLiteral("画像として読めない");
+    const std::vector<Case> cases = {
+        {QStringLiteral("photos/ok.jpg"), QStringLiteral("ok.jpg"), {}},
+        {outside + QStringLiteral("/secret.jpg"), {}, outsideReason},
+        {QStringLiteral("../") + QFileInfo(outside).fileName() + QStringLiteral("/key.txt"),
+         {},
+         outsideReason},
+        {QStringLiteral("/proc/self/environ"), {}, outsideReason},
+        {QStringLiteral("file://") + outside + QStringLiteral("/secret.jpg"), {}, outsideReason},
+        {QStringLiteral("link.jpg"), {}, outsideReason},
+        {QStringLiteral("linked/secret.jpg"), {}, outsideReason},
+        {QStringLiteral("notes.jpg"), {}, notPicture},
+        {QStringLiteral("photos"), {}, notPicture},
+        {QStringLiteral("missing.jpg"), QStringLiteral("missing.jpg"),
+         QStringLiteral("見つからなかった写真")},
+    };
+    QByteArray file = "0 HEAD\n0 @P@ INDI\n1 NAME /山田/ 父\n";
+    QByteArray family = "0 @F@ FAM\n1 HUSB @P@\n";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QByteArray xref = "C" + QByteArray::number(static_cast<int>(i) + 1);
+        file += "0 @" + xref + "@ INDI\n1 NAME /山田/ 子" + xref + "\n1 OBJE\n2 FILE " +
+                cases[i].reference.toUtf8() + "\n";
+        family += "1 CHIL @" + xref + "@\n";
+    }
+    const GedcomImport::Report report =
+        import(gedcom(file + family + "0 TRLR\n"), QStringLiteral("P"));
+    const auto rows = familyRows(familyPath());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.reference.toStdString());
+        const QString code = QStringLiteral("A01%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(value(rows.at(code), Column::PhotoFile), c.photoFile);
+        if (c.reported.isEmpty()) {
+            continue;
+        }
+        // The line naming the reference says why it was not taken.
+        const qsizetype at = report.text.indexOf(c.reference + QStringLiteral("（"));
+        ASSERT_GE(at, 0) << report.text.toStdString();
+        const qsizetype start = report.text.lastIndexOf(u'\n', at) + 1;
+        const QString line = report.text.mid(start, report.text.indexOf(u'\n', at) - start);
+        const bool found = c.photoFile.isEmpty() ? line.contains(c.reported)
+                                                 : report.text.lastIndexOf(c.reported, at) >= 0;
+        EXPECT_TRUE(found) << line.toStdString();
+    }
+    EXPECT_EQ(entries(data() + QStringLiteral("山田家写真")),
+              QStringList{QStringLiteral("ok.jpg")});
+    EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("8 人分は取り込みませんでした")))
+        << report.summary.join(u'\n').toStdString();
+}
+
+// What a file says that no column holds goes to the remarks marked 「［取込］」 or into the
+// report by its tag; a date's typed text is read back from a note under the event as well,
+// where our exports put it and other programs move it.
+TEST_F(GedcomImportTest, NothingAFileSaysIsDroppedSilently) {
+    struct Case {
+        const char* label;
+        QByteArray top;      // lines of 一郎 (A01), after his name
+        QByteArray child;    // lines of 太郎 (A0101), after his FAMC line
+        QByteArray marriage; // lines of the family
+        QString code;
+        Column column;
+        QString expected;      // the column's text; for the remarks, one of their lines
+        QString reported = {}; // the report names this, besides
+        QByteArray name = "1 NAME /山田/ 一郎\n";
+    };
+    const std::vector<Case> cases = {
+        {"residence as a place",
+         "1 RESI\n2 PLAC 東京都港区1-1\n",
+         {},
+         {},
+         QStringLiteral("A01"),
+         Column::Address,
+         QStringLiteral("東京都港区1-1")},
+        {"residence with address and place",
+         "1 RESI\n2 ADDR 港区1-1\n2 PLAC 東京\n2 NOTE 持ち家\n",
+         {},
+         {},
+         QStringLiteral("A01"),
+         Column::Remarks,
+         QStringLiteral("［取込］住所の場所: 東京\n［取込］住所のメモ: 持ち家")},
+        {"a note of the death",
+         "1 DEAT\n2 DATE 1990\n2 NOTE 自宅で老衰\n",
+         {},
+         {},
+         QStringLiteral("A01"),
+         Column::Remarks,
+         QStringLiteral("［取込］死亡のメモ: 自宅で老衰")},
+        {"the cause of death",
+         "1 DEAT\n2 CAUS 肺炎\n",
+         {},
+         {},
+         QStringLiteral("A01"),
+         Column::Remarks,
+         QStringLiteral("［取込］死亡の原因: 肺炎")},
+        {"an unknown line under the birth",
+         "1 BIRT\n2 DATE 1930\n2 _WITNESS 叔父\n",
+         {},
+         {},
+         QStringLiteral("A01"),
+         Column::Birth,
+         QStringLiteral("1930年"),
+         QStringLiteral("INDI.BIRT._WITNESS: 1 件")},
+        {"title, suffix, nickname and married name",
+         {},
+         {},
+         {},
+         QStringLiteral("A01"),
+         Column::Remarks,
+         QStringLiteral("［取込］敬称: Dr.\n［取込］名の後に付く語: Sr.\n［取込］通称: Gus\n"
+                        "［取込］婚姻後の姓: Smyth"),
+         {},
+         "1 NAME Gustaf /Smith/ Sr.\n2 NPFX Dr.\n2 GIVN Gustaf\n2 SURN Smith\n2 NSFX Sr.\n"
+         "2 NICK Gus\n2 _MARNM Smyth\n"},
+        {"a foster child",
+         {},
+         "2 PEDI foster\n",
+         {},
+         QStringLiteral("A0101"),
+         Column::Remarks,
+         QStringLiteral("［取込］親子関係: 里子（山田 一郎・山田 花子 の子として）")},
+        {"typed date under the event",
+         "1 BIRT\n2 DATE 12 MAR 1930\n2 NOTE 昭和5年3月12日\n",
+         {},
+         {},
+         QStringLiteral("A01"),
+         Column::Birth,
+         QStringLiteral("昭和5年3月12日")},
+        {"typed date in a note record",
+         "1 BIRT\n2 DATE 12 MAR 1930\n2 NOTE @N1@\n",
+         {},
+         {},
+         QStringLiteral("A01"),
+         Column::Birth,
+         QStringLiteral("昭和5年3月12日")},
+        {"typed date under the date, as older exports wrote it",
+         "1 BIRT\n2 DATE 12 MAR 1930\n3 NOTE S5.3.12\n",
+         {},
+         {},
+         QStringLiteral("A01"),
+         Column::Birth,
+         QStringLiteral("S5.3.12")},
+        {"a note that is no typed date",
+         "1 BIRT\n2 DATE 12 MAR 1930\n2 NOTE 病院で\n",
+         {},
+         {},
+         QStringLiteral("A01"),
+         Column::Remarks,
+         QStringLiteral("［取込］出生のメモ: 病院で")},
+        {"typed marriage date under the event",
+         {},
+         {},
+         "1 MARR\n2 DATE APR 1932\n2 NOTE 昭和7年4月\n2 NOTE 見合い\n",
+         QStringLiteral("BA01_010101"),
+         Column::MarriageDate,
+         QStringLiteral("昭和7年4月")},
+        {"a note of the marriage",
+         {},
+         {},
+         "1 MARR\n2 DATE APR 1932\n2 NOTE 見合い\n",
+         QStringLiteral("BA01_010101"),
+         Column::Remarks,
+         QStringLiteral("［取込］婚姻のメモ: 見合い")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir folder;
+        const QByteArray file = "0 HEAD\n0 @I1@ INDI\n" + c.name + c.top +
+                                "1 SEX M\n1 FAMS @F1@\n"
+                                "0 @I2@ INDI\n1 NAME /山田/ 花子\n1 SEX F\n1 FAMS @F1@\n"
+                                "0 @I3@ INDI\n1 NAME /山田/ 太郎\n1 FAMC @F1@\n" +
+                                c.child + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n" +
+                                c.marriage + "0 @N1@ NOTE 昭和5年3月12日\n0 TRLR\n";
+        const GedcomImport import =
+            GedcomImport::read(writeFile(folder.path(), QStringLiteral("in.ged"), file));
+        const GedcomImport::Report report = import.write(
+            folder.path(), QStringLiteral("山田家"), *import.personByXref(QStringLiteral("I1")));
+        const auto rows = familyRows(folder.filePath(QStringLiteral("山田家.mdb")));
+        const QString text = value(rows.at(c.code), c.column);
+        if (c.column == Column::Remarks) {
+            EXPECT_TRUE(text.contains(c.expected)) << text.toStdString();
+        } else {
+            EXPECT_EQ(text, c.expected);
+            EXPECT_FALSE(value(rows.at(c.code), Column::Remarks).contains(c.expected))
+                << "taken twice";
+        }
+        EXPECT_TRUE(report.text.contains(c.reported)) << report.text.toStdString();
+        EXPECT_TRUE(value(rows.at(QStringLiteral("A0101")), Column::Adopted).isEmpty());
+    }
 }
 
 TEST_F(GedcomImportTest, SuggestsThePersonWithTheMostDescendantsAndSaysSo) {

@@ -86,6 +86,60 @@ TEST(GedcomReader, ReadsEveryCharacterSetJapaneseFilesComeIn) {
     }
 }
 
+// Programs that count bytes split a long value anywhere, also inside a character: the
+// continuation's bytes complete the character the line before left open.
+TEST(GedcomReader, JoinsACharacterSplitAcrossContinuationLines) {
+    const QString note = QStringLiteral("佐藤家の墓は寺𠮷にある");
+    QStringEncoder toShiftJis("Shift_JIS");
+    const QString shiftJisNote = QStringLiteral("佐藤家の墓は寺にある");
+    const QByteArray shiftJis = toShiftJis.encode(shiftJisNote);
+    ASSERT_FALSE(toShiftJis.hasError());
+    struct Case {
+        const char* label;
+        QByteArray charLine;
+        QByteArray bytes; // the note's bytes
+        QString expected;
+        std::vector<qsizetype> cuts; // byte offsets where a CONC line starts
+    };
+    const QByteArray utf8 = note.toUtf8();
+    const std::vector<Case> cases = {
+        {"UTF-8, inside a three-byte character", "1 CHAR UTF-8\n", utf8, note, {1}},
+        {"UTF-8, inside a four-byte character, twice", "1 CHAR UTF-8\n", utf8, note, {22, 24}},
+        {"UTF-8, every byte on its own line", "1 CHAR UTF-8\n", utf8, note,
+         [&] {
+             std::vector<qsizetype> all;
+             for (qsizetype i = 1; i < utf8.size(); ++i) {
+                 all.push_back(i);
+             }
+             return all;
+         }()},
+        {"Shift_JIS, after a lead byte", "1 CHAR SHIFT_JIS\n", shiftJis, shiftJisNote, {3, 9}},
+        {"Shift_JIS called UTF-8", "1 CHAR UTF-8\n", shiftJis, shiftJisNote, {5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray file = "0 HEAD\n" + c.charLine + "0 @I1@ INDI\n1 NOTE ";
+        qsizetype from = 0;
+        for (const qsizetype cut : c.cuts) {
+            file += c.bytes.mid(from, cut - from) + "\n2 CONC ";
+            from = cut;
+        }
+        file += c.bytes.mid(from) + "\n1 NAME /Sato/ Taro\n0 TRLR\n";
+        const gedcom::Document document = gedcom::read(file);
+        EXPECT_EQ(firstPerson(document).childValue(u"NOTE"), c.expected);
+        EXPECT_EQ(firstPerson(document).childValue(u"NAME"), QStringLiteral("/Sato/ Taro"));
+    }
+    // A broken character that no continuation completes is still refused, by its line.
+    try {
+        // (nor as Shift_JIS, which the reader tries next).
+        gedcom::read("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NOTE \xE4\n2 CONC \x7Fx\n0 TRLR\n");
+        ADD_FAILURE() << "read";
+    } catch (const gedcom::ReadError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("4 行目")))
+            << error.message().toStdString();
+    }
+}
+
 TEST(GedcomReader, RefusesWhatItCannotReadNamingTheLine) {
     struct Case {
         const char* label;

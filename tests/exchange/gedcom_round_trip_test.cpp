@@ -2,6 +2,7 @@
 #include "exchange/gedcom_import.h"
 #include "exchange/gedcom_import_support.h"
 #include "family_generator.h"
+#include "family_rows.h"
 #include "store/family_file.h"
 #include "store/lineage_codes.h"
 
@@ -267,6 +268,89 @@ TEST_F(GedcomRoundTrip, AFamilyWithEverythingAnExportMustKeepComesBack) {
               QStringLiteral("先代"));
     EXPECT_EQ(value(familyRows(back).at(QStringLiteral("A0101")), Column::PhotoFile),
               QStringLiteral("ichiro.jpg"));
+}
+
+// A family whose spouses' forebears say something: an unnamed head with a remark and a
+// death that links nobody, a head with a given name beside the placeholder's word; and a
+// dead man marked 非公開, whose address a protected export must not show, and a wife marked
+// 公開.
+std::vector<FamilyRow> placeholderFamily() {
+    return {
+        {{Column::Code, QStringLiteral("A01")},
+         {Column::Surname, QStringLiteral("佐藤")},
+         {Column::GivenName, QStringLiteral("一郎")},
+         {Column::Birth, QStringLiteral("昭和5年3月12日")},
+         {Column::Death, QStringLiteral("平成元年1月8日")},
+         {Column::Address, QStringLiteral("東京都千代田区一番町1")},
+         {Column::Phone, QStringLiteral("03-1234-5678")},
+         {Column::Disclosure, QStringLiteral("非公開")},
+         {spouseCodeColumn(1), QStringLiteral("BA01_010101")},
+         {spouseCodeColumn(2), QStringLiteral("CA01_010101")}},
+        // An unnamed head that links nobody but says something.
+        {{Column::Code, QStringLiteral("BA01_01")},
+         {Column::Surname, QStringLiteral("先々代")},
+         {Column::Death, QStringLiteral("明治30年")},
+         {Column::Remarks, QStringLiteral("過去帳に記載あり")}},
+        {{Column::Code, QStringLiteral("BA01_0101")}, {Column::Surname, QStringLiteral("先代")}},
+        {{Column::Code, QStringLiteral("BA01_010101")},
+         {Column::Surname, QStringLiteral("佐藤")},
+         {Column::GivenName, QStringLiteral("花子")},
+         {Column::FormerName, QStringLiteral("田中")},
+         {Column::Birth, QStringLiteral("1908/3")},
+         {Column::MarriageDate, QStringLiteral("昭和7年4月")},
+         {Column::DivorceDate, QStringLiteral("S20")},
+         {Column::Disclosure, QStringLiteral("公開")},
+         {spouseCodeColumn(1), QStringLiteral("A01")}},
+        {{Column::Code, QStringLiteral("CA01_01")}, {Column::Surname, QStringLiteral("先々代")}},
+        // A head with a given name beside the placeholder's word.
+        {{Column::Code, QStringLiteral("CA01_0101")},
+         {Column::Surname, QStringLiteral("先代")},
+         {Column::GivenName, QStringLiteral("和子")}},
+        {{Column::Code, QStringLiteral("CA01_010101")},
+         {Column::Surname, QStringLiteral("佐藤")},
+         {Column::GivenName, QStringLiteral("幸子")},
+         {Column::Birth, QStringLiteral("大正14年～昭和2年")},
+         {Column::Address, QStringLiteral("大阪府大阪市北区梅田2")},
+         {Column::Remarks, QStringLiteral("茶道の師範")},
+         {spouseCodeColumn(1), QStringLiteral("A01")}},
+    };
+}
+
+// The rows that stand for a spouse's forebears keep what they say, a placeholder's given name
+// keeps its word, and a person marked 非公開 stays so: exported again with protection, his
+// address is not in the file.
+TEST_F(GedcomRoundTrip, PlaceholdersAndThePrivacyChoiceComeBack) {
+    const QString path = dataPath(QStringLiteral("佐藤家.mdb"));
+    writeFamilyRows(path, placeholderFamily());
+    const QString back = exportAndImport(path);
+    EXPECT_EQ(differences(path, back), QStringList());
+
+    const QString again = dir_.filePath(QStringLiteral("again.ged"));
+    gedcom_export::Options options;
+    options.privacy.protectLiving = true;
+    gedcom_export::exportFamilyFile(back, again, options);
+    QFile file(again);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains("東京都千代田区一番町1"));
+    EXPECT_TRUE(bytes.contains("1 NAME /佐藤/ 一郎")) << "protected, not left out";
+}
+
+// Gramps 5.1 writes our export back in its own shapes: the typed dates as note records of
+// the events, the address as the residence's place, RESN without its word, REFN without its
+// TYPE, unnamed persons as "//". The file is what it wrote of placeholderFamily()'s export.
+TEST_F(GedcomRoundTrip, WhatGrampsWritesBackOfOurExportComesBack) {
+    const QString path = dataPath(QStringLiteral("佐藤家.mdb"));
+    writeFamilyRows(path, placeholderFamily());
+    const QString target = dir_.filePath(QStringLiteral("back"));
+    QDir().mkpath(target);
+    const GedcomImport import = GedcomImport::read(
+        QStringLiteral(KEIFUNA_EXCHANGE_GOLDEN "/gramps_placeholder_family.ged"));
+    const GedcomImport::Report report =
+        import.write(target, QStringLiteral("戻り"), import.suggestedTop().value_or(-1));
+    EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("そのまま使いました")))
+        << report.text.toStdString();
+    EXPECT_EQ(differences(path, target + QStringLiteral("/戻り.mdb")), QStringList());
 }
 
 } // namespace
