@@ -1,6 +1,7 @@
 #include "exchange/gedcom_person_rows.h"
 
 #include "exchange/gedcom_date_text.h"
+#include "exchange/gedcom_placement.h"
 #include "tree/person_identifiers.h"
 
 #include <QHash>
@@ -302,12 +303,13 @@ PersonRow PersonRows::build(int person) {
                 imported.append(kImportedMark + QStringLiteral("写真: ") + file);
             }
         } else if (tag == QStringLiteral("REFN")) {
-            if (line.childValue(u"TYPE").trimmed() != QStringLiteral("KEIFUNA_CODE")) {
+            if (line.childValue(u"TYPE").trimmed() != kCodeType) {
                 imported.append(kImportedMark + QStringLiteral("参照番号: ") +
                                 joined({line.value, line.childValue(u"TYPE")}));
             }
-        } else if (tag == QStringLiteral("_UID") || tag == QStringLiteral("UID") ||
-                   tag == QStringLiteral("FAMC") || tag == QStringLiteral("FAMS")) {
+        } else if (tag == kLongCodeTag || tag == QStringLiteral("_UID") ||
+                   tag == QStringLiteral("UID") || tag == QStringLiteral("FAMC") ||
+                   tag == QStringLiteral("FAMS")) {
             // The identifier is read below; the families (with adoption) from both sides.
         } else if (tag == QStringLiteral("SOUR")) {
             ++tally_.sourceCitations;
