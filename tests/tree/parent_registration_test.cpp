@@ -391,13 +391,15 @@ TEST(Registration, NoCodeLongerThanTheLimitIsWritten) {
                                       {});
         ADD_FAILURE() << "a code past the limit was registered";
     } catch (const StoreError& error) {
-        EXPECT_TRUE(error.message().contains(q("255 文字を超えて"))) << error.message();
+        EXPECT_TRUE(error.message().contains(q("255 文字を超えて")))
+            << error.message().toStdString();
     }
     try {
         registration::registerSpouse(records, deepest, 1, personRow({}, q("佐藤"), q("妻")));
         ADD_FAILURE() << "a spouse code past the limit was registered";
     } catch (const StoreError& error) {
-        EXPECT_TRUE(error.message().contains(q("255 文字を超えて"))) << error.message();
+        EXPECT_TRUE(error.message().contains(q("255 文字を超えて")))
+            << error.message().toStdString();
     }
     // A spouse of a person whose own code leaves room is registered.
     EXPECT_EQ(
