@@ -8,6 +8,7 @@
 #include "app/import_command.h"
 #include "app/relationship_command.h"
 #include "store/data_folder_memory.h"
+#include "store/input_limits.h"
 #include "tree/app_state.h"
 #include "ui/menu/menu_window.h"
 #include "ui/shared/desktop.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(appIcon());
     QApplication::setFont(gothicFont(10));
     // A huge or hostile picture is refused instead of exhausting memory.
-    QImageReader::setAllocationLimit(256);
+    QImageReader::setAllocationLimit(input_limits::kPictureAllocationMb);
 
     QTranslator qtTranslation;
     if (qtTranslation.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),

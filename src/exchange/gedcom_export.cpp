@@ -3,6 +3,7 @@
 #include "exchange/gedcom_dates.h"
 #include "exchange/gedcom_families.h"
 #include "exchange/gedcom_line_writer.h"
+#include "exchange/gedcom_placement.h"
 #include "family/family_graph.h"
 #include "family/kinship.h"
 #include "family/living_persons.h"
@@ -32,8 +33,9 @@
 //               NAME "/姓/ 名" with TYPE married and a second NAME of TYPE maiden when 旧姓
 //               is filled, GIVN, SURN, FONE (kana readings); SEX; BIRT and DEAT with their
 //               DATE and the typed text as NOTE of the event; RESI with ADDR and PHON; FACT
-//               公開 of TYPE KEIFUNA_DISCLOSURE when marked 公開; FAMC
-//               (PEDI adopted) and FAMS; REFN (the lineage code, TYPE KEIFUNA_CODE); _UID;
+//               公開 of TYPE KEIFUNA_DISCLOSURE when marked 公開; FAMC (PEDI adopted) and
+//               FAMS; REFN (the lineage code, TYPE KEIFUNA_CODE; _KEIFUNA_CODE for a code
+//               past REFN's 20 characters); _UID;
 //               NOTE (備考); OBJE (the photo)
 //   FAM         HUSB, WIFE, CHIL in child-number order, MARR (with its DATE, else "Y"), DIV
 //   OBJE        FILE, the path relative to the .ged file, with FORM by the picture's content
@@ -339,9 +341,11 @@ private:
         for (int family : layout_.spouseIn.value(person)) {
             writer_.pointer(1, u"FAMS", familyXref(family));
         }
-        if (!row.text(Column::Code).isEmpty()) {
-            writer_.line(1, u"REFN", row.text(Column::Code));
-            writer_.line(2, u"TYPE", u"KEIFUNA_CODE");
+        if (const QStringView code = row.text(Column::Code); code.size() > gedcom::kRefnSize) {
+            writer_.line(1, gedcom::kLongCodeTag, code);
+        } else if (!code.isEmpty()) {
+            writer_.line(1, u"REFN", code);
+            writer_.line(2, u"TYPE", gedcom::kCodeType);
         }
         if (!row.text(Column::PersonUid).isEmpty()) {
             writer_.line(1, u"_UID", row.text(Column::PersonUid));

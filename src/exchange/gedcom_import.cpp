@@ -8,6 +8,7 @@
 #include "store/data_folder.h"
 #include "store/family_file.h"
 #include "store/family_file_set.h"
+#include "store/input_limits.h"
 #include "store/lineage_codes.h"
 #include "store/store_error.h"
 #include "tree/name_placeholders.h"
@@ -174,7 +175,17 @@ GedcomImport GedcomImport::read(const QString& gedcomPath, const ProgressStep& p
         throw gedcom::ReadError(QStringLiteral("GEDCOM ファイル [ %1 ] を開けませんでした。")
                                     .arg(QFileInfo(gedcomPath).fileName()));
     }
-    const QByteArray bytes = file.readAll();
+    // One byte past the limit is enough for the reader to refuse the file; whatever the file
+    // is (a device, a pipe), no more is read.
+    QByteArray bytes;
+    while (bytes.size() <= input_limits::kMaxGedcomBytes) {
+        const QByteArray chunk = file.read(
+            std::min<qint64>(qint64(1) << 20, input_limits::kMaxGedcomBytes + 1 - bytes.size()));
+        if (chunk.isEmpty()) {
+            break;
+        }
+        bytes += chunk;
+    }
     if (progress) {
         progress(300, 1000);
     }

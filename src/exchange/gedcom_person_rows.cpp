@@ -482,8 +482,8 @@ PersonRow PersonRows::build(int person) {
             if (const QString pedigree = pedigreeLine(line); !pedigree.isEmpty()) {
                 imported.append(pedigree);
             }
-        } else if (tag == QStringLiteral("_UID") || tag == QStringLiteral("UID") ||
-                   tag == QStringLiteral("FAMS")) {
+        } else if (tag == kLongCodeTag || tag == QStringLiteral("_UID") ||
+                   tag == QStringLiteral("UID") || tag == QStringLiteral("FAMS")) {
             // The identifier is read below; the families (with adoption) from both sides.
         } else if (tag == QStringLiteral("SOUR")) {
             ++tally_.sourceCitations;

@@ -9,7 +9,6 @@ namespace gedcom {
 
 namespace {
 
-const QString kCodeType = QStringLiteral("KEIFUNA_CODE");
 const QString kTopCode = QStringLiteral("A01");
 
 // The slot in which `principal` holds `spouse` by the code grammar; none when the codes are
@@ -88,8 +87,12 @@ public:
                                  .arg(people_.label(person)));
                     continue;
                 }
-                codes_[static_cast<size_t>(partner)] =
-                    *lineage::spouseCode(code(person), slot, false);
+                const auto spouseCode = lineage::spouseCode(code(person), slot, false);
+                if (!spouseCode) {
+                    leaveOut(partner, tooDeep(person, QStringLiteral("配偶者")));
+                    continue;
+                }
+                codes_[static_cast<size_t>(partner)] = *spouseCode;
                 spouses.push_back(partner);
             }
         }
@@ -138,9 +141,23 @@ private:
                 leaveOutDescendants(child);
                 continue;
             }
-            codes_[static_cast<size_t>(child)] = *lineage::childCode(code(parent), number);
+            const auto childCode = lineage::childCode(code(parent), number);
+            if (!childCode) {
+                leaveOut(child, tooDeep(parent, QStringLiteral("子")));
+                leaveOutDescendants(child);
+                continue;
+            }
+            codes_[static_cast<size_t>(child)] = *childCode;
             queue.push_back(child);
         }
+    }
+
+    // A line deeper than codes reach: the family keeps what fits, the rest is listed.
+    QString tooDeep(int relative, const QString& relation) const {
+        return QStringLiteral("%1 の%2ですが、整理番号が %3 文字を超えてしまうため取り込めません"
+                              "（家系が深すぎます）")
+            .arg(people_.label(relative), relation)
+            .arg(lineage::kMaxCodeLength);
     }
 
     void leaveOutDescendants(int person) {
@@ -238,7 +255,12 @@ private:
                              .arg(people_.label(member)));
                 continue;
             }
-            codes_[static_cast<size_t>(partner)] = *lineage::spouseCode(code(member), slot, true);
+            const auto spouseCode = lineage::spouseCode(code(member), slot, true);
+            if (!spouseCode) {
+                leaveOut(partner, tooDeep(member, QStringLiteral("配偶者")));
+                continue;
+            }
+            codes_[static_cast<size_t>(partner)] = *spouseCode;
         }
     }
 
@@ -284,6 +306,9 @@ void linkCouples(const People& people, Placement& placement) {
 } // namespace
 
 bool isFileCode(const Node& line) {
+    if (line.tag == kLongCodeTag) {
+        return true;
+    }
     if (line.tag != QStringLiteral("REFN")) {
         return false;
     }
@@ -302,6 +327,10 @@ FileCodes fileCodes(const People& people) {
         QString code = fileCodeOf(*people.persons()[static_cast<size_t>(p)].node);
         if (code.isEmpty()) {
             withoutCode = withoutCode < 0 ? p : withoutCode;
+        } else if (!lineage::fitsLength(code)) {
+            result.problem = QStringLiteral("整理番号 %1… が %2 文字を超えています")
+                                 .arg(code.left(24))
+                                 .arg(lineage::kMaxCodeLength);
         } else if (!lineage::isWellFormed(code)) {
             result.problem = QStringLiteral("整理番号 %1 が正しい形ではありません").arg(code);
         } else if (used.contains(code)) {

@@ -32,7 +32,14 @@ struct Placement {
     QStringList leftOut; // one line per person or marriage that found no place
 };
 
-// The lineage codes our own exports write ("1 REFN …" with "2 TYPE KEIFUNA_CODE") when every
+// How our exports write a person's lineage code: "1 REFN <code>" with "2 TYPE KEIFUNA_CODE"
+// while it fits the 20 characters GEDCOM 5.5.1 gives REFN, else "1 _KEIFUNA_CODE <code>", a
+// tag of our own that other programs keep or skip; never a REFN they would have to cut.
+inline const QString kCodeType = QStringLiteral("KEIFUNA_CODE");
+inline constexpr int kRefnSize = 20;
+inline const QString kLongCodeTag = QStringLiteral("_KEIFUNA_CODE");
+
+// The lineage codes our own exports write (REFN or _KEIFUNA_CODE, as above) when every
 // person has one, each well formed and used once, and the families agree with them; the
 // reason they cannot be used otherwise. No codes at all gives neither.
 struct FileCodes {
@@ -43,7 +50,8 @@ struct FileCodes {
 FileCodes fileCodes(const People& people);
 
 // Whether a line of a person is the lineage code our exports write: REFN with TYPE
-// KEIFUNA_CODE, or a REFN without a TYPE that is a code, as Gramps writes ours back.
+// KEIFUNA_CODE, or a REFN without a TYPE that is a code, as Gramps writes ours back, or the
+// tag that carries a code too long for REFN.
 bool isFileCode(const Node& line);
 
 // Places everyone, the main lineage under `top`. The file's own codes (`given`, from

@@ -1,6 +1,7 @@
 #include "exchange/gedcom_reader.h"
 
 #include "exchange/gedcom_text_decoding.h"
+#include "store/input_limits.h"
 
 #include <algorithm>
 #include <optional>
@@ -9,7 +10,6 @@ namespace gedcom {
 
 namespace {
 
-constexpr int kMaxLineBytes = 255;
 // Notices of one kind listed line by line before the rest are only counted.
 constexpr int kListedNotices = 10;
 
@@ -143,7 +143,17 @@ QString Node::pointer() const {
 }
 
 Document read(const QByteArray& bytes) {
+    if (bytes.size() > input_limits::kMaxGedcomBytes) {
+        throw ReadError(QStringLiteral("GEDCOM ファイルが大きすぎるため、読み込めません"
+                                       "（%1 MB まで）。")
+                            .arg(input_limits::kMaxGedcomBytes / (1024 * 1024)));
+    }
     DecodedLines decoded = decodeLines(bytes);
+    if (static_cast<qint64>(decoded.lines.size()) > input_limits::kMaxGedcomLines) {
+        throw ReadError(QStringLiteral("GEDCOM ファイルの行が多すぎるため、読み込めません"
+                                       "（%1 行まで）。")
+                            .arg(input_limits::kMaxGedcomLines));
+    }
     Document document;
     document.encoding = decoded.encoding;
     document.notices = decoded.notices;
@@ -165,7 +175,7 @@ Document read(const QByteArray& bytes) {
         if (text.trimmed().isEmpty()) {
             continue;
         }
-        if (decoded.byteLengths[i] > kMaxLineBytes && ++longLines == 1) {
+        if (decoded.byteLengths[i] > input_limits::kGedcomLineBytes && ++longLines == 1) {
             firstLongLine = lineNumber;
         }
         std::optional<ParsedLine> parsed = parseLine(text);
@@ -219,8 +229,9 @@ Document read(const QByteArray& bytes) {
     unreadable.finish();
     levelJumps.finish();
     if (longLines > 0) {
-        document.notices.append(QStringLiteral("255 バイトを超える行が %1 行ありました（最初は %2 "
+        document.notices.append(QStringLiteral("%1 バイトを超える行が %2 行ありました（最初は %3 "
                                                "行目）。そのまま読みました。")
+                                    .arg(input_limits::kGedcomLineBytes)
                                     .arg(longLines)
                                     .arg(firstLongLine));
     }

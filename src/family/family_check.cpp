@@ -1,5 +1,6 @@
 #include "family/family_check.h"
 
+#include "family/death_text.h"
 #include "family/kinship.h"
 #include "family/partial_date.h"
 #include "family/relationship.h"
@@ -94,6 +95,14 @@ public:
             for (const Problem* problem : problemsOf_.value(person)) {
                 structural(person, code, *problem);
             }
+            if (code.size() > lineage::kMaxCodeLength) {
+                add(FindingKind::CodeTooLong, person, code,
+                    QStringLiteral(
+                        "整理番号が %1 文字あり、整理番号の上限（%2 文字）を超えています。"
+                        "このままでは、その下に人を登録できません。")
+                        .arg(code.size())
+                        .arg(lineage::kMaxCodeLength));
+            }
             dates(person, code);
             marriages(person, code);
         }
@@ -102,8 +111,9 @@ public:
 
 private:
     void add(FindingKind kind, PersonId person, const QString& code, const QString& description) {
-        const bool warning =
-            kind == FindingKind::UnreadableDate || kind == FindingKind::BornLongAfterParent;
+        const bool warning = kind == FindingKind::UnreadableDate ||
+                             kind == FindingKind::UnclearDeath ||
+                             kind == FindingKind::BornLongAfterParent;
         findings_.push_back(
             {kind, warning ? Severity::Warning : Severity::Problem, person, code, description});
     }
@@ -226,11 +236,33 @@ private:
         return date;
     }
 
+    // A death text that says the person lives, or nothing, is no date to read; one that says
+    // neither is told, for no output takes that person for dead (family/death_text.h).
+    std::optional<Span> deathDate(PersonId person, const QString& code) {
+        const QStringView text = graph_.row(person).text(Column::Death);
+        switch (family::readDeathText(text)) {
+        case family::DeathText::Empty:
+        case family::DeathText::Living:
+            return std::nullopt;
+        case family::DeathText::Unclear:
+            if (family::parsePartialDate(text).flaw != family::DateFlaw::NotDateText) {
+                break; // a date typed wrong: told as such
+            }
+            add(FindingKind::UnclearDeath, person, code,
+                kDeathLabel + QStringLiteral("「") + oneLine(text) +
+                    QStringLiteral("」は日付でも、亡くなったことや存命を示す言葉でもないため、"
+                                   "亡くなった人とはみなしません。"));
+            return std::nullopt;
+        case family::DeathText::Died:
+            break;
+        }
+        return spanOf(readDate(person, code, kDeathLabel, Column::Death));
+    }
+
     void dates(PersonId person, const QString& code) {
         const std::optional<Span> birth =
             spanOf(readDate(person, code, kBirthLabel, Column::Birth));
-        const std::optional<Span> death =
-            spanOf(readDate(person, code, kDeathLabel, Column::Death));
+        const std::optional<Span> death = deathDate(person, code);
         if (birth) {
             births_.insert(person, *birth);
         }

@@ -19,7 +19,9 @@ enum class FindingKind {
     MissingPlaceholder, // a spouse's family without its "先々代" or "先代" row
     ReorderMarker,      // a code still marked by an interrupted reorder
     MalformedCode,      // a code outside the grammar, or none
+    CodeTooLong,        // longer than lineage::kMaxCodeLength
     UnreadableDate,     // a birth or death text that is no date ("不明", "3/12", "70/3/12")
+    UnclearDeath,       // a death text that is neither a date nor words for died or living
     ImpossibleDate,     // a day no calendar has ("2月30日", "昭和64年2月1日")
     DeathBeforeBirth,
     BornBeforeParent,

@@ -1,5 +1,6 @@
 #include "family/kinship.h"
 
+#include "family/death_text.h"
 #include "family/partial_date.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ void Kinship::readFacts(const std::vector<PersonId>& persons, const family::Fact
     for (PersonId person : persons) {
         const family::PersonFacts read = facts(person);
         const quint8 flags = (read.adopted ? kAdopted : 0) |
-                             (read.death.trimmed().isEmpty() ? 0 : kDied) |
+                             (family::saysDied(read.death) ? kDied : 0) |
                              (read.divorceDate.trimmed().isEmpty() ? 0 : kDivorced);
         facts_.push_back({static_cast<quint8>(read.sex), static_cast<quint8>(read.disclosure),
                           static_cast<quint8>(read.otherParentSlot), flags});

@@ -31,7 +31,7 @@ public:
         bool adopted = false;
         int otherParentSlot = 0;
         family::Disclosure disclosure = family::Disclosure::Automatic;
-        bool died = false;     // a death date is given
+        bool died = false;     // the death column says so (family/death_text.h)
         bool divorced = false; // a divorce date is given (on a spouse's row: of her marriage)
         QStringView birth;     // as typed; valid while the kinship is
     };

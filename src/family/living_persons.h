@@ -9,7 +9,8 @@
 
 // Which persons are presumed living, and what a printout or export may show of them.
 //
-// A person with anything in the death date ("不明" and "故" included) has died. Otherwise
+// A person whose death column says so (a date, or words such as "故": family/death_text.h) has
+// died; "健在", "-" or "不明" there say nothing of the kind. Otherwise
 // the person is presumed dead when the latest day the birth may be lies more than
 // `yearsOfLife` years back, or a relative's birth lies further back than a living person's
 // relative's could: a child's `yearsOfLife` − 13 years (a grandchild's − 26, and so on), a
@@ -18,7 +19,7 @@
 namespace family {
 
 enum class LifeStatus {
-    Died,          // a death date is written
+    Died,          // the death column says so
     PresumedDead,  // by the person's or a relative's birth
     PresumedAlive, // nothing tells otherwise
 };

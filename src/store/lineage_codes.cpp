@@ -16,8 +16,12 @@ QString familyPrefix(const QString& code) {
     return underscore < 0 ? code : code.left(underscore);
 }
 
+bool fitsLength(QStringView code) {
+    return code.size() <= kMaxCodeLength;
+}
+
 std::optional<QString> childCode(const QString& parent, int n) {
-    if (n < 1 || n > kMaxChildren) {
+    if (n < 1 || n > kMaxChildren || parent.size() + 2 > kMaxCodeLength) {
         return std::nullopt;
     }
     return parent + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -27,10 +31,13 @@ std::optional<QString> spouseCode(const QString& principal, int slot, bool princ
     if (slot < 1 || slot > kSpouseSlots) {
         return std::nullopt;
     }
-    if (principalInSubLineage) {
-        return QLatin1Char(spouseLetters[slot + 10]) + principal;
+    const QString code = principalInSubLineage ? QLatin1Char(spouseLetters[slot + 10]) + principal
+                                               : QLatin1Char(spouseLetters[slot + 1]) + principal +
+                                                     QStringLiteral("_010101");
+    if (!fitsLength(code)) {
+        return std::nullopt;
     }
-    return QLatin1Char(spouseLetters[slot + 1]) + principal + QStringLiteral("_010101");
+    return code;
 }
 
 namespace {

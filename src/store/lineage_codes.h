@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/input_limits.h"
+
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <optional>
 
@@ -10,6 +13,10 @@ namespace lineage {
 
 inline constexpr int kMaxChildren = 99;
 inline constexpr int kSpouseSlots = 9;
+// The longest code (store/input_limits.h says why). No code longer is ever made: childCode and
+// spouseCode refuse to, so every command and import that lengthens codes stops at it, and the
+// family check lists longer ones that came from elsewhere.
+inline constexpr int kMaxCodeLength = input_limits::kMaxCodeLength;
 
 // Left in front of a code by a reorder of an older program version that was cut short.
 inline const QString kReorderMarker = QStringLiteral("chek");
@@ -31,10 +38,15 @@ std::optional<QString> parentCode(const QString& code);
 // The part before the first "_"; the whole code when there is none.
 QString familyPrefix(const QString& code);
 
-// Parent code followed by n in two digits; none when n is outside 1..99.
+// Whether the code is no longer than kMaxCodeLength.
+bool fitsLength(QStringView code);
+
+// Parent code followed by n in two digits; none when n is outside 1..99 or the code would be
+// longer than kMaxCodeLength.
 std::optional<QString> childCode(const QString& parent, int n);
 
-// Spouse n (1..9) of a principal; none when n is outside 1..9.
+// Spouse n (1..9) of a principal; none when n is outside 1..9 or the code would be longer than
+// kMaxCodeLength.
 std::optional<QString> spouseCode(const QString& principal, int slot, bool principalInSubLineage);
 
 // Main-lineage person: starts with "A" and holds no "_".

@@ -15,6 +15,15 @@ QString malformed(const QString& code) {
     return QStringLiteral("整理番号 [ %1 ] が正しい形ではないため、削除できません。").arg(code);
 }
 
+// A younger sibling moves up one number by the code grammar, which makes no code longer than
+// lineage::kMaxCodeLength; a family from elsewhere may hold longer ones.
+QString tooLong(const QString& code) {
+    return QStringLiteral("整理番号 [ %1… ] が %2 文字を超えているため、削除できません。\r\n"
+                          "家系チェックで確かめて、その上の人から削除してください。")
+        .arg(code.left(24))
+        .arg(lineage::kMaxCodeLength);
+}
+
 bool isNodeCode(const QString& code) {
     return lineage::isWellFormed(code) &&
            (lineage::isMainLineage(code) || lineage::familyPrefix(code) != code) &&
@@ -63,7 +72,11 @@ CodeChanges deleteSubtree(Records& records, const QString& code, const ProgressS
     QHash<QString, QString> moves;
     for (const auto& [number, sibling] : code_rewriting::childrenInFile(records, parent)) {
         if (number > own) {
-            moves.insert(sibling, *lineage::childCode(parent, number - 1));
+            const auto moved = lineage::childCode(parent, number - 1);
+            if (!moved) {
+                throw StoreError(tooLong(sibling));
+            }
+            moves.insert(sibling, *moved);
         }
     }
     code_rewriting::Rewrite rewrite;

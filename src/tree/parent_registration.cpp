@@ -67,10 +67,10 @@ void checkFamily(const Records& records, const QString& top, const QString& firs
                           .arg(tops.size())
                           .arg(tops.join(QStringLiteral("、"))));
     }
-    if (longest.size() > kMaxCodeLength) {
+    if (!lineage::fitsLength(longest)) {
         throw refusal(
             QStringLiteral("整理番号が %1 文字を超える人が出てしまいます（%2 文字: %3…）。")
-                .arg(kMaxCodeLength)
+                .arg(lineage::kMaxCodeLength)
                 .arg(longest.size())
                 .arg(longest.left(24)));
     }

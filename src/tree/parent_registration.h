@@ -18,7 +18,7 @@ bool isTopCode(const QString& code);
 
 // Throws the refusal registerParentAbove() would give before writing anything, whatever
 // the parent and spouses: `top` not the family's only top person, its first child's code
-// outside the grammar, or a code that would outgrow kMaxCodeLength.
+// outside the grammar, or a code that would outgrow lineage::kMaxCodeLength.
 void checkRoomAbove(const Records& records, const QString& top);
 
 // Makes `parent` the new top person, under the code `top` has now, and `top` its first child.
@@ -30,7 +30,7 @@ void checkRoomAbove(const Records& records, const QString& top);
 //
 // Refuses (StoreError, the file as it was) when `top` is not the family's only top person,
 // when its first child's code would break the grammar, when a code would grow longer than
-// kMaxCodeLength, when a spouse's code is not one of the parent's, or when a write fails.
+// lineage::kMaxCodeLength, when a spouse's code is not one of the parent's, or when a write fails.
 // `progress` hears how far the codes are rewritten.
 CodeChanges registerParentAbove(Records& records, const QString& top, const RowValues& parent,
                                 const std::vector<RowValues>& spouses,

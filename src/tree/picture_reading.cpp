@@ -1,5 +1,7 @@
 #include "tree/picture_reading.h"
 
+#include "store/input_limits.h"
+
 #include <QImageIOHandler>
 #include <QImageReader>
 
@@ -9,7 +11,8 @@ namespace {
 
 bool withinLimit(QSize size) {
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
-    return size.isValid() && !size.isEmpty() && bytes <= qint64(kAllocationLimitMb) * 1024 * 1024;
+    return size.isValid() && !size.isEmpty() &&
+           bytes <= qint64(input_limits::kPictureAllocationMb) * 1024 * 1024;
 }
 
 } // namespace
@@ -17,7 +20,7 @@ bool withinLimit(QSize size) {
 void prepare(QImageReader& reader) {
     // The limit is global to the program; set once, before the first reader, from any thread.
     static const bool limited = [] {
-        QImageReader::setAllocationLimit(kAllocationLimitMb);
+        QImageReader::setAllocationLimit(input_limits::kPictureAllocationMb);
         return true;
     }();
     Q_UNUSED(limited);

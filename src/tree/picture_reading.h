@@ -8,12 +8,10 @@ class QImageReader;
 
 // Reading the family's pictures, the one way every window reads them. The format is decided by
 // the file's content (older photo folders hold bitmaps under ".jpg" names); a picture whose
-// decoded size would pass the allocation limit is refused, so a huge or hostile file cannot
-// exhaust memory; and the orientation tag that phones and cameras write is applied, so a
-// portrait shows upright.
+// decoded size would pass the allocation limit (store/input_limits.h) is refused, so a huge or
+// hostile file cannot exhaust memory; and the orientation tag that phones and cameras write is
+// applied, so a portrait shows upright.
 namespace picture_reading {
-
-inline constexpr int kAllocationLimitMb = 256;
 
 // Sets up `reader` as described above.
 void prepare(QImageReader& reader);

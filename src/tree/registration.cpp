@@ -23,6 +23,13 @@ StoreError malformed(const QString& code) {
         QStringLiteral("整理番号 [ %1 ] が正しい形ではないため、登録できません。").arg(code));
 }
 
+StoreError tooLong(const QString& code) {
+    return StoreError(
+        QStringLiteral("整理番号が %1 文字を超えてしまうため、登録できません（%2…）。")
+            .arg(lineage::kMaxCodeLength)
+            .arg(code.left(24)));
+}
+
 QString codeOf(const RowValues& row) {
     return row[static_cast<size_t>(Column::Code)].toString();
 }
@@ -69,6 +76,9 @@ void registerPersons(Records& records, const RowValues& person,
     }
     records.openRecords(Records::kTableSource);
     for (int i = 0; i < codes.size(); ++i) {
+        if (!lineage::fitsLength(codes[i])) {
+            throw tooLong(codes[i]);
+        }
         if (!lineage::isWellFormed(codes[i])) {
             throw malformed(codes[i]);
         }
@@ -105,8 +115,12 @@ QString registerSpouse(Records& records, const QString& principal, int slot,
                        const RowValues& fields) {
     const bool subLineage = !lineage::isMainLineage(principal);
     const auto spouse = lineage::spouseCode(principal, slot, subLineage);
-    if (!spouse || !lineage::isWellFormed(principal) || principal.front() >= QLatin1Char('K')) {
+    if (!lineage::isWellFormed(principal) || principal.front() >= QLatin1Char('K') || slot < 1 ||
+        slot > lineage::kSpouseSlots) {
         throw malformed(principal);
+    }
+    if (!spouse) {
+        throw tooLong(principal);
     }
     records.openRecords(Records::kTableSource);
     if (!records.locateCode(principal)) {

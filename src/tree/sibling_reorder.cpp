@@ -26,7 +26,11 @@ CodeChanges reorder(Records& records, const QString& parent, const QStringList& 
             throw refuse(child);
         }
         seen.insert(child);
-        const QString target = *lineage::childCode(parent, j);
+        const auto numbered = lineage::childCode(parent, j);
+        if (!numbered) {
+            throw refuse(child); // a code from elsewhere past the longest a code may be
+        }
+        const QString& target = *numbered;
         if (target != child) {
             moves.insert(child, target);
         }

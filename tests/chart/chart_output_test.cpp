@@ -6,6 +6,7 @@
 #include "chart_fixtures.h"
 #include "family_generator.h"
 #include "store/lineage_codes.h"
+#include "support/death_words.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,41 @@ TEST(ChartOutput, ProtectionLeavesLivingPersonsDatesAndPhotosOutOfFiles) {
                 keepForLooking(pdf, q("chart_photos.pdf"));
             }
         }
+    }
+}
+
+// A word in the death column that is no death leaves the father living: his birth date and
+// photo stay out of the chart, as they go into it once the column says he died.
+TEST(ChartOutput, AWordThatIsNoDeathKeepsThePersonProtected) {
+    TempFamily temp;
+    const QString path = temp.writeRows(
+        q("words.mdb"), {{q("A0101"), q("佐藤"), q("太郎")}, {q("A01"), q("佐藤"), q("一郎")}});
+    using chart_fixtures::setColumn;
+    setColumn(path, q("A01"), Column::Death, q("1980/5/6"));
+    setColumn(path, q("A0101"), Column::Birth, q("1950/6/7"));
+    const QString folder = temp.folder() + q("words写真");
+    chart_fixtures::givePhotos(path, folder, QSize(400, 300)); // A0101
+    std::vector<const char*> texts(kLivingDeathTexts.begin(), kLivingDeathTexts.end());
+    texts.push_back("1990/1/1");
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const bool died = q(text) == q("1990/1/1");
+        setColumn(path, q("A0101"), Column::Death, q(text));
+        const OpenedFamily opened(path);
+        const ChartPrivacy privacy(opened.graph, QDate(2026, 12, 13));
+        ChartContent content;
+        content.privacy = &privacy.filter();
+        content.photos = std::make_shared<ChartPhotos>(folder);
+        const ChartLayout layout =
+            ChartLayout::build(opened.graph, ChartOptions{}, style(), content);
+        const QString svg = temp.folder() + q("words.svg");
+        ASSERT_EQ(chart_output::write(layout, svg, std::nullopt), std::nullopt);
+        QFile file(svg);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString svgText = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(svgText.contains(q("太郎")));
+        EXPECT_EQ(svgText.contains(q("1950/6/7")), died);
+        EXPECT_EQ(svgText.count(q("<image")), died ? 1 : 0);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "family_generator.h"
 #include "family_rows.h"
 #include "sato_family.h"
+#include "store/family_file.h"
 #include "store/published_output.h"
+#include "support/death_words.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -181,6 +183,33 @@ TEST_F(GedcomExportTest, ProtectingLivingPersonsLeavesOutTheirDetailsButNotTheir
         << "a protected photo is no missing photo";
 }
 
+// 健太 lives whatever his death column says, unless it says he died.
+TEST_F(GedcomExportTest, AWordThatIsNoDeathKeepsThePersonProtected) {
+    const QString family = writeSatoFamily(folder());
+    for (const char* text : kLivingDeathTexts) {
+        SCOPED_TRACE(text);
+        {
+            FamilyFile file = FamilyFile::open(family);
+            file.execute(
+                QStringLiteral("UPDATE \"登録\" SET \"没年月日\" = ? WHERE \"当事者\" = 'A0101'"),
+                {QString::fromUtf8(text)});
+        }
+        const QString ged = folder() + QStringLiteral("/言葉.ged");
+        gedcom_export::exportFamilyFile(family, ged, fixedOptions(true));
+        const QByteArray bytes = contents(ged);
+        const QStringList kenta = recordsOf(bytes).value(QStringLiteral("I2"));
+        EXPECT_TRUE(kenta.contains(QStringLiteral("1 NAME /佐藤/ 健太")));
+        for (const QString& line : kenta) {
+            EXPECT_FALSE(line.startsWith(QStringLiteral("1 BIRT")) ||
+                         line.startsWith(QStringLiteral("1 RESI")) ||
+                         line.startsWith(QStringLiteral("1 OBJE")))
+                << line.toStdString();
+        }
+        EXPECT_FALSE(bytes.contains("1935")) << "his birth";
+        EXPECT_FALSE(bytes.contains("梅田")) << "his address";
+    }
+}
+
 TEST_F(GedcomExportTest, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
     const QString family = writeSatoFamily(folder());
     const QString out = folder() + QStringLiteral("/out");
@@ -328,6 +357,29 @@ TEST_F(GedcomExportTest, GeneratedFamilyLinksEveryPersonAndFamilyBothWays) {
     for (const QByteArray& line : bytes.split('\n')) {
         ASSERT_LE(line.size() + 1, 255);
     }
+}
+
+// REFN holds at most 20 characters: every person's code is written, a longer one in a tag of
+// our own instead.
+TEST_F(GedcomExportTest, NoReferenceNumberIsLongerThanGedcomAllows) {
+    const QString family = folder() + QStringLiteral("/deep.mdb");
+    writeRealisticFamily(family, 2000);
+    const QString ged = folder() + QStringLiteral("/deep.ged");
+    const gedcom_export::Summary summary =
+        gedcom_export::exportFamilyFile(family, ged, fixedOptions());
+    int references = 0;
+    int longCodes = 0;
+    for (const QByteArray& line : contents(ged).split('\n')) {
+        if (line.startsWith("1 REFN ")) {
+            ++references;
+            EXPECT_LE(line.size() - 7, 20) << line.toStdString();
+        } else if (line.startsWith("1 _KEIFUNA_CODE ")) {
+            ++longCodes;
+            EXPECT_GT(line.size() - 16, 20) << line.toStdString();
+        }
+    }
+    EXPECT_GT(longCodes, 0);
+    EXPECT_EQ(references + longCodes, summary.persons);
 }
 
 TEST_F(GedcomExportTest, ProtectedPersonsMayKeepTheirSurnameAndBirthYearOnly) {

@@ -2,6 +2,7 @@
 #include "exchange/gedcom_import_support.h"
 #include "exchange/gedcom_reader.h"
 #include "store/family_file.h"
+#include "store/lineage_codes.h"
 #include "store/store_error.h"
 #include "support/camera_jpeg.h"
 #include "support/faulty_vfs.h"
@@ -519,6 +520,47 @@ TEST_F(GedcomImportTest, ChildrenAndSpousesBeyondTheCodesAreListedNotDropped) {
         << report.text.left(3000).toStdString();
     EXPECT_TRUE(
         report.text.contains(QStringLiteral("妻 10 (W10): 山田 父 (P) の 10 人目以降の配偶者")));
+}
+
+// A line of 2,000 generations: the family takes the generations whose codes fit, each with
+// a spouse, and lists the rest; no code is longer than the longest a code may be. A code of
+// the file past that length is not kept either.
+TEST_F(GedcomImportTest, ALineDeeperThanCodesReachIsCutAndListed) {
+    constexpr int kGenerations = 2000;
+    QByteArray file = "0 HEAD\n";
+    for (int i = 1; i <= kGenerations; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        file += "0 @I" + n + "@ INDI\n1 NAME /山田/ " + n + "代\n";
+        file += "0 @W" + n + "@ INDI\n1 NAME /妻/ " + n + "\n";
+        file += "0 @F" + n + "@ FAM\n1 HUSB @I" + n + "@\n1 WIFE @W" + n + "@\n";
+        if (i < kGenerations) {
+            file += "1 CHIL @I" + QByteArray::number(i + 1) + "@\n";
+        }
+    }
+    // A code of ours far too long to be kept.
+    file += "0 @X@ INDI\n1 NAME /山田/ 番号\n1 _KEIFUNA_CODE A01" + QByteArray("01").repeated(200) +
+            "\n";
+    const GedcomImport::Report report = import(gedcom(file + "0 TRLR\n"), QStringLiteral("I1"));
+    const auto rows = familyRows(familyPath());
+    qsizetype longest = 0;
+    for (const auto& [code, row] : rows) {
+        longest = std::max(longest, code.size());
+        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+            EXPECT_LE(value(row, spouseCodeColumn(slot)).size(), lineage::kMaxCodeLength);
+        }
+    }
+    EXPECT_EQ(longest, lineage::kMaxCodeLength);
+    // "A01" and two digits a generation: 127 generations, the last one without the spouse
+    // whose code would pass the limit.
+    const QString deepest = QStringLiteral("A01") + QStringLiteral("01").repeated(126);
+    EXPECT_EQ(value(rows.at(deepest), Column::GivenName), QStringLiteral("127代"));
+    EXPECT_EQ(value(rows.at(deepest), spouseCodeColumn(1)), QString());
+    EXPECT_TRUE(report.text.contains(QStringLiteral(
+        "128代 (I128): 山田 127代 (I127) の子ですが、整理番号が 255 文字を超えてしまうため")))
+        << report.text.left(3000).toStdString();
+    EXPECT_TRUE(report.text.contains(QStringLiteral("129代 (I129): 山田 128代 (I128) の子孫です")));
+    EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("255 文字を超えています")));
+    EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("取り込めなかった人が")));
 }
 
 TEST_F(GedcomImportTest, KeepsOurOwnCodesWhenTheyAgreeAndRenumbersWhenNot) {

@@ -51,7 +51,10 @@ TEST(LivingPersons, StatusFollowsTheDeathDateAndTheBirthsOfThePersonAndRelatives
     const QDate newYear(2027, 1, 2);
     const std::vector<Case> cases = {
         {"no dates at all", "", "", "", "", "", "", now, LifeStatus::PresumedAlive},
-        {"death unknown", "", "不明", "", "", "", "", now, LifeStatus::Died},
+        // "不明" says nothing of whether the person died: the dates decide.
+        {"death unknown", "", "不明", "", "", "", "", now, LifeStatus::PresumedAlive},
+        {"death unknown, born long ago", "1900/1/1", "不明", "", "", "", "", now,
+         LifeStatus::PresumedDead},
         {"death only marked", "1990/1/1", "故", "", "", "", "", now, LifeStatus::Died},
         {"birth 126 years ago", "1900/1/1", "", "", "", "", "", now, LifeStatus::PresumedDead},
         {"birth 109 years ago", "1917/1/1", "", "", "", "", "", now, LifeStatus::PresumedAlive},

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(lineage::isInSubtree(code, code));
         for (int n : {0, 1, 57, 99, 100}) {
             const auto child = lineage::childCode(code, n);
-            require(child.has_value() == (n >= 1 && n <= 99));
+            require(child.has_value() ==
+                    (n >= 1 && n <= 99 && code.size() + 2 <= lineage::kMaxCodeLength));
             if (child) {
                 require(lineage::parentCode(*child) == code);
                 if (lineage::isMainLineage(code)) {
@@ -43,8 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (int slot = 0; slot <= 10; ++slot) {
             for (bool sub : {false, true}) {
-                require(lineage::spouseCode(code, slot, sub).has_value() ==
-                        (slot >= 1 && slot <= 9));
+                const auto spouse = lineage::spouseCode(code, slot, sub);
+                require(!spouse || lineage::fitsLength(*spouse));
+                require(spouse.has_value() ==
+                        (slot >= 1 && slot <= 9 &&
+                         code.size() + (sub ? 1 : 8) <= lineage::kMaxCodeLength));
             }
         }
     }

@@ -61,6 +61,31 @@ TEST(LineageCodes, SpouseCodeUsesTheSlotLetter) {
     EXPECT_EQ(str(spouseCode(QStringLiteral("BA0102_010101"), 1, true)), "KBA0102_010101");
 }
 
+// No code is made longer than the longest a code may be: the deepest child, the spouse of the
+// deepest person and her family's members stop there.
+TEST(LineageCodes, NoCodeIsMadeLongerThanTheLimit) {
+    ASSERT_EQ(kMaxCodeLength, 255);
+    const auto mainCode = [](int length) {
+        return QStringLiteral("A01") + QStringLiteral("01").repeated((length - 3) / 2);
+    };
+    EXPECT_EQ(str(childCode(mainCode(253), 7)),
+              (mainCode(253) + QStringLiteral("07")).toStdString());
+    EXPECT_EQ(str(childCode(mainCode(255), 1)), "<none>");
+    EXPECT_EQ(str(childCode(mainCode(1001), 1)), "<none>");
+    // Main lineage: letter, code, "_010101".
+    EXPECT_TRUE(spouseCode(mainCode(247), 1, false));
+    EXPECT_EQ(str(spouseCode(mainCode(249), 1, false)), "<none>");
+    // A member's spouse: a letter in front.
+    const QString member = QStringLiteral("B") + mainCode(245) + QStringLiteral("_0101");
+    ASSERT_EQ(member.size(), 251);
+    EXPECT_EQ(str(childCode(member, 1)), (member + QStringLiteral("01")).toStdString());
+    EXPECT_EQ(str(spouseCode(member + QStringLiteral("01"), 2, true)),
+              (QStringLiteral("L") + member + QStringLiteral("01")).toStdString());
+    EXPECT_EQ(str(spouseCode(member + QStringLiteral("0101"), 2, true)), "<none>");
+    EXPECT_TRUE(fitsLength(mainCode(255)));
+    EXPECT_FALSE(fitsLength(mainCode(257)));
+}
+
 TEST(LineageCodes, SpouseLetterTableHasNineteenLettersWithoutO) {
     const std::string letters(spouseLetters.begin() + 1, spouseLetters.end());
     EXPECT_EQ(letters, "ABCDEFGHIJKLNMPQRST");

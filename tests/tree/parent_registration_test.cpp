@@ -299,7 +299,7 @@ TEST(ParentAbove, ACodeThatReachesTheLongestLengthIsAllowed) {
         Records records(file);
         parent_registration::registerParentAbove(records, q("A01"), personRow({}, q("祖"), {}), {});
     }
-    EXPECT_TRUE(TempFamily::rows(path).count(deepCode(kMaxCodeLength)));
+    EXPECT_TRUE(TempFamily::rows(path).count(deepCode(lineage::kMaxCodeLength)));
 }
 
 // New siblings: a new last child of the person's parent, whoever the person is among them.
@@ -373,6 +373,40 @@ TEST_F(SiblingCode, ANewChildOfAnyoneComesLast) {
     EXPECT_EQ(newChildCode(q("A010201"), records), q("A01020101"));
     EXPECT_EQ(newChildCode(q("BA0101_0101"), records), q("BA0101_010103"));
     EXPECT_EQ(newChildCode(q("A0103"), records), std::nullopt); // 99 children
+}
+
+// The deepest person has no room for a child or a spouse: nothing longer than the longest
+// code is offered nor written, and the file stays as it was.
+TEST(Registration, NoCodeLongerThanTheLimitIsWritten) {
+    TempFamily family;
+    const QString deepest = deepCode(lineage::kMaxCodeLength);
+    const QString path =
+        family.writeRows(q("deepest.mdb"), {kTop, R{deepCode(247), q("浅")}, R{deepest, q("深")}});
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    const QStringList before = fileRows(file);
+    EXPECT_EQ(newChildCode(deepest, records), std::nullopt);
+    try {
+        registration::registerPersons(records, personRow(deepest + q("01"), q("佐藤"), q("子")),
+                                      {});
+        ADD_FAILURE() << "a code past the limit was registered";
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.message().contains(q("255 文字を超えて")))
+            << error.message().toStdString();
+    }
+    try {
+        registration::registerSpouse(records, deepest, 1, personRow({}, q("佐藤"), q("妻")));
+        ADD_FAILURE() << "a spouse code past the limit was registered";
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.message().contains(q("255 文字を超えて")))
+            << error.message().toStdString();
+    }
+    // A spouse of a person whose own code leaves room is registered.
+    EXPECT_EQ(
+        registration::registerSpouse(records, deepCode(247), 1, personRow({}, q("佐藤"), q("妻"))),
+        q("B") + deepCode(247) + q("_010101"));
+    QStringList after = fileRows(file);
+    EXPECT_EQ(after.size(), before.size() + 3); // the spouse and her family's two placeholders
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SiblingCode,

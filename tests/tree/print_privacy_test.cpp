@@ -4,6 +4,7 @@
 #include "family/kinship.h"
 #include "store/family_file.h"
 #include "store/records.h"
+#include "support/death_words.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
 #include "tree/grid_rows.h"
@@ -186,6 +187,41 @@ TEST_F(PrintPrivacyTest, TableColumnsOfProtectedPersonsLoseTheirDetails) {
             EXPECT_EQ(counts.leftOut, 2);
             EXPECT_EQ(cells.text(grid_row::kGivenName, 1), QString());
             EXPECT_EQ(cells.text(grid_row::kSurname, 2), QString());
+        }
+    }
+}
+
+// A word in the death column that is no death leaves 太郎 living: his printed column keeps
+// his name and nothing else personal.
+TEST_F(PrintPrivacyTest, AWordThatIsNoDeathKeepsThePrintedColumnProtected) {
+    for (const char* text : kLivingDeathTexts) {
+        SCOPED_TRACE(text);
+        kinship.reset();
+        graph.reset();
+        records.reset();
+        file->execute(q("UPDATE \"登録\" SET \"没年月日\" = ? WHERE \"当事者\" = 'A0101'"),
+                      {q(text)});
+        records = std::make_unique<Records>(*file);
+        graph = std::make_unique<FamilyGraph>(FamilyGraph::build(*records));
+        kinship = std::make_unique<Kinship>(*graph, family::factsFromRows(*graph));
+
+        PersonGridModel source;
+        source.setText(grid_row::kCode, 1, q("A0101"));
+        source.setText(grid_row::kGivenName, 1, q("太郎"));
+        source.setText(grid_row::kBirth, 1, q("1960/4/5"));
+        source.setText(grid_row::kAddress, 1, q("東京都港区1-2-3"));
+        source.setText(grid_row::kRemarks, 1, q("備考の文"));
+        source.setText(grid_row::kDeath, 1, q(text));
+        PersonGridModel cells;
+        for (int row = grid_row::kFirstField; row <= grid_row::kLastField; ++row) {
+            cells.setText(row, 1, source.text(row, 1));
+        }
+        const print_privacy::Counts counts =
+            print_privacy::protectTable(source, cells, filter(ProtectedName::Kept));
+        EXPECT_EQ(counts.protectedPersons, 1);
+        EXPECT_EQ(cells.text(grid_row::kGivenName, 1), q("太郎"));
+        for (const int row : {grid_row::kBirth, grid_row::kAddress, grid_row::kRemarks}) {
+            EXPECT_EQ(cells.text(row, 1), QString()) << row;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "family/living_persons.h"
 #include "store/family_file.h"
 #include "store/records.h"
+#include "support/death_words.h"
 #include "support/temp_family.h"
 #include "support/xlsx_reader.h"
 #include "tree/spreadsheet_export.h"
@@ -86,6 +87,26 @@ TEST_F(SpreadsheetPrivacyTest, NoDetailOfALivingPersonReachesTheWorkbook) {
 
 // Cut to the surname, a protected person is "○○" in the own row and in the spouse's link;
 // the birth year stays when asked for.
+// A word in the death column that is no death leaves the son living: nothing of his shows.
+TEST_F(SpreadsheetPrivacyTest, AWordThatIsNoDeathKeepsThePersonProtected) {
+    for (const char* text : kLivingDeathTexts) {
+        SCOPED_TRACE(text);
+        {
+            FamilyFile file = FamilyFile::open(path);
+            file.execute(q("UPDATE \"登録\" SET \"没年月日\" = ? WHERE \"当事者\" = 'A0101'"),
+                         {q(text)});
+        }
+        family::PrivacyOptions options;
+        options.protectLiving = true;
+        const QStringList cells = cellsOf(exportWith(options));
+        for (const char* hidden :
+             {"東京都港区1-2-3", "03-1234-5678", "A0101.jpg", "A0101の備考", "1960/4/5"}) {
+            EXPECT_FALSE(cells.contains(q(hidden))) << hidden;
+        }
+        EXPECT_TRUE(cells.contains(q("太郎")));
+    }
+}
+
 TEST_F(SpreadsheetPrivacyTest, SurnameOnlyAndTheBirthYearAsChosen) {
     family::PrivacyOptions options;
     options.protectLiving = true;

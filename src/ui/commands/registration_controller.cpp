@@ -124,7 +124,7 @@ void RegistrationController::openScreen() {
     }
     const auto code = newChildCode(state_.currentCode, *records);
     if (!code) {
-        refuseFullParent(state_.currentNodeText);
+        refuseFullParent(state_.currentCode, state_.currentNodeText);
         return;
     }
     showScreen(state_.currentCode, state_.currentNodeText, *code, Placement::Below);
@@ -168,7 +168,7 @@ void RegistrationController::openSiblingScreen() {
     const QString parentText = trees_.tree(kMainTree).text(parent);
     const auto code = newSiblingCode(state_.currentCode, *trees_.records());
     if (!code) {
-        refuseFullParent(parentText);
+        refuseFullParent(parent, parentText);
         return;
     }
     showScreen(parent, parentText, *code, Placement::Below);
@@ -188,12 +188,16 @@ void RegistrationController::openParentScreen() {
     showScreen(lineage::kMainRootKey, state_.currentNodeText, state_.currentCode, Placement::Above);
 }
 
-void RegistrationController::refuseFullParent(const QString& parentText) {
-    services_.prompter.inform(surface_.dialogParent(),
-                              QStringLiteral("[%1] の下には、これ以上登録できません。\r\n"
-                                             "一人の下に登録できるのは %2 人までです。")
-                                  .arg(parentText)
-                                  .arg(lineage::kMaxChildren));
+void RegistrationController::refuseFullParent(const QString& parentCode,
+                                              const QString& parentText) {
+    const QString reason =
+        parentCode.size() + 2 > lineage::kMaxCodeLength
+            ? QStringLiteral("整理番号は %1 文字までのため、これより下の世代は登録できません。")
+                  .arg(lineage::kMaxCodeLength)
+            : QStringLiteral("一人の下に登録できるのは %1 人までです。").arg(lineage::kMaxChildren);
+    services_.prompter.inform(
+        surface_.dialogParent(),
+        QStringLiteral("[%1] の下には、これ以上登録できません。\r\n").arg(parentText) + reason);
 }
 
 void RegistrationController::showScreen(const QString& parentCode, const QString& targetText,
@@ -366,14 +370,22 @@ void RegistrationController::registerColumn() {
     }
     const int column = state_.clickedColumn;
     PersonGridModel& table = *entryTable_;
+    const QString principal = table.text(kCodeRow, 1);
+    const auto spouseCode = lineage::spouseCode(principal, column - 1, state_.currentTree == 1);
+    if (column >= 2 && !spouseCode) {
+        services_.prompter.inform(
+            surface_.dialogParent(),
+            QStringLiteral("配偶者の整理番号が %1 文字を超えてしまうため、この人の配偶者は"
+                           "登録できません。")
+                .arg(lineage::kMaxCodeLength));
+        return;
+    }
     copyPanelToColumn(table, column);
     table.setText(kCodeRow, column, panel_.field(EntryPanel::kCodeField));
     if (column >= 2) {
         // The new spouse and the new person name each other in their links.
         const int slot = column - 1;
-        const QString principal = table.text(kCodeRow, 1);
-        const auto code = lineage::spouseCode(principal, slot, state_.currentTree == 1);
-        table.setText(kCodeRow, column, code.value_or(QString()));
+        table.setText(kCodeRow, column, *spouseCode);
         table.setText(grid_row::linkCode(1), column, principal);
         table.setText(grid_row::linkName(1), column, table.text(grid_row::kGivenName, 1));
         table.setText(grid_row::linkCode(slot), 1, table.text(kCodeRow, column));

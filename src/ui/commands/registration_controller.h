@@ -71,7 +71,7 @@ private:
     using Placement = RegistrationScreen::Placement;
 
     bool refusedWhileEditing();
-    void refuseFullParent(const QString& parentText);
+    void refuseFullParent(const QString& parentCode, const QString& parentText);
     void showScreen(const QString& parentCode, const QString& targetText, const QString& newCode,
                     Placement placement);
     std::vector<RowValues> preparedSpouses() const;

@@ -62,10 +62,11 @@ void ReorderController::open(int tree, const QString& key) {
     panel_.setCountText(QString::number(siblings_));
     panel_.ensureRows(siblings_);
     for (int m = 1; m <= siblings_; ++m) {
-        const QString code = *lineage::childCode(parent, m);
-        if (!records->locateCode(code)) {
+        const auto numbered = lineage::childCode(parent, m);
+        if (!numbered || !records->locateCode(*numbered)) {
             continue;
         }
+        const QString& code = *numbered;
         if (!records->field(Column::Surname).isNull()) {
             panel_.setCell(m, CurrentName,
                            records->text(Column::Surname) + records->text(Column::GivenName));
