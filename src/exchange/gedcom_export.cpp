@@ -4,6 +4,7 @@
 #include "exchange/gedcom_families.h"
 #include "exchange/gedcom_line_writer.h"
 #include "exchange/gedcom_placement.h"
+#include "family/death_text.h"
 #include "family/family_graph.h"
 #include "family/kinship.h"
 #include "family/living_persons.h"
@@ -32,11 +33,11 @@
 //   INDI        one per person, in code order: RESN confidential when marked 非公開;
 //               NAME "/姓/ 名" with TYPE married and a second NAME of TYPE maiden when 旧姓
 //               is filled, GIVN, SURN, FONE (kana readings); SEX; BIRT and DEAT with their
-//               DATE and the typed text as NOTE of the event; RESI with ADDR and PHON; FACT
-//               公開 of TYPE KEIFUNA_DISCLOSURE when marked 公開; FAMC (PEDI adopted) and
-//               FAMS; REFN (the lineage code, TYPE KEIFUNA_CODE; _KEIFUNA_CODE for a code
-//               past REFN's 20 characters); _UID;
-//               NOTE (備考); OBJE (the photo)
+//               DATE and the typed text as NOTE of the event (FACT of TYPE
+//               KEIFUNA_DEATH_TEXT for a death column that does not say the person died); RESI with
+//               ADDR and PHON; FACT 公開 of TYPE KEIFUNA_DISCLOSURE when marked 公開; FAMC (PEDI
+//               adopted) and FAMS; REFN (the lineage code, TYPE KEIFUNA_CODE; _KEIFUNA_CODE for a
+//               code past REFN's 20 characters); _UID; NOTE (備考); OBJE (the photo)
 //   FAM         HUSB, WIFE, CHIL in child-number order, MARR (with its DATE, else "Y"), DIV
 //   OBJE        FILE, the path relative to the .ged file, with FORM by the picture's content
 //   TRLR
@@ -47,6 +48,9 @@ using PersonId = FamilyGraph::PersonId;
 
 const QString kSubmitter = QStringLiteral("U1");
 const QString kDisclosureType = QStringLiteral("KEIFUNA_DISCLOSURE");
+// A death column that does not say the person died ("健在", "不明") is no DEAT event, which
+// every reader takes for a death; a fact of our own type keeps the text.
+const QString kDeathTextType = QStringLiteral("KEIFUNA_DEATH_TEXT");
 // The most things left out that the summary names one by one.
 constexpr qsizetype kListedLeftOut = 10;
 
@@ -314,7 +318,13 @@ private:
                      : facts.sex == family::Sex::Female ? u"F"
                                                         : u"U");
         writeEvent(u"BIRT", shown(Column::Birth));
-        writeEvent(u"DEAT", shown(Column::Death));
+        const QString death = shown(Column::Death);
+        if (family::saysDied(death)) {
+            writeEvent(u"DEAT", death);
+        } else if (!death.trimmed().isEmpty()) {
+            writer_.line(1, u"FACT", death.trimmed());
+            writer_.line(2, u"TYPE", kDeathTextType);
+        }
         const QString address = shown(Column::Address).trimmed();
         const QString phone = shown(Column::Phone).trimmed();
         if (!address.isEmpty() || !phone.isEmpty()) {

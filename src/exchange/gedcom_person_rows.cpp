@@ -492,6 +492,12 @@ PersonRow PersonRows::build(int person) {
                    line.value.trimmed() == column_values::kDisclosurePublic) {
             // Our export's mark of a person to be published.
             setText(row, Column::Disclosure, column_values::kDisclosurePublic);
+        } else if (tag == QStringLiteral("FACT") &&
+                   line.childValue(u"TYPE").trimmed() == QStringLiteral("KEIFUNA_DEATH_TEXT") &&
+                   !deathTaken) {
+            // Our export's death column that says no death ("健在").
+            deathTaken = true;
+            setText(row, Column::Death, line.value.trimmed());
         } else if (tag == QStringLiteral("ADOP") && restatesAdoption(record, line)) {
             // Gramps adds the adoption as an event; the adopted column holds it already.
         } else if (eventLabels().contains(tag)) {

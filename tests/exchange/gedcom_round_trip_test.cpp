@@ -5,6 +5,7 @@
 #include "family_rows.h"
 #include "store/family_file.h"
 #include "store/lineage_codes.h"
+#include "support/death_words.h"
 
 #include <QDir>
 #include <QFile>
@@ -354,3 +355,31 @@ TEST_F(GedcomRoundTrip, WhatGrampsWritesBackOfOurExportComesBack) {
 }
 
 } // namespace
+
+// A death column that says the person lives is no death for other programs (no DEAT event),
+// and it comes back to the column as written.
+TEST_F(GedcomRoundTrip, ADeathColumnThatSaysNoDeathIsNoDeathEventAndComesBack) {
+    const QString path = dataPath(QStringLiteral("佐藤家.mdb"));
+    using Row = std::vector<std::pair<Column, QString>>;
+    std::vector<Row> rows = {{{Column::Code, QStringLiteral("A01")},
+                              {Column::Surname, QStringLiteral("佐藤")},
+                              {Column::GivenName, QStringLiteral("太郎")},
+                              {Column::Death, QStringLiteral("昭和50年")}}};
+    int child = 1;
+    for (const char* text : kLivingDeathTexts) {
+        if (QString::fromUtf8(text) == QStringLiteral("-")) {
+            continue; // nothing given, which needs no keeping
+        }
+        rows.push_back({{Column::Code, QStringLiteral("A01%1").arg(child, 2, 10, QLatin1Char('0'))},
+                        {Column::Surname, QStringLiteral("佐藤")},
+                        {Column::GivenName, QStringLiteral("子%1").arg(child)},
+                        {Column::Death, QString::fromUtf8(text)}});
+        ++child;
+    }
+    writeFamilyRows(path, rows);
+    const QString back = exportAndImport(path);
+    EXPECT_EQ(differences(path, back), QStringList());
+    QFile file(dir_.filePath(QStringLiteral("out/family.ged")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("1 DEAT"), 1) << "only 太郎 died";
+}
