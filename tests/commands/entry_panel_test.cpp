@@ -366,7 +366,10 @@ TEST_F(EntryPanelTest, ADateThatNamesNoDayIsKeptAndSaidAtOnce) {
     }
     // A person shown with such a date is warned of as well; clearing the boxes ends it.
     panel.setField(EntryPanel::kBirthField, QStringLiteral("平成32年1月1日"));
+    panel.setField(EntryPanel::kDeathField, QStringLiteral("昭和70年2月30日"));
     EXPECT_FALSE(panel.dateWarning().isEmpty());
+    panel.show();
+    saveScreenshot(&panel, QStringLiteral("entry_panel_date_warning"));
     panel.clearFields(EntryPanel::kFirstField, EntryPanel::kLastField);
     EXPECT_TRUE(panel.dateWarning().isEmpty());
 }
