@@ -240,14 +240,14 @@ void Selection::fillColumn(int tableIndex, int column) {
     }
     const QString birth = records.text(Column::Birth);
     const QString death = records.text(Column::Death);
-    // The living rule reads the whole family; asked only where an age today could be shown.
+    // The living rule by the person's own birth: its relatives' births would need the family's
+    // graph, which the first click after opening a large family would wait for.
     family::LifeStatus status = family::LifeStatus::PresumedAlive;
-    if (!birth.trimmed().isEmpty() && death.trimmed().isEmpty()) {
-        const Kinship& kinship = trees_.kinship().of(records);
-        if (const auto person = kinship.graph().byCode(records.text(Column::Code))) {
-            status = family::lifeStatus(kinship, *person,
-                                        family::LivingRule{PrivacySettings().yearsOfLife()},
-                                        QDate::currentDate());
+    if (death.trimmed().isEmpty()) {
+        const QDate latest = family::latestPossibleDay(birth);
+        const QDate cutoff = QDate::currentDate().addYears(-PrivacySettings().yearsOfLife());
+        if (latest.isValid() && latest < cutoff) {
+            status = family::LifeStatus::PresumedDead;
         }
     }
     showLifeDates(table, column, birth, death, status);
