@@ -24,9 +24,12 @@ QString otherCalendar(const PartialDate& date) {
         return {};
     }
     if (date.start.era) {
-        QString western = QString::number(date.start.year);
-        if (date.end && date.end->year != date.start.year) {
-            western += u'～' + QString::number(date.end->year);
+        // A year of the old calendar may run into the next western one.
+        const int first = date.earliestDay().year();
+        const int last = date.latestDay().year();
+        QString western = QString::number(first);
+        if (last != first) {
+            western += u'～' + QString::number(last);
         }
         return western;
     }
@@ -48,6 +51,11 @@ QString inWesternCalendar(const PartialDate& date) {
         return date.text.trimmed();
     }
     const auto written = [](const DatePoint& point) {
+        if (point.old && point.precision != DatePrecision::Day) {
+            // A month or year of the old calendar is no western one: its first and last day.
+            return point.old->firstDay.toString(QStringLiteral("yyyy/M/d")) + u'～' +
+                   point.old->lastDay.toString(QStringLiteral("yyyy/M/d"));
+        }
         QString text = QString::number(point.year);
         if (point.precision != DatePrecision::Year) {
             text += u'/' + QString::number(point.month);
@@ -103,7 +111,8 @@ QString flawReason(DateFlaw flaw) {
     return {};
 }
 
-LifeDates describeLife(QStringView birth, QStringView death, const QDate& today) {
+LifeDates describeLife(QStringView birth, QStringView death, LifeStatus status,
+                       const QDate& today) {
     LifeDates life;
     const PartialDate born = parsePartialDate(birth);
     const PartialDate died = parsePartialDate(death);
@@ -122,6 +131,10 @@ LifeDates describeLife(QStringView birth, QStringView death, const QDate& today)
         return life;
     }
     if (!hasDeath) {
+        // Every output takes such a person for dead; an age today would say otherwise.
+        if (status == LifeStatus::PresumedDead) {
+            return life;
+        }
         const PartialDate now = parsePartialDate(today.toString(QStringLiteral("yyyy/M/d")));
         if (const auto years = fullYearsBetween(born, now)) {
             life.age = QStringLiteral("満%1歳").arg(*years);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "family/living_persons.h"
 #include "family/partial_date.h"
 
 #include <QDate>
@@ -13,7 +14,7 @@ namespace family {
 
 // The year in the calendar the date was not typed in: "昭和45年" for "1970/3/12", "1970" for
 // "昭和45年3月12日", "昭和40年～昭和49年" for "1965～1974"; empty for no date and for a western
-// date before the Meiji era.
+// date before the 天保 era and a western month or year before 1873.
 QString otherCalendar(const PartialDate& date);
 
 // The text as typed, with the other calendar beside it: "1970/3/12（昭和45年）",
@@ -34,11 +35,12 @@ struct LifeDates {
     QString birthProblem; // why the birth date is no date; empty when it is one or empty
     QString deathProblem; // likewise, also when death comes before birth
     // "満56歳" for the living (no death date typed), "死亡時 満72歳" for the dead; empty when
-    // the dates leave the age open.
+    // the dates leave the age open, and for one the living rule presumes dead: no age today.
     QString age;
 };
 
-LifeDates describeLife(QStringView birth, QStringView death,
+// `status` is the living rule's (lifeStatus) for the person.
+LifeDates describeLife(QStringView birth, QStringView death, LifeStatus status,
                        const QDate& today = QDate::currentDate());
 
 } // namespace family

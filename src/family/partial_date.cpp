@@ -1,5 +1,7 @@
 #include "family/partial_date.h"
 
+#include "store/old_calendar.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -16,38 +18,72 @@ struct EraSpan {
     QDate lastDay;
 };
 
-// The first and last day of each era. Meiji counts from 1 January 1868, as the details table
-// does: ICU starts it on the proclamation (8 September 1868), but the era was declared for the
-// whole year, and family records date early Meiji events by the old lunar calendar, whose
-// months we take at face value as the table does. Reiwa has no end yet.
-const std::array<EraSpan, 5>& eras() {
-    static const std::array<EraSpan, 5> table = {{
-        {JapaneseEra::Meiji, 'M', u"明治", QDate(1868, 1, 1), QDate(1912, 7, 29)},
-        {JapaneseEra::Taisho, 'T', u"大正", QDate(1912, 7, 30), QDate(1926, 12, 24)},
-        {JapaneseEra::Showa, 'S', u"昭和", QDate(1926, 12, 25), QDate(1989, 1, 7)},
-        {JapaneseEra::Heisei, 'H', u"平成", QDate(1989, 1, 8), QDate(2019, 4, 30)},
-        {JapaneseEra::Reiwa, 'R', u"令和", QDate(2019, 5, 1), QDate(9999, 12, 31)},
-    }};
+// The first and last day of each era. The new era began on the day the old one ended, and
+// records name that day either way. Meiji counts from 1 January 1868 of the old calendar, as it
+// was declared for the whole of that year; the eras before it, and its first five years, are
+// of the old calendar (store/old_calendar), and their spans here serve only the western dates
+// in them. Reiwa has no end yet.
+const std::array<EraSpan, 13>& eras() {
+    static const std::array<EraSpan, 13> table = [] {
+        std::array<EraSpan, 13> spans = {{
+            {JapaneseEra::Tenpo, 0, u"天保", {}, {}},
+            {JapaneseEra::Koka, 0, u"弘化", {}, {}},
+            {JapaneseEra::Kaei, 0, u"嘉永", {}, {}},
+            {JapaneseEra::Ansei, 0, u"安政", {}, {}},
+            {JapaneseEra::Manen, 0, u"万延", {}, {}},
+            {JapaneseEra::Bunkyu, 0, u"文久", {}, {}},
+            {JapaneseEra::Genji, 0, u"元治", {}, {}},
+            {JapaneseEra::Keio, 0, u"慶応", {}, {}},
+            {JapaneseEra::Meiji, 'M', u"明治", {}, QDate(1912, 7, 30)},
+            {JapaneseEra::Taisho, 'T', u"大正", QDate(1912, 7, 30), QDate(1926, 12, 25)},
+            {JapaneseEra::Showa, 'S', u"昭和", QDate(1926, 12, 25), QDate(1989, 1, 7)},
+            {JapaneseEra::Heisei, 'H', u"平成", QDate(1989, 1, 8), QDate(2019, 4, 30)},
+            {JapaneseEra::Reiwa, 'R', u"令和", QDate(2019, 5, 1), QDate(9999, 12, 31)},
+        }};
+        const std::span<const old_calendar::Era> old = old_calendar::eras();
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            spans[i].firstDay = old_calendar::toGregorian(old[i].proclaimed);
+            if (!spans[i].lastDay.isValid()) {
+                spans[i].lastDay = old_calendar::lastDayOf(old[i].lastYear);
+            }
+        }
+        return spans;
+    }();
     return table;
+}
+
+// The old calendar's record of an era; none for 大正 and after.
+const old_calendar::Era* oldEraOf(JapaneseEra era) {
+    const std::span<const old_calendar::Era> old = old_calendar::eras();
+    const auto index = static_cast<std::size_t>(era);
+    return index < old.size() ? &old[index] : nullptr;
 }
 
 const EraSpan& spanOf(JapaneseEra era) {
     return eras()[static_cast<std::size_t>(era)];
 }
 
+// The era of a western day from 1873 on: the later one on the day of a change, as it was
+// proclaimed that day.
 const EraSpan* eraHolding(const QDate& day) {
-    for (const EraSpan& span : eras()) {
-        if (day >= span.firstDay && day <= span.lastDay) {
-            return &span;
+    for (auto span = eras().rbegin(); span != eras().rend(); ++span) {
+        if (span->era < JapaneseEra::Meiji) {
+            break;
+        }
+        if (day >= span->firstDay && day <= span->lastDay) {
+            return &*span;
         }
     }
     return nullptr;
 }
 
+const QDate kGregorianStart(1873, 1, 1);
+
 // Full-width digits, letters and punctuation (and squared era signs such as ㍼) become their
-// plain forms; white space goes.
+// plain forms, kanji numerals digits; white space goes.
 QString fold(QStringView text) {
-    QString folded = text.toString().normalized(QString::NormalizationForm_KC);
+    QString folded =
+        old_calendar::withDigits(text.toString().normalized(QString::NormalizationForm_KC));
     folded.removeIf([](QChar c) { return c.isSpace(); });
     return folded;
 }
@@ -111,6 +147,7 @@ struct TypedPoint {
     bool noYear = false; // "3月12日", "3/12"
     bool decade = false; // "昭和40年代"
     int month = 0;
+    bool leap = false; // "閏4月"
     int day = 0;
     DatePrecision precision = DatePrecision::Year;
 };
@@ -128,7 +165,7 @@ std::optional<JapaneseEra> takeEra(Scanner& scanner) {
     }
     const QChar letter = scanner.peek().toUpper();
     for (const EraSpan& span : eras()) {
-        if (letter == QLatin1Char(span.letter)) {
+        if (span.letter != 0 && letter == QLatin1Char(span.letter)) {
             scanner.take(scanner.peek());
             return span.era;
         }
@@ -145,18 +182,20 @@ void takeDay(Scanner& scanner, TypedPoint& point) {
     }
 }
 
-// After "年": an optional month "3月" and day.
+// After "年": an optional month "3月" or leap month "閏4月", and day.
 void takeMonthAndDay(Scanner& scanner, TypedPoint& point) {
-    if (scanner.digitsAhead() == 0) {
+    Scanner ahead = scanner;
+    const bool leap = ahead.take(u'閏');
+    if (ahead.digitsAhead() == 0) {
         return;
     }
-    Scanner ahead = scanner;
     const Number month = *ahead.number();
     if (!ahead.take(u'月')) {
         return;
     }
     scanner = ahead;
     point.month = month.value;
+    point.leap = leap;
     point.precision = DatePrecision::Month;
     takeDay(scanner, point);
 }
@@ -253,6 +292,37 @@ QDate unclippedLatest(const DatePoint& point) {
     return QDate(point.year, month, first.daysInMonth());
 }
 
+// A point of the old calendar: an era year, month (or leap month) and day of it.
+DateFlaw resolveOld(const TypedPoint& typed, const old_calendar::Era& era, DatePoint& point) {
+    const int lunarYear = era.firstYear + typed.year.value - 1;
+    if (lunarYear > era.lastYear) {
+        return DateFlaw::OutsideEra;
+    }
+    OldCalendarPoint old{typed.year.value, typed.month, typed.leap, typed.day, {}, {}};
+    switch (typed.precision) {
+    case DatePrecision::Day:
+        old.firstDay = old_calendar::toGregorian({lunarYear, typed.month, typed.leap, typed.day});
+        old.lastDay = old.firstDay;
+        break;
+    case DatePrecision::Month:
+        old.firstDay = old_calendar::firstDayOf(lunarYear, typed.month, typed.leap);
+        old.lastDay = old_calendar::lastDayOf(lunarYear, typed.month, typed.leap);
+        break;
+    case DatePrecision::Year:
+        old.firstDay = old_calendar::firstDayOf(lunarYear);
+        old.lastDay = old_calendar::lastDayOf(lunarYear);
+        break;
+    }
+    if (!old.firstDay.isValid()) {
+        return DateFlaw::NoSuchDay;
+    }
+    point.year = old.firstDay.year();
+    point.month = typed.precision == DatePrecision::Year ? 0 : old.firstDay.month();
+    point.day = typed.precision == DatePrecision::Day ? old.firstDay.day() : 0;
+    point.old = old;
+    return DateFlaw::None;
+}
+
 // The calendar point a typed point names, or why it names none.
 DateFlaw resolve(const TypedPoint& typed, DatePoint& point) {
     if (typed.noYear) {
@@ -271,6 +341,11 @@ DateFlaw resolve(const TypedPoint& typed, DatePoint& point) {
         if (typed.year.value < 1) {
             return DateFlaw::OutsideEra;
         }
+        if (const old_calendar::Era* old = oldEraOf(*typed.era)) {
+            if (old->firstYear + typed.year.value - 1 < old_calendar::kGregorianYear) {
+                return resolveOld(typed, *old, point);
+            }
+        }
         point.year = spanOf(*typed.era).firstDay.year() + typed.year.value - 1;
     } else {
         // The details table puts "70/3/12" into 1930..2029, but a GEDCOM year names its
@@ -285,7 +360,9 @@ DateFlaw resolve(const TypedPoint& typed, DatePoint& point) {
         }
         point.year = typed.year.value;
     }
-    if (point.precision != DatePrecision::Year && (point.month < 1 || point.month > 12)) {
+    // The Gregorian calendar has no leap months.
+    if (point.precision != DatePrecision::Year &&
+        (point.month < 1 || point.month > 12 || typed.leap)) {
         return DateFlaw::NoSuchDay;
     }
     if (point.precision == DatePrecision::Day &&
@@ -432,29 +509,49 @@ QString gedcomPhrase(const QString& text) {
     return QLatin1Char('(') + phrase + QLatin1Char(')');
 }
 
+QString monthAndDay(const DatePoint& point, int month, bool leap, int day) {
+    QString text;
+    if (point.precision != DatePrecision::Year) {
+        text += (leap ? QStringLiteral("閏") : QString()) + QString::number(month) + u'月';
+    }
+    if (point.precision == DatePrecision::Day) {
+        text += QString::number(day) + u'日';
+    }
+    return text;
+}
+
+QString eraYear(const char16_t* era, int year) {
+    return QString::fromUtf16(era) + (year == 1 ? QStringLiteral("元") : QString::number(year)) +
+           u'年';
+}
+
 // A western year or month that two eras share ("1989", "1989/1") stays western: either era
 // name alone would say fewer days than were typed.
 QString eraPoint(const DatePoint& point) {
+    if (point.old) {
+        return eraYear(spanOf(*point.era).name, point.old->eraYear) +
+               monthAndDay(point, point.old->month, point.old->leap, point.old->day);
+    }
+    if (!point.era && point.earliestDay() < kGregorianStart) {
+        // A western day before 1873 had a name of the old calendar.
+        const QDate day = point.earliestDay();
+        const std::optional<old_calendar::Day> old = old_calendar::fromGregorian(day);
+        const old_calendar::Era* era = old_calendar::eraOn(day);
+        if (point.precision == DatePrecision::Day && old && era != nullptr) {
+            return eraYear(era->name, old->year - era->firstYear + 1) +
+                   monthAndDay(point, old->month, old->leap, old->day);
+        }
+        return QString::number(point.year) + u'年' +
+               monthAndDay(point, point.month, false, point.day);
+    }
     const EraSpan* span = point.era ? &spanOf(*point.era) : eraHolding(point.earliestDay());
     if (!point.era && span != eraHolding(point.latestDay())) {
         span = nullptr;
     }
-    QString text;
-    if (span == nullptr) {
-        text = QString::number(point.year);
-    } else {
-        const int eraYear = point.year - span->firstDay.year() + 1;
-        text = QString::fromUtf16(span->name) +
-               (eraYear == 1 ? QStringLiteral("元") : QString::number(eraYear));
-    }
-    text += u'年';
-    if (point.precision != DatePrecision::Year) {
-        text += QString::number(point.month) + u'月';
-    }
-    if (point.precision == DatePrecision::Day) {
-        text += QString::number(point.day) + u'日';
-    }
-    return text;
+    const QString year = span == nullptr
+                             ? QString::number(point.year) + u'年'
+                             : eraYear(span->name, point.year - span->firstDay.year() + 1);
+    return year + monthAndDay(point, point.month, false, point.day);
 }
 
 // Whole years from one day to another, as a birthday counts them.
@@ -467,6 +564,9 @@ int yearsFromTo(const QDate& from, const QDate& to) {
 } // namespace
 
 QDate DatePoint::earliestDay() const {
+    if (old) {
+        return old->firstDay;
+    }
     const QDate day = unclippedEarliest(*this);
     if (era && day < spanOf(*era).firstDay) {
         return spanOf(*era).firstDay;
@@ -475,6 +575,9 @@ QDate DatePoint::earliestDay() const {
 }
 
 QDate DatePoint::latestDay() const {
+    if (old) {
+        return old->lastDay;
+    }
     const QDate day = unclippedLatest(*this);
     if (era && day > spanOf(*era).lastDay) {
         return spanOf(*era).lastDay;
@@ -505,10 +608,11 @@ PartialDate parsePartialDate(QStringView text) {
     return date;
 }
 
-QString toGedcom(const PartialDate& date) {
-    if (!date.isDate()) {
-        return date.text.trimmed().isEmpty() ? QString() : gedcomPhrase(date.text);
+QString toGedcom(const PartialDate& typed) {
+    if (!typed.isDate()) {
+        return typed.text.trimmed().isEmpty() ? QString() : gedcomPhrase(typed.text);
     }
+    const PartialDate date = inGregorianDays(typed);
     const QString start = gedcomPoint(date.start);
     switch (date.qualifier) {
     case DateQualifier::Before:
@@ -528,6 +632,31 @@ QString toGedcom(const PartialDate& date) {
         return QStringLiteral("BET %1 AND %2").arg(start, gedcomPoint(*date.end));
     }
     return start;
+}
+
+PartialDate inGregorianDays(const PartialDate& date) {
+    const auto dayOf = [](const QDate& day) {
+        DatePoint point;
+        point.year = day.year();
+        point.month = day.month();
+        point.day = day.day();
+        point.precision = DatePrecision::Day;
+        return point;
+    };
+    const auto wholeOldPeriod = [](const DatePoint& point) {
+        return point.old && point.precision != DatePrecision::Day;
+    };
+    PartialDate days = date;
+    if (wholeOldPeriod(date.start)) {
+        days.start = dayOf(date.start.old->firstDay);
+        if (!date.end) {
+            days.end = dayOf(date.start.old->lastDay);
+        }
+    }
+    if (date.end && wholeOldPeriod(*date.end)) {
+        days.end = dayOf(date.end->old->lastDay);
+    }
+    return days;
 }
 
 QString toJapaneseEra(const PartialDate& date) {

@@ -21,27 +21,58 @@ enum class DatePrecision { Day, Month, Year };
 // "頃", "ごろ", "約…" are About; "以前", "前" Before; "以降", "以後", "後" After.
 enum class DateQualifier { Exact, About, Before, After };
 
-enum class JapaneseEra { Meiji, Taisho, Showa, Heisei, Reiwa };
+// From 天保 on; the eras before 明治, and 明治's first five years, count years, months (with
+// their leap months, 閏4月) and days of the old lunisolar calendar.
+enum class JapaneseEra {
+    Tenpo,
+    Koka,
+    Kaei,
+    Ansei,
+    Manen,
+    Bunkyu,
+    Genji,
+    Keio,
+    Meiji,
+    Taisho,
+    Showa,
+    Heisei,
+    Reiwa
+};
 
 // Why a text is no date; None for a date.
 enum class DateFlaw {
     None,
-    NotDateText,   // words, or a form no date has: "不明", "昭和", "1970.3"
-    NoYear,        // a month and day only: "3/12", "2月30日"
-    TwoDigitYear,  // a western year without its century: "70/3/12" (GEDCOM needs one)
-    NoSuchDay,     // "1970/13/1", "1970/2/30"
+    NotDateText,  // words, or a form no date has: "不明", "昭和", "1970.3"
+    NoYear,       // a month and day only: "3/12", "2月30日"
+    TwoDigitYear, // a western year without its century: "70/3/12" (GEDCOM needs one)
+    NoSuchDay, // "1970/13/1", "1970/2/30", "明治5年12月3日" (the calendar changed the day before)
     OutsideEra,    // the era did not hold that day, month or year: "S64.1.8", "平成32年"
     ReversedRange, // a range whose end comes before its start
 };
 
+// A day, month or year of the old calendar as typed, and the Gregorian days it spans.
+struct OldCalendarPoint {
+    int eraYear = 0;
+    int month = 0; // 0 for a year
+    bool leap = false;
+    int day = 0; // 0 for a month or year
+    QDate firstDay;
+    QDate lastDay;
+
+    friend bool operator==(const OldCalendarPoint&, const OldCalendarPoint&) = default;
+};
+
 // One day, month or year of the Gregorian calendar (proleptic), whatever calendar it was typed
-// in; month and day are 0 where the precision leaves them out.
+// in; month and day are 0 where the precision leaves them out. A point typed in the old
+// calendar holds the Gregorian day it began on ("明治5年12月2日" is 1872-12-31), and `old` what
+// was typed: a month or year of it is no Gregorian month or year.
 struct DatePoint {
     int year = 0;
     int month = 0;
     int day = 0;
     DatePrecision precision = DatePrecision::Year;
     std::optional<JapaneseEra> era; // the era it was typed in, to write it back the same way
+    std::optional<OldCalendarPoint> old;
 
     // The first and last day the point may be; within the era when typed in one, so "平成元年"
     // runs from 8 January 1989.
@@ -68,20 +99,33 @@ struct PartialDate {
 // Reads the forms people type: western "1970/3/12", "1970-03-12", "1970.3.12", "1970年3月12日",
 // "1970/3", "1970年3月", "1970年", "1970"; eras by name or letter (either case, with "/", "."
 // or "-"): "昭和45年3月12日", "S45.3.12", "平成元年", "R1/5/1"; full-width digits, letters and
-// punctuation; "約…", "…頃", "…ごろ", "…以前", "…以降"; ranges "A～B", "A〜B", "A~B",
-// "1970-1975" (two full years) and decades "昭和40年代", "1960年代". White space is ignored.
+// punctuation; kanji numerals "昭和四十五年三月十二日"; "約…", "…頃", "…ごろ", "…以前", "…以降";
+// ranges "A～B", "A〜B", "A~B", "1970-1975" (two full years) and decades "昭和40年代",
+// "1960年代". White space is ignored.
+// On the day an era changed both names hold it: "明治45年7月30日" and "大正元年7月30日". Dates
+// of the old calendar (the eras 天保 to 慶応, 明治元年 to 5年) read through its months, leap
+// months written "閏4月"; an era's name holds for the whole of its first and last lunar years,
+// as records name them both ways ("慶応4年" is "明治元年").
 PartialDate parsePartialDate(QStringView text);
 
 // The GEDCOM 5.5.1 date value: "12 MAR 1970", "MAR 1970", "1970", "ABT 1970", "BEF 1970",
-// "AFT 1970", "BET 1965 AND 1974"; an approximate range is "INT BET … AND … (text)". A text
+// "AFT 1970", "BET 1965 AND 1974"; an approximate range is "INT BET … AND … (text)". Always
+// Gregorian: a day of the old calendar is its Gregorian day, and a month or year of it the
+// range of its days, "BET 23 NOV 1870 AND 21 DEC 1870" for 明治3年閏10月. A text
 // that is no date is its date phrase "(text)", with parentheses and line breaks in it made
 // harmless ("@" and long lines are the GEDCOM writer's). Empty for an empty text.
 QString toGedcom(const PartialDate& date);
 
+// The same date with each month or year of the old calendar made the range of its Gregorian
+// days: "明治3年閏10月" is 1870-11-23 to 1870-12-21. Other dates are as they were.
+PartialDate inGregorianDays(const PartialDate& date);
+
 // The date in the Japanese era: "昭和45年3月12日", "昭和45年3月", "平成元年", "昭和45年頃",
 // "昭和40年～昭和49年". A date typed in an era keeps that era; a western date takes the era
-// of its first day, and before Meiji it is written "1850年3月12日". A text that is no date is
-// returned as typed.
+// of its first day (the new one on the day of a change: "1912/7/30" is "大正元年7月30日"). A
+// western day before 1873 is written as the old calendar named it ("1872/12/31" is
+// "明治5年12月2日"); a western month or year before 1873, and a day before 天保, in the western
+// calendar: "1850年3月". A text that is no date is returned as typed.
 QString toJapaneseEra(const PartialDate& date);
 
 // Sorting order: dates by their first possible day, then the shorter period first; texts that

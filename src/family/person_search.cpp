@@ -39,13 +39,33 @@ QString folded(QStringView value) {
     return result;
 }
 
-// A date as typed; an era year may be typed without its "年" ("昭和45", "S45").
+// A date as typed, also while it is being typed: an era year without its "年" ("昭和45",
+// "S45", "令和元"), a month without its "月" ("令和元年6"), a separator typed before the
+// next part ("S45/").
 family::PartialDate dateOf(QStringView typed) {
     family::PartialDate date = family::parsePartialDate(typed);
-    if (!date.isDate() && !typed.isEmpty() && typed.back().isDigit()) {
-        date = family::parsePartialDate(typed.toString() + QStringLiteral("年"));
+    if (date.isDate() || typed.isEmpty()) {
+        return date;
+    }
+    const QChar last = typed.back();
+    if (last == u'/' || last == u'.' || last == u'-') {
+        return family::parsePartialDate(typed.chopped(1));
+    }
+    if (last.isDigit() || last == u'元') {
+        for (const char16_t* unit : {u"年", u"月"}) {
+            date = family::parsePartialDate(typed.toString() + QString::fromUtf16(unit));
+            if (date.isDate()) {
+                break;
+            }
+        }
     }
     return date;
+}
+
+// A reading in Latin letters as passports spell it, long vowels and all left out as
+// romaji::looseSpelling leaves them: "きょうこ" is "kyoko", "おおの" "ono".
+QString looseReading(QStringView kana) {
+    return romaji::looseSpelling(romaji::hepburn(kana));
 }
 
 } // namespace
@@ -79,6 +99,9 @@ PersonSearch PersonSearch::build(const Records& records) {
         appendFolded(keys, row.text(Column::SurnameReading));
         appendFolded(keys, row.text(Column::GivenNameReading));
         keys += QChar(0);
+        appendFolded(keys, looseReading(row.text(Column::SurnameReading)));
+        appendFolded(keys, looseReading(row.text(Column::GivenNameReading)));
+        keys += QChar(0);
         appendFolded(keys, row.text(Column::Address));
         keys += QChar(0);
         appendFolded(keys, row.text(Column::Remarks));
@@ -98,6 +121,13 @@ PersonSearch::Word PersonSearch::wordOf(QStringView typed) {
     const QString reading = romaji::toHiragana(typed);
     if (!reading.isEmpty()) {
         word.reading = folded(reading);
+    }
+    // Spelt as on a passport ("kyoko", "Ōno", "ohno"), or read first as keyboard romaji
+    // ("syouta") and spelt so.
+    word.loose = folded(romaji::looseSpelling(typed));
+    const QString spelt = folded(looseReading(reading));
+    if (spelt != word.loose) {
+        word.looseOfReading = spelt;
     }
     const family::PartialDate date = dateOf(typed);
     if (date.isDate()) {
@@ -122,8 +152,11 @@ bool PersonSearch::bornWithin(qsizetype position, const Word& word) const {
 
 bool PersonSearch::matches(qsizetype position, const Word& word) const {
     const QStringView keys = keysOf(position);
-    return bornWithin(position, word) || (!word.text.isEmpty() && keys.contains(word.text)) ||
-           (!word.reading.isEmpty() && keys.contains(word.reading));
+    const auto holds = [keys](const QString& needle) {
+        return !needle.isEmpty() && keys.contains(needle);
+    };
+    return bornWithin(position, word) || holds(word.text) || holds(word.reading) ||
+           holds(word.loose) || holds(word.looseOfReading);
 }
 
 void PersonSearch::markHolders(const QString& needle, std::vector<char>& marks) const {
@@ -175,6 +208,8 @@ std::vector<PersonSearch::Found> PersonSearch::find(QStringView query) const {
     std::vector<char> marks(persons_.size(), 0);
     markHolders(first.text, marks);
     markHolders(first.reading, marks);
+    markHolders(first.loose, marks);
+    markHolders(first.looseOfReading, marks);
     if (first.firstDay <= first.lastDay) {
         for (size_t p = 0; p < persons_.size(); ++p) {
             marks[p] = static_cast<char>(marks[p] || bornWithin(static_cast<qsizetype>(p), first));

@@ -8,10 +8,10 @@
 
 // Finds persons by what people type while looking for someone: a piece of the name, with or
 // without the blank between surname and given name; the reading in hiragana, katakana or
-// romaji ("たかはし", "ﾀｶﾊｼ", "takahashi"); a kanji in another of its forms (髙橋 for 高橋);
-// a birth year or date in either calendar ("1970" finds 昭和45年, "S45" finds 1970). Former
-// surnames, addresses and remarks are searched as the text search always did; width, kana and
-// letter case do not count.
+// romaji ("たかはし", "ﾀｶﾊｼ", "takahashi", or as passports spell it: "kyoko", "Ōno", "ohno"); a
+// kanji in another of its forms (髙橋 for 高橋); a birth year or date in either calendar ("1970"
+// finds 昭和45年, "S45" finds 1970). Former surnames, addresses and remarks are searched as the
+// text search always did; width, kana and letter case do not count.
 //
 // Words apart ("太郎 山田") must each be found, in any order. The index is built from the rows
 // in one pass and is valid while they are unchanged (`isCurrentFor`); it keeps the folded keys,
@@ -37,9 +37,11 @@ public:
 private:
     // What one word of a query may match.
     struct Word {
-        QString text;        // folded as the keys are
-        QString reading;     // the hiragana of a word typed in romaji
-        qint64 firstDay = 0; // a date's days (Julian day numbers), when the word is one
+        QString text;           // folded as the keys are
+        QString reading;        // the hiragana of a word typed in romaji
+        QString loose;          // a word in Latin letters spelt loosely (romaji::looseSpelling)
+        QString looseOfReading; // the reading spelt so, when it differs
+        qint64 firstDay = 0;    // a date's days (Julian day numbers), when the word is one
         qint64 lastDay = -1;
     };
     struct Person {
@@ -61,8 +63,8 @@ private:
     quint64 revision_ = 0;
     std::vector<Person> persons_; // in file order
     // Each person's keys one after another, a NUL between two: the name (surname and given
-    // name), the former surname with the given name, the reading, the address and the remarks,
-    // each folded, blanks taken out.
+    // name), the former surname with the given name, the reading, the reading spelt loosely in
+    // Latin letters, the address and the remarks, each folded, blanks taken out.
     QString keys_;
     std::vector<quint32> keyStarts_; // where each person's keys start, and the end
 };

@@ -1,5 +1,7 @@
 #include "store/date_text.h"
 
+#include "store/old_calendar.h"
+
 #include <QDateTime>
 #include <array>
 
@@ -22,12 +24,11 @@ struct Era {
     int lastYear; // the last calendar year an era year may still reach
 };
 
-// Meiji counts from 1 January 1868: the era was proclaimed for the whole of that year, and
-// family records date early Meiji events by the old calendar anyway, which we take at face
-// value. Reiwa has no end yet.
+// Meiji counts from 1 January 1868 of the old calendar (25 January), as it was proclaimed for
+// the whole of that year; its years 1 to 5 are read in the old calendar. Reiwa has no end yet.
 const std::array<Era, 5>& eras() {
     static const std::array<Era, 5> table = {{
-        {'M', u"明治", QDate(1868, 1, 1), 1912},
+        {'M', u"明治", QDate(1868, 1, 25), 1912},
         {'T', u"大正", QDate(1912, 7, 30), 1926},
         {'S', u"昭和", QDate(1926, 12, 25), 1989},
         {'H', u"平成", QDate(1989, 1, 8), 2019},
@@ -37,9 +38,9 @@ const std::array<Era, 5>& eras() {
 }
 
 // Full-width digits, letters and separators (and squared era signs such as ㍼) become their
-// plain forms, so "１９７０／３／１２" reads like "1970/3/12".
+// plain forms, so "１９７０／３／１２" reads like "1970/3/12", and kanji numerals digits.
 QString fold(const QString& text) {
-    QString folded = text.normalized(QString::NormalizationForm_KC);
+    QString folded = old_calendar::withDigits(text.normalized(QString::NormalizationForm_KC));
     folded.removeIf([](QChar c) { return c.isSpace(); });
     return folded;
 }
@@ -58,6 +59,11 @@ std::optional<QDate> eraDateOf(const Era& era, int eraYear, int month, int day, 
         return std::nullopt;
     }
     const int year = era.firstDay.year() + eraYear - 1;
+    if (year < 1873) {
+        // The old calendar's month: "M5/12" is its 12th month, begun on 30 December 1872.
+        const QDate date = old_calendar::toGregorian({year, month, false, day});
+        return date.isValid() ? std::optional(date) : std::nullopt;
+    }
     const QDate date(year, month, day);
     if (!date.isValid() || year > era.lastYear) {
         return std::nullopt;
@@ -319,6 +325,17 @@ QString todayShortDate(const QDate& today) {
 QString eraDate(const QDate& date) {
     if (!date.isValid()) {
         return {};
+    }
+    // ICU's Japanese calendar is Gregorian all through; before 1873 the day had another name.
+    if (const std::optional<old_calendar::Day> old = old_calendar::fromGregorian(date)) {
+        if (const old_calendar::Era* era = old_calendar::eraOn(date)) {
+            return QStringLiteral("%1%2年%3%4月%5日")
+                .arg(QString::fromUtf16(era->name))
+                .arg(old->year - era->firstYear + 1)
+                .arg(old->leap ? QStringLiteral("閏") : QString())
+                .arg(old->month, 2, 10, QLatin1Char('0'))
+                .arg(old->day, 2, 10, QLatin1Char('0'));
+        }
     }
     UErrorCode status = U_ZERO_ERROR;
     // The explicit "y=latn" replaces ICU's default for Japanese, which writes year 1 as 元.

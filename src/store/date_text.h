@@ -18,7 +18,9 @@ namespace date_text {
 //   year/month   "1970/3", "1970-3", "1970年3月"             → the first of the month
 //   month/day    "3/12", "3-12", "3月12日"                   → in today's year
 //   era          "S45/3/12", "s45.3.12", "S45/3", "昭和45年3月12日", "平成元年1月8日"
-//                letters M T S H R (either case) or the era names 明治 大正 昭和 平成 令和
+//                letters M T S H R (either case) or the era names 明治 大正 昭和 平成 令和;
+//                明治1 to 5 are years of the old calendar: "M5/12/2" is 1872-12-31
+//   kanji numerals as digits: "昭和四十五年三月十二日"
 // Western years of one or two digits are read as 1930 to 2029; "." is not taken for
 // year/month or month/day, as "3.12" is more likely a number than a date.
 // An era date before the era began is refused ("H1/1/7"); a date after its end is accepted up
@@ -38,7 +40,8 @@ QString displayText(const QVariant& value, const QDate& today = QDate::currentDa
 QString todayShortDate(const QDate& today = QDate::currentDate());
 
 // Era name, era year, two-digit month and day: "令和8年12月13日"; the first year of an era is
-// written "1", never "元". Empty for an invalid date.
+// written "1", never "元". Before 1873 the day of the old calendar: "明治5年12月02日". Empty for
+// an invalid date.
 QString eraDate(const QDate& date);
 
 // Japanese AM/PM designator, a space, 12-hour clock hour and two-digit minutes: "午後 3:05".

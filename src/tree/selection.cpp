@@ -1,6 +1,7 @@
 #include "tree/selection.h"
 
 #include "family/life_dates.h"
+#include "family/privacy_settings.h"
 #include "store/data_folder.h"
 #include "store/date_text.h"
 #include "store/lineage_codes.h"
@@ -37,8 +38,9 @@ constexpr std::array<std::pair<int, Column>, 7> kTextRows = {{
 // The date cells tell, on hovering, what the cell's short form does not: each date as typed
 // with the other calendar, the age, and why a text is no date (that cell's text is coloured).
 // The cell texts stay as they are, so that a save writes only what the user edits.
-void showLifeDates(PersonGridModel& table, int column, const QString& birth, const QString& death) {
-    const family::LifeDates life = family::describeLife(birth, death);
+void showLifeDates(PersonGridModel& table, int column, const QString& birth, const QString& death,
+                   family::LifeStatus status) {
+    const family::LifeDates life = family::describeLife(birth, death, status);
     const auto join = [](const QStringList& lines) {
         QStringList kept;
         for (const QString& line : lines) {
@@ -236,7 +238,19 @@ void Selection::fillColumn(int tableIndex, int column) {
             table.setText(row, column, date_text::displayText(value));
         }
     }
-    showLifeDates(table, column, records.text(Column::Birth), records.text(Column::Death));
+    const QString birth = records.text(Column::Birth);
+    const QString death = records.text(Column::Death);
+    // The living rule by the person's own birth: its relatives' births would need the family's
+    // graph, which the first click after opening a large family would wait for.
+    family::LifeStatus status = family::LifeStatus::PresumedAlive;
+    if (death.trimmed().isEmpty()) {
+        const QDate latest = family::latestPossibleDay(birth);
+        const QDate cutoff = QDate::currentDate().addYears(-PrivacySettings().yearsOfLife());
+        if (latest.isValid() && latest < cutoff) {
+            status = family::LifeStatus::PresumedDead;
+        }
+    }
+    showLifeDates(table, column, birth, death, status);
     fact_rows::fill(table, column, records);
     const QVariant photo = records.field(Column::PhotoFile);
     if (!photo.isNull()) {

@@ -35,8 +35,8 @@ QString birthText(QStringView typed) {
     }
     QString text = family::toJapaneseEra(date);
     // The western year beside an era date, so that either calendar reads it at a glance.
-    if (date.start.year >= 1868 && !date.end) {
-        text += QStringLiteral("（%1年）").arg(date.start.year);
+    if (!date.end && !text.front().isDigit()) {
+        text += QStringLiteral("（%1年）").arg(date.earliestDay().year());
     }
     return text;
 }

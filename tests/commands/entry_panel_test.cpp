@@ -3,8 +3,10 @@
 #include "tree/person_grid_model.h"
 #include "ui/commands/entry_panel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -317,6 +319,59 @@ TEST_F(EntryPanelTest, FactsThatDoNotApplyCannotBeSetAndAreNotWritten) {
     EXPECT_FALSE(control<QWidget>(QStringLiteral("Combo_Sex"))->isEnabled());
     panel.putFacts(grid, 2);
     EXPECT_FALSE(grid.isEdited(grid_row::kSex, 2));
+}
+
+// A date that is no day of the calendar is kept as typed, and the panel says so at once,
+// while the text is there; words and dates people write without a day do not trouble it.
+TEST_F(EntryPanelTest, ADateThatNamesNoDayIsKeptAndSaidAtOnce) {
+    struct Case {
+        const char* box; // a field box index or a fact's object name
+        const char* typed;
+        const char* said; // a part of the warning; "" for none
+    };
+    const Case cases[] = {
+        {"6", "昭和70年2月30日", "生年月日「昭和70年2月30日」は暦にない日付です。"},
+        {"6", "昭和70年2月3日", "生年月日「昭和70年2月3日」はその元号の期間にない日付です。"},
+        {"11", "1970/2/30", "没年月日「1970/2/30」は暦にない日付です。"},
+        {"11", "明治5年12月3日", "没年月日「明治5年12月3日」は暦にない"},
+        {"Text_MarriageDate", "S64.1.8", "婚姻年月日「S64.1.8」はその元号の期間にない"},
+        {"Text_DivorceDate", "1975～1970", "離婚年月日「1975～1970」は期間の終わりが"},
+        {"6", "昭和45年3月12日", ""},
+        {"6", "明治45年7月30日", ""},
+        {"6", "不明", ""},
+        {"6", "3/12", ""},
+        {"6", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        const QString name = QString::fromUtf8(c.box);
+        bool isIndex = false;
+        const int index = name.toInt(&isIndex);
+        QLineEdit* edit = isIndex ? box(index) : control<QLineEdit>(name);
+        edit->setFocus();
+        edit->clear();
+        // Typed as an input method gives it: the composed text committed into the box.
+        QInputMethodEvent typing;
+        typing.setCommitString(QString::fromUtf8(c.typed));
+        QApplication::sendEvent(edit, &typing);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed));
+        const QString warning = panel.dateWarning();
+        if (*c.said == '\0') {
+            EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+        } else {
+            EXPECT_TRUE(warning.contains(QString::fromUtf8(c.said))) << warning.toStdString();
+            EXPECT_TRUE(warning.contains(QStringLiteral("入力のまま残します")));
+        }
+        edit->clear();
+    }
+    // A person shown with such a date is warned of as well; clearing the boxes ends it.
+    panel.setField(EntryPanel::kBirthField, QStringLiteral("平成32年1月1日"));
+    panel.setField(EntryPanel::kDeathField, QStringLiteral("昭和70年2月30日"));
+    EXPECT_FALSE(panel.dateWarning().isEmpty());
+    panel.show();
+    saveScreenshot(&panel, QStringLiteral("entry_panel_date_warning"));
+    panel.clearFields(EntryPanel::kFirstField, EntryPanel::kLastField);
+    EXPECT_TRUE(panel.dateWarning().isEmpty());
 }
 
 TEST_F(EntryPanelTest, Screenshot) {

@@ -146,7 +146,9 @@ TEST_F(RelationshipWindowTest, TheTreeTooltipTellsTheDatesAndTheKinOfTheBasePers
         return text;
     };
     // The living's age is today's.
-    const auto ageNow = [](const char* birth) { return family::describeLife(q(birth), {}).age; };
+    const auto ageNow = [](const char* birth) {
+        return family::describeLife(q(birth), {}, family::LifeStatus::PresumedAlive).age;
+    };
     // From the top person by default; a tree root is nobody. The dead's age is the one at
     // death, on the death date's line.
     EXPECT_EQ(tooltipAt(0), QString());

@@ -26,6 +26,17 @@ TEST(GedcomDatesTest, TypedTextsBecomeDateValuesAndKeepTheirWordingInTheNote) {
         {"平成元年1月8日", "8 JAN 1989", true},
         {"平成元年1月7日", "(平成元年1月7日)", true},
         {"S45.3.12", "12 MAR 1970", true},
+        // The day of an era change is in both eras.
+        {"明治45年7月30日", "30 JUL 1912", true},
+        {"大正元年7月30日", "30 JUL 1912", true},
+        {"大正15年12月25日", "25 DEC 1926", true},
+        // DATE is Gregorian: a day of the old calendar is written as the Gregorian day, a year
+        // of it as the range of its days.
+        {"明治5年12月2日", "31 DEC 1872", true},
+        {"明治元年1月1日", "25 JAN 1868", true},
+        {"安政7年3月3日", "24 MAR 1860", true},
+        {"安政3年", "BET 6 FEB 1856 AND 25 JAN 1857", true},
+        {"明治5年12月3日", "(明治5年12月3日)", true},
         {"昭和45年", "1970", true},
         // Approximate, before, after and ranges; an approximate range is the plain range.
         {"昭和45年頃", "ABT 1970", true},

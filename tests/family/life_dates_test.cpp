@@ -28,8 +28,15 @@ const LifeCase kCases[] = {
     {"1989/1/7", "", "1989/1/7（昭和64年）", "", "満37歳", "", ""},
     {"1989/1/8", "", "1989/1/8（平成元年）", "", "満37歳", "", ""},
     {"2019/5/1", "", "2019/5/1（令和元年）", "", "満7歳", "", ""},
-    // Before Meiji there is no era to give.
-    {"1850/3/12", "1900/1/1", "1850/3/12", "1900/1/1（明治33年）", "死亡時 満49歳", "", ""},
+    // Before 1873 a western day is in the year of the old calendar it fell in.
+    {"1850/3/12", "1900/1/1", "1850/3/12（嘉永3年）", "1900/1/1（明治33年）", "死亡時 満49歳", "",
+     ""},
+    {"1872/12/31", "", "1872/12/31（明治5年）", "", "満153歳", "", ""},
+    // The old calendar's days, and its years that run into the next western year.
+    {"安政7年3月3日", "明治45年7月30日", "安政7年3月3日（1860）", "明治45年7月30日（1912）",
+     "死亡時 満52歳", "", ""},
+    {"安政3年", "", "安政3年（1856～1857）", "", "", "", ""},
+    {"明治5年12月3日", "", "明治5年12月3日", "", "", "暦にない", ""},
     // The dead: age at death, typed in either calendar.
     {"1920/4/1", "昭和60年3月31日", "1920/4/1（大正9年）", "昭和60年3月31日（1985）",
      "死亡時 満64歳", "", ""},
@@ -54,7 +61,8 @@ TEST(LifeDates, ShowsBothCalendarsTheAgeAndWhyATextIsNoDate) {
     const QDate today(2026, 12, 13);
     for (const LifeCase& c : kCases) {
         SCOPED_TRACE(std::string(c.birth) + " / " + c.death);
-        const family::LifeDates life = family::describeLife(q(c.birth), q(c.death), today);
+        const family::LifeDates life =
+            family::describeLife(q(c.birth), q(c.death), family::LifeStatus::PresumedAlive, today);
         EXPECT_EQ(life.birthShown, q(c.birthShown));
         EXPECT_EQ(life.deathShown, q(c.deathShown));
         EXPECT_EQ(life.age, q(c.age));
@@ -70,6 +78,32 @@ TEST(LifeDates, ShowsBothCalendarsTheAgeAndWhyATextIsNoDate) {
             EXPECT_TRUE(life.deathProblem.contains(q(c.deathProblem)))
                 << life.deathProblem.toStdString();
         }
+    }
+}
+
+// The living rule takes a person born long ago for dead, and so does every output: no age
+// today for them. Those with a death date keep their age at death.
+TEST(LifeDates, NoAgeTodayForThoseTheLivingRulePresumesDead) {
+    const QDate today(2026, 12, 13);
+    struct Case {
+        const char* birth;
+        const char* death;
+        family::LifeStatus status;
+        const char* age;
+    };
+    const Case cases[] = {
+        {"1900/1/1", "", family::LifeStatus::PresumedDead, ""},
+        {"1900/1/1", "", family::LifeStatus::PresumedAlive, "満126歳"},
+        {"1955/1/1", "", family::LifeStatus::PresumedDead, ""},
+        {"1955/1/1", "", family::LifeStatus::PresumedAlive, "満71歳"},
+        {"1900/1/1", "1970/1/1", family::LifeStatus::Died, "死亡時 満70歳"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.birth) + " / " + c.death);
+        const family::LifeDates life =
+            family::describeLife(q(c.birth), q(c.death), c.status, today);
+        EXPECT_EQ(life.age, q(c.age));
+        EXPECT_EQ(life.birthShown.isEmpty(), *c.birth == '\0');
     }
 }
 

@@ -32,12 +32,40 @@ TEST(Romaji, ReadsHepburnKunreiAndTheKeyboardsSpellings) {
         {"tak", "た"},
         {"tan", "た"},
         {"k", ""},
+        {"kyouk", "きょう"},
+        // letters that stop reading as romaji make no reading at all, not its start
+        {"ohno", ""},
+        {"takahasxi", ""},
         {"yamada1", ""},
         {"山田", ""},
         {"", ""},
     };
     for (const auto& [latin, kana] : cases) {
         EXPECT_EQ(romaji::toHiragana(q(latin)), q(kana)) << latin;
+    }
+}
+
+// Passports spell a name in Hepburn and leave long vowels out or write them "oh" or "ō"; the
+// loose spelling makes those spellings, the keyboard's and a reading's one.
+TEST(Romaji, SpellsReadingsAsPassportsDoAndComparesThemLoosely) {
+    const std::vector<std::pair<const char*, const char*>> readings = {
+        {"きょうこ", "kyouko"},    {"じゅんいち", "junichi"},
+        {"かっちゃん", "katchan"}, {"ホンマ", "honma"},
+        {"つづき", "tsuzuki"},     {"しょうた", "shouta"},
+        {"ふじい", "fujii"},       {"山田", ""},
+    };
+    for (const auto& [kana, latin] : readings) {
+        EXPECT_EQ(romaji::hepburn(q(kana)), q(latin)) << kana;
+    }
+    const std::vector<std::pair<const char*, const char*>> spellings = {
+        {"Ōno", "ono"},       {"ohno", "ono"},    {"oono", "ono"},
+        {"OHNO", "ono"},      {"satoh", "sato"},  {"satou", "sato"},
+        {"ohashi", "ohashi"}, {"homma", "honma"}, {"jun'ichi", "junichi"},
+        {"kanno", "kano"},    {"kyōko", "kyoko"}, {"yuuko", "yuko"},
+        {"山田", ""},         {"taro1", ""},
+    };
+    for (const auto& [typed, loose] : spellings) {
+        EXPECT_EQ(romaji::looseSpelling(q(typed)), q(loose)) << typed;
     }
 }
 

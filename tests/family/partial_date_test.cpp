@@ -19,7 +19,9 @@ std::string point(const DatePoint& p) {
         text += (p.day < 10 ? "-0" : "-") + std::to_string(p.day);
     }
     if (p.era) {
-        text += std::string("(") + "MTSHR"[static_cast<int>(*p.era)] + ")";
+        static const char* const eras[] = {"天保", "弘化", "嘉永", "安政", "万延", "文久", "元治",
+                                           "慶応", "M",    "T",    "S",    "H",    "R"};
+        text += std::string("(") + eras[static_cast<int>(*p.era)] + ")";
     }
     return text;
 }
@@ -85,13 +87,11 @@ TEST(PartialDate, ReadsEachTypedFormWithItsPrecision) {
         {QStringLiteral("令和1年"), "2019(R)"},
         {QStringLiteral("令和元年5月1日"), "2019-05-01(R)"},
         // each era's first and last day, and the days either side
-        {QStringLiteral("明治元年1月1日"), "1868-01-01(M)"},
+        {QStringLiteral("明治元年1月1日"), "1868-01-25(M)"}, // of the old calendar
         {QStringLiteral("明治45年7月29日"), "1912-07-29(M)"},
-        {QStringLiteral("明治45年7月30日"), "no date: outside era"},
         {QStringLiteral("大正元年7月29日"), "no date: outside era"},
         {QStringLiteral("大正元年7月30日"), "1912-07-30(T)"},
         {QStringLiteral("大正15年12月24日"), "1926-12-24(T)"},
-        {QStringLiteral("大正15年12月25日"), "no date: outside era"},
         {QStringLiteral("昭和元年12月24日"), "no date: outside era"},
         {QStringLiteral("昭和元年12月25日"), "1926-12-25(S)"},
         {QStringLiteral("昭和64年1月7日"), "1989-01-07(S)"},
@@ -204,7 +204,7 @@ TEST(PartialDate, WritesGedcomAndTheJapaneseEra) {
         {QStringLiteral("2019/5/1"), QStringLiteral("1 MAY 2019"),
          QStringLiteral("令和元年5月1日")},
         {QStringLiteral("1850/3/12"), QStringLiteral("12 MAR 1850"),
-         QStringLiteral("1850年3月12日")},
+         QStringLiteral("嘉永3年1月29日")},
         // no date: the words as GEDCOM's date phrase, on one line, its parentheses harmless
         {QStringLiteral("不明"), QStringLiteral("(不明)"), QStringLiteral("不明")},
         {QStringLiteral("S64.1.8"), QStringLiteral("(S64.1.8)"), QStringLiteral("S64.1.8")},
@@ -218,6 +218,127 @@ TEST(PartialDate, WritesGedcomAndTheJapaneseEra) {
         EXPECT_EQ(toGedcom(date), c.gedcom) << c.typed.toStdString();
         EXPECT_EQ(toJapaneseEra(date), c.era) << c.typed.toStdString();
     }
+}
+
+// The day an era changed belongs to both: the new era was proclaimed that day, and records
+// write it either way. The changes on the following morning (平成, 令和) have no shared day.
+TEST(PartialDate, TheDayOfAnEraChangeReadsInBothEras) {
+    struct Case {
+        QString typed;
+        std::string meaning;
+        QString era; // written back
+        QString gedcom;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("明治45年7月30日"), "1912-07-30(M)", QStringLiteral("明治45年7月30日"),
+         QStringLiteral("30 JUL 1912")},
+        {QStringLiteral("大正元年7月30日"), "1912-07-30(T)", QStringLiteral("大正元年7月30日"),
+         QStringLiteral("30 JUL 1912")},
+        {QStringLiteral("明治45年7月31日"), "no date: outside era", {}, {}},
+        {QStringLiteral("大正15年12月25日"), "1926-12-25(T)", QStringLiteral("大正15年12月25日"),
+         QStringLiteral("25 DEC 1926")},
+        {QStringLiteral("昭和元年12月25日"), "1926-12-25(S)", QStringLiteral("昭和元年12月25日"),
+         QStringLiteral("25 DEC 1926")},
+        {QStringLiteral("大正15年12月26日"), "no date: outside era", {}, {}},
+        {QStringLiteral("昭和64年1月7日"), "1989-01-07(S)", QStringLiteral("昭和64年1月7日"),
+         QStringLiteral("7 JAN 1989")},
+        {QStringLiteral("昭和64年1月8日"), "no date: outside era", {}, {}},
+        {QStringLiteral("平成元年1月7日"), "no date: outside era", {}, {}},
+        {QStringLiteral("平成31年4月30日"), "2019-04-30(H)", QStringLiteral("平成31年4月30日"),
+         QStringLiteral("30 APR 2019")},
+        {QStringLiteral("平成31年5月1日"), "no date: outside era", {}, {}},
+        {QStringLiteral("令和元年4月30日"), "no date: outside era", {}, {}},
+        // a western day of a change takes the era proclaimed on it
+        {QStringLiteral("1912/7/30"), "1912-07-30", QStringLiteral("大正元年7月30日"),
+         QStringLiteral("30 JUL 1912")},
+        {QStringLiteral("1926/12/25"), "1926-12-25", QStringLiteral("昭和元年12月25日"),
+         QStringLiteral("25 DEC 1926")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const PartialDate date = parsePartialDate(c.typed);
+        EXPECT_EQ(meaning(date), c.meaning);
+        if (date.isDate()) {
+            EXPECT_EQ(toJapaneseEra(date), c.era);
+            EXPECT_EQ(toGedcom(date), c.gedcom);
+        }
+    }
+}
+
+// Until 明治5年12月2日 (1872-12-31) the days were those of the old lunisolar calendar; GEDCOM's
+// dates are Gregorian, and a month or year of the old calendar is a range of its days.
+TEST(PartialDate, DatesBefore1873AreDaysOfTheOldCalendar) {
+    struct Case {
+        QString typed;
+        std::string meaning;
+        QString era;
+        QString gedcom;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("明治元年1月1日"), "1868-01-25(M)", QStringLiteral("明治元年1月1日"),
+         QStringLiteral("25 JAN 1868")},
+        {QStringLiteral("明治5年12月2日"), "1872-12-31(M)", QStringLiteral("明治5年12月2日"),
+         QStringLiteral("31 DEC 1872")},
+        {QStringLiteral("明治6年1月1日"), "1873-01-01(M)", QStringLiteral("明治6年1月1日"),
+         QStringLiteral("1 JAN 1873")},
+        {QStringLiteral("M5.12.2"), "1872-12-31(M)", QStringLiteral("明治5年12月2日"),
+         QStringLiteral("31 DEC 1872")},
+        {QStringLiteral("明治五年十二月二日"), "1872-12-31(M)", QStringLiteral("明治5年12月2日"),
+         QStringLiteral("31 DEC 1872")},
+        {QStringLiteral("慶応4年1月1日"), "1868-01-25(慶応)", QStringLiteral("慶応4年1月1日"),
+         QStringLiteral("25 JAN 1868")},
+        {QStringLiteral("安政7年3月3日"), "1860-03-24(安政)", QStringLiteral("安政7年3月3日"),
+         QStringLiteral("24 MAR 1860")},
+        {QStringLiteral("嘉永6年6月3日"), "1853-07-08(嘉永)", QStringLiteral("嘉永6年6月3日"),
+         QStringLiteral("8 JUL 1853")},
+        {QStringLiteral("慶応三年十月十四日"), "1867-11-09(慶応)",
+         QStringLiteral("慶応3年10月14日"), QStringLiteral("9 NOV 1867")},
+        {QStringLiteral("慶応4年閏4月21日"), "1868-06-11(慶応)", QStringLiteral("慶応4年閏4月21日"),
+         QStringLiteral("11 JUN 1868")},
+        {QStringLiteral("天保12年閏正月30日"), "no date: not date text", {}, {}},
+        {QStringLiteral("天保12年閏1月30日"), "1841-03-22(天保)",
+         QStringLiteral("天保12年閏1月30日"), QStringLiteral("22 MAR 1841")},
+        {QStringLiteral("万延元年閏3月"), "1860-04(万延)", QStringLiteral("万延元年閏3月"),
+         QStringLiteral("BET 21 APR 1860 AND 20 MAY 1860")},
+        {QStringLiteral("明治5年12月"), "1872-12(M)", QStringLiteral("明治5年12月"),
+         QStringLiteral("BET 30 DEC 1872 AND 31 DEC 1872")},
+        {QStringLiteral("安政3年"), "1856(安政)", QStringLiteral("安政3年"),
+         QStringLiteral("BET 6 FEB 1856 AND 25 JAN 1857")},
+        {QStringLiteral("安政3年頃"), "about 1856(安政)", QStringLiteral("安政3年頃"),
+         QStringLiteral("INT BET 6 FEB 1856 AND 25 JAN 1857 (安政3年頃)")},
+        {QStringLiteral("弘化2年～嘉永元年"), "1845(弘化)..1848(嘉永)",
+         QStringLiteral("弘化2年～嘉永元年"), QStringLiteral("BET 7 FEB 1845 AND 23 JAN 1849")},
+        // never were
+        {QStringLiteral("明治5年12月3日"), "no date: no such day", {}, {}},
+        {QStringLiteral("明治5年12月30日"), "no date: no such day", {}, {}},
+        {QStringLiteral("明治元年1月30日"), "no date: no such day", {}, {}},
+        {QStringLiteral("慶応3年閏4月1日"), "no date: no such day", {}, {}},
+        {QStringLiteral("1970年閏4月1日"), "no date: no such day", {}, {}},
+        {QStringLiteral("万延3年"), "no date: outside era", {}, {}},
+        {QStringLiteral("慶応5年1月1日"), "no date: outside era", {}, {}},
+        // western days before 1873 are named as the old calendar named them
+        {QStringLiteral("1872/12/31"), "1872-12-31", QStringLiteral("明治5年12月2日"),
+         QStringLiteral("31 DEC 1872")},
+        {QStringLiteral("1868/1/24"), "1868-01-24", QStringLiteral("慶応3年12月30日"),
+         QStringLiteral("24 JAN 1868")},
+        {QStringLiteral("1870/3"), "1870-03", QStringLiteral("1870年3月"),
+         QStringLiteral("MAR 1870")},
+        {QStringLiteral("1820/3/12"), "1820-03-12", QStringLiteral("1820年3月12日"),
+         QStringLiteral("12 MAR 1820")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const PartialDate date = parsePartialDate(c.typed);
+        EXPECT_EQ(meaning(date), c.meaning);
+        if (date.isDate()) {
+            EXPECT_EQ(toJapaneseEra(date), c.era);
+            EXPECT_EQ(toGedcom(date), c.gedcom);
+        }
+    }
+    // A month of the old calendar spans the days it had, not a western month.
+    const PartialDate leapMonth = parsePartialDate(QStringLiteral("明治3年閏10月"));
+    EXPECT_EQ(leapMonth.earliestDay(), QDate(1870, 11, 23));
+    EXPECT_EQ(leapMonth.latestDay(), QDate(1870, 12, 21));
 }
 
 TEST(PartialDate, SortsByTheFirstPossibleDayAndNoDatesLast) {

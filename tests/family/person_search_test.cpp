@@ -41,6 +41,10 @@ protected:
             {"A0110", "后藤", "四郎", "ごとう", "しろう", ""},
             {"A0111", "菅野", "純一", "かんの", "じゅんいち", ""},
             {"A0112", "都築", "透", "つづき", "とおる", ""},
+            {"A0113", "大野", "京子", "おおの", "きょうこ", ""},
+            {"A0114", "小田", "優子", "おだ", "ゆうこ", ""},
+            {"A0115", "伊藤", "翔太", "いとう", "しょうた", "令和元年6月1日"},
+            {"A0116", "太田", "誠", "おおた", "まこと", "R1/12/1"},
         };
         path = family.write(q("s.mdb"), {});
         FamilyFile file = FamilyFile::open(path);
@@ -126,6 +130,77 @@ TEST_F(PersonSearchTest, FindsByReadingNameVariantAndDate) {
         for (const PersonSearch::Found& found : search.find(q(query))) {
             codes.append(records.row(found.row).text(Column::Code).toString());
             EXPECT_EQ(records.row(found.row).rowId(), found.person);
+        }
+        EXPECT_EQ(codes, expected);
+    }
+}
+
+// Names spelt as passports spell them (Hepburn, long vowels left out or written "oh" or "ō",
+// "n" before a vowel without its "'"), and a Latin word that stops reading as romaji is no
+// reading: "ohno" is not "お" and whatever follows.
+TEST_F(PersonSearchTest, FindsPassportSpellingsAndNoReadingOfAWordThatIsNoRomaji) {
+    const std::vector<std::pair<const char*, QStringList>> cases = {
+        {"kyoko", {"A0113"}},
+        {"KYOKO", {"A0113"}},
+        {"yuko", {"A0114"}},
+        {"shota", {"A0115"}},
+        {"syouta", {"A0115"}}, // kunrei, long vowel spelt
+        {"shouta", {"A0115"}},
+        {"junichi", {"A0111"}},
+        {"jun'ichi", {"A0111"}},
+        {"Ōno", {"A0113"}},
+        {"ōno kyōko", {"A0113"}},
+        {"ohno", {"A0113"}},
+        {"oono", {"A0113"}},
+        {"itoh shota", {"A0115"}},
+        {"ohta makoto", {"A0116"}},
+        {"homma", {}},
+        // the keyboard's spellings still read
+        {"kyouko", {"A0113"}},
+        {"oda", {"A0114"}},
+        // a word that is not romaji to its end reads as nothing
+        {"ohnx", {}},
+        {"xq", {}},
+    };
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    const PersonSearch search = PersonSearch::build(records);
+    for (const auto& [query, expected] : cases) {
+        SCOPED_TRACE(query);
+        QStringList codes;
+        for (const PersonSearch::Found& found : search.find(q(query))) {
+            codes.append(records.row(found.row).text(Column::Code).toString());
+        }
+        EXPECT_EQ(codes, expected);
+    }
+}
+
+// "令和元" is 令和元年 as "令和1" is, and every step of typing a date on finds what it names so
+// far: the list does not empty and fill again.
+TEST_F(PersonSearchTest, AnEraDateFindsWhileItIsTyped) {
+    const std::vector<std::pair<const char*, QStringList>> cases = {
+        {"令和元", {"A0115", "A0116"}},
+        {"令和元年", {"A0115", "A0116"}},
+        {"令和1", {"A0115", "A0116"}},
+        {"R1", {"A0115", "A0116"}},
+        {"R元", {"A0115", "A0116"}},
+        {"令和元年6", {"A0115"}},
+        {"令和元年6月", {"A0115"}},
+        {"令和元年6月1", {"A0115"}},
+        {"令和元年6月1日", {"A0115"}},
+        {"R1/", {"A0115", "A0116"}},
+        {"R1/12", {"A0116"}},
+        {"R1/12/", {"A0116"}},
+        {"令和2", {}},
+    };
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    const PersonSearch search = PersonSearch::build(records);
+    for (const auto& [query, expected] : cases) {
+        SCOPED_TRACE(query);
+        QStringList codes;
+        for (const PersonSearch::Found& found : search.find(q(query))) {
+            codes.append(records.row(found.row).text(Column::Code).toString());
         }
         EXPECT_EQ(codes, expected);
     }

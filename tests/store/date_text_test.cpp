@@ -48,7 +48,7 @@ TEST(DateText, ParseReadsTheFormsPeopleType) {
         {QStringLiteral("平成元年1月8日"), "1989-01-08"},
         {QStringLiteral("H元年1月8日"), "1989-01-08"},
         // each era's first day
-        {QStringLiteral("M1/1/1"), "1868-01-01"},
+        {QStringLiteral("M1/1/1"), "1868-01-25"}, // of the old calendar
         {QStringLiteral("t1/7/30"), "1912-07-30"},
         {QStringLiteral("S1/12/25"), "1926-12-25"},
         {QStringLiteral("h1/1/8"), "1989-01-08"},
@@ -195,6 +195,33 @@ TEST(DateText, EraDatesParseBackToTheSameDay) {
         const QString text = eraDate(day);
         EXPECT_EQ(str(parseDate(text)), str(day)) << text.toStdString();
     }
+}
+
+// Until 明治5年12月2日 Japan kept the old lunisolar calendar; then came 明治6年1月1日.
+TEST(DateText, MeijiYearsOneToFiveAreDaysOfTheOldCalendar) {
+    const std::vector<std::pair<QString, std::string>> cases = {
+        {QStringLiteral("M1/1/1"), "1868-01-25"},
+        {QStringLiteral("明治元年1月1日"), "1868-01-25"},
+        {QStringLiteral("M5/12/2"), "1872-12-31"},
+        {QStringLiteral("明治5年12月2日"), "1872-12-31"},
+        {QStringLiteral("M5/12"), "1872-12-30"},
+        {QStringLiteral("M6/1/1"), "1873-01-01"},
+        {QStringLiteral("明治五年十二月二日"), "1872-12-31"},
+        {QStringLiteral("昭和四十五年三月十二日"), "1970-03-12"},
+        {QStringLiteral("平成元年十月十日"), "1989-10-10"},
+        // never were
+        {QStringLiteral("M5/12/3"), "<none>"},
+        {QStringLiteral("明治5年12月31日"), "<none>"},
+        {QStringLiteral("M1/1/30"), "<none>"}, // the 1st month of 1868 had 29 days
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(str(parseDate(text, kToday)), expected) << text.toStdString();
+    }
+    EXPECT_EQ(displayText(QStringLiteral("M5/12/2")), QStringLiteral("1872/12/31"));
+    EXPECT_EQ(displayText(QStringLiteral("M5/12/31")), QStringLiteral("M5/12/31"));
+    EXPECT_EQ(eraDate(QDate(1872, 12, 31)), QStringLiteral("明治5年12月02日"));
+    EXPECT_EQ(eraDate(QDate(1868, 6, 11)), QStringLiteral("明治1年閏04月21日"));
+    EXPECT_EQ(eraDate(QDate(1860, 3, 24)), QStringLiteral("安政7年03月03日"));
 }
 
 TEST(DateText, AmPmTimeUsesTheTwelveHourClock) {

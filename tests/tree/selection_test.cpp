@@ -123,6 +123,37 @@ TEST_F(SelectionTest, DateCellsTellTheOtherCalendarTheAgeAndWhyATextIsNoDate) {
     EXPECT_FALSE(table.data(table.indexAt(grid_row::kDeath, 1), Qt::ToolTipRole).isValid());
 }
 
+// Someone born 1900 with no death date is taken for dead by the living rule, as every output
+// takes them: no age today. Someone born within its years has theirs.
+TEST_F(SelectionTest, NoAgeTodayForOneTheLivingRulePresumesDead) {
+    const PersonGridModel& table = trees.details(0);
+    const int yearsAgo = QDate::currentDate().year() - 1;
+    struct Case {
+        QString birth;
+        bool age;
+    };
+    const Case cases[] = {
+        {q("1900/1/1"), false},
+        {q("明治33年1月1日"), false},
+        {QStringLiteral("%1/1/1").arg(yearsAgo - 50), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.birth.toStdString());
+        {
+            Records::Transaction write(*records);
+            ASSERT_TRUE(records->locateCode(q("A0102")));
+            records->setField(Column::Birth, c.birth);
+            records->update();
+            write.commit();
+        }
+        selection.nodeClicked(kMainTree, q("A0101"));
+        selection.nodeClicked(kMainTree, q("A0102"));
+        const QString tooltip = table.toolTip(grid_row::kBirth, 1);
+        EXPECT_TRUE(tooltip.startsWith(c.birth)) << tooltip.toStdString();
+        EXPECT_EQ(tooltip.contains(q("満")), c.age) << tooltip.toStdString();
+    }
+}
+
 TEST_F(SelectionTest, PersonWithoutSpousesReadsWithTwoSlashes) {
     selection.nodeClicked(kMainTree, q("A0102"));
     EXPECT_EQ(trees.tree(0).text(q("A0102")), q("佐藤 二郎//"));

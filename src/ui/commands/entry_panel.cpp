@@ -1,5 +1,7 @@
 #include "ui/commands/entry_panel.h"
 
+#include "family/life_dates.h"
+#include "family/partial_date.h"
 #include "family/reading_text.h"
 #include "tree/grid_rows.h"
 #include "tree/person_grid_model.h"
@@ -204,11 +206,49 @@ EntryPanel::EntryPanel(QWidget* parent) : QFrame(parent) {
     layout->addWidget(title);
     layout->addWidget(caption_);
     layout->addLayout(fields);
+
+    // A date that names no day of the calendar is kept as typed, but said at once.
+    dateWarning_ = new QLabel(this);
+    dateWarning_->setObjectName(QStringLiteral("Label_DateWarning"));
+    dateWarning_->setWordWrap(true);
+    dateWarning_->setVisible(false);
+    layout->addWidget(dateWarning_);
+    for (QLineEdit* box :
+         {fieldBox(kBirthField), fieldBox(kDeathField), facts_.marriage, facts_.divorce}) {
+        connect(box, &QLineEdit::textChanged, this, &EntryPanel::showDateWarning);
+    }
+
     layout->addStretch(1);
     layout->addLayout(buttons);
 
     setMode(Mode::Registration);
     setFixedSize(toPixels(11700), toPixels(6200));
+}
+
+QString EntryPanel::dateWarning() const {
+    return dateWarning_->isHidden() ? QString() : dateWarning_->text();
+}
+
+void EntryPanel::showDateWarning() {
+    QStringList lines;
+    const auto check = [&lines](const QString& label, const QString& typed) {
+        const family::PartialDate date = family::parsePartialDate(typed);
+        // Words, a month and day, a two-digit year are what people write; these are not.
+        if (date.flaw == family::DateFlaw::NoSuchDay || date.flaw == family::DateFlaw::OutsideEra ||
+            date.flaw == family::DateFlaw::ReversedRange) {
+            lines.append(QStringLiteral("%1「%2」は%3入力のまま残します。")
+                             .arg(label, typed.trimmed(), family::flawReason(date.flaw)));
+        }
+    };
+    check(QStringLiteral("生年月日"), field(kBirthField));
+    check(QStringLiteral("没年月日"), field(kDeathField));
+    check(QStringLiteral("婚姻年月日"), facts_.marriage->text());
+    check(QStringLiteral("離婚年月日"), facts_.divorce->text());
+    const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
+    dateWarning_->setStyleSheet(dark ? QStringLiteral("color: rgb(255,140,140);")
+                                     : QStringLiteral("color: rgb(192,0,0);"));
+    dateWarning_->setText(lines.join(QLatin1Char('\n')));
+    dateWarning_->setVisible(!lines.isEmpty());
 }
 
 void EntryPanel::addFacts(QGridLayout* fields) {

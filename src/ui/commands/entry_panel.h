@@ -30,7 +30,9 @@ public:
     static constexpr int kFirstField = 3;
     static constexpr int kSurnameField = 3;
     static constexpr int kGivenNameField = 4;
+    static constexpr int kBirthField = 6;
     static constexpr int kPhotoField = 9;
+    static constexpr int kDeathField = 11;
     static constexpr int kLastField = 12;
     static constexpr int kCodeField = 12;
     // Field box of a table row (1 to 9) and back.
@@ -65,6 +67,11 @@ public:
     // Puts the keyboard focus on the control of fact row `row` when it can take it.
     void focusFact(int row);
 
+    // What the panel says of the dates typed that name no day of the calendar ("昭和70年2月30日"):
+    // one line each, shown below the boxes as soon as such a text is there; empty for none.
+    // The texts stay as typed.
+    QString dateWarning() const;
+
     void setMode(Mode mode);
     bool inRegistrationMode() const;
     // The strip by which the panel is dragged.
@@ -83,6 +90,7 @@ private:
     enum Button { Clear = 0, Back = 1, Register = 2, Modify = 3, DeleteData = 4 };
     QLineEdit* fieldBox(int index) const; // 3..12, nullptr otherwise
     void showPhoto();
+    void showDateWarning();
     void addFacts(QGridLayout* fields);
     QWidget* factControl(Column fact) const;
     QString factValue(Column fact) const;
@@ -108,5 +116,6 @@ private:
     QLabel* photoFrame_ = nullptr;
     QLabel* caption_ = nullptr;
     QLabel* title_ = nullptr;
+    QLabel* dateWarning_ = nullptr;
     QImage photo_;
 };

@@ -1,6 +1,7 @@
 #include "ui/details/relationship_tooltips.h"
 
 #include "family/life_dates.h"
+#include "family/privacy_settings.h"
 #include "family/relationship.h"
 
 #include <QAbstractItemView>
@@ -16,10 +17,13 @@ QString nameOf(const FamilyGraph& graph, FamilyGraph::PersonId person) {
 }
 
 // The dates as typed with the other calendar beside them, and the age: at the death date for
-// the dead, today for the living.
-QStringList lifeLines(const Records::RowView& row) {
+// the dead, today for the living (none for those the living rule presumes dead).
+QStringList lifeLines(const Kinship& kinship, FamilyGraph::PersonId person) {
+    const Records::RowView row = kinship.graph().row(person);
+    const family::LifeStatus status = family::lifeStatus(
+        kinship, person, family::LivingRule{PrivacySettings().yearsOfLife()}, QDate::currentDate());
     const family::LifeDates life =
-        family::describeLife(row.text(Column::Birth), row.text(Column::Death));
+        family::describeLife(row.text(Column::Birth), row.text(Column::Death), status);
     const auto line = [&life](const QString& label, const QString& shown, bool withAge) {
         QString text = label + shown;
         if (withAge && !life.age.isEmpty()) {
@@ -89,7 +93,7 @@ QString RelationshipTooltips::tooltipFor(const QString& code) {
     if (!person) {
         return {};
     }
-    QStringList lines = lifeLines(graph.row(*person));
+    QStringList lines = lifeLines(kinship, *person);
     if (base) {
         lines.append(relationshipText(kinship, *base, *person));
     }
