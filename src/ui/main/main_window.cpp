@@ -858,6 +858,11 @@ void MainWindow::showTreeNode(int tree, const QString& key) {
     if (index.isValid()) {
         view->setCurrentIndex(index);
         view->scrollTo(index);
+        // The program selected this person (after an undo, say): the code box names him, as
+        // after a click.
+        if (tree == state_.currentTree && key == state_.currentCode) {
+            codeBoxes_[static_cast<size_t>(tree)]->setText(key);
+        }
     }
 }
 
