@@ -179,14 +179,21 @@ void Records::markRowsLost() noexcept {
     pending_.reset();
     invalidateRows();
     liveRows_ = 0;
+    forgetRowIdSlots();
     rowsLost_ = true;
     // Nothing derived from the rows that were shown holds any longer.
     revision_ = freshRevision();
 }
 
+void Records::forgetRowIdSlots() {
+    sortedRows_ = 0;
+    laterSlots_.clear();
+}
+
 bool Records::loadRows(const ProgressStep& progress) {
     revision_ = freshRevision();
     rows_.clear();
+    forgetRowIdSlots();
     invalidateRows();
     qint64 lastRowId = 0;
     {
@@ -215,6 +222,7 @@ bool Records::loadRows(const ProgressStep& progress) {
         }
     }
     liveRows_ = static_cast<qsizetype>(rows_.size());
+    sortedRows_ = liveRows_;
     // Built now, while the rows are fresh in the cache, so that no click pays for it; the
     // code order too, as the main tree is built from it right after opening.
     if (!rebuildCodeIndex(progressPart(progress, 600, 750)) ||
@@ -563,9 +571,17 @@ void Records::update() {
         }
         insert.step();
         insert.reset();
-        rows_.emplace_back(file_.lastInsertRowId(), values);
+        const qint64 rowId = file_.lastInsertRowId();
+        rows_.emplace_back(rowId, values);
         ++liveRows_;
         const qsizetype row = static_cast<qsizetype>(rows_.size()) - 1;
+        // SQLite gives a new row the rowid after the largest one held, which an undo may
+        // have freed while its row stays kept, deleted, in its place.
+        if (sortedRows_ == row && (row == 0 || rows_[row - 1].rowId < rowId)) {
+            sortedRows_ = row + 1;
+        } else {
+            laterSlots_[rowId].push_back(row);
+        }
         // A dynamic cursor shows a new row at the end of its source and stands on it.
         order_.push_back(row);
         position_ = static_cast<qsizetype>(order_.size()) - 1;
@@ -737,20 +753,55 @@ bool Records::reloadAfterFailure(const ProgressStep& progress) {
     return !rowsLost_;
 }
 
+std::vector<qsizetype> Records::slotsWithId(qint64 rowId) const {
+    std::vector<qsizetype> places;
+    const auto sortedEnd = rows_.begin() + sortedRows_;
+    const auto at = std::lower_bound(rows_.begin(), sortedEnd, rowId,
+                                     [](const Row& row, qint64 id) { return row.rowId < id; });
+    if (at != sortedEnd && at->rowId == rowId) {
+        places.push_back(at - rows_.begin());
+    }
+    if (const auto later = laterSlots_.find(rowId); later != laterSlots_.end()) {
+        places.insert(places.end(), later->second.begin(), later->second.end());
+    }
+    return places;
+}
+
+bool Records::inFileOrder(qsizetype index) const {
+    const qint64 rowId = rows_[static_cast<size_t>(index)].rowId;
+    for (qsizetype before = index - 1; before >= 0; --before) {
+        if (!rows_[static_cast<size_t>(before)].deleted) {
+            if (rows_[static_cast<size_t>(before)].rowId >= rowId) {
+                return false;
+            }
+            break;
+        }
+    }
+    for (auto after = static_cast<size_t>(index) + 1; after < rows_.size(); ++after) {
+        if (!rows_[after].deleted) {
+            return rows_[after].rowId > rowId;
+        }
+    }
+    return true;
+}
+
 bool Records::reloadRows(const std::vector<qint64>& rowIds, const ProgressStep& progress) {
-    // Rows are kept in rowid order; a rowid kept twice (a deleted row's id given to a new
-    // row) or not at all leaves no place to read the row into.
+    // Each row is read into the slot that shows it now, or for a row the file holds again
+    // into a slot kept for its rowid; a rowid with no slot, or shown twice, leaves no place
+    // to read the row into.
     std::vector<qsizetype> indexes;
     indexes.reserve(rowIds.size());
     for (const qint64 rowId : rowIds) {
-        const auto at = std::lower_bound(rows_.begin(), rows_.end(), rowId,
-                                         [](const Row& row, qint64 id) { return row.rowId < id; });
-        if (at == rows_.end() || at->rowId != rowId ||
-            (at + 1 != rows_.end() && (at + 1)->rowId == rowId)) {
+        const std::vector<qsizetype> places = slotsWithId(rowId);
+        std::vector<qsizetype> live;
+        std::copy_if(places.begin(), places.end(), std::back_inserter(live),
+                     [this](qsizetype slot) { return !rows_[static_cast<size_t>(slot)].deleted; });
+        if (places.empty() || live.size() > 1) {
             return reloadAfterFailure(progress);
         }
-        indexes.push_back(at - rows_.begin());
+        indexes.push_back(live.empty() ? places.front() : live.front());
     }
+    std::vector<qsizetype> cameBack;
     try {
         FamilyFile::Statement& select =
             statement(QStringLiteral("SELECT rowid, %1 FROM \"登録\" WHERE rowid = ?")
@@ -758,7 +809,8 @@ bool Records::reloadRows(const std::vector<qint64>& rowIds, const ProgressStep& 
         revision_ = freshRevision();
         for (const qsizetype index : indexes) {
             Row& row = rows_[index];
-            if (!row.deleted) {
+            const bool wasShown = !row.deleted;
+            if (wasShown) {
                 forgetCode(row.value(kCode), index);
                 row.deleted = true;
                 deletedSince_.push_back(index);
@@ -772,12 +824,20 @@ bool Records::reloadRows(const std::vector<qint64>& rowIds, const ProgressStep& 
                 row.deleted = false;
                 ++liveRows_;
                 learnCode(row.value(kCode), index);
+                if (!wasShown) {
+                    cameBack.push_back(index);
+                }
             }
             unsorted_.push_back(index);
             openOrderStale_ = true;
         }
         select.reset();
     } catch (const StoreError&) {
+        return reloadAfterFailure(progress);
+    }
+    // A row back in a slot out of file order would be walked out of turn: read every row.
+    if (!std::all_of(cameBack.begin(), cameBack.end(),
+                     [this](qsizetype index) { return inFileOrder(index); })) {
         return reloadAfterFailure(progress);
     }
     // The views search the code order for what came back next.
@@ -1109,17 +1169,12 @@ std::optional<Records::RowView> Records::rowWithCode(const QString& code) const 
 }
 
 std::optional<Records::RowView> Records::rowWithId(qint64 rowId) const {
-    // Rows are kept in rowid order (see reloadRows); a deleted row's id may have been given
-    // to the row added after it.
-    auto at = std::lower_bound(rows_.begin(), rows_.end(), rowId,
-                               [](const Row& row, qint64 id) { return row.rowId < id; });
-    while (at != rows_.end() && at->rowId == rowId && at->deleted) {
-        ++at;
+    for (const qsizetype slot : slotsWithId(rowId)) {
+        if (!rows_[static_cast<size_t>(slot)].deleted) {
+            return RowView(*this, slot);
+        }
     }
-    if (at == rows_.end() || at->rowId != rowId) {
-        return std::nullopt;
-    }
-    return RowView(*this, at - rows_.begin());
+    return std::nullopt;
 }
 
 void Records::forEachRow(const std::function<void(const RowView&)>& visit) const {

@@ -158,8 +158,10 @@ public:
     bool reload(const ProgressStep& progress = {}) { return reloadAfterFailure(progress); }
     // Reads again only the rows with these rowids, after the file was written beside the
     // cursor (an undo): a row the file no longer holds is gone, one it holds again is back.
-    // Reads every row when one of them is not kept (a row given back after every row was
-    // read again) or the reading fails. The cursor stands on the first row of its source.
+    // A rowid taken again by a later row is read into the slot that shows it, whichever
+    // slot that is. Reads every row when one of them is not kept (a row given back after
+    // every row was read again), when a row back in its slot would stand out of file order,
+    // or when the reading fails. The cursor stands on the first row of its source.
     // False when the rows could not be read.
     bool reloadRows(const std::vector<qint64>& rowIds, const ProgressStep& progress = {});
 
@@ -274,6 +276,20 @@ private:
     // The codes two or more rows hold, with all their holders, so that the index stays right
     // when one of them moves on.
     QHash<QString, std::vector<qsizetype>> sharedCodes_;
+
+    // Where the rows with `rowId` are kept, deleted ones included: after an undo freed the
+    // largest rowids, a new row takes one of them again and is kept after the slot of the row
+    // that had it before.
+    std::vector<qsizetype> slotsWithId(qint64 rowId) const;
+    // Whether the live rows next to the row at `index` have smaller rowids before it and
+    // larger ones after it, as file order has them.
+    bool inFileOrder(qsizetype index) const;
+    void forgetRowIdSlots();
+
+    // rows_[0, sortedRows_) hold strictly increasing rowids; the rows added after a rowid was
+    // taken again are found by rowid here instead.
+    qsizetype sortedRows_ = 0;
+    std::map<qint64, std::vector<qsizetype>> laterSlots_;
 
     // Prepared once per statement text: a command updates thousands of rows.
     std::map<QString, std::unique_ptr<FamilyFile::Statement>> statements_;

@@ -1,3 +1,4 @@
+#include "store/lineage_codes.h"
 #include "support/screenshot.h"
 #include "tree/grid_rows.h"
 #include "ui/commands/toolbar_commands.h"
@@ -5,6 +6,8 @@
 #include "window_harness.h"
 
 #include <QAction>
+#include <QTableWidget>
+#include <functional>
 
 namespace {
 
@@ -247,6 +250,132 @@ TEST_F(UndoFlow, ViewsFollowThePersonsThroughAnUndoOfRenumbering) {
     press(QKeySequence(Qt::CTRL | Qt::Key_Y));
     EXPECT_TRUE(window->trees().tree(1).contains(q("BA0102_010101")));
     EXPECT_EQ(details(1).text(grid_row::kGivenName, 1), q("桜"));
+}
+
+} // namespace
+
+namespace {
+
+// 一郎 with two children, 京子 married to 田中 誠, 次郎 married to 恵子: a deletion or a
+// reorder among the three moves whole branches and spouses' families, and its undo moves
+// them back.
+class SatoUndo : public WindowHarness {
+protected:
+    void SetUp() override {
+        openFamily([](FamilyFile& file) {
+            insertPerson(file, "A0101", "佐藤", "一郎");
+            insertPerson(file, "A010101", "佐藤", "健太");
+            insertPerson(file, "A010102", "佐藤", "美咲");
+            insertPerson(file, "A0102", "田中", "京子", q("BA0102_010101"), q("誠"), {}, {},
+                         q("佐藤"));
+            insertPerson(file, "BA0102_01", "先々代", nullptr);
+            insertPerson(file, "BA0102_0101", "先代", nullptr);
+            insertPerson(file, "BA0102_010101", "田中", "誠", q("A0102"), q("京子"));
+            insertPerson(file, "A0103", "佐藤", "次郎", q("BA0103_010101"), q("恵子"));
+            insertPerson(file, "BA0103_01", "先々代", nullptr);
+            insertPerson(file, "BA0103_0101", "先代", nullptr);
+            insertPerson(file, "BA0103_010101", "佐藤", "恵子", q("A0103"), q("次郎"), {}, {},
+                         q("山本"));
+        });
+    }
+
+    // Every node of tree `tree`: key, name (before the spouses) and number of children.
+    QStringList shown(int tree) {
+        QStringList out;
+        const LineageTreeModel& model = window->trees().tree(tree);
+        std::function<void(const QString&)> walk = [&](const QString& key) {
+            const QStringList children = model.childKeys(key);
+            out.append(key + q("|") + model.text(key).section(QLatin1Char('/'), 0, 0) + q("|") +
+                       QString::number(children.size()));
+            for (const QString& child : children) {
+                walk(child);
+            }
+        };
+        if (!model.firstKey().isEmpty()) {
+            walk(model.firstKey());
+        }
+        return out;
+    }
+    void deleteAndUndo(const char* code) {
+        clickNode(0, code);
+        prompter.queueAnswer(true);
+        pressToolbar("Dele");
+        QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    }
+    void reorderTheThree(const std::vector<int>& rows) {
+        clickNode(0, "A0101", true);
+        auto* list = find<QWidget>(q("Frame_Narabi"))->findChild<QTableWidget*>(q("MSFlexGrid2"));
+        for (int row : rows) {
+            gui::doubleClickItem(list, list->model()->index(row - 1, 0));
+        }
+        gui::clickButton(window.get(), q("Command_Narabi_2"));
+    }
+    // The selection line and the code box name the person the table shows.
+    void expectSelected(const char* code, const char* name) {
+        EXPECT_EQ(state.currentCode, q(code));
+        EXPECT_EQ(details(0).text(grid_row::kCode, 1), q(code));
+        EXPECT_EQ(find<QLineEdit>(q("Text3_0"))->text(), q(code));
+        EXPECT_TRUE(window->trees().selectionLine().contains(q(name)))
+            << window->trees().selectionLine().toStdString();
+    }
+};
+
+TEST_F(SatoUndo, UndoShowsTheTreesAsTheFileHoldsThem) {
+    const QStringList opened = shown(0);
+    ASSERT_EQ(opened.size(), 7);
+    deleteAndUndo("A0102");
+    EXPECT_EQ(shown(0), opened);
+    expectSelected("A0102", "田中 京子");
+    deleteAndUndo("A0101");
+    EXPECT_EQ(shown(0), opened);
+    expectSelected("A0101", "佐藤 一郎");
+
+    reorderTheThree({2, 1, 3}); // 京子, 一郎, 次郎
+    EXPECT_EQ(window->trees().tree(0).childKeys(q("A0102")), QStringList({"A010201", "A010202"}));
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(shown(0), opened);
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_EQ(window->trees().tree(0).childKeys(q("A0101")), QStringList());
+    EXPECT_EQ(window->trees().tree(0).text(q("A0102")).section(QLatin1Char('/'), 0, 0),
+              q("佐藤 一郎"));
+}
+
+// The lower tree shows the family of the spouse it was opened for, under her name, whatever
+// codes the commands and their undo give her.
+TEST_F(SatoUndo, TheLowerTreeFollowsItsSpouse) {
+    clickNode(0, "A0102");
+    doubleClickCell(0, 10, 2);
+    ASSERT_EQ(state.spouseFamilyCode, q("BA0102_010101"));
+    const QString title = window->trees().tree(1).text(lineage::kSubRootKey);
+    ASSERT_TRUE(title.contains(q("[田中誠]"))) << title.toStdString();
+    const QStringList family = shown(1);
+
+    const auto showsHisFamily = [&](const char* code, const char* after) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(window->trees().subTreeShown());
+        EXPECT_EQ(state.spouseFamilyCode, q(code));
+        EXPECT_EQ(window->trees().tree(1).text(lineage::kSubRootKey), title);
+        EXPECT_EQ(stored(code, "名"), q("誠"));
+        QStringList expected = family;
+        expected.replaceInStrings(q("BA0102_"), q(code).left(7));
+        EXPECT_EQ(shown(1), expected);
+    };
+    reorderTheThree({2, 1, 3}); // 京子 first: 誠's family moves to BA0101_
+    showsHisFamily("BA0101_010101", "the reorder");
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    showsHisFamily("BA0102_010101", "its undo");
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    showsHisFamily("BA0101_010101", "its redo");
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    showsHisFamily("BA0102_010101", "the second undo");
+
+    // 一郎 goes: 京子 and 誠's family move up, and back with the undo.
+    clickNode(0, "A0101");
+    prompter.queueAnswer(true);
+    pressToolbar("Dele");
+    showsHisFamily("BA0101_010101", "the deletion");
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    showsHisFamily("BA0102_010101", "the deletion's undo");
 }
 
 } // namespace

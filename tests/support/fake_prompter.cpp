@@ -28,6 +28,12 @@ bool FakePrompter::ask(QWidget*, const QString& text, const QString& caption,
     }
     const bool answer = answers_.front();
     answers_.pop_front();
+    const std::function<void()> whileOpen = std::move(whileOpen_.front());
+    whileOpen_.pop_front();
+    if (whileOpen) {
+        const OpenBox open(*this);
+        whileOpen();
+    }
     return answer;
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 // Scripted message boxes: records every text shown and answers questions from a queue.
 // A question with nothing queued fails the test; so does an answer left unused at the end.
@@ -20,7 +21,12 @@ public:
     PendingEdits askAboutPendingEdits(QWidget* parent, const QString& text,
                                       const QString& caption) override;
 
-    void queueAnswer(bool yes) { answers_.push_back(yes); }
+    // `whileOpen` runs while the question waits for this answer, as a user (or a tool) acts on
+    // the window behind an open box.
+    void queueAnswer(bool yes, std::function<void()> whileOpen = {}) {
+        answers_.push_back(yes);
+        whileOpen_.push_back(std::move(whileOpen));
+    }
     void queuePendingEditsAnswer(PendingEdits answer) { pendingEditsAnswers_.push_back(answer); }
 
     QStringList messages; // every text, informs and questions, in order
@@ -30,6 +36,7 @@ public:
 
 private:
     std::deque<bool> answers_;
+    std::deque<std::function<void()>> whileOpen_;
     std::deque<PendingEdits> pendingEditsAnswers_;
 };
 

@@ -375,6 +375,67 @@ TEST_F(ChangeHistoryTest, AFailedCommandLeavesNoStepAndNoName) {
     EXPECT_FALSE(history->canUndo());
 }
 
+// Undoing a registration frees the largest rowids, and the next registration takes them
+// again: whatever the history reuses, the cursor holds exactly the file's rows by rowid, and
+// later commands write around no phantom.
+TEST_F(ChangeHistoryTest, RowidsTakenAgainAfterAnUndoLeaveNoPhantomRows) {
+    open();
+    const QString parent = parentWith(2);
+    const QStringList start = fileRows(*file);
+    // The child after the last one, or after the one registered before it.
+    const auto registerChild = [&](const char* given, int after = 1) {
+        const QString child = *lineage::childCode(parent, childrenOf(parent).size() + after);
+        const QString spouse = *lineage::spouseCode(child, 1, false);
+        RowValues person = personRow(child, "佐藤", given);
+        person[static_cast<size_t>(spouseCodeColumn(1))] = spouse;
+        person[static_cast<size_t>(spouseNameColumn(1))] = q("花子");
+        RowValues wife = personRow(spouse, "鈴木", "花子");
+        wife[static_cast<size_t>(spouseCodeColumn(1))] = child;
+        HistoryStep step(*records, q("新規登録"), child);
+        registration::registerPersons(*records, person, {wife});
+    };
+    const auto same = [&](const char* when) {
+        EXPECT_EQ(cursorRows(*records), withoutRowids(fileRows(*file))) << when;
+        EXPECT_EQ(records->rowCount(), fileRows(*file).size()) << when;
+    };
+    registerChild("一");
+    ASSERT_EQ(fileRows(*file).size(), start.size() + 4);
+    ASSERT_EQ(history->undo().outcome, ChangeHistory::Outcome::Done);
+    same("first undo");
+    registerChild("二");
+    same("second registration");
+    ASSERT_EQ(history->undo().outcome, ChangeHistory::Outcome::Done);
+    EXPECT_EQ(fileRows(*file), start);
+    same("second undo");
+    ASSERT_EQ(history->redo().outcome, ChangeHistory::Outcome::Done);
+    same("redo");
+    registerChild("三", 2);
+    same("third registration");
+    ASSERT_EQ(history->undo().outcome, ChangeHistory::Outcome::Done);
+    ASSERT_EQ(history->undo().outcome, ChangeHistory::Outcome::Done);
+    EXPECT_EQ(fileRows(*file), start);
+    same("both undone");
+    // A reorder of the parent's children numbers only the persons the file holds.
+    QStringList order = childrenOf(parent);
+    std::reverse(order.begin(), order.end());
+    {
+        HistoryStep step(*records, q("並び換え"), parent);
+        sibling_reorder::reorder(*records, parent, order);
+    }
+    same("reorder");
+    QStringList children;
+    records->forEachRowWithCodePrefix(parent, [&](const Records::RowView& row) {
+        const QString code = row.text(Column::Code).toString();
+        if (code.size() == parent.size() + 2 && lineage::isMainLineage(code)) {
+            children.append(code);
+        }
+    });
+    EXPECT_EQ(children, childrenOf(parent));
+    ASSERT_EQ(history->undo().outcome, ChangeHistory::Outcome::Done);
+    EXPECT_EQ(fileRows(*file), start);
+    same("reorder undone");
+}
+
 // A row the history touched was changed by other means: undo and redo are refused and the
 // file keeps every row as it is.
 struct Interference {

@@ -149,11 +149,15 @@ void MainMenuBar::build() {
             items->setObjectName(QStringLiteral("Menu_") + name);
             items->setAccessibleName(spoken(caption));
             const Items list = itemMenus_.value(name);
-            connect(items, &QMenu::aboutToShow, this, [items, list] {
+            connect(items, &QMenu::aboutToShow, this, [this, items, list] {
                 items->clear();
-                for (const auto& [text, run] : list()) {
-                    QAction* item = items->addAction(text);
-                    connect(item, &QAction::triggered, items, run);
+                for (const auto& entry : list()) {
+                    QAction* item = items->addAction(entry.first);
+                    connect(item, &QAction::triggered, items, [this, run = entry.second] {
+                        if (!busy_ || !busy_()) {
+                            run();
+                        }
+                    });
                 }
                 if (items->isEmpty()) {
                     items->addAction(QStringLiteral("（配偶者はいません）"))->setEnabled(false);
@@ -172,7 +176,8 @@ void MainMenuBar::build() {
         handlers_.insert(action, handler);
         connect(action, &QAction::triggered, this, [this, handler] {
             // A window waiting for another one takes no keys.
-            if (window()->isEnabled() && (!handler.available || handler.available())) {
+            if (window()->isEnabled() && (!busy_ || !busy_()) &&
+                (!handler.available || handler.available())) {
                 handler.run();
             }
         });

@@ -28,6 +28,8 @@ public:
     void addCommand(const QString& name, Command run, Availability available = {});
     // A submenu under the entry table's name whose items are listed each time it opens.
     void addItemsMenu(const QString& name, Items items);
+    // While `busy` says yes (a question is open in front), no entry runs.
+    void setBusy(Availability busy) { busy_ = std::move(busy); }
     // Builds the menus from the entry table: after the commands are handed in and every
     // toolbar action exists.
     void build();
@@ -50,4 +52,5 @@ private:
     QHash<QString, Items> itemMenus_;
     QHash<QAction*, Handler> handlers_;
     QMenu* personMenu_ = nullptr;
+    Availability busy_;
 };

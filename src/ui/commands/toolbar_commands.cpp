@@ -57,6 +57,10 @@ void ToolbarCommands::attach(MainToolBar& toolbar) {
 }
 
 bool ToolbarCommands::refusedWhileEditing() {
+    // A question is open in front: what it goes on with when answered must still be there.
+    if (services_.prompter.boxOpen()) {
+        return true;
+    }
     if (!trees_.editsPending()) {
         return false;
     }

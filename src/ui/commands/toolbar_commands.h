@@ -34,9 +34,10 @@ Q_SIGNALS:
     void exportRequested();
 
 private:
-    // Tells the user and returns true while edits wait to be saved.
+    // Returns true while a box waits for an answer, and (telling the user) while edits wait
+    // to be saved.
     bool refusedWhileEditing();
-    // A handler for a button that runs `command` only when no edits are pending.
+    // A handler for a button that runs `command` only when neither is the case.
     template <typename Command> auto guarded(Command command);
 
     void startRegistration();

@@ -86,7 +86,9 @@ void UndoController::redo() {
 }
 
 void UndoController::step(bool back) {
-    if (history_ == nullptr || !(back ? history_->canUndo() : history_->canRedo())) {
+    // Under an open question the rows stay as the question's command found them.
+    if (history_ == nullptr || !(back ? history_->canUndo() : history_->canRedo()) ||
+        services_.prompter.boxOpen()) {
         return;
     }
     if (panelOpen()) {

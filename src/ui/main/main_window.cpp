@@ -594,7 +594,8 @@ void MainWindow::reopenFamily() {
 }
 
 void MainWindow::returnToMenu() {
-    if (returning_) {
+    // Under an open question the family stays: the question's command goes on with it.
+    if (returning_ || services_.prompter.boxOpen()) {
         return;
     }
     closeFamilyFile();
@@ -603,6 +604,9 @@ void MainWindow::returnToMenu() {
 }
 
 void MainWindow::endProgram() {
+    if (services_.prompter.boxOpen()) {
+        return;
+    }
     closeFamilyFile();
     hide();
     Q_EMIT programEndRequested();
@@ -631,7 +635,12 @@ void MainWindow::closeFamilyFile() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing by the window frame acts like the menu command; unsaved table edits are
-    // offered for saving first, since closing would otherwise drop them.
+    // offered for saving first, since closing would otherwise drop them. Not while a question
+    // waits in front: it goes on with the family when answered.
+    if (services_.prompter.boxOpen() && !returning_) {
+        event->ignore();
+        return;
+    }
     if (trees_->editsPending() && !returning_) {
         if (!services_.prompter.ask(this,
                                     QStringLiteral("上書登録していない変更があります。\r\n"
@@ -849,6 +858,11 @@ void MainWindow::showTreeNode(int tree, const QString& key) {
     if (index.isValid()) {
         view->setCurrentIndex(index);
         view->scrollTo(index);
+        // The program selected this person (after an undo, say): the code box names him, as
+        // after a click.
+        if (tree == state_.currentTree && key == state_.currentCode) {
+            codeBoxes_[static_cast<size_t>(tree)]->setText(key);
+        }
     }
 }
 

@@ -81,6 +81,7 @@ void MainWindow::installShortcuts() {
 
 void MainWindow::createMenuBar() {
     menuBar_ = new MainMenuBar(*toolbar_, this);
+    menuBar_->setBusy([this] { return services_.prompter.boxOpen(); });
     menuBar_->addCommand(
         QStringLiteral("Key_Save"), [this] { saveChangedTable(); },
         [this] { return changedTableSavable(); });

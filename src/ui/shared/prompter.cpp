@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -18,25 +19,39 @@ public:
     OrdinaryPointer(const OrdinaryPointer&) = delete;
     OrdinaryPointer& operator=(const OrdinaryPointer&) = delete;
 };
+
+// Shows `box` until it is answered. The box belongs to its parent window, which may go while
+// it is open (the program ends): it is then deleted with the window, never a second time here.
+int runBox(QMessageBox* box) {
+    const QPointer<QMessageBox> alive(box);
+    const int answer = box->exec();
+    if (alive.isNull()) {
+        return QMessageBox::NoButton;
+    }
+    delete box;
+    return answer;
+}
+
 } // namespace
 
 void MessageBoxPrompter::inform(QWidget* parent, const QString& text, const QString& caption) {
     const OrdinaryPointer pointer;
-    QMessageBox box(QMessageBox::Information, captionOrTitle(caption), text, QMessageBox::Ok,
-                    parent);
-    box.exec();
+    const OpenBox open(*this);
+    runBox(new QMessageBox(QMessageBox::Information, captionOrTitle(caption), text, QMessageBox::Ok,
+                           parent));
 }
 
 bool MessageBoxPrompter::ask(QWidget* parent, const QString& text, const QString& caption,
                              Default defaultAnswer) {
     const OrdinaryPointer pointer;
-    QMessageBox box(QMessageBox::Question, captionOrTitle(caption), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
-    box.setDefaultButton(defaultAnswer == Default::No ? QMessageBox::No : QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    const OpenBox open(*this);
+    auto* box = new QMessageBox(QMessageBox::Question, captionOrTitle(caption), text,
+                                QMessageBox::Yes | QMessageBox::No, parent);
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
+    box->setDefaultButton(defaultAnswer == Default::No ? QMessageBox::No : QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    return runBox(box) == QMessageBox::Yes;
 }
 
 Prompter::PendingEdits Prompter::askAboutPendingEdits(QWidget* parent, const QString& text,
@@ -51,14 +66,16 @@ Prompter::PendingEdits MessageBoxPrompter::askAboutPendingEdits(QWidget* parent,
                                                                 const QString& text,
                                                                 const QString& caption) {
     const OrdinaryPointer pointer;
-    QMessageBox box(QMessageBox::Warning, captionOrTitle(caption), text,
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    box.button(QMessageBox::Save)->setText(QStringLiteral("保存(&S)"));
-    box.button(QMessageBox::Discard)->setText(QStringLiteral("破棄(&D)"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    const OpenBox open(*this);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, captionOrTitle(caption), text,
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box->button(QMessageBox::Save)->setText(QStringLiteral("保存(&S)"));
+    box->button(QMessageBox::Discard)->setText(QStringLiteral("破棄(&D)"));
+    box->button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+    switch (runBox(box)) {
     case QMessageBox::Save:
         return PendingEdits::Save;
     case QMessageBox::Discard:

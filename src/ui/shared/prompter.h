@@ -26,6 +26,28 @@ public:
     enum class PendingEdits { Save, Discard, Cancel };
     virtual PendingEdits askAboutPendingEdits(QWidget* parent, const QString& text,
                                               const QString& caption);
+
+    // Whether a box waits for the user's answer now. The window behind it is blocked for the
+    // mouse and the keys, but not for every tool (an accessibility tool can still press its
+    // buttons): its commands check this and do nothing meanwhile, so that no command runs,
+    // and no family is left, under a question that goes on with it when answered.
+    bool boxOpen() const { return openBoxes_ > 0; }
+
+protected:
+    // Counts a box as open for as long as it lives.
+    class OpenBox {
+    public:
+        explicit OpenBox(Prompter& prompter) : prompter_(prompter) { ++prompter_.openBoxes_; }
+        ~OpenBox() { --prompter_.openBoxes_; }
+        OpenBox(const OpenBox&) = delete;
+        OpenBox& operator=(const OpenBox&) = delete;
+
+    private:
+        Prompter& prompter_;
+    };
+
+private:
+    int openBoxes_ = 0;
 };
 
 // The real boxes, with Japanese button texts.
