@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The desktop's trash (the freedesktop.org trash that file managers show): what is moved
@@ -15,14 +16,17 @@ bool available(const QString& folder);
 // none when it could not be moved (it is then where it was).
 std::optional<QString> moveToTrash(const QString& path);
 
-// Where the family file `familyFile` (its real name) and its photo folder went.
+// Where the family file `familyFile` (its real name), the copies kept of it before its
+// format was updated and its photo folder went.
 struct TrashedFamily {
     QString trashFolder;
     std::optional<QString> photoFolder; // the photo folder's name, when there was one
+    QStringList keptCopies;             // the names of the copies
 };
 
-// Moves the family file and its photo folder to the trash, the file first. Throws StoreError
-// naming what could not be moved; when the file itself cannot be moved, nothing is.
+// Moves the family file, its kept copies and its photo folder to the trash, the file first.
+// Throws StoreError naming what could not be moved; when the file itself cannot be moved,
+// nothing is.
 TrashedFamily trashFamily(const QString& dataFolder, const QString& familyFile);
 
 } // namespace desktop_trash
