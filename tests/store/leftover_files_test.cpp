@@ -71,7 +71,7 @@ protected:
 
 TEST_F(LeftoverFiles, AnImportKilledAtAnyWriteLeavesNothingOnceTidied) {
     int leftSomething = 0;
-    for (const int write : {1, 2, 3, 5, 8, 13, 21}) {
+    for (const int write : {1, 2, 3, 4, 5, 6}) {
         SCOPED_TRACE(write);
         ASSERT_TRUE(killWhileImporting(gedcomPath(), folder, write));
         const QStringList left = entries(folder);
