@@ -246,7 +246,9 @@ TEST_F(MainWindowTest, LeavingOnAFailingDiskTellsWhatTheFileHoldsOfTheIds) {
         const QString told = prompter.messages.join(q("\n"));
         if (!TempFamily::column(path, q("ID")).contains(q("<null>"))) {
             EXPECT_FALSE(told.contains(q("前のまま"))) << told.toStdString();
-            if (failed) {
+            // A sync failing after the commit ended reaches nobody; one that the commit
+            // reported is told as saved.
+            if (failed && !told.isEmpty()) {
                 ++renumberedThoughReported;
                 EXPECT_TRUE(told.contains(q("保存されています"))) << told.toStdString();
             }
