@@ -9,6 +9,7 @@
 #include "store/family_file.h"
 #include "store/family_file_set.h"
 #include "store/input_limits.h"
+#include "store/leftover_files.h"
 #include "store/lineage_codes.h"
 #include "store/store_error.h"
 #include "tree/name_placeholders.h"
@@ -18,9 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QUuid>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -394,8 +395,9 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
     }
 
     // Everything is written into a scratch file that becomes the family only when complete.
-    const QString scratch = folder + QStringLiteral(".gedcom-import-%1.tmp")
-                                         .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    const QString scratch = leftover_files::importScratchPath(folder);
+    // Held until the family has its name: tidying elsewhere takes only a scratch file nobody holds.
+    std::optional<leftover_files::InUse> scratchInUse;
     const auto removeScratch = [&scratch] {
         QFile::remove(scratch);
         for (const QString& suffix : family_file_set::companionSuffixes()) {
@@ -405,6 +407,7 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
     const bool photoFolderExisted = existingPhotos.has_value();
     try {
         FamilyFile::writeTemplate(scratch);
+        scratchInUse.emplace(scratch);
         writeRows(scratch, family, progressPart(progress, 500, 850));
         if (!photoFolderExisted &&
             !QDir(folder).mkdir(familyName + data_folder::kPhotoFolderSuffix)) {
@@ -430,6 +433,7 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
         throw;
     }
     removeScratch(); // the journal SQLite may leave behind a closed scratch file
+    scratchInUse.reset();
 
     // The report.
     const int imported =

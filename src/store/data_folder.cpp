@@ -2,6 +2,7 @@
 
 #include "store/family_file.h"
 #include "store/family_file_set.h"
+#include "store/schema_migration.h"
 #include "store/store_error.h"
 
 #include <QDir>
@@ -335,6 +336,13 @@ void deleteFamily(const QString& dataFolder, const QString& familyFile) {
             QStringLiteral("ファイル [ %1 ] を削除できませんでした。").arg(familyFile));
     }
     family_file_set::removeStrayCompanions(folder, familyFile);
+    // The copies from before a format update are this family's old data: they go with it.
+    for (const QString& copy : schema_migration::keptCopiesOf(folder, familyFile)) {
+        if (!QFile::remove(folder + copy)) {
+            throw StoreError(
+                QStringLiteral("更新前の控え [ %1 ] を削除できませんでした。").arg(copy));
+        }
+    }
     if (photoName) {
         QDir photos(folder + *photoName);
         // Read-only photos go too: make every file writable before removing the tree.

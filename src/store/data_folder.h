@@ -67,8 +67,9 @@ QString replaceTemplate(const QString& dataFolder);
 // Nothing is left behind on failure. Throws StoreError.
 void createFamily(const QString& dataFolder, const QString& name);
 
-// Deletes exactly the family file `familyFile` (its real name) and its photo folder
-// (photoFolderOf) with everything in it. Throws StoreError naming what could not be deleted.
+// Deletes exactly the family file `familyFile` (its real name), the copies kept of it before
+// its format was updated and its photo folder (photoFolderOf) with everything in it. Throws
+// StoreError naming what could not be deleted.
 void deleteFamily(const QString& dataFolder, const QString& familyFile);
 
 } // namespace data_folder

@@ -2,6 +2,7 @@
 
 #include "store/data_folder.h"
 #include "store/family_file_set.h"
+#include "store/schema_migration.h"
 #include "store/store_error.h"
 
 #include <QDir>
@@ -98,7 +99,7 @@ TrashedFamily trashFamily(const QString& dataFolder, const QString& familyFile) 
     }
     // Looked up while the file is still there, so that its letter case can be told apart from
     // another family's.
-    TrashedFamily trashed{QString(), data_folder::photoFolderOf(folder, familyFile)};
+    TrashedFamily trashed{QString(), data_folder::photoFolderOf(folder, familyFile), {}};
     // Whole on its own once a hot journal is rolled back, the file goes to the trash alone;
     // what SQLite kept beside it then holds nothing and is removed, so that it can neither
     // part from the file in the trash nor meet a new family of the same name.
@@ -110,6 +111,15 @@ TrashedFamily trashFamily(const QString& dataFolder, const QString& familyFile) 
     }
     family_file_set::removeStrayCompanions(folder, familyFile);
     trashed.trashFolder = *trash;
+    // The copies from before a format update are this family's old data: they go with it.
+    for (const QString& copy : schema_migration::keptCopiesOf(folder, familyFile)) {
+        if (!moveToTrash(folder + copy)) {
+            throw StoreError(QStringLiteral("ファイル [ %1 ] はごみ箱に移しましたが、更新前の控え "
+                                            "[ %2 ] を移せませんでした。")
+                                 .arg(familyFile, copy));
+        }
+        trashed.keptCopies.append(copy);
+    }
     if (trashed.photoFolder && !moveToTrash(folder + *trashed.photoFolder)) {
         throw StoreError(QStringLiteral("ファイル [ %1 ] はごみ箱に移しましたが、写真フォルダ "
                                         "[ %2 ] を移せませんでした。")

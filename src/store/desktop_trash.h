@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The desktop's trash (the freedesktop.org trash that file managers show): what is moved
@@ -25,14 +26,17 @@ std::optional<InTrash> moveToTrashTracked(const QString& path);
 // False when it cannot be moved back.
 bool takeBack(const InTrash& moved, const QString& original);
 
-// Where the family file `familyFile` (its real name) and its photo folder went.
+// Where the family file `familyFile` (its real name), the copies kept of it before its
+// format was updated and its photo folder went.
 struct TrashedFamily {
     QString trashFolder;
     std::optional<QString> photoFolder; // the photo folder's name, when there was one
+    QStringList keptCopies;             // the names of the copies
 };
 
-// Moves the family file and its photo folder to the trash, the file first. Throws StoreError
-// naming what could not be moved; when the file itself cannot be moved, nothing is.
+// Moves the family file, its kept copies and its photo folder to the trash, the file first.
+// Throws StoreError naming what could not be moved; when the file itself cannot be moved,
+// nothing is.
 TrashedFamily trashFamily(const QString& dataFolder, const QString& familyFile);
 
 } // namespace desktop_trash

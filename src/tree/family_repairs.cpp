@@ -61,22 +61,21 @@ std::optional<int> returnSlot(const QString& linking, const QString& linked) {
 
 } // namespace
 
-Outcome stripReorderMarkers(Records& records) {
-    Outcome outcome;
+void stripReorderMarkers(Records& records, Outcome& outcome) {
+    outcome = {};
     Records::Transaction transaction(records);
     const code_rewriting::MarkerRepair repair = code_rewriting::repairReorderMarkers(records);
-    transaction.commit();
     outcome.mended = repair.rowsRepaired;
     for (const QString& code : repair.unresolved) {
         outcome.refused.append(
             QStringLiteral("[%1]: 印を外すと整理番号 [%2] がほかの人と重なります。")
                 .arg(code, code.mid(lineage::kReorderMarker.size())));
     }
-    return outcome;
+    transaction.commit();
 }
 
-Outcome restorePlaceholders(Records& records) {
-    Outcome outcome;
+void restorePlaceholders(Records& records, Outcome& outcome) {
+    outcome = {};
     QStringList families;
     {
         const FamilyGraph graph = FamilyGraph::build(records);
@@ -101,7 +100,7 @@ Outcome restorePlaceholders(Records& records) {
         families.removeIf([&blocked](const QString& family) { return blocked.contains(family); });
     }
     if (families.isEmpty()) {
-        return outcome;
+        return;
     }
     Records::Transaction transaction(records);
     records.openRecords(Records::kTableSource);
@@ -109,11 +108,10 @@ Outcome restorePlaceholders(Records& records) {
         outcome.mended += registration::addMissingPlaceholders(records, family);
     }
     transaction.commit();
-    return outcome;
 }
 
-Outcome completeSpouseLinks(Records& records) {
-    Outcome outcome;
+void completeSpouseLinks(Records& records, Outcome& outcome) {
+    outcome = {};
     struct Link {
         QString holder; // the row that gets the link back
         int slot;
@@ -160,7 +158,7 @@ Outcome completeSpouseLinks(Records& records) {
         }
     }
     if (links.empty()) {
-        return outcome;
+        return;
     }
     Records::Transaction transaction(records);
     records.openRecords(Records::kTableSource);
@@ -174,7 +172,6 @@ Outcome completeSpouseLinks(Records& records) {
         ++outcome.mended;
     }
     transaction.commit();
-    return outcome;
 }
 
 } // namespace family_repairs

@@ -32,8 +32,10 @@ public:
     };
 
     // Opens, migrates and reads the family file; `progress` hears how far the reading is and
-    // may stop it (WorkCancelled: nothing but the migration was written). Throws StoreError
-    // with a message for the user, also when the migration failed (the file is then as it was).
+    // may stop it (WorkCancelled: nothing but the migration was written). A migration the disk
+    // refused leaves the family open in its older form, as the file holds it, with the reason
+    // in migration().failure. Throws StoreError with a message for the user, also when what a
+    // failed migration left in the file cannot be read back.
     OpenFamily(const QString& path, const ProgressStep& progress = {});
     ~OpenFamily();
     OpenFamily(const OpenFamily&) = delete;

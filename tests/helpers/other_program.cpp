@@ -5,13 +5,25 @@
 //   other_program crash <file>         writes part of a change to the file and dies
 //   other_program copy <from> <to>     copies a folder as a backup does, prints "copying" at
 //                                      the first progress report and waits there to be killed
+//   other_program import <ged> <folder> <write>
+//                                      imports the GEDCOM as the family "取込" into the folder
+//                                      and dies before its write number <write>; with 0, prints
+//                                      "importing" once the family is written and waits there
+//                                      to be killed
+//   other_program migrate <file> <write>
+//                                      updates an older family's format and dies before its
+//                                      write number <write>
+#include "exchange/gedcom_import.h"
 #include "store/family_file.h"
 #include "store/folder_copy.h"
+#include "store/schema_migration.h"
 #include "store/store_error.h"
+#include "support/faulty_vfs.h"
 
 #include <QFile>
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -66,11 +78,53 @@ int copyAndWait(const QString& from, const QString& to) {
     return 1;
 }
 
+int importAndDie(const QString& gedcom, const QString& folder, int write) {
+    try {
+        const GedcomImport import = GedcomImport::read(gedcom);
+        FaultyVfs vfs;
+        vfs.killBefore(write, 0);
+        import.write(folder, QStringLiteral("取込"), import.suggestedTop().value_or(0),
+                     [write](qint64 done, qint64 total) {
+                         if (write == 0 && done * 10 >= total * 9) {
+                             std::puts("importing");
+        std::fflush(stdout);
+        for (;;) {
+            ::pause();
+        }
+    }
+    return true;
+});
+} // namespace
+catch (const StoreError& error) {
+    std::fprintf(stderr, "%s\n", error.message().toUtf8().constData());
+}
+return 1;
+}
+
+int migrateAndDie(const QString& path, int write) {
+    try {
+        FamilyFile file = FamilyFile::open(path);
+        FaultyVfs vfs;
+        vfs.killBefore(write, 0);
+        schema_migration::migrate(file);
+    } catch (const StoreError& error) {
+        std::fprintf(stderr, "%s\n", error.message().toUtf8().constData());
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "copy") == 0) {
         return copyAndWait(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
+    }
+    if (argc == 5 && std::strcmp(argv[1], "import") == 0) {
+        return importAndDie(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]),
+                            std::atoi(argv[4]));
+    }
+    if (argc == 4 && std::strcmp(argv[1], "migrate") == 0) {
+        return migrateAndDie(QFile::decodeName(argv[2]), std::atoi(argv[3]));
     }
     if (argc != 3) {
         return 2;

@@ -1,7 +1,9 @@
+#include "support/faulty_vfs.h"
 #include "support/screenshot.h"
 #include "ui/check/family_check_window.h"
 #include "window_harness.h"
 
+#include <QFile>
 #include <QTreeWidget>
 
 namespace {
@@ -98,6 +100,69 @@ TEST_F(FamilyCheckFlow, ClosingTheFamilyClosesTheCheck) {
     ASSERT_TRUE(checkWindow()->isVisible());
     pressToolbar("END");
     EXPECT_FALSE(gui::shownWindow(q("frmFamilyCheck")));
+}
+
+// A second one-way link whose codes say nothing of a marriage: the repair mends 花子's link
+// and refuses 三郎's. The disk fails one sync after another while the repair commits.
+class FamilyCheckOnAFailingDisk : public FamilyCheckFlow {
+protected:
+    void SetUp() override {
+        openFamily([](FamilyFile& file) {
+            insertPerson(file, "A0102", "佐藤", "二郎", q("BA0102_010101"), q("花子"));
+            insertPerson(file, "A0103", "佐藤", "三郎", q("BA0102_010101"), q("花子"));
+            insertPerson(file, "BA0102_01", "先々代", nullptr);
+            insertPerson(file, "BA0102_0101", "先代", nullptr);
+            insertPerson(file, "BA0102_010101", "鈴木", "花子");
+        });
+    }
+    // What the file holds, read afresh from a copy (the window holds the family).
+    QString linkInFile() {
+        const QString copy = path + q(".copy.mdb");
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(path, copy));
+        FamilyFile file = FamilyFile::openForReading(copy);
+        FamilyFile::Statement select(
+            file, q("SELECT \"連帯者(1)\" FROM \"登録\" WHERE \"当事者\" = 'BA0102_010101'"));
+        return select.step() ? select.column(0).toString() : QString();
+    }
+
+    FaultyVfs vfs; // made before the window opens the file, so the file goes through it
+};
+
+// A repair whose commit failed but reached the file is told as done, with what it mended and
+// what it refused; one that did not reach the file says nothing changed.
+TEST_F(FamilyCheckOnAFailingDisk, ARepairIsToldByWhatTheFileHolds) {
+    pressToolbar("FamilyCheck");
+    ASSERT_TRUE(checkWindow()->isVisible());
+    int appliedSeen = 0;
+    int notAppliedSeen = 0;
+    for (int failing = 1; failing <= 6; ++failing) {
+        SCOPED_TRACE(failing);
+        prompter.messages.clear();
+        prompter.queueAnswer(true);
+        vfs.reset(failing);
+        gui::clickButton(checkWindow(), q("Command_CompleteLinks"));
+        const bool failed = vfs.failedOne();
+        vfs.reset();
+        ASSERT_FALSE(prompter.messages.isEmpty());
+        const QString told = prompter.messages.join(q("\n"));
+        if (linkInFile() == q("A0102")) {
+            EXPECT_TRUE(prompter.messages.last().startsWith(q("1 か所を直しました。")))
+                << told.toStdString();
+            EXPECT_TRUE(prompter.messages.last().contains(q("[A0103]"))) << told.toStdString();
+            EXPECT_FALSE(told.contains(q("何も変更していません"))) << told.toStdString();
+            appliedSeen += failed ? 1 : 0;
+            pressToolbar("Undo");
+            ASSERT_EQ(linkInFile(), QString());
+        } else {
+            EXPECT_TRUE(failed);
+            EXPECT_TRUE(told.contains(q("何も変更していません"))) << told.toStdString();
+            EXPECT_FALSE(told.contains(q("直しました"))) << told.toStdString();
+            ++notAppliedSeen;
+        }
+    }
+    EXPECT_GT(appliedSeen, 0);
+    EXPECT_GT(notAppliedSeen, 0);
 }
 
 } // namespace

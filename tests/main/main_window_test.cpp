@@ -1,5 +1,6 @@
 #include "store/family_file.h"
 #include "support/fake_prompter.h"
+#include "support/faulty_vfs.h"
 #include "support/qt_printers.h"
 #include "support/screenshot.h"
 #include "support/temp_family.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -217,6 +220,77 @@ TEST_F(MainWindowTest, BothWaysBackToTheMenuRenumberTheIds) {
         way.leave(window);
         EXPECT_EQ(returned.count(), 1);
         EXPECT_EQ(TempFamily::column(path, q("ID")), QStringList({"1", "2", "3", "4", "5"}));
+    }
+}
+
+// The disk fails one sync after another while leaving renumbers the IDs: the window says
+// what became of them by what the file holds.
+TEST_F(MainWindowTest, LeavingOnAFailingDiskTellsWhatTheFileHoldsOfTheIds) {
+    const QString path = family.folder() + q("sato.mdb");
+    FaultyVfs vfs;
+    int renumberedThoughReported = 0;
+    int keptSeen = 0;
+    for (int failing = 1; failing <= 6; ++failing) {
+        SCOPED_TRACE(failing);
+        {
+            FamilyFile file = FamilyFile::open(path);
+            file.execute(q("UPDATE \"登録\" SET \"ID\" = NULL"));
+        }
+        MainWindow window(state, services, help);
+        ASSERT_TRUE(window.start());
+        prompter.messages.clear();
+        vfs.reset(failing);
+        window.returnToMenu();
+        const bool failed = vfs.failedOne();
+        vfs.reset();
+        const QString told = prompter.messages.join(q("\n"));
+        if (!TempFamily::column(path, q("ID")).contains(q("<null>"))) {
+            EXPECT_FALSE(told.contains(q("前のまま"))) << told.toStdString();
+            // A sync failing after the commit ended reaches nobody; one that the commit
+            // reported is told as saved.
+            if (failed && !told.isEmpty()) {
+                ++renumberedThoughReported;
+                EXPECT_TRUE(told.contains(q("保存されています"))) << told.toStdString();
+            }
+        } else {
+            ++keptSeen;
+            EXPECT_TRUE(told.contains(q("前のまま"))) << told.toStdString();
+        }
+    }
+    EXPECT_GT(renumberedThoughReported, 0);
+    EXPECT_GT(keptSeen, 0);
+}
+
+// An older family whose format the disk does not let be updated opens as the file holds it,
+// and the user reads why and that nothing changed.
+TEST_F(MainWindowTest, AnOlderFamilyTheDiskCannotUpdateOpensAsItIs) {
+    const QString path = family.folder() + q("sato.mdb");
+    TempFamily::makeOlder(path);
+    const struct {
+        const char* name;
+        std::function<void(FaultyVfs&)> fault;
+        const char* reason;
+    } faults[] = {
+        {"refused_write", [](FaultyVfs& vfs) { vfs.failWrite(1, SQLITE_IOERR_WRITE); }, "読み書き"},
+        {"full_disk", [](FaultyVfs& vfs) { vfs.fillDiskAt(1); }, "空き"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        prompter.messages.clear();
+        FaultyVfs vfs;
+        fault.fault(vfs);
+        MainWindow window(state, services, help);
+        ASSERT_TRUE(window.start()) << prompter.messages.join(q("\n")).toStdString();
+        vfs.reset();
+        EXPECT_TRUE(window.trees().tree(0).contains(q("A010101")));
+        ASSERT_FALSE(prompter.messages.isEmpty());
+        const QString& told = prompter.messages.first();
+        EXPECT_TRUE(told.contains(q("元のまま"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(q(fault.reason))) << told.toStdString();
+        window.returnToMenu();
+        EXPECT_EQ(QDir(family.folder()).entryList({q("*移行前*")}), QStringList());
+        FamilyFile file = FamilyFile::open(path);
+        EXPECT_FALSE(file.hasColumn(Column::Sex));
     }
 }
 

@@ -1,8 +1,11 @@
+#include "store/data_folder.h"
 #include "store/desktop_trash.h"
+#include "store/schema_migration.h"
 #include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -83,6 +86,70 @@ TEST_F(DesktopTrash, WhatWasMovedIsTakenBackWithItsEntryButNeverOverAnotherFile)
     EXPECT_EQ(entries(folder), QStringList{QStringLiteral("佐藤.mdb")});
     EXPECT_TRUE(entries(trash + QStringLiteral("/files")).isEmpty());
     EXPECT_TRUE(entries(trash + QStringLiteral("/info")).isEmpty());
+}
+
+// The copies kept before a family's format was updated are that family's old data: deleting
+// the family takes them along, to the trash or for good, and leaves every other family's.
+TEST_F(DesktopTrash, AFamilyGoesWithTheCopiesKeptBeforeItsUpdate) {
+    const QString longName = QString(80, QChar(u'長')) + QStringLiteral(".mdb");
+    const QString longerThanItsCopies = QString(75, QChar(u'長')) + QStringLiteral(".mdb");
+    struct Case {
+        const char* name;
+        QString family;
+        bool toTrash;
+        bool copyUnderWholeName; // kept before long names were shortened
+    };
+    const Case cases[] = {{"to_the_trash", QStringLiteral("佐藤.mdb"), true, false},
+                          {"deleted", QStringLiteral("佐藤.mdb"), false, false},
+                          {"long_name_to_the_trash", longName, true, false},
+                          {"long_name_deleted", longName, false, false},
+                          {"copy_under_the_whole_name", longerThanItsCopies, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QDir(home.path()).removeRecursively();
+        write(c.family);
+        // Of this family, two copies; of others, one each: a twin in letter case, a name that
+        // merely begins alike.
+        QStringList own;
+        for (int copy = 1; copy <= 2; ++copy) {
+            own.append(copy == 2 && c.copyUnderWholeName
+                           ? c.family + QStringLiteral(".移行前")
+                           : schema_migration::keptCopyName(folder, c.family));
+            write(own.last());
+        }
+        ASSERT_NE(own[0], own[1]);
+        const QStringList others = {QStringLiteral("SATO.mdb"), QStringLiteral("佐藤家.mdb"),
+                                    QStringLiteral("佐藤.mdb.移行前.mdb")};
+        for (const QString& other : others) {
+            write(other);
+            write(schema_migration::keptCopyName(folder, other));
+        }
+        QStringList othersBefore = entries(folder).filter(
+            QRegularExpression(QStringLiteral("^(SATO|佐藤家|佐藤\\.mdb\\.移行前\\.mdb)")));
+        othersBefore.sort();
+        ASSERT_EQ(othersBefore.size(), 6);
+        if (c.toTrash) {
+            const desktop_trash::TrashedFamily trashed =
+                desktop_trash::trashFamily(folder, c.family);
+            QStringList kept = trashed.keptCopies;
+            kept.sort();
+            QStringList expected = own;
+            expected.sort();
+            EXPECT_EQ(kept, expected);
+            QStringList inTrash = entries(trashed.trashFolder + QStringLiteral("/files"));
+            inTrash.sort();
+            expected.append(c.family);
+            expected.sort();
+            EXPECT_EQ(inTrash, expected);
+        } else {
+            data_folder::deleteFamily(folder, c.family);
+        }
+        QStringList left = entries(folder);
+        left.sort();
+        EXPECT_EQ(left, othersBefore);
+    }
 }
 
 } // namespace

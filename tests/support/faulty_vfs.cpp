@@ -16,6 +16,7 @@ struct Faults {
     std::atomic<int> killSync{0};
     std::atomic<int> failWrite{0};
     std::atomic<int> writeError{0};
+    std::atomic<int> fullFrom{0};
 };
 Faults faults;
 sqlite3_vfs* realVfs = nullptr;
@@ -57,6 +58,14 @@ int fileWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 off
             }
         }
         return faults.writeError;
+    }
+    if (faults.fullFrom > 0 && number >= faults.fullFrom) {
+        sqlite3_int64 size = 0;
+        self(f)->real()->pMethods->xFileSize(self(f)->real(), &size);
+        if (offset + amount > size) {
+            faults.failed = true;
+            return SQLITE_FULL;
+        }
     }
     return self(f)->real()->pMethods->xWrite(self(f)->real(), buffer, amount, offset);
 }
@@ -160,6 +169,7 @@ void FaultyVfs::reset(int failSync, bool unreadableAfter) {
     faults.killWrite = 0;
     faults.killSync = 0;
     faults.failWrite = 0;
+    faults.fullFrom = 0;
 }
 
 int FaultyVfs::writes() const {
@@ -169,6 +179,10 @@ int FaultyVfs::writes() const {
 void FaultyVfs::failWrite(int write, int error) {
     faults.failWrite = write;
     faults.writeError = error;
+}
+
+void FaultyVfs::fillDiskAt(int write) {
+    faults.fullFrom = write;
 }
 
 void FaultyVfs::killBefore(int write, int sync) {

@@ -30,4 +30,8 @@ public:
     // I/O result code such as SQLITE_FULL or SQLITE_IOERR_WRITE) instead of being made; with
     // `unreadableAfter` given to reset(), the files open then can no longer be read.
     void failWrite(int write, int error);
+    // The disk is full from the write with this number (from 1) since the last reset: from
+    // then on every write that would make its file longer fails with SQLITE_FULL, while writes
+    // within a file's present size are made, as on a real disk.
+    void fillDiskAt(int write);
 };

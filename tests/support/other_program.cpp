@@ -30,3 +30,33 @@ bool killWhileCopying(const QString& from, const QString& to) {
     process.waitForFinished();
     return copying;
 }
+
+namespace {
+
+bool killedAt(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(KEIFUNA_OTHER_PROGRAM), arguments);
+    return process.waitForFinished(30'000) && process.exitStatus() == QProcess::CrashExit;
+}
+
+} // namespace
+
+bool killWhileImporting(const QString& gedcom, const QString& folder, int write) {
+    return killedAt({QStringLiteral("import"), gedcom, folder, QString::number(write)});
+}
+
+bool killWhileMigrating(const QString& path, int write) {
+    return killedAt({QStringLiteral("migrate"), path, QString::number(write)});
+}
+
+OtherProgramImporting::OtherProgramImporting(const QString& gedcom, const QString& folder) {
+    process_.start(QStringLiteral(KEIFUNA_OTHER_PROGRAM),
+                   {QStringLiteral("import"), gedcom, folder, QStringLiteral("0")});
+    waiting_ = process_.waitForStarted() && process_.waitForReadyRead(30'000) &&
+               process_.readLine().trimmed() == "importing";
+}
+
+OtherProgramImporting::~OtherProgramImporting() {
+    process_.kill();
+    process_.waitForFinished();
+}

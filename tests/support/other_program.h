@@ -28,3 +28,28 @@ bool killWhileCopying(const QString& from, const QString& to);
 // Leaves the family file `path` as a crash in the middle of a change does: partly written,
 // with its old pages in a hot rollback journal beside it. False when that failed.
 bool crashWhileWriting(const QString& path);
+
+// Imports the GEDCOM `gedcom` into the data folder `folder` in another process, which dies
+// (SIGKILL, as in a crash) just before its write number `write`. False when it did not die so.
+bool killWhileImporting(const QString& gedcom, const QString& folder, int write);
+
+// Brings the older family file `path` to the current format in another process, which dies
+// just before its write number `write`. False when it did not die so.
+bool killWhileMigrating(const QString& path, int write);
+
+// Another program importing the GEDCOM `gedcom` into `folder`, stopped once the family is
+// written and before it takes its name, for as long as the object lives; then killed.
+class OtherProgramImporting {
+public:
+    OtherProgramImporting(const QString& gedcom, const QString& folder);
+    ~OtherProgramImporting();
+    OtherProgramImporting(const OtherProgramImporting&) = delete;
+    OtherProgramImporting& operator=(const OtherProgramImporting&) = delete;
+
+    // Whether it got that far and waits there.
+    bool waiting() const { return waiting_; }
+
+private:
+    QProcess process_;
+    bool waiting_ = false;
+};

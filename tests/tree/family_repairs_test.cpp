@@ -69,9 +69,12 @@ protected:
         file_.reset();
     }
 
-    family_repairs::Outcome run(const std::function<family_repairs::Outcome(Records&)>& repair) {
-        return runAsStep(*records_, {q("修復"), QString(), QString()},
-                         [&] { return repair(*records_); });
+    family_repairs::Outcome
+    run(const std::function<void(Records&, family_repairs::Outcome&)>& repair) {
+        family_repairs::Outcome outcome;
+        runAsStep(*records_, {q("修復"), QString(), QString()},
+                  [&] { repair(*records_, outcome); });
+        return outcome;
     }
     // One undo gives back every row as it was, and nothing is left to undo.
     void expectOneUndoStep() {

@@ -8,6 +8,7 @@
 #include "store/schema_migration.h"
 #include "store/store_error.h"
 #include "support/faulty_vfs.h"
+#include "support/folder_syncs.h"
 #include "support/temp_family.h"
 #include "tree/open_family.h"
 
@@ -243,8 +244,9 @@ int writesOfMigration(const QString& path) {
     QFile::copy(path, scratch);
     int writes = 0;
     {
+        FaultyVfs vfs; // first, so that the file's own writes are counted too
         FamilyFile file = FamilyFile::open(scratch);
-        FaultyVfs vfs;
+        vfs.reset();
         schema_migration::migrate(file);
         writes = vfs.writes();
     }
@@ -265,36 +267,165 @@ std::vector<int> writesToFail(int total) {
     return chosen;
 }
 
-TEST_P(SchemaMigration, AFailedWriteLeavesTheFileAsItWas) {
-    const QByteArray before = digest(path);
-    const int total = writesOfMigration(path);
-    ASSERT_GT(total, 2);
-    for (const int write : writesToFail(total)) {
-        SCOPED_TRACE(write);
-        FaultyVfs vfs;
-        vfs.failWrite(write, write % 2 == 1 ? SQLITE_FULL : SQLITE_IOERR_WRITE);
-        QString message;
-        try {
-            OpenFamily open(path);
-        } catch (const StoreError& error) {
-            message = error.message();
-        }
-        ASSERT_TRUE(vfs.failedOne());
+// The syncs the migration of `path` makes (the kept copy's and the file's), counted on a
+// copy of it.
+int syncsOfMigration(const QString& path) {
+    const QString scratch = path + q(".scratch.mdb");
+    QFile::copy(path, scratch);
+    int syncs = 0;
+    {
+        FaultyVfs vfs; // first, so that the file's own syncs are counted too
+        FamilyFile file = FamilyFile::open(scratch);
         vfs.reset();
-        ASSERT_FALSE(message.isEmpty());
-        EXPECT_TRUE(message.contains(q("元のまま"))) << message.toStdString();
-        EXPECT_TRUE(message.contains(write % 2 == 1 ? q("空き") : q("読み書き")))
-            << message.toStdString();
-        // Opening again rolls back whatever the failed commit left in its journal.
-        EXPECT_EQ(userVersion(path), 0);
-        EXPECT_EQ(digest(path), before);
-        const QStringList left = QDir(family.folder()).entryList(QDir::Files | QDir::Hidden);
-        EXPECT_EQ(left.filter(q("移行前")), QStringList());
+        schema_migration::migrate(file);
+        syncs = vfs.syncs();
+    }
+    for (const QString& name : QDir(QFileInfo(path).path()).entryList({q("*.scratch.mdb*")})) {
+        QFile::remove(QFileInfo(path).path() + QLatin1Char('/') + name);
+    }
+    return syncs;
+}
+
+// What opening a family under a disk fault gave: the family open, or a refusal.
+struct Opening {
+    bool opened = false;
+    schema_migration::Outcome migration;
+    QString refusal;
+    StoreError::Effect effect = StoreError::Effect::NotApplied;
+};
+
+Opening openUnderFault(const QString& path, FaultyVfs& vfs) {
+    Opening opening;
+    try {
+        OpenFamily open(path);
+        opening.opened = true;
+        opening.migration = open.migration();
+    } catch (const StoreError& error) {
+        opening.refusal = error.message();
+        opening.effect = error.effect();
+    }
+    vfs.reset();
+    return opening;
+}
+
+// A failure is told by what the file holds once it is read back afresh: a migration that
+// reached the file counts as done and keeps its copy; one reported as not done left the file
+// as it was, without a copy; while that is not known, the copy stays. No part of a copy and
+// no journal is ever left.
+void expectToldAsTheFileHolds(const Opening& opening, const QString& path,
+                              const QStringList& base) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const int version = userVersion(path);
+    const QStringList copies = schema_migration::keptCopiesOf(folder, QFileInfo(path).fileName());
+    if (opening.opened && opening.migration.migrated) {
+        EXPECT_EQ(version, kFamilySchemaVersion);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(baseColumns(QDir(folder).filePath(copies.first())), base);
+        EXPECT_EQ(userVersion(QDir(folder).filePath(copies.first())), 0);
+    } else if (opening.opened) {
+        const QString& told = opening.migration.failure;
+        EXPECT_TRUE(told.contains(q("元のまま"))) << told.toStdString();
+        EXPECT_EQ(version, 0) << told.toStdString();
+        EXPECT_EQ(copies, QStringList());
+        EXPECT_TRUE(opening.migration.keptCopy.isEmpty());
+    } else {
+        // Refused: the rows could not be read, or what the migration left is not known.
+        EXPECT_FALSE(opening.refusal.contains(q("元のまま")) && version != 0)
+            << opening.refusal.toStdString();
+        if (opening.effect == StoreError::Effect::Unknown) {
+            EXPECT_EQ(copies.size(), 1) << opening.refusal.toStdString();
+        }
+        if (version != 0) {
+            EXPECT_EQ(copies.size(), 1) << opening.refusal.toStdString();
+        }
+    }
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left.filter(q(".part")), QStringList());
+    if (opening.opened) {
+        // A file the disk would not let be read keeps its journal for the next opening.
         EXPECT_EQ(left.filter(q("journal")), QStringList());
     }
+}
+
+// Puts the fixture's file back as it was before the migration, with nothing beside it.
+void restoreFrom(const QString& pristine, const QString& path) {
+    QDir folder(QFileInfo(path).absolutePath());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (folder.filePath(name) != pristine) {
+            QFile::remove(folder.filePath(name));
+        }
+    }
+    QFile::copy(pristine, path);
+}
+
+struct WriteFault {
+    const char* name;
+    std::function<void(FaultyVfs&, int write)> set;
+    const char* reason; // a word of the reason the user reads
+};
+
+const std::vector<WriteFault> kWriteFaults = {
+    {"one_refused_write",
+     [](FaultyVfs& vfs, int write) { vfs.failWrite(write, SQLITE_IOERR_WRITE); }, "読み書き"},
+    {"one_write_without_room", [](FaultyVfs& vfs, int write) { vfs.failWrite(write, SQLITE_FULL); },
+     "空き"},
+    {"disk_full_from_then_on", [](FaultyVfs& vfs, int write) { vfs.fillDiskAt(write); }, "空き"},
+};
+
+// A write the disk refuses, or a disk that fills up, at any moment of the migration: the
+// family opens as the file holds it, in its older form, and the user reads why it could not
+// be updated and that nothing changed; no copy is left beside it.
+TEST_P(SchemaMigration, AFailedWriteOpensTheFamilyAsItWasAndSaysWhy) {
+    const QString pristine = path + q(".pristine");
+    ASSERT_TRUE(QFile::copy(path, pristine));
+    const int total = writesOfMigration(path);
+    ASSERT_GT(total, 2);
+    for (const WriteFault& fault : kWriteFaults) {
+        for (const int write : writesToFail(total)) {
+            SCOPED_TRACE(std::string(fault.name) + " at write " + std::to_string(write));
+            restoreFrom(pristine, path);
+            FaultyVfs vfs;
+            fault.set(vfs, write);
+            const Opening opening = openUnderFault(path, vfs);
+            ASSERT_TRUE(opening.opened) << opening.refusal.toStdString();
+            expectToldAsTheFileHolds(opening, path, base);
+            if (!opening.migration.migrated) {
+                const QString& told = opening.migration.failure;
+                EXPECT_TRUE(told.contains(q(fault.reason))) << told.toStdString();
+                EXPECT_FALSE(told.contains(q("disk I/O error"))) << told.toStdString();
+            }
+        }
+    }
     // With the disk well again, the same file migrates.
+    restoreFrom(pristine, path);
     OpenFamily open(path);
     EXPECT_TRUE(open.migration().migrated);
+}
+
+// A sync that fails on the way, before or after the migration reached the file, also when the
+// file cannot be read afterwards: what the user is told is what the file holds.
+TEST_P(SchemaMigration, AFailedSyncIsToldAsTheFileHoldsIt) {
+    const QString pristine = path + q(".pristine");
+    ASSERT_TRUE(QFile::copy(path, pristine));
+    const int total = syncsOfMigration(path);
+    ASSERT_GT(total, 1);
+    int migratedThoughReported = 0;
+    for (const bool unreadable : {false, true}) {
+        for (int failing = 1; failing <= total; ++failing) {
+            SCOPED_TRACE(std::to_string(failing) + (unreadable ? " unreadable" : ""));
+            restoreFrom(pristine, path);
+            FaultyVfs vfs;
+            vfs.reset(failing, unreadable);
+            const Opening opening = openUnderFault(path, vfs);
+            expectToldAsTheFileHolds(opening, path, base);
+            if (opening.migration.migrated && !opening.migration.diskError.isEmpty()) {
+                ++migratedThoughReported;
+                EXPECT_TRUE(schema_migration::notice(opening.migration).contains(q("保存されて")));
+            }
+        }
+    }
+    // The sweep met the failure that comes after the migration reached the file.
+    EXPECT_GT(migratedThoughReported, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SchemaMigration, ::testing::ValuesIn(kFixtures),
@@ -325,6 +456,79 @@ TEST(SchemaMigrationFile, TheKeptCopyIsNoFamilyAndAnEarlierOneStays) {
     EXPECT_EQ(digest(path + q(".移行前")), earlier);
     // The menu lists families only: the copies are not among them.
     EXPECT_EQ(data_folder::familyFiles(family.folder()), QStringList{q("佐藤家.mdb")});
+}
+
+// Names up to the longest a family may have (its journal's name, 8 bytes longer, must fit the
+// file system's limit of 255 bytes): the copy, its part and the part's journal fit beside it,
+// and each family finds its own copies, also of two families whose long names begin alike.
+TEST(SchemaMigrationFile, AFamilyWithALongNameKeepsACopyThatFits) {
+    struct Case {
+        const char* name;
+        int characters; // three bytes each, then ".mdb"
+        QChar last;
+    };
+    const Case cases[] = {{"short", 20, u'一'},
+                          {"longest_with_whole_name", 73, u'一'},
+                          {"shortened", 74, u'一'},
+                          {"longest", 81, u'一'},
+                          {"longest_alike", 81, u'二'}};
+    TempFamily family;
+    std::vector<QString> files;
+    for (const Case& c : cases) {
+        const QString file = QString(c.characters - 1, QChar(u'長')) + c.last + q(".mdb");
+        // Written under a short name: writing the template needs a longer scratch name.
+        const QString written = family.write(q("短.mdb"), {});
+        TempFamily::makeOlder(written);
+        ASSERT_TRUE(QFile::rename(written, family.folder() + file)) << c.name;
+        files.push_back(file);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        // Once, and again after the file was put back in its older form.
+        for (int round = 1; round <= 2; ++round) {
+            const QString path = family.folder() + files[i];
+            if (round == 2) {
+                TempFamily::makeOlder(path);
+            }
+            OpenFamily open(path);
+            ASSERT_TRUE(open.migration().migrated) << open.migration().failure.toStdString();
+            const QString kept = QFileInfo(open.migration().keptCopy).fileName();
+            EXPECT_LE(QFile::encodeName(kept + q(".part-journal")).size(), 255);
+            EXPECT_TRUE(QFileInfo::exists(open.migration().keptCopy));
+            EXPECT_TRUE(schema_migration::keptCopiesOf(family.folder(), files[i]).contains(kept));
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(schema_migration::keptCopiesOf(family.folder(), files[i]).size(), 2)
+            << cases[i].name;
+    }
+    QStringList families = data_folder::familyFiles(family.folder());
+    QStringList expected(files.begin(), files.end());
+    families.sort();
+    expected.sort();
+    EXPECT_EQ(families, expected);
+}
+
+// The copy is in its folder for good (the folder synced after the rename) before the
+// migration writes anything to the family file or its journal: a power cut then cannot leave
+// a migrated file without its copy.
+TEST(SchemaMigrationFile, TheCopyIsSyncedIntoItsFolderBeforeTheFileChanges) {
+    TempFamily family;
+    const QString path = family.write(q("佐藤家.mdb"), {});
+    TempFamily::makeOlder(path);
+    const QString folder = QFileInfo(path).canonicalPath();
+    bool syncedBeforeWriting = false;
+    {
+        FolderSyncs syncs([&](const QString& synced) {
+            if (synced == folder && QFile::exists(path + q(".移行前")) &&
+                !QFile::exists(path + q("-journal"))) {
+                syncedBeforeWriting = true;
+            }
+        });
+        OpenFamily open(path);
+        ASSERT_TRUE(open.migration().migrated);
+    }
+    EXPECT_TRUE(syncedBeforeWriting);
 }
 
 } // namespace

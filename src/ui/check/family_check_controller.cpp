@@ -24,7 +24,7 @@ struct RepairCommand {
     Repair repair;
     const char* question;
     const char* stepLabel;
-    family_repairs::Outcome (*run)(Records&);
+    void (*run)(Records&, family_repairs::Outcome&);
 };
 
 const RepairCommand kRepairs[] = {
@@ -144,7 +144,7 @@ void FamilyCheckController::repair(Repair repair) {
     family_repairs::Outcome outcome;
     const StepName step{QString::fromUtf8(command.stepLabel), QString(), QString()};
     const CommandOutcome result = runner_.run(
-        *records, step, [&] { outcome = command.run(*records); },
+        *records, step, [&] { command.run(*records, outcome); },
         {.notAppliedNote = QStringLiteral("何も変更していません。"), .caption = kCaption});
     if (result == CommandOutcome::NotApplied || result == CommandOutcome::Reopened) {
         return;

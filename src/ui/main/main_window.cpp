@@ -455,6 +455,8 @@ bool MainWindow::openFamilyFile(const ProgressStep& progress) {
     selection_->setRecords(&family_->records());
     if (family_->migration().migrated) {
         services_.prompter.inform(this, schema_migration::notice(family_->migration()));
+    } else if (!family_->migration().failure.isEmpty()) {
+        services_.prompter.inform(this, family_->migration().failure);
     }
     reportRepairOnOpening(family_->repair());
     return true;
@@ -626,8 +628,22 @@ void MainWindow::closeFamilyFile() {
             family_->renumberBeforeClosing(work.step());
         } catch (const StoreError& error) {
             // The numbers only order the rows for other tools; the family itself is intact.
-            services_.prompter.inform(
-                this, error.message() + QStringLiteral("\r\n整理用の番号(ID)は前のままです。"));
+            // What became of them is what the file holds, as the commit read it back.
+            QString note;
+            switch (error.effect()) {
+            case StoreError::Effect::NotApplied:
+                note = QStringLiteral("整理用の番号(ID)は前のままです。");
+                break;
+            case StoreError::Effect::Applied:
+                note = QStringLiteral("ディスクが異常を知らせましたが、付け直した整理用の番号(ID)"
+                                      "は家系図ファイルに保存されています。");
+                break;
+            case StoreError::Effect::Unknown:
+                note = QStringLiteral("整理用の番号(ID)を付け直せたかどうかは確かめられません"
+                                      "でした。家系図の内容は変わっていません。");
+                break;
+            }
+            services_.prompter.inform(this, error.message() + QStringLiteral("\r\n") + note);
         }
     }
     family_.reset();

@@ -1,6 +1,7 @@
 #include "ui/menu/leftover_work_folders.h"
 
 #include "store/folder_copy.h"
+#include "store/leftover_files.h"
 #include "store/store_error.h"
 #include "ui/shared/prompter.h"
 
@@ -49,5 +50,16 @@ void tidyLeftoverWorkFolders(QWidget* parent, Prompter& prompter, const QStringL
                 prompter.inform(parent, error.message());
             }
         }
+    }
+}
+
+void tidyLeftoverFiles(QWidget* parent, Prompter& prompter, const QString& dataFolder) {
+    const QStringList stays = leftover_files::tidy(dataFolder);
+    if (!stays.isEmpty()) {
+        prompter.inform(
+            parent,
+            QStringLiteral("前回途中で止まった作業の一時ファイルを削除できませんでした。"
+                           "\r\n%1\r\n(フォルダ: %2)")
+                .arg(stays.join(QStringLiteral("\r\n")), QDir::toNativeSeparators(dataFolder)));
     }
 }

@@ -274,6 +274,7 @@ bool MenuWindow::start(bool writeMissingTemplate) {
     if (!prepareDataFolder(writeMissingTemplate)) {
         return false;
     }
+    tidyLeftoverFiles(this, services_.prompter, state_.dataFolderBare);
     refreshFileList();
     show();
     Controls& c = *controls_;
@@ -367,6 +368,7 @@ void MenuWindow::openOtherFolder() {
         services_.prompter.inform(this, error.message());
         return;
     }
+    tidyLeftoverFiles(this, services_.prompter, folder);
     state_.dataFolderBare = folder;
     state_.dataFolder = data_folder::withSeparator(folder);
     // What was selected belongs to the folder left.
@@ -530,8 +532,13 @@ QString trashedMessage(const QString& fileName, const desktop_trash::TrashedFami
                              ? QStringLiteral("ファイル [ %1 ] と写真フォルダ [ %2 ]")
                                    .arg(fileName, *trashed.photoFolder)
                              : QStringLiteral("ファイル [ %1 ]").arg(fileName);
-    return QStringLiteral("%1 をごみ箱に移しました。ごみ箱から元に戻せます。\r\n(ごみ箱: %2)")
-        .arg(what, QDir::toNativeSeparators(trashed.trashFolder));
+    const QString copies =
+        trashed.keptCopies.isEmpty()
+            ? QString()
+            : QStringLiteral("\r\n形式を更新する前の控え [ %1 ] も一緒に移しました。")
+                  .arg(trashed.keptCopies.join(QStringLiteral(" ] [ ")));
+    return QStringLiteral("%1 をごみ箱に移しました。ごみ箱から元に戻せます。%2\r\n(ごみ箱: %3)")
+        .arg(what, copies, QDir::toNativeSeparators(trashed.trashFolder));
 }
 } // namespace
 
