@@ -336,8 +336,11 @@ protected:
         family_repairs::Outcome outcome;
         const bool placeholders = upTo(1) == 0;
         if (run(q("修復"), QString(), [&] {
-                outcome = placeholders ? family_repairs::restorePlaceholders(records())
-                                       : family_repairs::completeSpouseLinks(records());
+                if (placeholders) {
+                    family_repairs::restorePlaceholders(records(), outcome);
+                } else {
+                    family_repairs::completeSpouseLinks(records(), outcome);
+                }
             })) {
             selection.followChanges(CodeChanges());
         }
