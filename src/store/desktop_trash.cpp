@@ -41,6 +41,15 @@ std::optional<InTrash> moveToTrashTracked(const QString& path) {
     if (!homeTrashReady()) {
         return std::nullopt;
     }
+    // The trash keeps "<name>.trashinfo" beside a number that makes the name unique; Qt tries
+    // numbers for ever when that name cannot be written, so such a name is not offered to it.
+    constexpr qsizetype kNameBytes = 255;
+    constexpr qsizetype kInfoSuffixBytes = sizeof(".trashinfo") - 1;
+    constexpr qsizetype kUniqueNumberBytes = 8;
+    if (QFileInfo(path).fileName().toUtf8().size() + kInfoSuffixBytes + kUniqueNumberBytes >
+        kNameBytes) {
+        return std::nullopt;
+    }
     QString inTrash;
     if (!QFile::moveToTrash(path, &inTrash)) {
         return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -66,6 +67,19 @@ TEST_F(DesktopTrash, WithoutATrashNothingMovesAnywhere) {
     EXPECT_EQ(entries(folder),
               (QStringList{QStringLiteral("blocker"), QStringLiteral("佐藤.mdb")}));
     EXPECT_EQ(entries(QDir::currentPath()), workingDirectory);
+}
+
+// A name the trash cannot keep an entry for is refused at once (Qt would try for ever) and the
+// file stays; a name just short of it still goes.
+TEST_F(DesktopTrash, ANameTooLongForTheTrashEntryStaysWhereItIs) {
+    const QString tooLong = QString(82, QChar(u'長')) + QStringLiteral(".mdb"); // 250 bytes
+    const QString fits = QString(77, QChar(u'長')) + QStringLiteral(".mdb");    // 235 bytes
+    write(tooLong);
+    write(fits);
+    EXPECT_EQ(desktop_trash::moveToTrash(folder + tooLong), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(folder + tooLong));
+    EXPECT_TRUE(desktop_trash::moveToTrash(folder + fits));
+    EXPECT_FALSE(QFileInfo::exists(folder + fits));
 }
 
 TEST_F(DesktopTrash, WhatWasMovedIsTakenBackWithItsEntryButNeverOverAnotherFile) {
