@@ -8,9 +8,9 @@
 // is refused or cut with a message that names the limit, never loaded to the end of memory.
 namespace input_limits {
 
-// The longest lineage code. The original program kept 当事者 and the link columns 連帯者(n) in
-// text columns of an Access file, which hold at most 255 characters, so no family of it has a
-// longer code, and every reader of its files may count on that. 255 characters are 126
+// The longest lineage code. Families kept in Access files held 当事者 and the link columns
+// 連帯者(n) in text columns of at most 255 characters, so no such family has a longer code, and
+// every reader of their files may count on that. 255 characters are 126
 // generations below the top person: far more than any family, and few enough that the work
 // on a line, which grows with the square of its depth, stays small.
 inline constexpr int kMaxCodeLength = 255;
