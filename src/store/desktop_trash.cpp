@@ -41,13 +41,18 @@ std::optional<InTrash> moveToTrashTracked(const QString& path) {
     if (!homeTrashReady()) {
         return std::nullopt;
     }
-    // The trash keeps "<name>.trashinfo" beside a number that makes the name unique; Qt tries
-    // numbers for ever when that name cannot be written, so such a name is not offered to it.
+    // The trash keeps "<name>.trashinfo", or "<name>-0001.trashinfo" when the name is taken
+    // there; Qt tries numbers for ever when that name cannot be written, so such a move is not
+    // offered to it.
     constexpr qsizetype kNameBytes = 255;
     constexpr qsizetype kInfoSuffixBytes = sizeof(".trashinfo") - 1;
-    constexpr qsizetype kUniqueNumberBytes = 8;
-    if (QFileInfo(path).fileName().toUtf8().size() + kInfoSuffixBytes + kUniqueNumberBytes >
-        kNameBytes) {
+    constexpr qsizetype kUniqueNumberBytes = sizeof("-0001") - 1;
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype infoBytes = name.toUtf8().size() + kInfoSuffixBytes;
+    const bool nameTaken =
+        QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/Trash/info/") + name + QStringLiteral(".trashinfo"));
+    if (infoBytes > kNameBytes || (nameTaken && infoBytes + kUniqueNumberBytes > kNameBytes)) {
         return std::nullopt;
     }
     QString inTrash;

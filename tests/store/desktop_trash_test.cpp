@@ -70,16 +70,26 @@ TEST_F(DesktopTrash, WithoutATrashNothingMovesAnywhere) {
 }
 
 // A name the trash cannot keep an entry for is refused at once (Qt would try for ever) and the
-// file stays; a name just short of it still goes.
+// file stays: too long for "<name>.trashinfo", or taken in the trash and too long for a
+// numbered entry. A name that fits goes, also a second time.
 TEST_F(DesktopTrash, ANameTooLongForTheTrashEntryStaysWhereItIs) {
     const QString tooLong = QString(82, QChar(u'長')) + QStringLiteral(".mdb"); // 250 bytes
-    const QString fits = QString(77, QChar(u'長')) + QStringLiteral(".mdb");    // 235 bytes
+    const QString noRoomForANumber =
+        QString(80, QChar(u'長')) + QStringLiteral(".mdb");                  // 244 bytes
+    const QString fits = QString(77, QChar(u'長')) + QStringLiteral(".mdb"); // 235 bytes
     write(tooLong);
-    write(fits);
     EXPECT_EQ(desktop_trash::moveToTrash(folder + tooLong), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(folder + tooLong));
+    for (const QString& name : {noRoomForANumber, fits}) {
+        write(name);
+        EXPECT_TRUE(desktop_trash::moveToTrash(folder + name));
+        EXPECT_FALSE(QFileInfo::exists(folder + name));
+    }
+    write(noRoomForANumber);
+    EXPECT_EQ(desktop_trash::moveToTrash(folder + noRoomForANumber), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(folder + noRoomForANumber));
+    write(fits);
     EXPECT_TRUE(desktop_trash::moveToTrash(folder + fits));
-    EXPECT_FALSE(QFileInfo::exists(folder + fits));
 }
 
 TEST_F(DesktopTrash, WhatWasMovedIsTakenBackWithItsEntryButNeverOverAnotherFile) {
