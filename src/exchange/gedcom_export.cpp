@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 
 // The file, in this order:
@@ -54,28 +53,9 @@ const QString kDeathTextType = QStringLiteral("KEIFUNA_DEATH_TEXT");
 // The most things left out that the summary names one by one.
 constexpr qsizetype kListedLeftOut = 10;
 
-QString reasonFor(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("ディスクの空きが足りません。");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("このフォルダーには書き込めません。");
-    case ENOENT:
-        return QStringLiteral("フォルダーが見つかりません。");
-    case 0:
-        return QStringLiteral("ファイルを作成できませんでした。");
-    default:
-        return QStringLiteral("ファイルを作成できませんでした。(%1)")
-            .arg(QString::fromLocal8Bit(std::strerror(error)));
-    }
-}
-
 [[noreturn]] void fail(const QString& path, int error) {
     throw ExportError(QStringLiteral("「%1」を書き込めませんでした。\n%2")
-                          .arg(QDir::toNativeSeparators(path), reasonFor(error)));
+                          .arg(QDir::toNativeSeparators(path), published_output::reasonFor(error)));
 }
 
 // The FORM of a picture by its content; empty when it is no picture.

@@ -22,34 +22,6 @@ QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
-QString reasonFor(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("ディスクの空きが足りません。");
-    case EFBIG:
-        return QStringLiteral("ファイルが大きすぎるか、ディスクの空きが足りません。");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("このフォルダーには書き込めません。");
-    case ENOENT:
-        return QStringLiteral("フォルダーが見つかりません。");
-    case EISDIR:
-        return QStringLiteral("同じ名前のフォルダーがあります。");
-    case ENOTDIR:
-    case EEXIST:
-        return QStringLiteral("同じ名前のファイルがあります。");
-    case EIO:
-        return QStringLiteral("ディスクの読み書きに失敗しました。");
-    case 0:
-        return QStringLiteral("ファイルを作成できませんでした。");
-    default:
-        return QStringLiteral("ファイルを作成できませんでした。(%1)")
-            .arg(QString::fromLocal8Bit(std::strerror(error)));
-    }
-}
-
 [[noreturn]] void fail(const QString& path, int error) {
     throw PublishError(QStringLiteral("「%1」を書き込めませんでした。\n%2")
                            .arg(QDir::toNativeSeparators(path), reasonFor(error)),
@@ -418,6 +390,34 @@ void Publication::removeParts() {
         }
     }
     parts_.clear();
+}
+
+QString reasonFor(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクの空きが足りません。");
+    case EFBIG:
+        return QStringLiteral("ファイルが大きすぎるか、ディスクの空きが足りません。");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("このフォルダーには書き込めません。");
+    case ENOENT:
+        return QStringLiteral("フォルダーが見つかりません。");
+    case EISDIR:
+        return QStringLiteral("同じ名前のフォルダーがあります。");
+    case ENOTDIR:
+    case EEXIST:
+        return QStringLiteral("同じ名前のファイルがあります。");
+    case EIO:
+        return QStringLiteral("ディスクの読み書きに失敗しました。");
+    case 0:
+        return QStringLiteral("ファイルを作成できませんでした。");
+    default:
+        return QStringLiteral("ファイルを作成できませんでした。(%1)")
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
 }
 
 } // namespace published_output

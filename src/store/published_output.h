@@ -86,4 +86,7 @@ private:
     bool published_ = false;
 };
 
+// Why a file or folder could not be written, for the user, from the system's error number.
+QString reasonFor(int error);
+
 } // namespace published_output
