@@ -17,6 +17,31 @@ QString eraYearOf(const DatePoint& point) {
     return era.left(year + 1);
 }
 
+// Birthdays passed from `from` to `to`.
+int yearsFromTo(const QDate& from, const QDate& to) {
+    const bool beforeBirthday =
+        to.month() < from.month() || (to.month() == from.month() && to.day() < from.day());
+    return to.year() - from.year() - (beforeBirthday ? 1 : 0);
+}
+
+// The age from one date to the other: "満56歳", or "満45～46歳" when a date of a year or a month
+// leaves two ages possible; empty when it leaves more, or for an approximate date.
+QString ageBetween(const PartialDate& from, const PartialDate& to) {
+    if (!from.isDate() || !to.isDate() || from.qualifier != DateQualifier::Exact ||
+        to.qualifier != DateQualifier::Exact) {
+        return {};
+    }
+    const int fewest = yearsFromTo(from.latestDay(), to.earliestDay());
+    const int most = yearsFromTo(from.earliestDay(), to.latestDay());
+    if (fewest < 0 || most - fewest > 1) {
+        return {};
+    }
+    if (fewest == most) {
+        return QStringLiteral("満%1歳").arg(fewest);
+    }
+    return QStringLiteral("満%1～%2歳").arg(fewest).arg(most);
+}
+
 } // namespace
 
 QString otherCalendar(const PartialDate& date) {
@@ -135,12 +160,9 @@ LifeDates describeLife(QStringView birth, QStringView death, LifeStatus status,
         if (status == LifeStatus::PresumedDead) {
             return life;
         }
-        const PartialDate now = parsePartialDate(today.toString(QStringLiteral("yyyy/M/d")));
-        if (const auto years = fullYearsBetween(born, now)) {
-            life.age = QStringLiteral("満%1歳").arg(*years);
-        }
-    } else if (const auto years = fullYearsBetween(born, died)) {
-        life.age = QStringLiteral("死亡時 満%1歳").arg(*years);
+        life.age = ageBetween(born, parsePartialDate(today.toString(QStringLiteral("yyyy/M/d"))));
+    } else if (const QString age = ageBetween(born, died); !age.isEmpty()) {
+        life.age = QStringLiteral("死亡時 ") + age;
     }
     return life;
 }

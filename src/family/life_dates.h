@@ -34,8 +34,9 @@ struct LifeDates {
     QString deathShown;
     QString birthProblem; // why the birth date is no date; empty when it is one or empty
     QString deathProblem; // likewise, also when death comes before birth
-    // "満56歳" for the living (no death date typed), "死亡時 満72歳" for the dead; empty when
-    // the dates leave the age open, and for one the living rule presumes dead: no age today.
+    // "満56歳" for the living (no death date typed), "死亡時 満72歳" for the dead, "満45～46歳"
+    // when a year or a month leaves two ages; empty when the dates leave more open, and for
+    // one the living rule presumes dead: no age today.
     QString age;
 };
 

@@ -10,9 +10,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHelpEvent>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QToolBar>
+#include <QToolTip>
+#include <tuple>
 
 namespace {
 
@@ -84,6 +87,44 @@ TEST_F(PersonFactsFlow, DetailsTableMarksADateThatCannotBeInLightAndDarkPalettes
         QFile::remove(path);
     }
     QApplication::setPalette(original);
+}
+
+// A date too long for its cell at the table's first width: the tooltip that shows the whole
+// text also tells the other calendar, the age and why a text is no date.
+TEST_F(PersonFactsFlow, AnElidedDateCellTellsItsWholeTextWithTheAgeInOneTooltip) {
+    const QString born = q("昭和４５年１２月１４日～昭和４６年１月２日");
+    const QString wrong = q("昭和６４年２月１日～昭和６４年２月３日");
+    openFamily([&born, &wrong](FamilyFile& file) {
+        for (const auto& [code, given, birth] :
+             {std::tuple{"A0101", "一郎", born}, std::tuple{"A0102", "二郎", wrong}}) {
+            file.execute(q("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", "
+                           "\"生年月日\") VALUES (?,?,?,?)"),
+                         {q(code), q("佐藤"), q(given), birth});
+        }
+    });
+    clickNode(0, "A0101");
+    const auto toolTipAt = [this](int row) {
+        PersonGridView* view = table(0);
+        const QPoint at = view->visualRect(details(0).indexAt(row, 1)).center();
+        QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return text;
+    };
+    const QFontMetrics metrics(table(0)->font());
+    for (const QString& typed : {born, wrong}) {
+        ASSERT_GT(metrics.horizontalAdvance(typed), table(0)->columnWidth(0)) << "elided";
+    }
+    const QStringList birth = toolTipAt(grid_row::kBirth).split(QLatin1Char('\n'));
+    ASSERT_GE(birth.size(), 2) << birth.join(q(" / ")).toStdString();
+    EXPECT_TRUE(birth[0].startsWith(born)) << "the whole text";
+    EXPECT_TRUE(birth[0].contains(q("1970"))) << "the other calendar";
+    EXPECT_TRUE(birth[1].startsWith(q("満"))) << "the age";
+    clickNode(0, "A0102");
+    const QString flawed = toolTipAt(grid_row::kBirth);
+    EXPECT_TRUE(flawed.startsWith(wrong)) << flawed.toStdString();
+    EXPECT_TRUE(flawed.contains(q("元号の期間にない"))) << flawed.toStdString();
 }
 
 // 一郎 (A0101) married 花子 in 1970; his father (the top person) married 梅 and 桜.

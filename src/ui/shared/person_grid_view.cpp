@@ -75,7 +75,10 @@ public:
             const Qt::Alignment align = alignment.isValid() ? alignment.value<Qt::Alignment>()
                                                             : Qt::AlignLeft | Qt::AlignVCenter;
             if (!fits(option.fontMetrics, textArea(option.rect), align, text)) {
-                QToolTip::showText(event->globalPos(), text, view);
+                // The cell's own tooltip (a date's age and other calendar, why it is no
+                // date) stays with the whole text.
+                QToolTip::showText(event->globalPos(),
+                                   wholeText(text, index.data(Qt::ToolTipRole).toString()), view);
                 return true;
             }
             QToolTip::hideText();
@@ -85,6 +88,18 @@ public:
 
 private:
     static QRect textArea(const QRect& cell) { return cell.adjusted(3, 1, -3, -1); }
+
+    // What an elided cell's tooltip tells: its whole text, then the cell's own tooltip, which
+    // may begin with the text already ("1970/3/12（昭和45年）").
+    static QString wholeText(const QString& text, const QString& toolTip) {
+        if (toolTip.isEmpty()) {
+            return text;
+        }
+        if (toolTip.startsWith(text.trimmed())) {
+            return toolTip;
+        }
+        return text + QLatin1Char('\n') + toolTip;
+    }
 
     static bool fits(const QFontMetrics& metrics, const QRect& area, Qt::Alignment align,
                      const QString& text) {
