@@ -4,11 +4,37 @@
 
 namespace family {
 
+namespace {
+
+QString settingsName(PrivacyOutput output) {
+    switch (output) {
+    case PrivacyOutput::Printing:
+        return QStringLiteral("printing");
+    case PrivacyOutput::Gedcom:
+        return QStringLiteral("gedcom");
+    case PrivacyOutput::Spreadsheet:
+        return QStringLiteral("spreadsheet");
+    case PrivacyOutput::Chart:
+        break;
+    }
+    return QStringLiteral("chart");
+}
+
+} // namespace
+
 PrivacyOptions initialOptions(PrivacyOutput output, const PrivacySettings& settings) {
     PrivacyOptions options;
-    options.protectLiving = output == PrivacyOutput::Gedcom;
+    options.protectLiving = true;
+    if (const auto chosen = settings.choices(settingsName(output))) {
+        options = *chosen;
+    }
     options.rule.yearsOfLife = settings.yearsOfLife();
     return options;
+}
+
+bool rememberChoices(PrivacyOutput output, const PrivacyOptions& options,
+                     PrivacySettings& settings) {
+    return settings.setChoices(settingsName(output), options);
 }
 
 QString nameChoiceText(ProtectedName names) {

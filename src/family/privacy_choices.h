@@ -9,15 +9,24 @@ class PrivacySettings;
 // What each output starts with and tells at its end about living-person protection.
 namespace family {
 
+// Each remembers its own choices: a sheet printed for the family may show what a file sent
+// to a relative does not.
 enum class PrivacyOutput {
-    Printing,    // a sheet printed at home
+    Printing,    // a tree or table sheet
     Gedcom,      // a file that goes to other people and programs
-    Spreadsheet, // the family's own rows for the user's spreadsheet
+    Spreadsheet, // the family's rows for the user's spreadsheet
+    Chart,       // the 家系図 shown, saved and printed
 };
 
-// Protection on for a GEDCOM file, off for printing and the workbook; names kept, the birth
-// date left out; the years from `settings`.
+// What the user last chose for `output`; before any choice, protection on with names kept
+// and the birth date left out (whatever leaves the program may reach others). The years are
+// those of `settings`.
 PrivacyOptions initialOptions(PrivacyOutput output, const PrivacySettings& settings);
+
+// Keeps the choices made for `output` for its next time; false when they could not be kept
+// (the output then starts protected again).
+bool rememberChoices(PrivacyOutput output, const PrivacyOptions& options,
+                     PrivacySettings& settings);
 
 // How a protected person appears, for a choice list: "名前はそのまま", …
 QString nameChoiceText(ProtectedName names);

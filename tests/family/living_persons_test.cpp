@@ -7,6 +7,7 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace {
@@ -266,9 +267,6 @@ TEST(PrivacySettings, TheYearsSetAreTheRuleEveryOutputStartsWith) {
     EXPECT_EQ(settings.yearsOfLife(), 95);
 
     using family::PrivacyOutput;
-    EXPECT_TRUE(family::initialOptions(PrivacyOutput::Gedcom, settings).protectLiving);
-    EXPECT_FALSE(family::initialOptions(PrivacyOutput::Printing, settings).protectLiving);
-    EXPECT_FALSE(family::initialOptions(PrivacyOutput::Spreadsheet, settings).protectLiving);
 
     // Born 100 years ago: living by the default rule, not by 95 years.
     std::map<QString, PersonFacts> facts;
@@ -285,6 +283,63 @@ TEST(PrivacySettings, TheYearsSetAreTheRuleEveryOutputStartsWith) {
     byDefault.protectLiving = true;
     EXPECT_TRUE(PrivacyFilter(family.kinship(), byDefault, QDate(2026, 12, 13))
                     .isProtected(family.id(q("A0102"))));
+}
+
+// Every output starts protected; a choice made for one output is its own next time, in this
+// program and the next, and no other output's.
+TEST(PrivacyChoices, EachOutputStartsProtectedAndThenAsLastChosenThere) {
+    using family::PrivacyOutput;
+    const std::array outputs = {PrivacyOutput::Printing, PrivacyOutput::Gedcom,
+                                PrivacyOutput::Spreadsheet, PrivacyOutput::Chart};
+    for (const PrivacyOutput chosen : outputs) {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(q("keifuna.conf"));
+        {
+            PrivacySettings settings(file);
+            ASSERT_TRUE(settings.setYearsOfLife(120));
+            for (const PrivacyOutput output : outputs) {
+                const PrivacyOptions first = family::initialOptions(output, settings);
+                EXPECT_TRUE(first.protectLiving) << static_cast<int>(output);
+                EXPECT_EQ(first.names, ProtectedName::Kept);
+                EXPECT_FALSE(first.birthYearOnly);
+            }
+            PrivacyOptions shown;
+            shown.protectLiving = false;
+            shown.names = ProtectedName::SurnameOnly;
+            shown.birthYearOnly = true;
+            ASSERT_TRUE(family::rememberChoices(chosen, shown, settings));
+        }
+        const PrivacySettings later(file); // the program started again
+        for (const PrivacyOutput output : outputs) {
+            const PrivacyOptions options = family::initialOptions(output, later);
+            EXPECT_EQ(options.protectLiving, output != chosen) << static_cast<int>(output);
+            EXPECT_EQ(options.names == ProtectedName::SurnameOnly, output == chosen);
+            EXPECT_EQ(options.birthYearOnly, output == chosen);
+            EXPECT_EQ(options.rule.yearsOfLife, 120) << "the years are every output's";
+        }
+    }
+
+    // A choice that cannot be read is no choice: that output starts protected.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(q("keifuna.conf"));
+    for (const auto& [key, value] : {std::pair{"privacy/printing/names", QVariant(q("abc"))},
+                                     std::pair{"privacy/printing/names", QVariant(7)},
+                                     std::pair{"privacy/printing/birthYearOnly", QVariant()}}) {
+        {
+            QSettings raw(file, QSettings::IniFormat);
+            raw.setValue(q("privacy/printing/protectLiving"), false);
+            raw.setValue(q("privacy/printing/names"), 0);
+            raw.setValue(q("privacy/printing/birthYearOnly"), false);
+            if (value.isValid()) {
+                raw.setValue(q(key), value);
+            } else {
+                raw.remove(q(key));
+            }
+        }
+        EXPECT_TRUE(
+            family::initialOptions(PrivacyOutput::Printing, PrivacySettings(file)).protectLiving)
+            << key << " " << value.toString().toStdString();
+    }
 }
 
 TEST(PrivacyChoices, TheSummarySaysHowManyAndWhatWasLeftOut) {

@@ -1,5 +1,7 @@
 #include "chart/chart_output.h"
 #include "chart/chart_photos.h"
+#include "family/privacy_choices.h"
+#include "family/privacy_settings.h"
 #include "store/lineage_codes.h"
 #include "support/camera_photo.h"
 #include "support/dark_palette.h"
@@ -29,6 +31,8 @@ namespace {
 class ChartWindowFlow : public WindowHarness {
 protected:
     void SetUp() override {
+        // Each test starts from no choices made, and the user's own are neither read nor changed.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         openFamily([](FamilyFile& file) {
             insertPerson(file, "A0101", "佐藤", "一郎", q("KA0101"), q("梅子"));
             insertPerson(file, "KA0101", "田中", "梅子", q("A0101"), q("一郎"));
@@ -73,6 +77,8 @@ protected:
         ASSERT_TRUE(chartWindow()->isVisible());
         ASSERT_NE(view()->chart(), nullptr);
     }
+
+    QTemporaryDir settingsDir;
 };
 
 TEST_F(ChartWindowFlow, ToolbarOpensTheChartRightAfterTreePrint) {
@@ -229,8 +235,12 @@ TEST_F(ChartWindowFlow, PhotosAndProtectionFollowTheirChecks) {
     openChart();
     chartWindow()->resize(1366, 768);
     const auto boxOf = [this](const char* name) { return *box(name); };
-    EXPECT_TRUE(boxOf("佐藤 𠮷男").photo.isEmpty());
+    // Protected until the user chooses otherwise: the living without dates, the dead with.
+    EXPECT_TRUE(boxOf("佐藤 𠮷男").birth.isEmpty());
+    EXPECT_EQ(boxOf("佐藤 一郎").birth, q("生 1901/2/3"));
+    trigger("ProtectLiving");
     EXPECT_EQ(boxOf("佐藤 𠮷男").birth, q("生 1990/4/5"));
+    EXPECT_TRUE(boxOf("佐藤 𠮷男").photo.isEmpty());
 
     trigger("ShowPhotos");
     EXPECT_EQ(boxOf("佐藤 𠮷男").photo, q("yoshio.jpg"));
@@ -253,11 +263,24 @@ TEST_F(ChartWindowFlow, PhotosAndProtectionFollowTheirChecks) {
     saveScreenshot(chartWindow(), q("chart_window_protected"));
 }
 
-TEST_F(ChartWindowFlow, DatesTakeTheCalendarChosenUnderTheirButton) {
-    // The user's own settings are neither read nor changed.
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+// The chart's choice is kept for the next chart, and for no other output.
+TEST_F(ChartWindowFlow, TheChoiceToShowTheLivingIsKeptForTheChartOnly) {
     openChart();
+    EXPECT_TRUE(chartWindow()->protectLiving());
+    trigger("ProtectLiving");
+    EXPECT_FALSE(ChartWindow().protectLiving()) << "the next chart window";
+    const PrivacySettings settings;
+    for (const auto other : {family::PrivacyOutput::Printing, family::PrivacyOutput::Gedcom,
+                             family::PrivacyOutput::Spreadsheet}) {
+        EXPECT_TRUE(family::initialOptions(other, settings).protectLiving);
+    }
+    trigger("ProtectLiving");
+    EXPECT_TRUE(ChartWindow().protectLiving());
+}
+
+TEST_F(ChartWindowFlow, DatesTakeTheCalendarChosenUnderTheirButton) {
+    openChart();
+    trigger("ProtectLiving"); // the living with their dates, as the user chose
     EXPECT_EQ(box("佐藤 𠮷男")->birth, q("生 1990/4/5"));
     trigger("CalendarJapaneseEra");
     EXPECT_EQ(box("佐藤 𠮷男")->birth, q("生 平成2年4月5日"));

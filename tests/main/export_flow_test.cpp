@@ -1,3 +1,5 @@
+#include "family/privacy_choices.h"
+#include "family/privacy_settings.h"
 #include "support/qt_printers.h"
 #include "support/xlsx_reader.h"
 #include "tree/grid_rows.h"
@@ -14,6 +16,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -27,14 +30,12 @@ protected:
         WindowHarness::TearDown();
     }
     void openSato(const QVariant& remark, const QVariant& address = {}) {
-        // The protection dialog is answered with what it offers: nothing held back.
+        // The protection dialog is answered as `protect` says: by default nothing held back.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         PrivacyDialog::answerForTests = [this](PrivacyDialog& dialog) {
             ++privacyDialogs;
             offeredProtection = dialog.findChild<QCheckBox*>(q("Check_ProtectLiving"))->isChecked();
-            if (protect) {
-                dialog.findChild<QCheckBox*>(q("Check_ProtectLiving"))->setChecked(true);
-            }
+            dialog.findChild<QCheckBox*>(q("Check_ProtectLiving"))->setChecked(protect);
             return !cancel;
         };
         openFamily([&remark, &address](FamilyFile& file) {
@@ -90,7 +91,7 @@ TEST_F(ProtectedExport, AsksHowToProtectTheLivingAndSaysHowMany) {
     cancel = true;
     pressToolbar("Excel");
     EXPECT_EQ(privacyDialogs, 1);
-    EXPECT_FALSE(offeredProtection) << "the family's own rows, nothing held back unless asked";
+    EXPECT_TRUE(offeredProtection) << "protected until the user chooses otherwise";
     EXPECT_FALSE(QFileInfo::exists(workbook()));
     EXPECT_EQ(ends->count(), 0);
     EXPECT_TRUE(prompter.messages.isEmpty());
@@ -107,6 +108,25 @@ TEST_F(ProtectedExport, AsksHowToProtectTheLivingAndSaysHowMany) {
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages[0].contains(q("存命者として保護した 3 人")))
         << prompter.messages[0].toStdString();
+}
+
+// Shown once, the living are shown in the next workbook too; every other output still starts
+// protected.
+TEST_F(ProtectedExport, TheChoiceToShowTheLivingIsKeptForTheWorkbookOnly) {
+    protect = false;
+    pressToolbar("Excel");
+    const XlsxWorkbook book = readXlsx(workbook());
+    ASSERT_TRUE(book.readable);
+    EXPECT_TRUE(std::any_of(book.cells.begin(), book.cells.end(), [](const auto& cell) {
+        return cell.second.text == q("名古屋市中区");
+    }));
+    const PrivacySettings settings;
+    EXPECT_FALSE(
+        family::initialOptions(family::PrivacyOutput::Spreadsheet, settings).protectLiving);
+    for (const auto other : {family::PrivacyOutput::Printing, family::PrivacyOutput::Gedcom,
+                             family::PrivacyOutput::Chart}) {
+        EXPECT_TRUE(family::initialOptions(other, settings).protectLiving);
+    }
 }
 
 // Whether the desktop opened the workbook or not, the last word before the program ends says

@@ -1,3 +1,5 @@
+#include "family/privacy_choices.h"
+#include "family/privacy_settings.h"
 #include "support/screenshot.h"
 #include "tree/grid_rows.h"
 #include "ui/details/print_controller.h"
@@ -13,6 +15,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -52,12 +55,23 @@ QImage pageOne(const QString& pdf, const QString& name) {
     return QImage(folder + QLatin1Char('/') + name + q(".png"));
 }
 
+// The sheets show the living as entered, as a user who chose so for printing sees them; the
+// user's own settings are neither read nor changed.
+void showTheLivingOnSheets(const QTemporaryDir& settings) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    PrivacySettings kept;
+    family::PrivacyOptions shown;
+    shown.protectLiving = false;
+    ASSERT_TRUE(family::rememberChoices(family::PrivacyOutput::Printing, shown, kept));
+}
+
 // A principal with five spouses (photos for two of them, one photo missing from the folder,
 // one name in another letter case), his children and the first wife's own family.
 class PrintFlow : public WindowHarness {
 protected:
     void SetUp() override {
         ASSERT_TRUE(output.isValid());
+        showTheLivingOnSheets(settingsDir);
         QDir(family.folder()).mkdir(q("SATO写真"));
         for (const auto& [name, colour] :
              {std::pair{"ichiro.jpg", Qt::darkBlue}, std::pair{"hanako.jpg", Qt::darkRed}}) {
@@ -142,6 +156,7 @@ protected:
     }
 
     QTemporaryDir output;
+    QTemporaryDir settingsDir;
 };
 
 TEST_F(PrintFlow, MainTreePrintsTitleAndEveryPersonOnOneSheet) {
@@ -363,6 +378,7 @@ TEST_F(PrintFlow, TablePrintCancelledOrLeftClosesThePanelWithoutPrinting) {
 class LargeFamilyPrint : public WindowHarness {
 protected:
     void SetUp() override {
+        showTheLivingOnSheets(settingsDir);
         openFamily([](FamilyFile& file) {
             for (int child = 1; child <= 99; ++child) {
                 const QString code = QStringLiteral("A01%1").arg(child, 2, 10, QLatin1Char('0'));
@@ -376,6 +392,7 @@ protected:
         });
     }
     QTemporaryDir output;
+    QTemporaryDir settingsDir;
 };
 
 TEST_F(LargeFamilyPrint, ScrollBarsReachTheLastPerson) {

@@ -1,3 +1,5 @@
+#include "family/privacy_choices.h"
+#include "family/privacy_settings.h"
 #include "support/screenshot.h"
 #include "tree/grid_rows.h"
 #include "ui/details/print_grid.h"
@@ -93,11 +95,12 @@ protected:
 TEST_F(PrintPrivacyFlow, TreePrintShowsTheChoicesBesideThePanelAndNamesAsChosen) {
     pressToolbar("print");
     ASSERT_TRUE(box()->isVisible());
-    EXPECT_FALSE(find<QCheckBox>(q("Check_ProtectLiving"))->isChecked()) << "off at home";
-    EXPECT_FALSE(find<QComboBox>(q("Combo_ProtectedName"))->isEnabled());
+    EXPECT_TRUE(find<QCheckBox>(q("Check_ProtectLiving"))->isChecked())
+        << "protected until the user chooses otherwise";
+    EXPECT_TRUE(find<QComboBox>(q("Combo_ProtectedName"))->isEnabled());
     const auto* panel = find<TreePrintPanel>(q("Frame_TreePrint"));
     EXPECT_GE(box()->x(), panel->sheetSize().width()) << "beside the sheet, never on it";
-    EXPECT_TRUE(panel->sheetNote().isEmpty());
+    EXPECT_TRUE(panel->sheetNote().contains(q("2 人"))) << panel->sheetNote().toStdString();
 
     choose(true, family::ProtectedName::SurnameOnly, false);
     EXPECT_TRUE(panel->sheetNote().contains(q("2 人"))) << panel->sheetNote().toStdString();
@@ -134,7 +137,10 @@ TEST_F(PrintPrivacyFlow, TablePrintLeavesOutTheDetailsOfTheLiving) {
     gui::clickButton(window.get(), q("Command_TablePrint_0"));
     ASSERT_TRUE(box()->isVisible());
     const auto* grid = find<PrintGrid>(q("MSFlexGrid3"));
-    EXPECT_EQ(grid->cells().text(grid_row::kAddress, 1), q("横浜市中区3-4-5")) << "off by default";
+    EXPECT_TRUE(grid->cells().text(grid_row::kAddress, 1).isEmpty()) << "protected by default";
+    EXPECT_TRUE(grid->cells().picture(grid_row::kPhoto, 1).isNull());
+    choose(false, family::ProtectedName::Kept, false);
+    EXPECT_EQ(grid->cells().text(grid_row::kAddress, 1), q("横浜市中区3-4-5"));
 
     choose(true, family::ProtectedName::Kept, true);
     EXPECT_TRUE(grid->cells().picture(grid_row::kPhoto, 1).isNull());
@@ -166,6 +172,28 @@ TEST_F(PrintPrivacyFlow, TablePrintLeavesOutTheDetailsOfTheLiving) {
     EXPECT_TRUE(find<QCheckBox>(q("Check_ProtectLiving"))->isChecked());
     EXPECT_EQ(grid->cells().text(grid_row::kAddress, 1), q("京都市左京区"));
     EXPECT_FALSE(grid->cells().picture(grid_row::kPhoto, 1).isNull());
+}
+
+// Shown once on a sheet, the living are shown on the sheets of the next session too, tree and
+// table; the other outputs still start protected.
+TEST_F(PrintPrivacyFlow, TheChoiceToShowTheLivingIsKeptForPrintingOnly) {
+    pressToolbar("print");
+    choose(false, family::ProtectedName::Kept, false);
+    gui::clickButton(window.get(), q("Command_TreePanel_1"));
+
+    window.reset(); // the program ends and starts again
+    window = std::make_unique<MainWindow>(state, services, help);
+    ASSERT_TRUE(window->start());
+    clickNode(0, "A0101");
+    gui::clickButton(window.get(), q("Command_TablePrint_0"));
+    EXPECT_FALSE(find<QCheckBox>(q("Check_ProtectLiving"))->isChecked());
+    EXPECT_EQ(find<PrintGrid>(q("MSFlexGrid3"))->cells().text(grid_row::kAddress, 1),
+              q("横浜市中区3-4-5"));
+    const PrivacySettings settings;
+    for (const auto other : {family::PrivacyOutput::Gedcom, family::PrivacyOutput::Spreadsheet,
+                             family::PrivacyOutput::Chart}) {
+        EXPECT_TRUE(family::initialOptions(other, settings).protectLiving);
+    }
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "family/privacy_choices.h"
+#include "family/privacy_settings.h"
 #include "store/family_file.h"
 #include "support/dark_palette.h"
 #include "support/fake_prompter.h"
@@ -140,12 +142,19 @@ TEST_F(GedcomExportFlow, ExportsTheChosenFamilyProtectingTheLivingAndTellsTheSum
         written(outDir.path() + QStringLiteral("/書出し.ged")).contains("2 DATE 1 APR 1990"));
     EXPECT_TRUE(QFileInfo::exists(outDir.path() + QStringLiteral("/書出し_写真/kenta.jpg")));
 
-    // Cancelled at the protection: nothing written over, nothing told.
+    // Cancelled at the protection: nothing written over, nothing told. The dialog offered the
+    // choice last made for GEDCOM, and only for GEDCOM.
     QFile::remove(outDir.path() + QStringLiteral("/書出し.ged"));
     answerPrivacy({}, false);
     gui::clickButton(&menu, QStringLiteral("CommandGedcomExport"));
     EXPECT_FALSE(QFileInfo::exists(outDir.path() + QStringLiteral("/書出し.ged")));
     EXPECT_EQ(prompter.messages.size(), 2);
+    EXPECT_FALSE(shownProtected);
+    const PrivacySettings settings;
+    for (const auto other : {family::PrivacyOutput::Printing, family::PrivacyOutput::Spreadsheet,
+                             family::PrivacyOutput::Chart}) {
+        EXPECT_TRUE(family::initialOptions(other, settings).protectLiving);
+    }
 }
 
 TEST_F(GedcomExportFlow, NoChoiceACancelAndAFailureAreEachToldOrQuiet) {

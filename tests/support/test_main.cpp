@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
     // Whatever the tests move to the desktop's trash lands in a trash of their own.
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    // Choices a test makes (protection per output, the chart's calendar) never reach the
+    // settings of the user running the tests.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

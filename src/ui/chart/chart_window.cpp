@@ -1,5 +1,7 @@
 #include "ui/chart/chart_window.h"
 
+#include "family/privacy_choices.h"
+#include "family/privacy_settings.h"
 #include "ui/chart/chart_view.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/icon_ink.h"
@@ -88,16 +90,27 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         QStringLiteral("続柄"), QStringLiteral("ShowRelationships"),
         QStringLiteral("各人の枠に、続柄の基準の人（「この人から見た続柄」で選んだ人、"
                        "選んでいなければ最上位の人）から見た続柄を添える"));
-    // Off at first: a chart printed at home shows everyone as entered.
     protectLiving_ =
         addToolAction(QStringLiteral("存命者を保護"), QStringLiteral("ProtectLiving"),
                       QStringLiteral("存命と思われる人の生没年月日と写真を表示・保存・印刷しない"));
     for (QAction* option : {vertical_, rightToLeft_, dates_, photos_, relations_, protectLiving_}) {
         option->setCheckable(true);
-        option->setChecked(option != photos_ && option != relations_ && option != protectLiving_);
+        option->setChecked(option != photos_ && option != relations_);
         toolbar->addAction(option);
         connect(option, &QAction::toggled, this, &ChartWindow::styleChanged);
     }
+    // A saved or printed chart may reach others: protected until the user chooses otherwise,
+    // and then as last chosen.
+    protectLiving_->setChecked(
+        family::initialOptions(family::PrivacyOutput::Chart, PrivacySettings()).protectLiving);
+    connect(protectLiving_, &QAction::toggled, this, [](bool protect) {
+        PrivacySettings settings;
+        family::PrivacyOptions options =
+            family::initialOptions(family::PrivacyOutput::Chart, settings);
+        options.protectLiving = protect;
+        // Not kept: the next chart starts protected, which is the safe side.
+        family::rememberChoices(family::PrivacyOutput::Chart, options, settings);
+    });
     toolbar->widgetForAction(relations_)->setAccessibleName(QStringLiteral("続柄を表示"));
     if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(dates_))) {
         button->setPopupMode(QToolButton::MenuButtonPopup);

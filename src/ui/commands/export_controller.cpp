@@ -36,6 +36,8 @@ void ExportController::exportAll() {
     if (!privacy) {
         return; // nothing written, and the family stays open
     }
+    // Not kept: the next export starts protected, which is the safe side.
+    family::rememberChoices(family::PrivacyOutput::Spreadsheet, *privacy, settings);
     const Kinship& kinship = trees_.kinship().of(*records);
     const family::PrivacyFilter filter(kinship, *privacy, QDate::currentDate());
     std::optional<spreadsheet_export::Outcome> outcome;

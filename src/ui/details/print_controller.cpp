@@ -133,6 +133,8 @@ void PrintController::fitPrivacyBox() {
 
 void PrintController::privacyChanged() {
     privacy_ = privacyBox_->options();
+    // Not kept: the next session's sheets start protected, which is the safe side.
+    family::rememberChoices(family::PrivacyOutput::Printing, privacy_, privacySettings_);
     if (treePanel_->isVisible()) {
         showPrintTree();
     } else if (tablePanel_->isVisible()) {

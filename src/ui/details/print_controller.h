@@ -20,8 +20,8 @@ class WorkspaceSurface;
 // Tree printing (the toolbar's "系図印刷") and table printing (the "印刷" button of a details
 // table): the print panels over a light green backdrop at the window's top-left corner, the
 // printer dialog, and one printed sheet per "印　刷". Beside the panel, 「存命者の保護」 chooses
-// how living persons go on the sheet (nothing held back unless asked); the sheet then says
-// how many it protects.
+// how living persons go on the sheet (protected until the user chooses otherwise, and then as
+// last chosen); the sheet then says how many it protects.
 class PrintController : public QObject {
     Q_OBJECT
 public:

@@ -97,6 +97,8 @@ void run(QWidget* parent, UiServices services, const AppState& state) {
     if (!privacy) {
         return;
     }
+    // Not kept: the next export starts protected, which is the safe side.
+    family::rememberChoices(family::PrivacyOutput::Gedcom, *privacy, settings);
     gedcom_export::Options options;
     options.programVersion = QCoreApplication::applicationVersion();
     options.privacy = *privacy;
