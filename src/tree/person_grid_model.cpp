@@ -192,6 +192,10 @@ QVariant PersonGridModel::cellData(const Cell& cell, int role) const {
         }
         return cell.enabled ? QVariant() : QVariant(grid_colours::kDisabledGrey);
     case Qt::ForegroundRole:
+        if (cell.foreground == grid_colours::kRed && !cell.background.isValid()) {
+            // The red 255 reads 4:1 on white and less on a dark field: the theme's red.
+            return problemColour();
+        }
         if (cell.foreground.isValid()) {
             return cell.foreground;
         }

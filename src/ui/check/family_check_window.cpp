@@ -2,6 +2,7 @@
 
 #include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
+#include "ui/shared/theme_text.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -124,7 +125,8 @@ void FamilyCheckWindow::showFindings(const std::vector<family_check::Finding>& f
         item->setData(0, kCodeRole, finding.code);
         item->setToolTip(DescriptionColumn, finding.description);
         if (problem) {
-            item->setForeground(SeverityColumn, QColor(200, 0, 0));
+            item->setForeground(SeverityColumn, theme_text::darkTheme() ? theme_text::kRedOnDark
+                                                                        : theme_text::kRedOnLight);
         }
         items.append(item);
     }

@@ -1,5 +1,6 @@
 #include "ui/commands/registration_screen.h"
 #include "ui/shared/accessible.h"
+#include "ui/shared/theme_text.h"
 
 #include "tree/app_state.h"
 #include "tree/person_grid_model.h"
@@ -67,7 +68,7 @@ RegistrationScreen::RegistrationScreen(QWidget* parent) : QFrame(parent) {
         QStringLiteral("該当者の氏名欄をダブルクリックすると入力画面が表示されます"),
         twipRect(330, 1400, 8370, 270));
     hint->setFont(gothicFont(9));
-    hint->setStyleSheet(QStringLiteral("color: rgb(0,0,160);"));
+    theme_text::follow(hint, theme_text::kHintOnLight, theme_text::kHintOnDark);
 
     table_ = new PersonGridView(this);
     table_->setObjectName(QStringLiteral("MSFlexGrid4"));

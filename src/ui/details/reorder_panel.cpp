@@ -1,5 +1,6 @@
 #include "ui/details/reorder_panel.h"
 #include "ui/shared/accessible.h"
+#include "ui/shared/theme_text.h"
 
 #include "ui/shared/fonts.h"
 #include "ui/shared/panel_chrome.h"
@@ -110,7 +111,7 @@ ReorderPanel::ReorderPanel(QWidget* parent) : QFrame(parent) {
     QLabel* hint = panel_chrome::addLabel(this, "Label_Narabi_1",
                                           QStringLiteral("現在の氏名を順にダブルクリックする"),
                                           twipRect(kMargin, 1000, widthTwips - 2 * kMargin, 330));
-    hint->setStyleSheet(QStringLiteral("color: rgb(0,0,160);"));
+    theme_text::follow(hint, theme_text::kHintOnLight, theme_text::kHintOnDark);
 
     // "クリアー" belongs to the list and stands at its left; the two that close the panel
     // stand together at the right.

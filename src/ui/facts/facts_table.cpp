@@ -15,6 +15,13 @@ namespace {
 
 using Model = FactsEntryModel;
 
+// Two thirds of the way from `background` to `text`.
+QColor between(const QColor& text, const QColor& background) {
+    const auto mix = [](int ink, int ground) { return (2 * ink + ground) / 3; };
+    return QColor(mix(text.red(), background.red()), mix(text.green(), background.green()),
+                  mix(text.blue(), background.blue()));
+}
+
 // The choices of the sex column: what is stored and what the list says.
 const std::pair<QString, QString> kSexChoices[] = {
     {QString(), QStringLiteral("不明")},
@@ -73,9 +80,11 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.data(Model::ProposalRole).toBool()) {
-            const QColor grey = option->palette.color(QPalette::PlaceholderText);
-            option->palette.setColor(QPalette::Text, grey);
-            option->palette.setColor(QPalette::HighlightedText, grey.lighter(130));
+            // Paler than what was entered, yet readable: the theme's placeholder grey is too
+            // faint for a text to be read and confirmed.
+            option->palette.setColor(QPalette::Text,
+                                     between(option->palette.color(QPalette::Text),
+                                             option->palette.color(QPalette::Base)));
             option->font.setItalic(true);
         } else if (index.data(Model::InvalidRole).toBool()) {
             option->palette.setColor(QPalette::Text, QColor(220, 40, 40));

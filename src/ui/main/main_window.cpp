@@ -38,6 +38,7 @@
 #include "ui/shared/fonts.h"
 #include "ui/shared/person_grid_view.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/theme_text.h"
 #include "ui/shared/twips.h"
 #include "ui/shared/work_progress_dialog.h"
 
@@ -205,7 +206,7 @@ void MainWindow::createTreeAndTable(int i) {
     auto* codeBox = new QLineEdit(this);
     codeBox->setObjectName(QStringLiteral("Text3_%1").arg(i));
     codeBox->setReadOnly(true);
-    codeBox->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
+    theme_text::follow(codeBox, theme_text::kRedOnLight, theme_text::kRedOnDark);
     codeBoxes_[k] = codeBox;
 }
 
@@ -850,6 +851,7 @@ void MainWindow::markTableChanged(int table) {
     QPushButton* button = saveButtons_[static_cast<size_t>(table)];
     QPalette red = button->palette();
     red.setColor(QPalette::Button, kChangedRed);
+    red.setColor(QPalette::ButtonText, Qt::black); // a dark theme's light text is faint on red
     button->setPalette(red);
 }
 
