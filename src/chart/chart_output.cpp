@@ -32,6 +32,30 @@ const QColor kInk(0x20, 0x20, 0x20);
 const QColor kGrid(0xc0, 0x30, 0x30);
 const QColor kSkipped(0xb0, 0xb0, 0xb0);
 
+// Pixels of the PNG picture per chart unit: kPngDpi, less for a chart too large for that.
+double pngPixelsPerUnit(const ChartLayout& layout) {
+    const QRectF bounds = layout.bounds();
+    double pixelsPerUnit = kPngDpi / 25.4 / kUnitsPerMm;
+    const double pixels = bounds.width() * bounds.height() * pixelsPerUnit * pixelsPerUnit;
+    if (pixels > kLargestPngPixels) {
+        pixelsPerUnit *= std::sqrt(kLargestPngPixels / pixels);
+    }
+    return pixelsPerUnit;
+}
+
+// How much a one-page PDF of the whole chart is made smaller to stay within kLongestPdfSideMm.
+double shrinkOfOnePage(const ChartLayout& layout) {
+    const QSizeF natural = layout.bounds().size() / kUnitsPerMm;
+    return std::min(1.0, kLongestPdfSideMm / std::max({natural.width(), natural.height(), 1.0}));
+}
+
+QString namesTooSmall(double size, const QString& unit) {
+    return QStringLiteral("家系図が大きすぎて、全体を 1 枚にすると名前が %1 %2 になり読めません。"
+                          "\r\n用紙を選び、「枝ごとに分ける」で PDF に書き出してください。")
+        .arg(size, 0, 'f', 1)
+        .arg(unit);
+}
+
 QString cannotWrite(const QString& path) {
     return QStringLiteral("家系図を書き出せませんでした。\r\nファイル「%1」に書き込めません。"
                           "保存先のフォルダーと空き容量を確認してください。")
@@ -44,28 +68,41 @@ void paintWhole(QPainter& painter, const ChartLayout& layout, const ProgressStep
                          chart_painter::PhotoWaiting::Wait, progress);
 }
 
-// The characters beyond U+FFFF the chart draws, with the fonts it draws them in.
-QList<pdf_text_map::DrawnCharacter> charactersBeyondBmp(const ChartLayout& layout) {
+void noteBeyondBmp(QSet<char32_t>& into, const QString& text) {
+    forEachCharacter(text, [&into](char32_t code) {
+        if (code > 0xFFFF) {
+            into.insert(code);
+        }
+    });
+}
+
+// The characters beyond U+FFFF the chart draws, with the fonts it draws them in; `listFont`
+// when the names are listed too.
+QList<pdf_text_map::DrawnCharacter>
+charactersBeyondBmp(const std::vector<const ChartLayout*>& layouts,
+                    const std::optional<QFont>& listFont = std::nullopt) {
     QSet<char32_t> names;
     QSet<char32_t> dates;
-    const auto note = [](QSet<char32_t>& into, const QString& text) {
-        forEachCharacter(text, [&into](char32_t code) {
-            if (code > 0xFFFF) {
-                into.insert(code);
-            }
-        });
-    };
-    for (const ChartLayout::Box& box : layout.boxes()) {
-        note(names, box.name);
-        note(dates, box.birth);
-        note(dates, box.death);
+    for (const ChartLayout* layout : layouts) {
+        for (const ChartLayout::Box& box : layout->boxes()) {
+            noteBeyondBmp(names, box.name);
+            noteBeyondBmp(dates, box.birth);
+            noteBeyondBmp(dates, box.death);
+        }
     }
     QList<pdf_text_map::DrawnCharacter> drawn;
+    if (layouts.empty()) {
+        return drawn;
+    }
+    const ChartStyle& style = layouts.front()->style();
     for (const char32_t code : names) {
-        drawn.append({code, layout.style().name.font()});
+        drawn.append({code, style.name.font()});
+        if (listFont) {
+            drawn.append({code, *listFont});
+        }
     }
     for (const char32_t code : dates) {
-        drawn.append({code, layout.style().date.font()});
+        drawn.append({code, style.date.font()});
     }
     return drawn;
 }
@@ -177,6 +214,124 @@ void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& pl
     }
 }
 
+// A line of a list page: text on the left, a sheet number on the right.
+struct ListEntry {
+    QString text;
+    QString sheet;
+};
+
+// Lists `entries` under `title` in columns down the printable area, over as many pages as
+// they take; `nextSheet` starts each page.
+template <typename NextSheet>
+void paintList(QPainter& painter, const QRectF& printable, const QString& title,
+               const std::vector<ListEntry>& entries, const ChartText& font,
+               const NextSheet& nextSheet) {
+    const ChartText heading(chart_fonts::gothic(40));
+    const double lineHeight = font.em() * 1.4;
+    const double gap = font.em();
+    double textWidth = 0;
+    double sheetWidth = 0;
+    for (const ListEntry& entry : entries) {
+        textWidth = std::max(textWidth, font.lineWidth(entry.text));
+        sheetWidth = std::max(sheetWidth, font.lineWidth(entry.sheet));
+    }
+    const double columnWidth = std::min(printable.width(), textWidth + sheetWidth + 2 * gap);
+    const int columns = std::max(1, static_cast<int>(printable.width() / columnWidth));
+    const double top = printable.top() + heading.em() * 2;
+    const int rows = std::max(1, static_cast<int>((printable.bottom() - top) / lineHeight));
+    const size_t perPage = static_cast<size_t>(rows) * columns;
+    const size_t pages = std::max<size_t>(1, (entries.size() + perPage - 1) / perPage);
+    for (size_t page = 0; page < pages; ++page) {
+        nextSheet();
+        painter.setPen(kInk);
+        heading.drawLine(painter, printable.topLeft(),
+                         pages == 1
+                             ? title
+                             : QStringLiteral("%1（%2 / %3）").arg(title).arg(page + 1).arg(pages));
+        for (size_t i = page * perPage; i < std::min(entries.size(), (page + 1) * perPage); ++i) {
+            const size_t onPage = i - page * perPage;
+            const double left = printable.left() + static_cast<double>(onPage / rows) * columnWidth;
+            const double y = top + static_cast<double>(onPage % rows) * lineHeight;
+            font.drawLine(painter, QPointF(left, y), entries[i].text);
+            font.drawLine(painter,
+                          QPointF(left + columnWidth - gap - font.lineWidth(entries[i].sheet), y),
+                          entries[i].sheet);
+        }
+    }
+}
+
+const ChartText& listFont() {
+    // About 8 points: small enough for many names on a page, large enough to read.
+    static const ChartText font(chart_fonts::gothic(28));
+    return font;
+}
+
+QString sheetLabel(const BranchSheets::Sheet& sheet) {
+    return QStringLiteral("%1枚目").arg(sheet.number);
+}
+
+} // namespace
+
+void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, int page,
+                     const ProgressStep& progress) {
+    const BranchSheets::Sheet& sheet = sheets.sheets()[index];
+    const QRectF printable(sheets.printable().topLeft() * kUnitsPerMm,
+                           sheets.printable().size() * kUnitsPerMm);
+    const ChartText heading(chart_fonts::gothic(40));
+    QString title = sheetLabel(sheet) + QStringLiteral("　") + sheet.title;
+    if (sheet.pages > 1) {
+        title += QStringLiteral("（%1 枚続きの %2 枚目）").arg(sheet.pages).arg(page + 1);
+    }
+    if (sheet.from >= 0) {
+        title += QStringLiteral("　") + sheets.fromText(sheet);
+    }
+    painter.setPen(kInk);
+    heading.drawLine(
+        painter, QPointF(printable.left(), (TilePlan::kMargin * kUnitsPerMm - heading.em()) / 2),
+        title);
+
+    const ChartLayout& layout = *sheet.layout;
+    const QRectF area = sheets.pageArea(sheet, page);
+    const QRectF target = sheets.onPage(sheet, page, area);
+    painter.save();
+    painter.setClipRect(printable);
+    painter.translate(target.topLeft() * kUnitsPerMm);
+    painter.scale(sheet.scale, sheet.scale);
+    painter.translate(-area.topLeft());
+    chart_painter::paint(painter, layout, area, std::nullopt, chart_painter::PhotoWaiting::Wait,
+                         progress);
+    const ChartText& marks = sheets.markText();
+    const bool column = layout.options().verticalNames;
+    for (const BranchSheets::Continuation& continuation : sheet.continuations) {
+        const QRectF rect = sheets.continuationRect(sheet, continuation);
+        if (!rect.intersects(area)) {
+            continue;
+        }
+        // The line of descent goes on down to the mark.
+        const QRectF box = layout.boxes()[continuation.box].rect;
+        painter.setPen(QPen(kInk, 2.0, Qt::DashLine, Qt::FlatCap));
+        painter.drawLine(QPointF(box.center().x(), box.bottom()),
+                         QPointF(box.center().x(), rect.top() - 4));
+        painter.setPen(kGrid);
+        const QString text = sheets.continuationText(continuation, column);
+        if (column) {
+            marks.drawColumn(painter, QPointF(rect.center().x(), rect.top()), text);
+        } else {
+            marks.drawLine(painter, rect.topLeft(), text);
+        }
+    }
+    if (sheet.from >= 0) {
+        const QRectF from = sheets.fromRect(sheet);
+        if (from.intersects(area)) {
+            painter.setPen(kGrid);
+            marks.drawLine(painter, from.topLeft(), sheets.fromText(sheet));
+        }
+    }
+    painter.restore();
+}
+
+namespace {
+
 // Each writer draws into a hidden file beside the target that takes its place once complete
 // (store/published_output.h): a failed or interrupted export leaves whatever was there.
 std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
@@ -252,11 +407,7 @@ std::optional<QString> writePng(const ChartLayout& layout, const QString& path,
                                 const ProgressStep& progress,
                                 published_output::Publication& publication) {
     const QRectF bounds = layout.bounds();
-    double pixelsPerUnit = kPngDpi / 25.4 / kUnitsPerMm;
-    const double pixels = bounds.width() * bounds.height() * pixelsPerUnit * pixelsPerUnit;
-    if (pixels > kLargestPngPixels) {
-        pixelsPerUnit *= std::sqrt(kLargestPngPixels / pixels);
-    }
+    const double pixelsPerUnit = pngPixelsPerUnit(layout);
     QImage image((bounds.size() * pixelsPerUnit).toSize().expandedTo(QSize(1, 1)),
                  QImage::Format_RGB32);
     if (image.isNull()) {
@@ -295,10 +446,27 @@ std::optional<Format> formatOf(const QString& path) {
 
 std::optional<QString> write(const ChartLayout& layout, const QString& path,
                              const std::optional<ChartPaper>& paper, const ProgressStep& progress) {
+    const Format format = formatOf(path).value_or(Format::Pdf);
+    if (format == Format::Pdf && !paper &&
+        namePointsOnOnePage(layout) < BranchSheets::kSmallestNamePoints) {
+        return namesTooSmall(namePointsOnOnePage(layout), QStringLiteral("pt"));
+    }
+    if (format == Format::Pdf && paper) {
+        const double points = layout.style().name.em() / kUnitsPerMm *
+                              TilePlan(layout.bounds(), *paper).scale() * 72 / 25.4;
+        if (points < BranchSheets::kSmallestNamePoints) {
+            return QStringLiteral("この縮尺では名前が %1 pt になり読めません。\r\n"
+                                  "縮尺を大きくするか、「枝ごとに分ける」を選んでください。")
+                .arg(points, 0, 'f', 1);
+        }
+    }
+    if (format == Format::Png && namePixelsInPicture(layout) < kSmallestNamePixels) {
+        return namesTooSmall(namePixelsInPicture(layout), QStringLiteral("ピクセル"));
+    }
     try {
         published_output::Publication publication;
         std::optional<QString> problem;
-        switch (formatOf(path).value_or(Format::Pdf)) {
+        switch (format) {
         case Format::Pdf:
             problem = writePdf(layout, path, paper, progress, publication);
             break;
@@ -319,7 +487,7 @@ std::optional<QString> write(const ChartLayout& layout, const QString& path,
 }
 
 void mendPdfText(const QString& path, const ChartLayout& layout) {
-    pdf_text_map::addMissingCharacters(path, [&layout] { return charactersBeyondBmp(layout); });
+    pdf_text_map::addMissingCharacters(path, [&layout] { return charactersBeyondBmp({&layout}); });
 }
 
 void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,
@@ -351,6 +519,107 @@ void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout
                 ++painted;
             }
         }
+    }
+}
+
+double namePointsOnOnePage(const ChartLayout& layout) {
+    return layout.style().name.em() / kUnitsPerMm * shrinkOfOnePage(layout) * 72 / 25.4;
+}
+
+double namePixelsInPicture(const ChartLayout& layout) {
+    return layout.style().name.em() * pngPixelsPerUnit(layout);
+}
+
+void paintBranchSheets(QPainter& painter, QPagedPaintDevice& device, const BranchSheets& sheets,
+                       const ProgressStep& progress) {
+    const double devicePerUnit = device.logicalDpiX() / 25.4 / kUnitsPerMm;
+    painter.scale(devicePerUnit, devicePerUnit);
+    const QRectF printable(sheets.printable().topLeft() * kUnitsPerMm,
+                           sheets.printable().size() * kUnitsPerMm);
+    bool first = true;
+    const auto nextSheet = [&] {
+        if (!first) {
+            device.newPage();
+        }
+        first = false;
+    };
+    std::vector<ListEntry> contents;
+    int pages = 0;
+    for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
+        QString text = sheet.title;
+        if (sheet.from >= 0) {
+            text += QStringLiteral("（%1より）").arg(sheetLabel(sheets.sheets()[sheet.from]));
+        }
+        if (sheet.pages > 1) {
+            text += QStringLiteral("　%1 枚続き").arg(sheet.pages);
+        }
+        contents.push_back({text, sheetLabel(sheet)});
+        pages += sheet.pages;
+    }
+    paintList(
+        painter, printable,
+        QStringLiteral("家系図 目次（全 %1 枚、%2 ページ）").arg(sheets.sheets().size()).arg(pages),
+        contents, listFont(), nextSheet);
+    std::vector<ListEntry> names;
+    qint64 painted = 0;
+    for (size_t index = 0; index < sheets.sheets().size(); ++index) {
+        const BranchSheets::Sheet& sheet = sheets.sheets()[index];
+        for (int page = 0; page < sheet.pages; ++page) {
+            nextSheet();
+            paintBranchPage(
+                painter, sheets, static_cast<int>(index), page,
+                progressPart(progress, painted * 1000 / pages, (painted + 1) * 1000 / pages));
+            ++painted;
+        }
+        const std::vector<ChartLayout::Box>& boxes = sheet.layout->boxes();
+        for (size_t b = 0; b < boxes.size(); ++b) {
+            if (!sheet.repeated[b]) {
+                names.push_back({boxes[b].name, sheetLabel(sheet)});
+            }
+        }
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const ListEntry& a, const ListEntry& b) { return a.text < b.text; });
+    paintList(painter, printable, QStringLiteral("人名索引（名前と載っている枚）"), names,
+              listFont(), nextSheet);
+}
+
+void mendPdfText(const QString& path, const BranchSheets& sheets) {
+    pdf_text_map::addMissingCharacters(path, [&sheets] {
+        std::vector<const ChartLayout*> layouts;
+        for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
+            layouts.push_back(sheet.layout.get());
+        }
+        return charactersBeyondBmp(layouts, listFont().font());
+    });
+}
+
+std::optional<QString> writeBranches(const BranchSheets& sheets, const QString& path,
+                                     const ProgressStep& progress) {
+    try {
+        published_output::Publication publication;
+        const QString part = publication.addFile(path);
+        {
+            QPdfWriter writer(part);
+            writer.setResolution(static_cast<int>(std::lround(kUnitsPerMm * 25.4)));
+            writer.setCreator(QStringLiteral("ケイフナ"));
+            writer.setTitle(QFileInfo(path).completeBaseName());
+            writer.setPageLayout(QPageLayout(QPageSize(sheets.page(), QPageSize::Millimeter),
+                                             QPageLayout::Portrait, QMarginsF()));
+            QPainter painter;
+            if (!painter.begin(&writer)) {
+                return cannotWrite(path);
+            }
+            paintBranchSheets(painter, writer, sheets, progress);
+            if (!painter.end()) {
+                return cannotWrite(path);
+            }
+        }
+        mendPdfText(part, sheets);
+        publication.publish();
+        return std::nullopt;
+    } catch (const published_output::PublishError&) {
+        return cannotWrite(path);
     }
 }
 

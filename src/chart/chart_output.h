@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/branch_sheets.h"
 #include "chart/chart_layout.h"
 #include "chart/chart_pages.h"
 #include "store/work_progress.h"
@@ -25,10 +26,33 @@ inline constexpr double kLongestPdfSideMm = 5080.0;
 // chart's own size, made smaller if it would pass kLongestPdfSideMm. An SVG or PNG is one
 // picture of the whole chart. The file appears complete or not at all; the text of names is
 // real text in PDF and SVG. `progress` hears how far the drawing has come (it cannot stop).
-// Returns a message for the user when it cannot be written.
+// Returns a message for the user when it cannot be written, or when a page or picture of the
+// whole chart would make its names too small to read (namesTooSmall). A paper split by branch
+// is written by writeBranches instead.
 std::optional<QString> write(const ChartLayout& layout, const QString& path,
                              const std::optional<ChartPaper>& paper,
                              const ProgressStep& progress = {});
+
+// How large, in points, names print on a one-page PDF of the whole chart; and in pixels on its
+// PNG picture.
+double namePointsOnOnePage(const ChartLayout& layout);
+double namePixelsInPicture(const ChartLayout& layout);
+// Below these a chart of the whole family is not written: its names could not be read.
+inline constexpr double kSmallestNamePixels = 8.0;
+
+// Writes `sheets` to a PDF at `path`: the list of sheets first, then every sheet in its order,
+// then the names, each with the sheet on which the person stands. As write() otherwise.
+std::optional<QString> writeBranches(const BranchSheets& sheets, const QString& path,
+                                     const ProgressStep& progress = {});
+// Paints those pages on `device`, as paintSheets does.
+void paintBranchSheets(QPainter& painter, QPagedPaintDevice& device, const BranchSheets& sheets,
+                       const ProgressStep& progress = {});
+// Paints page `page` of sheet `index` of `sheets` with `painter` mapping tenths of a
+// millimetre of the page: the heading, the part of the chart and its continuation marks.
+void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, int page,
+                     const ProgressStep& progress = {});
+// Gives the rare kanji of every sheet their text in a PDF written by paintBranchSheets.
+void mendPdfText(const QString& path, const BranchSheets& sheets);
 
 // The sheets `layout` takes on `paper`: only the tiles that hold a box or a reference.
 TilePlan planSheets(const ChartLayout& layout, const ChartPaper& paper);
