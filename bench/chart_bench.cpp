@@ -179,25 +179,29 @@ void measureBranches(int rows, const QDir& folder) {
     timer.start();
     const Opened opened(path);
     const double readTime = seconds(timer);
+    const double cpuRead = cpuSeconds();
     ChartPaper a4{QPageSize::A4, false};
     a4.split = ChartPaper::Split::Branches;
     const BranchSheets sheets =
         BranchSheets::build(opened.graph, ChartOptions{}, std::make_shared<ChartStyle>(), {}, a4);
     const double splitTime = seconds(timer);
-    const double splitCpu = cpuSeconds() - cpuBefore;
+    const double splitCpu = cpuSeconds() - cpuRead;
     const QString pdf = folder.filePath(QStringLiteral("branches.pdf"));
     chart_output::writeBranches(sheets, pdf);
     const double writeTime = seconds(timer);
     int pages = 0;
+    size_t boxes = 0;
     for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
         pages += sheet.pages;
+        boxes += sheet.layout->boxes().size();
     }
-    std::printf("%6d rows, %d persons: split by branch onto %zu A4 sheets (%d pages): read %.3f s, "
-                "split %.3f s (processor %.3f s), PDF %.3f s (%.1f MB); processor %.3f s in all; "
-                "peak memory %.0f MB (%.0f MB after generating the family)\n",
-                rows, static_cast<int>(opened.graph.personsInCodeOrder().size()),
-                sheets.sheets().size(), pages, readTime, splitTime, splitCpu, writeTime,
-                QFileInfo(pdf).size() / 1e6, cpuSeconds() - cpuBefore, peakMegabytes(), written);
+    std::printf("%6d rows, %zu boxes on the sheets: split by branch onto %zu A4 sheets (%d pages): "
+                "read %.3f s, split %.3f s (processor %.3f s), PDF %.3f s (%.1f MB); processor "
+                "%.3f s for the split and PDF, %.3f s in all; peak memory %.0f MB (%.0f MB after "
+                "generating the family)\n",
+                rows, boxes, sheets.sheets().size(), pages, readTime, splitTime, splitCpu,
+                writeTime, QFileInfo(pdf).size() / 1e6, cpuSeconds() - cpuRead,
+                cpuSeconds() - cpuBefore, peakMegabytes(), written);
 }
 
 void measureSvg(int rows, const QDir& folder) {

@@ -5,6 +5,7 @@
 #include "chart/pdf_text_map.h"
 #include "store/published_output.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -375,29 +376,87 @@ std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
     return std::nullopt;
 }
 
+// The parts an SVG is drawn in. Qt's writer holds a picture's whole text until it ends, so a
+// large chart is drawn as pictures of a few hundred boxes each, their drawings put one after
+// another into one file: each generation's row, cut in the gaps between boxes.
+std::vector<QRectF> svgParts(const ChartLayout& layout) {
+    constexpr size_t kBoxesPerPart = 500;
+    const QRectF bounds = layout.bounds();
+    const auto& boxes = layout.boxes();
+    std::vector<double> tops;
+    for (const ChartLayout::Box& box : boxes) {
+        if (box.generation >= static_cast<qint32>(tops.size())) {
+            tops.resize(box.generation + 1, box.rect.top());
+        }
+        tops[box.generation] = std::min(tops[box.generation], box.rect.top());
+    }
+    std::vector<QRectF> parts;
+    size_t first = 0;
+    for (size_t g = 0; g < std::max<size_t>(1, tops.size()); ++g) {
+        const double top = g == 0 ? bounds.top() : tops[g];
+        const double bottom = g + 1 < tops.size() ? tops[g + 1] : bounds.bottom();
+        size_t end = first;
+        while (end < boxes.size() && boxes[end].generation == static_cast<qint32>(g)) {
+            ++end;
+        }
+        double left = bounds.left();
+        for (size_t cut = first + kBoxesPerPart; cut < end; cut += kBoxesPerPart) {
+            const double x = (boxes[cut - 1].rect.right() + boxes[cut].rect.left()) / 2;
+            parts.emplace_back(QPointF(left, top), QPointF(x, bottom));
+            left = x;
+        }
+        parts.emplace_back(QPointF(left, top), QPointF(bounds.right(), bottom));
+        first = end;
+    }
+    return parts;
+}
+
 std::optional<QString> writeSvg(const ChartLayout& layout, const QString& path,
                                 const ProgressStep& progress,
                                 published_output::Publication& publication) {
     const QString part = publication.addFile(path);
-    {
-        const QRectF bounds = layout.bounds();
-        QSvgGenerator generator;
-        generator.setFileName(part);
-        generator.setTitle(QFileInfo(path).completeBaseName());
-        generator.setResolution(96);
-        generator.setSize(
-            (bounds.size() / kUnitsPerMm / 25.4 * 96).toSize().expandedTo(QSize(1, 1)));
-        generator.setViewBox(bounds);
-        QPainter painter;
-        if (!painter.begin(&generator)) {
-            return cannotWrite(path);
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return cannotWrite(path);
+    }
+    const QRectF bounds = layout.bounds();
+    const std::vector<QRectF> parts = svgParts(layout);
+    static const QByteArray kEnd = QByteArrayLiteral("</svg>");
+    for (size_t p = 0; p < parts.size(); ++p) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QSvgGenerator generator;
+            generator.setOutputDevice(&buffer);
+            generator.setTitle(QFileInfo(path).completeBaseName());
+            generator.setResolution(96);
+            generator.setSize(
+                (bounds.size() / kUnitsPerMm / 25.4 * 96).toSize().expandedTo(QSize(1, 1)));
+            generator.setViewBox(bounds);
+            QPainter painter;
+            if (!painter.begin(&generator)) {
+                return cannotWrite(path);
+            }
+            if (p == 0) {
+                painter.fillRect(bounds, Qt::white);
+            }
+            chart_painter::paint(
+                painter, layout, parts[p], std::nullopt, chart_painter::PhotoWaiting::Wait,
+                progressPart(progress, static_cast<qint64>(p) * 1000 / parts.size(),
+                             static_cast<qint64>(p + 1) * 1000 / parts.size()));
+            if (!painter.end()) {
+                return cannotWrite(path);
+            }
         }
-        paintWhole(painter, layout, progress);
-        if (!painter.end()) {
+        const QByteArray& text = buffer.data();
+        // The first part's heading opens the file; of the others only the drawing is kept.
+        const qsizetype from = p == 0 ? 0 : text.indexOf("<defs>");
+        const qsizetype to = text.lastIndexOf(kEnd);
+        if (from < 0 || to < from || file.write(text.constData() + from, to - from) != to - from) {
             return cannotWrite(path);
         }
     }
-    if (QFileInfo(part).size() == 0) {
+    if (file.write(kEnd + '\n') < 0 || !file.flush()) {
         return cannotWrite(path);
     }
     return std::nullopt;

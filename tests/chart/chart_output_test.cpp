@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -399,6 +400,61 @@ TEST(ChartOutput, SvgAndPngHoldTheWholeChart) {
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->contains(q("書き込めません"))) << error->toStdString();
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST(ChartOutput, SvgOfALargeFamilyIsOnePictureWithEveryNameOnce) {
+    TempFamily temp;
+    const QString path = temp.folder() + q("large.mdb");
+    writeRealisticFamily(path, 6000);
+    const OpenedFamily opened(path);
+    ChartOptions options;
+    options.familyMarks = false;
+    const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+    const QString svg = temp.folder() + q("large.svg");
+    ASSERT_EQ(chart_output::write(layout, svg, std::nullopt), std::nullopt);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    int roots = 0;
+    // Every character drawn, spaces aside, as many times as it is drawn.
+    QHash<char32_t, int> drawn;
+    const auto count = [](QHash<char32_t, int>& into, const QString& text) {
+        forEachCharacter(text, [&into](char32_t code) {
+            if (!QChar::isSpace(code)) {
+                ++into[code];
+            }
+        });
+    };
+    QString viewBox;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == QStringLiteral("svg")) {
+            ++roots;
+            viewBox = xml.attributes().value(q("viewBox")).toString();
+        } else if (xml.name() == QStringLiteral("text")) {
+            count(drawn, xml.readElementText(QXmlStreamReader::IncludeChildElements));
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(roots, 1);
+    EXPECT_EQ(
+        viewBox,
+        QStringLiteral("0 0 %1 %2").arg(layout.bounds().width()).arg(layout.bounds().height()));
+    QHash<char32_t, int> written;
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        for (const QString* text : {&box.name, &box.birth, &box.death}) {
+            count(written, *text);
+        }
+    }
+    // Rows of several hundred boxes: the picture is drawn in parts, cut between boxes.
+    std::vector<int> perGeneration(layout.generationCount(), 0);
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        ++perGeneration[box.generation];
+    }
+    ASSERT_GT(*std::max_element(perGeneration.begin(), perGeneration.end()), 600);
+    EXPECT_EQ(drawn, written);
 }
 
 } // namespace
