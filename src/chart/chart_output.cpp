@@ -158,63 +158,6 @@ void paintTile(QPainter& painter, const ChartLayout& layout, const TilePlan& pla
                              .arg(TilePlan::kOverlap));
 }
 
-void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& plan) {
-    const QRectF printable(plan.printable().topLeft() * kUnitsPerMm,
-                           plan.printable().size() * kUnitsPerMm);
-    const ChartText title(chart_fonts::gothic(40));
-    painter.setPen(kInk);
-    const QString count = plan.printedCount() == plan.tileCount()
-                              ? QStringLiteral("%1 枚").arg(plan.tileCount())
-                              : QStringLiteral("%1 枚、何もない %2 枚は省略")
-                                    .arg(plan.printedCount())
-                                    .arg(plan.tileCount() - plan.printedCount());
-    title.drawLine(painter, printable.topLeft(),
-                   QStringLiteral("家系図 索引（%1 行 × %2 列、%3、縮尺 %4 %）")
-                       .arg(plan.rows())
-                       .arg(plan.columns())
-                       .arg(count)
-                       .arg(std::lround(plan.scale() * 100)));
-    const QRectF room = printable.adjusted(0, title.em() * 2, 0, 0);
-    const QRectF chart = layout.bounds();
-    const double fit = std::min(room.width() / chart.width(), room.height() / chart.height());
-    painter.save();
-    painter.translate(room.topLeft());
-    painter.scale(fit, fit);
-    painter.translate(-chart.topLeft());
-    chart_painter::paint(painter, layout, chart);
-    painter.restore();
-
-    const ChartText cellLabel(chart_fonts::gothic(36));
-    for (int row = 0; row < plan.rows(); ++row) {
-        for (int column = 0; column < plan.columns(); ++column) {
-            const QRectF area = plan.chartArea(row, column).intersected(chart);
-            const QRectF cell(room.topLeft() + (area.topLeft() - chart.topLeft()) * fit,
-                              area.size() * fit);
-            if (!plan.isPrinted(row, column)) {
-                // Where no sheet is printed the grid says so, without a label.
-                painter.setPen(QPen(kSkipped, 2, Qt::DashLine));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(cell);
-                continue;
-            }
-            painter.setPen(QPen(kGrid, 3));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(cell);
-            const QString text = TilePlan::label(row, column);
-            painter.setPen(kGrid);
-            // In the narrow cells of a long chart the label shrinks to stay inside its cell.
-            const double width = cellLabel.lineWidth(text);
-            const double shrink =
-                std::min({1.0, cell.width() * 0.8 / width, cell.height() * 0.8 / cellLabel.em()});
-            painter.save();
-            painter.translate(cell.center());
-            painter.scale(shrink, shrink);
-            cellLabel.drawLine(painter, QPointF(-width / 2, -cellLabel.em() / 2), text);
-            painter.restore();
-        }
-    }
-}
-
 // A line of a list page: text on the left, a sheet number on the right.
 struct ListEntry {
     QString text;
@@ -265,6 +208,124 @@ const ChartText& listFont() {
     // About 8 points: small enough for many names on a page, large enough to read.
     static const ChartText font(chart_fonts::gothic(28));
     return font;
+}
+
+// The index of a tiled chart: the chart with its tiles marked, cut into bands of as many tile
+// columns as leave each tile's label room, the bands one under another over as many pages as
+// they take; then every name with the tile its box is on.
+template <typename NextSheet>
+void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& plan,
+                const NextSheet& nextSheet) {
+    const QRectF printable(plan.printable().topLeft() * kUnitsPerMm,
+                           plan.printable().size() * kUnitsPerMm);
+    const ChartText title(chart_fonts::gothic(40));
+    const ChartText bandLabel(chart_fonts::gothic(26));
+    const ChartText cellLabel(chart_fonts::gothic(36));
+    // A tile on the map is at least this wide, so that its label can be read.
+    constexpr double kSmallestCell = 150;
+    const QRectF chart = layout.bounds();
+    const double stride = plan.columns() > 1
+                              ? plan.chartArea(0, 1).left() - plan.chartArea(0, 0).left()
+                              : chart.width();
+    const int perBand =
+        std::clamp(static_cast<int>(printable.width() / kSmallestCell), 1, plan.columns());
+    const QRectF room = printable.adjusted(0, title.em() * 2, 0, 0);
+    const double bandGap = bandLabel.em() * 2;
+    const double bandWidth = std::min(chart.width(), perBand * stride);
+    const double fit =
+        std::min(room.width() / bandWidth, (room.height() - bandGap) / chart.height());
+    const double bandHeight = chart.height() * fit + bandGap;
+    const int bands = (plan.columns() + perBand - 1) / perBand;
+    const int bandsPerPage = std::max(1, static_cast<int>(room.height() / bandHeight));
+    const int pages = (bands + bandsPerPage - 1) / bandsPerPage;
+    const QString count = plan.printedCount() == plan.tileCount()
+                              ? QStringLiteral("%1 枚").arg(plan.tileCount())
+                              : QStringLiteral("%1 枚、何もない %2 枚は省略")
+                                    .arg(plan.printedCount())
+                                    .arg(plan.tileCount() - plan.printedCount());
+    for (int page = 0; page < pages; ++page) {
+        nextSheet();
+        painter.setPen(kInk);
+        QString heading = QStringLiteral("家系図 索引（%1 行 × %2 列、%3、縮尺 %4 %）")
+                              .arg(plan.rows())
+                              .arg(plan.columns())
+                              .arg(count)
+                              .arg(std::lround(plan.scale() * 100));
+        if (pages > 1) {
+            heading += QStringLiteral(" %1 / %2").arg(page + 1).arg(pages);
+        }
+        title.drawLine(painter, printable.topLeft(), heading);
+        for (int band = page * bandsPerPage; band < std::min(bands, (page + 1) * bandsPerPage);
+             ++band) {
+            const int first = band * perBand;
+            const int last = std::min(plan.columns(), first + perBand) - 1;
+            const double left = plan.chartArea(0, first).left();
+            const double right = std::min(chart.right(), plan.chartArea(0, last).right());
+            const QRectF part(left, chart.top(), right - left, chart.height());
+            const QPointF corner(room.left(),
+                                 room.top() + (band - page * bandsPerPage) * bandHeight + bandGap);
+            painter.setPen(kInk);
+            if (bands > 1) {
+                bandLabel.drawLine(painter, corner - QPointF(0, bandLabel.em() * 1.5),
+                                   QStringLiteral("%1〜%2 列").arg(first + 1).arg(last + 1));
+            }
+            painter.save();
+            painter.translate(corner);
+            painter.scale(fit, fit);
+            painter.translate(-part.topLeft());
+            painter.setClipRect(part);
+            chart_painter::paint(painter, layout, part);
+            painter.restore();
+            for (int row = 0; row < plan.rows(); ++row) {
+                for (int column = first; column <= last; ++column) {
+                    const QRectF area = plan.chartArea(row, column).intersected(part);
+                    const QRectF cell(corner + (area.topLeft() - part.topLeft()) * fit,
+                                      area.size() * fit);
+                    painter.setBrush(Qt::NoBrush);
+                    if (!plan.isPrinted(row, column)) {
+                        // Where no sheet is printed the grid says so, without a label.
+                        painter.setPen(QPen(kSkipped, 2, Qt::DashLine));
+                        painter.drawRect(cell);
+                        continue;
+                    }
+                    painter.setPen(QPen(kGrid, 3));
+                    painter.drawRect(cell);
+                    const QString text = TilePlan::label(row, column);
+                    painter.setPen(kGrid);
+                    // In a low cell the label shrinks to stay inside it.
+                    const double width = cellLabel.lineWidth(text);
+                    const double shrink = std::min(
+                        {1.0, cell.width() * 0.8 / width, cell.height() * 0.8 / cellLabel.em()});
+                    painter.save();
+                    painter.translate(cell.center());
+                    painter.scale(shrink, shrink);
+                    cellLabel.drawLine(painter, QPointF(-width / 2, -cellLabel.em() / 2), text);
+                    painter.restore();
+                }
+            }
+        }
+    }
+}
+
+// Every name of a tiled chart with the tile its box is on, for the end of the sheets.
+std::vector<ListEntry> namesOnTiles(const ChartLayout& layout, const TilePlan& plan) {
+    const QRectF first = plan.chartArea(0, 0);
+    const double strideRight =
+        plan.columns() > 1 ? plan.chartArea(0, 1).left() - first.left() : first.width();
+    const double strideDown =
+        plan.rows() > 1 ? plan.chartArea(1, 0).top() - first.top() : first.height();
+    std::vector<ListEntry> names;
+    names.reserve(layout.boxes().size());
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        const QPointF centre = box.rect.center() - first.topLeft();
+        const int column =
+            std::clamp(static_cast<int>(centre.x() / strideRight), 0, plan.columns() - 1);
+        const int row = std::clamp(static_cast<int>(centre.y() / strideDown), 0, plan.rows() - 1);
+        names.push_back({box.name, TilePlan::label(row, column)});
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const ListEntry& a, const ListEntry& b) { return a.text < b.text; });
+    return names;
 }
 
 QString sheetLabel(const BranchSheets::Sheet& sheet) {
@@ -546,7 +607,9 @@ std::optional<QString> write(const ChartLayout& layout, const QString& path,
 }
 
 void mendPdfText(const QString& path, const ChartLayout& layout) {
-    pdf_text_map::addMissingCharacters(path, [&layout] { return charactersBeyondBmp({&layout}); });
+    // The list of names after the tiles draws them in a font of its own.
+    pdf_text_map::addMissingCharacters(
+        path, [&layout] { return charactersBeyondBmp({&layout}, listFont().font()); });
 }
 
 void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,
@@ -562,8 +625,7 @@ void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout
         first = false;
     };
     if (plan.hasIndex()) {
-        nextSheet();
-        paintIndex(painter, layout, plan);
+        paintIndex(painter, layout, plan, nextSheet);
     }
     // Each printed sheet is an equal share of the bar.
     const qint64 sheets = plan.printedCount();
@@ -578,6 +640,12 @@ void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout
                 ++painted;
             }
         }
+    }
+    if (plan.hasIndex()) {
+        const QRectF printable(plan.printable().topLeft() * kUnitsPerMm,
+                               plan.printable().size() * kUnitsPerMm);
+        paintList(painter, printable, QStringLiteral("人名索引（名前と載っている用紙）"),
+                  namesOnTiles(layout, plan), listFont(), nextSheet);
     }
 }
 

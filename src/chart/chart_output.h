@@ -22,7 +22,8 @@ std::optional<Format> formatOf(const QString& path);
 inline constexpr double kLongestPdfSideMm = 5080.0;
 
 // Writes the chart to `path` in the format its extension names. A PDF goes on sheets of
-// `paper` (an index sheet first when it needs several), or without paper on one page of the
+// `paper` (when it needs several, an index of the tiles first and a list of the names, each
+// with its tile, at the end), or without paper on one page of the
 // chart's own size, made smaller if it would pass kLongestPdfSideMm. An SVG or PNG is one
 // picture of the whole chart. The file appears complete or not at all; the text of names is
 // real text in PDF and SVG. `progress` hears how far the drawing has come (it cannot stop).
@@ -58,7 +59,8 @@ void mendPdfText(const QString& path, const BranchSheets& sheets);
 TilePlan planSheets(const ChartLayout& layout, const ChartPaper& paper);
 
 // Paints every sheet of `plan` on `device`, which `painter` is already painting on: the index
-// sheet, then the printed tiles row by row. The device must draw from the corner of its paper (a
+// pages (the chart's map in bands of tile columns), the printed tiles row by row, and the
+// pages of names. The device must draw from the corner of its paper (a
 // printer set to full page, a PDF writer without margins). `progress` hears the sheets.
 void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,
                  const TilePlan& plan, const ProgressStep& progress = {});

@@ -258,9 +258,8 @@ void ChartPaperDialog::updateSummary() {
     if (plan.tileCount() == 1) {
         text += QStringLiteral("：1 枚に収まります。");
     } else {
-        text += QStringLiteral("：%1 枚に索引 1 枚を付けて %2 枚")
-                    .arg(plan.printedCount())
-                    .arg(plan.printedCount() + 1);
+        text += QStringLiteral("：%1 枚に、初めに索引、終わりに人名索引を付けます")
+                    .arg(plan.printedCount());
         if (plan.printedCount() < plan.tileCount()) {
             text += QStringLiteral("（何も載らない %1 枚は省きます）")
                         .arg(plan.tileCount() - plan.printedCount());
