@@ -223,6 +223,38 @@ TEST_F(ChartWindowFlow, SavesAndPrintsTheChartOnTheChosenPaper) {
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q(" ")).toStdString();
 }
 
+TEST_F(ChartWindowFlow, SavesSheetsByBranchChosenAndPreviewedInThePaperDialog) {
+    openChart();
+    trigger("SaveChart");
+    auto* files = chartWindow()->findChild<QFileDialog*>(q("ChartSaveDialog"));
+    ASSERT_NE(files, nullptr);
+    files->selectNameFilter(q("PDF (*.pdf)"));
+    files->selectFile(family.folder() + q("branches"));
+    QMetaObject::invokeMethod(files, "accept");
+    ChartPaperDialog* paper = paperDialog(chartWindow());
+    ASSERT_NE(paper, nullptr);
+    auto* size = paper->findChild<QComboBox*>(q("PaperSize"));
+    size->setCurrentIndex(size->findText(q("A4")));
+    paper->findChild<QRadioButton*>(q("SplitByBranch"))->click();
+    // Two generations a sheet: 一郎 and his children go on a sheet of their own.
+    paper->findChild<QSpinBox*>(q("GenerationsPerSheet"))->setValue(2);
+    ASSERT_TRUE(paper->paper().has_value());
+    EXPECT_EQ(paper->paper()->split, ChartPaper::Split::Branches);
+    EXPECT_EQ(paper->paper()->generationsPerSheet, 2);
+    const QString summary = paper->findChild<QLabel*>(q("PaperSummary"))->text();
+    EXPECT_TRUE(summary.contains(q("枝ごとに 2 枚"))) << summary.toStdString();
+    const QLabel* preview = paper->findChild<QLabel*>(q("SheetPreview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->pixmap().isNull());
+    saveScreenshot(paper, q("chart_paper_dialog_branches"));
+    paper->accept();
+    // The contents, the two sheets and the names, on A4 portrait in points.
+    const auto [pages, pageSize] = pdfPages(family.folder() + q("branches.pdf"));
+    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(pageSize, q("595 x 842")) << pageSize.toStdString();
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q(" ")).toStdString();
+}
+
 TEST_F(ChartWindowFlow, PhotosAndProtectionFollowTheirChecks) {
     QDir().mkpath(state.photoFolder);
     camera_photo::writeWithOrientationTag(state.photoFolder + q("yoshio.jpg"),

@@ -77,6 +77,7 @@ ChartPaperDialog::ChartPaperDialog(std::shared_ptr<const ChartLayout> layout, Sp
     preview_->setObjectName(QStringLiteral("SheetPreview"));
     preview_->setAccessibleName(QStringLiteral("1 枚目の見本"));
     preview_->setAlignment(Qt::AlignCenter);
+    preview_->setMinimumSize(210, 210); // room for the first sheet, drawn 200 pixels high
 
     fitWidth_ =
         radio(QStringLiteral("幅を用紙の枚数に合わせる"), QStringLiteral("FitSheetsWide"), this);
@@ -194,8 +195,7 @@ void ChartPaperDialog::showBranches(const ChartPaper& paper) {
     const double points =
         layout_->style().name.em() / chart_units::kPerMillimetre * scale * 72 / 25.4;
     summary_->setText(QStringLiteral("枝ごとに %1 枚（%2 ページ）、1 枚に %3 世代まで、名前は "
-                                     "%4 pt 以上。目次と人名索引を付けます。"
-                                     "続く枝には「→ 何枚目」と「← 何枚目より」を書きます。")
+                                     "%4 pt 以上。目次と人名索引を付けます。")
                           .arg(sheets->sheets().size())
                           .arg(pages)
                           .arg(generations)
