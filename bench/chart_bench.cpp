@@ -9,10 +9,15 @@
 // chart_bench --window N: what opening the chart window on an N-row family costs: the graph,
 // the layout and the first frame of the whole chart fitted to a 1366×768 view, then frames
 // zoomed in and panned.
+// chart_bench --branches N: only reads, splits by branch onto A4 sheets and writes the PDF of
+// an N-row family (default 40,000), printing the processor time and the peak memory.
+// chart_bench --svg N: only reads, lays out and writes the SVG of an N-row family, for its peak
+// memory.
 // chart_bench --photos N: an N-row family whose every photo is a 4000×3000 camera JPEG:
 // the layout with photos, screen views at full size (each photo decoded once, at thumbnail
 // size) and the tiled A3 PDF.
 
+#include "chart/branch_sheets.h"
 #include "chart/chart_layout.h"
 #include "chart/chart_output.h"
 #include "chart/chart_painter.h"
@@ -165,6 +170,56 @@ void measurePdfOnly(int rows, const QDir& folder) {
                 written);
 }
 
+void measureBranches(int rows, const QDir& folder) {
+    const QString path = folder.filePath(QStringLiteral("family%1.mdb").arg(rows));
+    writeRealisticFamily(path, rows);
+    const double written = peakMegabytes();
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    const Opened opened(path);
+    const double readTime = seconds(timer);
+    const double cpuRead = cpuSeconds();
+    ChartPaper a4{QPageSize::A4, false};
+    a4.split = ChartPaper::Split::Branches;
+    const BranchSheets sheets =
+        BranchSheets::build(opened.graph, ChartOptions{}, std::make_shared<ChartStyle>(), {}, a4);
+    const double splitTime = seconds(timer);
+    const double splitCpu = cpuSeconds() - cpuRead;
+    const QString pdf = folder.filePath(QStringLiteral("branches.pdf"));
+    chart_output::writeBranches(sheets, pdf);
+    const double writeTime = seconds(timer);
+    int pages = 0;
+    size_t boxes = 0;
+    for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
+        pages += sheet.pages;
+        boxes += sheet.layout->boxes().size();
+    }
+    std::printf("%6d rows, %zu boxes on the sheets: split by branch onto %zu A4 sheets (%d pages): "
+                "read %.3f s, split %.3f s (processor %.3f s), PDF %.3f s (%.1f MB); processor "
+                "%.3f s for the split and PDF, %.3f s in all; peak memory %.0f MB (%.0f MB after "
+                "generating the family)\n",
+                rows, boxes, sheets.sheets().size(), pages, readTime, splitTime, splitCpu,
+                writeTime, QFileInfo(pdf).size() / 1e6, cpuSeconds() - cpuRead,
+                cpuSeconds() - cpuBefore, peakMegabytes(), written);
+}
+
+void measureSvg(int rows, const QDir& folder) {
+    const QString path = folder.filePath(QStringLiteral("family%1.mdb").arg(rows));
+    writeRealisticFamily(path, rows);
+    const double written = peakMegabytes();
+    const double cpuBefore = cpuSeconds();
+    const Opened opened(path);
+    const ChartLayout layout =
+        ChartLayout::build(opened.graph, ChartOptions{}, std::make_shared<ChartStyle>());
+    const QString svg = folder.filePath(QStringLiteral("chart.svg"));
+    chart_output::write(layout, svg, std::nullopt);
+    std::printf("%6d rows, %zu boxes: read, layout and SVG (%.1f MB) processor %.3f s; peak memory "
+                "%.0f MB (%.0f MB after generating the family)\n",
+                rows, layout.boxes().size(), QFileInfo(svg).size() / 1e6, cpuSeconds() - cpuBefore,
+                peakMegabytes(), written);
+}
+
 void measureWindow(int rows, const QDir& folder) {
     const QString path = folder.filePath(QStringLiteral("family%1.mdb").arg(rows));
     writeRealisticFamily(path, rows);
@@ -282,7 +337,9 @@ int main(int argc, char** argv) {
     if (sizes.empty()) {
         sizes = mode == QStringLiteral("--window")   ? std::vector<int>{100000}
                 : mode == QStringLiteral("--photos") ? std::vector<int>{1000}
-                                                     : std::vector<int>{1000, 10000, 40000};
+                : mode == QStringLiteral("--branches") || mode == QStringLiteral("--svg")
+                    ? std::vector<int>{40000}
+                    : std::vector<int>{1000, 10000, 40000};
     }
     for (const int rows : sizes) {
         const QDir dir(folder.path());
@@ -290,6 +347,10 @@ int main(int argc, char** argv) {
             measurePdfOnly(rows, dir);
         } else if (mode == QStringLiteral("--window")) {
             measureWindow(rows, dir);
+        } else if (mode == QStringLiteral("--branches")) {
+            measureBranches(rows, dir);
+        } else if (mode == QStringLiteral("--svg")) {
+            measureSvg(rows, dir);
         } else if (mode == QStringLiteral("--photos")) {
             measurePhotos(rows, dir);
         } else {

@@ -21,6 +21,8 @@ namespace {
 const QString kChart = QStringLiteral("chart");
 const QString kPaper = QStringLiteral("paper");
 const QString kLandscape = QStringLiteral("landscape");
+const QString kByBranch = QStringLiteral("by-branch");
+const QString kGenerations = QStringLiteral("generations");
 const QString kHorizontalNames = QStringLiteral("horizontal-names");
 const QString kPhotos = QStringLiteral("photos");
 const QString kProtectLiving = QStringLiteral("protect-living");
@@ -48,7 +50,8 @@ QString chartCommandHelp() {
     return QStringLiteral(
         "  --chart 家系図ファイル 出力ファイル [--paper A3] [--landscape] "
         "[--horizontal-names] [--photos] [--protect-living]\n"
-        "                         [--relationship-from 系統コード]\n"
+        "                         [--relationship-from 系統コード] [--by-branch "
+        "[--generations 世代数]]\n"
         "                         家系図を PDF・SVG・PNG に書き出して終了します "
         "(出力ファイルの拡張子で形式を選びます)。\n"
         "                         家系図ファイルは変更しません。--paper (A0〜A6, B0〜B6) "
@@ -58,7 +61,11 @@ QString chartCommandHelp() {
         "                         --protect-living は存命と思われる人の生没年月日と写真を"
         "省きます。\n"
         "                         --relationship-from は各人の枠に、その系統コードの人から見た"
-        "続柄を添えます。\n");
+        "続柄を添えます。\n"
+        "                         --by-branch は PDF を枝ごとの用紙 (既定は A4) に分け、"
+        "続き先の番号と目次・人名索引を付けます。\n"
+        "                         1 枚の世代数は --generations で決められます "
+        "(省略すると名前が 7 pt 以上になるように選びます)。\n");
 }
 
 int runChartCommand(int& argc, char** argv) {
@@ -71,6 +78,8 @@ int runChartCommand(int& argc, char** argv) {
     parser.addOption(QCommandLineOption(kPhotos));
     parser.addOption(QCommandLineOption(kProtectLiving));
     parser.addOption(QCommandLineOption(kRelationshipFrom, QString(), QStringLiteral("code")));
+    parser.addOption(QCommandLineOption(kByBranch));
+    parser.addOption(QCommandLineOption(kGenerations, QString(), QStringLiteral("count")));
     if (!parser.parse(arguments)) {
         fail(parser.errorText());
         return 2;
@@ -86,6 +95,23 @@ int runChartCommand(int& argc, char** argv) {
                  .arg(files[1]));
         return 2;
     }
+    const bool byBranch = parser.isSet(kByBranch);
+    if (byBranch && chart_output::formatOf(output) != chart_output::Format::Pdf) {
+        fail(QStringLiteral("--by-branch で枝ごとの用紙に分けられるのは PDF だけです: %1")
+                 .arg(files[1]));
+        return 2;
+    }
+    int generations = 0;
+    if (parser.isSet(kGenerations)) {
+        bool ok = false;
+        generations = parser.value(kGenerations).toInt(&ok);
+        if (!byBranch || !ok || generations < 2 || generations > 50) {
+            fail(QStringLiteral("--generations は --by-branch と一緒に、2〜50 の世代数で"
+                                "指定してください: %1")
+                     .arg(parser.value(kGenerations)));
+            return 2;
+        }
+    }
     std::optional<ChartPaper> paper;
     if (parser.isSet(kPaper)) {
         const auto size = paperSizeByName(parser.value(kPaper));
@@ -95,6 +121,9 @@ int runChartCommand(int& argc, char** argv) {
             return 2;
         }
         paper = ChartPaper{*size, parser.isSet(kLandscape)};
+    } else if (byBranch) {
+        // Home printers take A4.
+        paper = ChartPaper{QPageSize::A4, parser.isSet(kLandscape)};
     } else if (parser.isSet(kLandscape)) {
         fail(QStringLiteral("--landscape は --paper と一緒に指定してください。"));
         return 2;
@@ -132,8 +161,32 @@ int runChartCommand(int& argc, char** argv) {
             content.photos = std::make_shared<ChartPhotos>(
                 folder ? QDir(familyFile.absolutePath()).filePath(*folder) : QString());
         }
+        // The references to spouses' families number the window's list, which no file holds.
+        options.familyMarks = false;
+        if (byBranch) {
+            paper->split = ChartPaper::Split::Branches;
+            paper->generationsPerSheet = generations;
+            const BranchSheets sheets = BranchSheets::build(
+                family.graph(), options, std::make_shared<ChartStyle>(), content, *paper);
+            if (const auto error = chart_output::writeBranches(sheets, output)) {
+                fail(*error);
+                return 1;
+            }
+            return 0;
+        }
         const ChartLayout layout =
             ChartLayout::build(family.graph(), options, std::make_shared<ChartStyle>(), content);
+        const auto format = chart_output::formatOf(output);
+        if ((format == chart_output::Format::Pdf && !paper &&
+             chart_output::namePointsOnOnePage(layout) < BranchSheets::kSmallestNamePoints) ||
+            (format == chart_output::Format::Png &&
+             chart_output::namePixelsInPicture(layout) < chart_output::kSmallestNamePixels)) {
+            fail(QStringLiteral("家系図が大きすぎて、全体を 1 枚にすると名前が小さすぎて"
+                                "読めません。何も書き出していません。\n"
+                                "枝ごとに用紙に分けてください: --paper A4 --by-branch "
+                                "(--landscape, --generations 世代数 も使えます)"));
+            return 1;
+        }
         if (const auto error = chart_output::write(layout, output, paper)) {
             fail(*error);
             return 1;

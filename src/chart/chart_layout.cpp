@@ -189,7 +189,10 @@ private:
             const PersonId person = blocks_[b].person;
             const std::vector<FamilyGraph::Couple> couples = shownCouples(person);
             buildMembers(blocks_[b], couples);
-            std::vector<PersonId> kids = graph_.children(person);
+            std::vector<PersonId> kids;
+            if (options_.generations <= 0 || blocks_[b].depth + 1 < options_.generations) {
+                kids = graph_.children(person);
+            }
             std::erase_if(kids, [this](PersonId kid) { return isLeftOut(kid); });
             if (options_.siblingsRightToLeft) {
                 std::reverse(kids.begin(), kids.end());
@@ -205,7 +208,7 @@ private:
 
     qint32 familyReference(PersonId spouse) {
         const auto family = graph_.familyOf(spouse);
-        if (!family || family->members.size() < 2 ||
+        if (!options_.familyMarks || !family || family->members.size() < 2 ||
             (options_.root == ChartOptions::Root::SpouseFamily &&
              family->key == options_.familyKey)) {
             return -1;

@@ -34,6 +34,12 @@ struct ChartOptions {
     Calendar calendar = Calendar::AsTyped;
     // When set, each box names what its person is to this person (続柄), if kin at all.
     std::optional<FamilyGraph::PersonId> relationsFrom;
+    // How many generations are drawn, the root's first; 0 for all. A chart split onto sheets
+    // draws each sheet's part so.
+    int generations = 0;
+    // Whether a spouse's box refers to her own family (ChartLayout::Mark). Paper leaves them
+    // out: the numbers name the window's list of families, which no sheet holds.
+    bool familyMarks = true;
 };
 
 // What the boxes may show beyond the rows' own text.

@@ -5,6 +5,7 @@
 #include "chart/pdf_text_map.h"
 #include "store/published_output.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,30 @@ const QColor kInk(0x20, 0x20, 0x20);
 const QColor kGrid(0xc0, 0x30, 0x30);
 const QColor kSkipped(0xb0, 0xb0, 0xb0);
 
+// Pixels of the PNG picture per chart unit: kPngDpi, less for a chart too large for that.
+double pngPixelsPerUnit(const ChartLayout& layout) {
+    const QRectF bounds = layout.bounds();
+    double pixelsPerUnit = kPngDpi / 25.4 / kUnitsPerMm;
+    const double pixels = bounds.width() * bounds.height() * pixelsPerUnit * pixelsPerUnit;
+    if (pixels > kLargestPngPixels) {
+        pixelsPerUnit *= std::sqrt(kLargestPngPixels / pixels);
+    }
+    return pixelsPerUnit;
+}
+
+// How much a one-page PDF of the whole chart is made smaller to stay within kLongestPdfSideMm.
+double shrinkOfOnePage(const ChartLayout& layout) {
+    const QSizeF natural = layout.bounds().size() / kUnitsPerMm;
+    return std::min(1.0, kLongestPdfSideMm / std::max({natural.width(), natural.height(), 1.0}));
+}
+
+QString namesTooSmall(double size, const QString& unit) {
+    return QStringLiteral("家系図が大きすぎて、全体を 1 枚にすると名前が %1 %2 になり読めません。"
+                          "\r\n用紙を選び、「枝ごとに分ける」で PDF に書き出してください。")
+        .arg(size, 0, 'f', 1)
+        .arg(unit);
+}
+
 QString cannotWrite(const QString& path) {
     return QStringLiteral("家系図を書き出せませんでした。\r\nファイル「%1」に書き込めません。"
                           "保存先のフォルダーと空き容量を確認してください。")
@@ -44,28 +69,41 @@ void paintWhole(QPainter& painter, const ChartLayout& layout, const ProgressStep
                          chart_painter::PhotoWaiting::Wait, progress);
 }
 
-// The characters beyond U+FFFF the chart draws, with the fonts it draws them in.
-QList<pdf_text_map::DrawnCharacter> charactersBeyondBmp(const ChartLayout& layout) {
+void noteBeyondBmp(QSet<char32_t>& into, const QString& text) {
+    forEachCharacter(text, [&into](char32_t code) {
+        if (code > 0xFFFF) {
+            into.insert(code);
+        }
+    });
+}
+
+// The characters beyond U+FFFF the chart draws, with the fonts it draws them in; `listFont`
+// when the names are listed too.
+QList<pdf_text_map::DrawnCharacter>
+charactersBeyondBmp(const std::vector<const ChartLayout*>& layouts,
+                    const std::optional<QFont>& listFont = std::nullopt) {
     QSet<char32_t> names;
     QSet<char32_t> dates;
-    const auto note = [](QSet<char32_t>& into, const QString& text) {
-        forEachCharacter(text, [&into](char32_t code) {
-            if (code > 0xFFFF) {
-                into.insert(code);
-            }
-        });
-    };
-    for (const ChartLayout::Box& box : layout.boxes()) {
-        note(names, box.name);
-        note(dates, box.birth);
-        note(dates, box.death);
+    for (const ChartLayout* layout : layouts) {
+        for (const ChartLayout::Box& box : layout->boxes()) {
+            noteBeyondBmp(names, box.name);
+            noteBeyondBmp(dates, box.birth);
+            noteBeyondBmp(dates, box.death);
+        }
     }
     QList<pdf_text_map::DrawnCharacter> drawn;
+    if (layouts.empty()) {
+        return drawn;
+    }
+    const ChartStyle& style = layouts.front()->style();
     for (const char32_t code : names) {
-        drawn.append({code, layout.style().name.font()});
+        drawn.append({code, style.name.font()});
+        if (listFont) {
+            drawn.append({code, *listFont});
+        }
     }
     for (const char32_t code : dates) {
-        drawn.append({code, layout.style().date.font()});
+        drawn.append({code, style.date.font()});
     }
     return drawn;
 }
@@ -120,62 +158,241 @@ void paintTile(QPainter& painter, const ChartLayout& layout, const TilePlan& pla
                              .arg(TilePlan::kOverlap));
 }
 
-void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& plan) {
+// A line of a list page: text on the left, a sheet number on the right.
+struct ListEntry {
+    QString text;
+    QString sheet;
+};
+
+// Lists `entries` under `title` in columns down the printable area, over as many pages as
+// they take; `nextSheet` starts each page.
+template <typename NextSheet>
+void paintList(QPainter& painter, const QRectF& printable, const QString& title,
+               const std::vector<ListEntry>& entries, const ChartText& font,
+               const NextSheet& nextSheet) {
+    const ChartText heading(chart_fonts::gothic(40));
+    const double lineHeight = font.em() * 1.4;
+    const double gap = font.em();
+    double textWidth = 0;
+    double sheetWidth = 0;
+    for (const ListEntry& entry : entries) {
+        textWidth = std::max(textWidth, font.lineWidth(entry.text));
+        sheetWidth = std::max(sheetWidth, font.lineWidth(entry.sheet));
+    }
+    const double columnWidth = std::min(printable.width(), textWidth + sheetWidth + 2 * gap);
+    const int columns = std::max(1, static_cast<int>(printable.width() / columnWidth));
+    const double top = printable.top() + heading.em() * 2;
+    const int rows = std::max(1, static_cast<int>((printable.bottom() - top) / lineHeight));
+    const size_t perPage = static_cast<size_t>(rows) * columns;
+    const size_t pages = std::max<size_t>(1, (entries.size() + perPage - 1) / perPage);
+    for (size_t page = 0; page < pages; ++page) {
+        nextSheet();
+        painter.setPen(kInk);
+        heading.drawLine(painter, printable.topLeft(),
+                         pages == 1
+                             ? title
+                             : QStringLiteral("%1（%2 / %3）").arg(title).arg(page + 1).arg(pages));
+        for (size_t i = page * perPage; i < std::min(entries.size(), (page + 1) * perPage); ++i) {
+            const size_t onPage = i - page * perPage;
+            const double left = printable.left() + static_cast<double>(onPage / rows) * columnWidth;
+            const double y = top + static_cast<double>(onPage % rows) * lineHeight;
+            font.drawLine(painter, QPointF(left, y), entries[i].text);
+            font.drawLine(painter,
+                          QPointF(left + columnWidth - gap - font.lineWidth(entries[i].sheet), y),
+                          entries[i].sheet);
+        }
+    }
+}
+
+const ChartText& listFont() {
+    // About 8 points: small enough for many names on a page, large enough to read.
+    static const ChartText font(chart_fonts::gothic(28));
+    return font;
+}
+
+// The index of a tiled chart: the chart with its tiles marked, cut into bands of as many tile
+// columns as leave each tile's label room, the bands one under another over as many pages as
+// they take; then every name with the tile its box is on.
+template <typename NextSheet>
+void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& plan,
+                const NextSheet& nextSheet) {
     const QRectF printable(plan.printable().topLeft() * kUnitsPerMm,
                            plan.printable().size() * kUnitsPerMm);
     const ChartText title(chart_fonts::gothic(40));
-    painter.setPen(kInk);
+    const ChartText bandLabel(chart_fonts::gothic(26));
+    const ChartText cellLabel(chart_fonts::gothic(36));
+    // A tile on the map is at least this wide, so that its label can be read.
+    constexpr double kSmallestCell = 150;
+    const QRectF chart = layout.bounds();
+    const double stride = plan.columns() > 1
+                              ? plan.chartArea(0, 1).left() - plan.chartArea(0, 0).left()
+                              : chart.width();
+    const int perBand =
+        std::clamp(static_cast<int>(printable.width() / kSmallestCell), 1, plan.columns());
+    const QRectF room = printable.adjusted(0, title.em() * 2, 0, 0);
+    const double bandGap = bandLabel.em() * 2;
+    const double bandWidth = std::min(chart.width(), perBand * stride);
+    const double fit =
+        std::min(room.width() / bandWidth, (room.height() - bandGap) / chart.height());
+    const double bandHeight = chart.height() * fit + bandGap;
+    const int bands = (plan.columns() + perBand - 1) / perBand;
+    const int bandsPerPage = std::max(1, static_cast<int>(room.height() / bandHeight));
+    const int pages = (bands + bandsPerPage - 1) / bandsPerPage;
     const QString count = plan.printedCount() == plan.tileCount()
                               ? QStringLiteral("%1 枚").arg(plan.tileCount())
                               : QStringLiteral("%1 枚、何もない %2 枚は省略")
                                     .arg(plan.printedCount())
                                     .arg(plan.tileCount() - plan.printedCount());
-    title.drawLine(painter, printable.topLeft(),
-                   QStringLiteral("家系図 索引（%1 行 × %2 列、%3、縮尺 %4 %）")
-                       .arg(plan.rows())
-                       .arg(plan.columns())
-                       .arg(count)
-                       .arg(std::lround(plan.scale() * 100)));
-    const QRectF room = printable.adjusted(0, title.em() * 2, 0, 0);
-    const QRectF chart = layout.bounds();
-    const double fit = std::min(room.width() / chart.width(), room.height() / chart.height());
-    painter.save();
-    painter.translate(room.topLeft());
-    painter.scale(fit, fit);
-    painter.translate(-chart.topLeft());
-    chart_painter::paint(painter, layout, chart);
-    painter.restore();
-
-    const ChartText cellLabel(chart_fonts::gothic(36));
-    for (int row = 0; row < plan.rows(); ++row) {
-        for (int column = 0; column < plan.columns(); ++column) {
-            const QRectF area = plan.chartArea(row, column).intersected(chart);
-            const QRectF cell(room.topLeft() + (area.topLeft() - chart.topLeft()) * fit,
-                              area.size() * fit);
-            if (!plan.isPrinted(row, column)) {
-                // Where no sheet is printed the grid says so, without a label.
-                painter.setPen(QPen(kSkipped, 2, Qt::DashLine));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(cell);
-                continue;
+    for (int page = 0; page < pages; ++page) {
+        nextSheet();
+        painter.setPen(kInk);
+        QString heading = QStringLiteral("家系図 索引（%1 行 × %2 列、%3、縮尺 %4 %）")
+                              .arg(plan.rows())
+                              .arg(plan.columns())
+                              .arg(count)
+                              .arg(std::lround(plan.scale() * 100));
+        if (pages > 1) {
+            heading += QStringLiteral(" %1 / %2").arg(page + 1).arg(pages);
+        }
+        title.drawLine(painter, printable.topLeft(), heading);
+        for (int band = page * bandsPerPage; band < std::min(bands, (page + 1) * bandsPerPage);
+             ++band) {
+            const int first = band * perBand;
+            const int last = std::min(plan.columns(), first + perBand) - 1;
+            const double left = plan.chartArea(0, first).left();
+            const double right = std::min(chart.right(), plan.chartArea(0, last).right());
+            const QRectF part(left, chart.top(), right - left, chart.height());
+            const QPointF corner(room.left(),
+                                 room.top() + (band - page * bandsPerPage) * bandHeight + bandGap);
+            painter.setPen(kInk);
+            if (bands > 1) {
+                bandLabel.drawLine(painter, corner - QPointF(0, bandLabel.em() * 1.5),
+                                   QStringLiteral("%1〜%2 列").arg(first + 1).arg(last + 1));
             }
-            painter.setPen(QPen(kGrid, 3));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(cell);
-            const QString text = TilePlan::label(row, column);
-            painter.setPen(kGrid);
-            // In the narrow cells of a long chart the label shrinks to stay inside its cell.
-            const double width = cellLabel.lineWidth(text);
-            const double shrink =
-                std::min({1.0, cell.width() * 0.8 / width, cell.height() * 0.8 / cellLabel.em()});
             painter.save();
-            painter.translate(cell.center());
-            painter.scale(shrink, shrink);
-            cellLabel.drawLine(painter, QPointF(-width / 2, -cellLabel.em() / 2), text);
+            painter.translate(corner);
+            painter.scale(fit, fit);
+            painter.translate(-part.topLeft());
+            painter.setClipRect(part);
+            chart_painter::paint(painter, layout, part);
             painter.restore();
+            for (int row = 0; row < plan.rows(); ++row) {
+                for (int column = first; column <= last; ++column) {
+                    const QRectF area = plan.chartArea(row, column).intersected(part);
+                    const QRectF cell(corner + (area.topLeft() - part.topLeft()) * fit,
+                                      area.size() * fit);
+                    painter.setBrush(Qt::NoBrush);
+                    if (!plan.isPrinted(row, column)) {
+                        // Where no sheet is printed the grid says so, without a label.
+                        painter.setPen(QPen(kSkipped, 2, Qt::DashLine));
+                        painter.drawRect(cell);
+                        continue;
+                    }
+                    painter.setPen(QPen(kGrid, 3));
+                    painter.drawRect(cell);
+                    const QString text = TilePlan::label(row, column);
+                    painter.setPen(kGrid);
+                    // In a low cell the label shrinks to stay inside it.
+                    const double width = cellLabel.lineWidth(text);
+                    const double shrink = std::min(
+                        {1.0, cell.width() * 0.8 / width, cell.height() * 0.8 / cellLabel.em()});
+                    painter.save();
+                    painter.translate(cell.center());
+                    painter.scale(shrink, shrink);
+                    cellLabel.drawLine(painter, QPointF(-width / 2, -cellLabel.em() / 2), text);
+                    painter.restore();
+                }
+            }
         }
     }
 }
+
+// Every name of a tiled chart with the tile its box is on, for the end of the sheets.
+std::vector<ListEntry> namesOnTiles(const ChartLayout& layout, const TilePlan& plan) {
+    const QRectF first = plan.chartArea(0, 0);
+    const double strideRight =
+        plan.columns() > 1 ? plan.chartArea(0, 1).left() - first.left() : first.width();
+    const double strideDown =
+        plan.rows() > 1 ? plan.chartArea(1, 0).top() - first.top() : first.height();
+    std::vector<ListEntry> names;
+    names.reserve(layout.boxes().size());
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        const QPointF centre = box.rect.center() - first.topLeft();
+        const int column =
+            std::clamp(static_cast<int>(centre.x() / strideRight), 0, plan.columns() - 1);
+        const int row = std::clamp(static_cast<int>(centre.y() / strideDown), 0, plan.rows() - 1);
+        names.push_back({box.name, TilePlan::label(row, column)});
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const ListEntry& a, const ListEntry& b) { return a.text < b.text; });
+    return names;
+}
+
+QString sheetLabel(const BranchSheets::Sheet& sheet) {
+    return QStringLiteral("%1枚目").arg(sheet.number);
+}
+
+} // namespace
+
+void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, int page,
+                     const ProgressStep& progress) {
+    const BranchSheets::Sheet& sheet = sheets.sheets()[index];
+    const QRectF printable(sheets.printable().topLeft() * kUnitsPerMm,
+                           sheets.printable().size() * kUnitsPerMm);
+    const ChartText heading(chart_fonts::gothic(40));
+    QString title = sheetLabel(sheet) + QStringLiteral("　") + sheet.title;
+    if (sheet.pages > 1) {
+        title += QStringLiteral("（%1 枚続きの %2 枚目）").arg(sheet.pages).arg(page + 1);
+    }
+    if (sheet.from >= 0) {
+        title += QStringLiteral("　") + sheets.fromText(sheet);
+    }
+    painter.setPen(kInk);
+    heading.drawLine(
+        painter, QPointF(printable.left(), (TilePlan::kMargin * kUnitsPerMm - heading.em()) / 2),
+        title);
+
+    const ChartLayout& layout = *sheet.layout;
+    const QRectF area = sheets.pageArea(sheet, page);
+    const QRectF target = sheets.onPage(sheet, page, area);
+    painter.save();
+    painter.setClipRect(printable);
+    painter.translate(target.topLeft() * kUnitsPerMm);
+    painter.scale(sheet.scale, sheet.scale);
+    painter.translate(-area.topLeft());
+    chart_painter::paint(painter, layout, area, std::nullopt, chart_painter::PhotoWaiting::Wait,
+                         progress);
+    const ChartText& marks = sheets.markText();
+    const bool column = layout.options().verticalNames;
+    for (const BranchSheets::Continuation& continuation : sheet.continuations) {
+        const QRectF rect = sheets.continuationRect(sheet, continuation);
+        if (!rect.intersects(area)) {
+            continue;
+        }
+        // The line of descent goes on down to the mark.
+        const QRectF box = layout.boxes()[continuation.box].rect;
+        painter.setPen(QPen(kInk, 2.0, Qt::DashLine, Qt::FlatCap));
+        painter.drawLine(QPointF(box.center().x(), box.bottom()),
+                         QPointF(box.center().x(), rect.top() - 4));
+        painter.setPen(kGrid);
+        const QString text = sheets.continuationText(continuation, column);
+        if (column) {
+            marks.drawColumn(painter, QPointF(rect.center().x(), rect.top()), text);
+        } else {
+            marks.drawLine(painter, rect.topLeft(), text);
+        }
+    }
+    if (sheet.from >= 0) {
+        const QRectF from = sheets.fromRect(sheet);
+        if (from.intersects(area)) {
+            painter.setPen(kGrid);
+            marks.drawLine(painter, from.topLeft(), sheets.fromText(sheet));
+        }
+    }
+    painter.restore();
+}
+
+namespace {
 
 // Each writer draws into a hidden file beside the target that takes its place once complete
 // (store/published_output.h): a failed or interrupted export leaves whatever was there.
@@ -220,29 +437,87 @@ std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
     return std::nullopt;
 }
 
+// The parts an SVG is drawn in. Qt's writer holds a picture's whole text until it ends, so a
+// large chart is drawn as pictures of a few hundred boxes each, their drawings put one after
+// another into one file: each generation's row, cut in the gaps between boxes.
+std::vector<QRectF> svgParts(const ChartLayout& layout) {
+    constexpr size_t kBoxesPerPart = 500;
+    const QRectF bounds = layout.bounds();
+    const auto& boxes = layout.boxes();
+    std::vector<double> tops;
+    for (const ChartLayout::Box& box : boxes) {
+        if (box.generation >= static_cast<qint32>(tops.size())) {
+            tops.resize(box.generation + 1, box.rect.top());
+        }
+        tops[box.generation] = std::min(tops[box.generation], box.rect.top());
+    }
+    std::vector<QRectF> parts;
+    size_t first = 0;
+    for (size_t g = 0; g < std::max<size_t>(1, tops.size()); ++g) {
+        const double top = g == 0 ? bounds.top() : tops[g];
+        const double bottom = g + 1 < tops.size() ? tops[g + 1] : bounds.bottom();
+        size_t end = first;
+        while (end < boxes.size() && boxes[end].generation == static_cast<qint32>(g)) {
+            ++end;
+        }
+        double left = bounds.left();
+        for (size_t cut = first + kBoxesPerPart; cut < end; cut += kBoxesPerPart) {
+            const double x = (boxes[cut - 1].rect.right() + boxes[cut].rect.left()) / 2;
+            parts.emplace_back(QPointF(left, top), QPointF(x, bottom));
+            left = x;
+        }
+        parts.emplace_back(QPointF(left, top), QPointF(bounds.right(), bottom));
+        first = end;
+    }
+    return parts;
+}
+
 std::optional<QString> writeSvg(const ChartLayout& layout, const QString& path,
                                 const ProgressStep& progress,
                                 published_output::Publication& publication) {
     const QString part = publication.addFile(path);
-    {
-        const QRectF bounds = layout.bounds();
-        QSvgGenerator generator;
-        generator.setFileName(part);
-        generator.setTitle(QFileInfo(path).completeBaseName());
-        generator.setResolution(96);
-        generator.setSize(
-            (bounds.size() / kUnitsPerMm / 25.4 * 96).toSize().expandedTo(QSize(1, 1)));
-        generator.setViewBox(bounds);
-        QPainter painter;
-        if (!painter.begin(&generator)) {
-            return cannotWrite(path);
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return cannotWrite(path);
+    }
+    const QRectF bounds = layout.bounds();
+    const std::vector<QRectF> parts = svgParts(layout);
+    static const QByteArray kEnd = QByteArrayLiteral("</svg>");
+    for (size_t p = 0; p < parts.size(); ++p) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QSvgGenerator generator;
+            generator.setOutputDevice(&buffer);
+            generator.setTitle(QFileInfo(path).completeBaseName());
+            generator.setResolution(96);
+            generator.setSize(
+                (bounds.size() / kUnitsPerMm / 25.4 * 96).toSize().expandedTo(QSize(1, 1)));
+            generator.setViewBox(bounds);
+            QPainter painter;
+            if (!painter.begin(&generator)) {
+                return cannotWrite(path);
+            }
+            if (p == 0) {
+                painter.fillRect(bounds, Qt::white);
+            }
+            chart_painter::paint(
+                painter, layout, parts[p], std::nullopt, chart_painter::PhotoWaiting::Wait,
+                progressPart(progress, static_cast<qint64>(p) * 1000 / parts.size(),
+                             static_cast<qint64>(p + 1) * 1000 / parts.size()));
+            if (!painter.end()) {
+                return cannotWrite(path);
+            }
         }
-        paintWhole(painter, layout, progress);
-        if (!painter.end()) {
+        const QByteArray& text = buffer.data();
+        // The first part's heading opens the file; of the others only the drawing is kept.
+        const qsizetype from = p == 0 ? 0 : text.indexOf("<defs>");
+        const qsizetype to = text.lastIndexOf(kEnd);
+        if (from < 0 || to < from || file.write(text.constData() + from, to - from) != to - from) {
             return cannotWrite(path);
         }
     }
-    if (QFileInfo(part).size() == 0) {
+    if (file.write(kEnd + '\n') < 0 || !file.flush()) {
         return cannotWrite(path);
     }
     return std::nullopt;
@@ -252,11 +527,7 @@ std::optional<QString> writePng(const ChartLayout& layout, const QString& path,
                                 const ProgressStep& progress,
                                 published_output::Publication& publication) {
     const QRectF bounds = layout.bounds();
-    double pixelsPerUnit = kPngDpi / 25.4 / kUnitsPerMm;
-    const double pixels = bounds.width() * bounds.height() * pixelsPerUnit * pixelsPerUnit;
-    if (pixels > kLargestPngPixels) {
-        pixelsPerUnit *= std::sqrt(kLargestPngPixels / pixels);
-    }
+    const double pixelsPerUnit = pngPixelsPerUnit(layout);
     QImage image((bounds.size() * pixelsPerUnit).toSize().expandedTo(QSize(1, 1)),
                  QImage::Format_RGB32);
     if (image.isNull()) {
@@ -295,10 +566,27 @@ std::optional<Format> formatOf(const QString& path) {
 
 std::optional<QString> write(const ChartLayout& layout, const QString& path,
                              const std::optional<ChartPaper>& paper, const ProgressStep& progress) {
+    const Format format = formatOf(path).value_or(Format::Pdf);
+    if (format == Format::Pdf && !paper &&
+        namePointsOnOnePage(layout) < BranchSheets::kSmallestNamePoints) {
+        return namesTooSmall(namePointsOnOnePage(layout), QStringLiteral("pt"));
+    }
+    if (format == Format::Pdf && paper) {
+        const double points = layout.style().name.em() / kUnitsPerMm *
+                              TilePlan(layout.bounds(), *paper).scale() * 72 / 25.4;
+        if (points < BranchSheets::kSmallestNamePoints) {
+            return QStringLiteral("この縮尺では名前が %1 pt になり読めません。\r\n"
+                                  "縮尺を大きくするか、「枝ごとに分ける」を選んでください。")
+                .arg(points, 0, 'f', 1);
+        }
+    }
+    if (format == Format::Png && namePixelsInPicture(layout) < kSmallestNamePixels) {
+        return namesTooSmall(namePixelsInPicture(layout), QStringLiteral("ピクセル"));
+    }
     try {
         published_output::Publication publication;
         std::optional<QString> problem;
-        switch (formatOf(path).value_or(Format::Pdf)) {
+        switch (format) {
         case Format::Pdf:
             problem = writePdf(layout, path, paper, progress, publication);
             break;
@@ -319,7 +607,9 @@ std::optional<QString> write(const ChartLayout& layout, const QString& path,
 }
 
 void mendPdfText(const QString& path, const ChartLayout& layout) {
-    pdf_text_map::addMissingCharacters(path, [&layout] { return charactersBeyondBmp(layout); });
+    // The list of names after the tiles draws them in a font of its own.
+    pdf_text_map::addMissingCharacters(
+        path, [&layout] { return charactersBeyondBmp({&layout}, listFont().font()); });
 }
 
 void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,
@@ -335,8 +625,7 @@ void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout
         first = false;
     };
     if (plan.hasIndex()) {
-        nextSheet();
-        paintIndex(painter, layout, plan);
+        paintIndex(painter, layout, plan, nextSheet);
     }
     // Each printed sheet is an equal share of the bar.
     const qint64 sheets = plan.printedCount();
@@ -351,6 +640,113 @@ void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout
                 ++painted;
             }
         }
+    }
+    if (plan.hasIndex()) {
+        const QRectF printable(plan.printable().topLeft() * kUnitsPerMm,
+                               plan.printable().size() * kUnitsPerMm);
+        paintList(painter, printable, QStringLiteral("人名索引（名前と載っている用紙）"),
+                  namesOnTiles(layout, plan), listFont(), nextSheet);
+    }
+}
+
+double namePointsOnOnePage(const ChartLayout& layout) {
+    return layout.style().name.em() / kUnitsPerMm * shrinkOfOnePage(layout) * 72 / 25.4;
+}
+
+double namePixelsInPicture(const ChartLayout& layout) {
+    return layout.style().name.em() * pngPixelsPerUnit(layout);
+}
+
+void paintBranchSheets(QPainter& painter, QPagedPaintDevice& device, const BranchSheets& sheets,
+                       const ProgressStep& progress) {
+    const double devicePerUnit = device.logicalDpiX() / 25.4 / kUnitsPerMm;
+    painter.scale(devicePerUnit, devicePerUnit);
+    const QRectF printable(sheets.printable().topLeft() * kUnitsPerMm,
+                           sheets.printable().size() * kUnitsPerMm);
+    bool first = true;
+    const auto nextSheet = [&] {
+        if (!first) {
+            device.newPage();
+        }
+        first = false;
+    };
+    std::vector<ListEntry> contents;
+    int pages = 0;
+    for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
+        QString text = sheet.title;
+        if (sheet.from >= 0) {
+            text += QStringLiteral("（%1より）").arg(sheetLabel(sheets.sheets()[sheet.from]));
+        }
+        if (sheet.pages > 1) {
+            text += QStringLiteral("　%1 枚続き").arg(sheet.pages);
+        }
+        contents.push_back({text, sheetLabel(sheet)});
+        pages += sheet.pages;
+    }
+    paintList(
+        painter, printable,
+        QStringLiteral("家系図 目次（全 %1 枚、%2 ページ）").arg(sheets.sheets().size()).arg(pages),
+        contents, listFont(), nextSheet);
+    std::vector<ListEntry> names;
+    qint64 painted = 0;
+    for (size_t index = 0; index < sheets.sheets().size(); ++index) {
+        const BranchSheets::Sheet& sheet = sheets.sheets()[index];
+        for (int page = 0; page < sheet.pages; ++page) {
+            nextSheet();
+            paintBranchPage(
+                painter, sheets, static_cast<int>(index), page,
+                progressPart(progress, painted * 1000 / pages, (painted + 1) * 1000 / pages));
+            ++painted;
+        }
+        const std::vector<ChartLayout::Box>& boxes = sheet.layout->boxes();
+        for (size_t b = 0; b < boxes.size(); ++b) {
+            if (!sheet.repeated[b]) {
+                names.push_back({boxes[b].name, sheetLabel(sheet)});
+            }
+        }
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const ListEntry& a, const ListEntry& b) { return a.text < b.text; });
+    paintList(painter, printable, QStringLiteral("人名索引（名前と載っている枚）"), names,
+              listFont(), nextSheet);
+}
+
+void mendPdfText(const QString& path, const BranchSheets& sheets) {
+    pdf_text_map::addMissingCharacters(path, [&sheets] {
+        std::vector<const ChartLayout*> layouts;
+        for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
+            layouts.push_back(sheet.layout.get());
+        }
+        return charactersBeyondBmp(layouts, listFont().font());
+    });
+}
+
+std::optional<QString> writeBranches(const BranchSheets& sheets, const QString& path,
+                                     const ProgressStep& progress) {
+    try {
+        published_output::Publication publication;
+        const QString part = publication.addFile(path);
+        {
+            QPdfWriter writer(part);
+            writer.setResolution(static_cast<int>(std::lround(kUnitsPerMm * 25.4)));
+            writer.setCreator(QStringLiteral("ケイフナ"));
+            writer.setTitle(QFileInfo(path).completeBaseName());
+            writer.setPageLayout(QPageLayout(QPageSize(sheets.page(), QPageSize::Millimeter),
+                                             QPageLayout::Portrait, QMarginsF()));
+            QPainter painter;
+            if (!painter.begin(&writer)) {
+                return cannotWrite(path);
+            }
+            paintBranchSheets(painter, writer, sheets, progress);
+            if (!painter.end()) {
+                return cannotWrite(path);
+            }
+        }
+        mendPdfText(part, sheets);
+        publication.publish();
+        return std::nullopt;
+    } catch (const published_output::PublishError&) {
+        return cannotWrite(path);
     }
 }
 

@@ -13,6 +13,12 @@ struct ChartPaper {
     bool landscape = false;
     int sheetsWide = 0; // fit the chart's width on this many sheets; 0: print at `scale`
     double scale = 1.0; // paper length per chart length, 1 at full size
+    // Cut into tiles to paste together, or split by branch onto sheets of their own
+    // (branch_sheets.h), each sheet holding at most `generationsPerSheet` generations (0: as
+    // many as fit with names of readable size).
+    enum class Split { Tiles, Branches };
+    Split split = Split::Tiles;
+    int generationsPerSheet = 0;
 };
 
 // "A0"…"A6" and "B0"…"B6" (the Japanese B series), in either case; none for anything else.

@@ -179,4 +179,44 @@ TEST(ChartCommand, WrongRequestsAreRefusedWithAReason) {
     EXPECT_FALSE(QFileInfo::exists(temp.folder() + q("chart.pdf")));
 }
 
+TEST(ChartCommand, PaperAndPicturesLeaveOutReferencesToTheWindowsListOfFamilies) {
+    TempFamily temp;
+    const auto families = chart_fixtures::smallFamilies();
+    const auto married = std::find_if(families.begin(), families.end(), [](const auto& family) {
+        return std::string(family.name) == "a spouse's family";
+    });
+    temp.writeRows(q("married.mdb"), married->rows);
+    const struct {
+        QStringList arguments;
+        const char* output;
+    } cases[] = {
+        {{q("married.mdb"), q("one.pdf")}, "one.pdf"},
+        {{q("married.mdb"), q("tiles.pdf"), q("--paper"), q("A6")}, "tiles.pdf"},
+        {{q("married.mdb"), q("branches.pdf"), q("--by-branch"), q("--generations"), q("2")},
+         "branches.pdf"},
+        {{q("married.mdb"), q("chart.svg"), q("--horizontal-names")}, "chart.svg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Outcome outcome = runChart(c.arguments, temp.folder());
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+        const QString path = temp.folder() + QString::fromUtf8(c.output);
+        QString text;
+        if (path.endsWith(q(".pdf"))) {
+            QProcess process;
+            process.start(q("pdftotext"), {path, q("-")});
+            process.waitForFinished(60000);
+            text = QString::fromUtf8(process.readAllStandardOutput());
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            text = QString::fromUtf8(file.readAll());
+        }
+        // The wife is drawn; the numbered reference to her family's chart, which no file
+        // holds, is not.
+        EXPECT_TRUE(text.contains(q("𠮷"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(q("鈴木家"))) << text.toStdString();
+    }
+}
+
 } // namespace

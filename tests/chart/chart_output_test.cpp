@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -224,7 +225,6 @@ TEST(ChartOutput, TiledPrintOfASparseFamilySkipsEmptySheets) {
     }
     const QString pdf = temp.folder() + q("tiles.pdf");
     ASSERT_EQ(chart_output::write(layout, pdf, paper), std::nullopt);
-    ASSERT_EQ(pageCount(pdf), plan.printedCount() + 1);
     keepForLooking(pdf, q("chart_tiled_a4.pdf"));
     const auto wordsOn = [&pdf](int page) {
         QStringList words;
@@ -233,13 +233,26 @@ TEST(ChartOutput, TiledPrintOfASparseFamilySkipsEmptySheets) {
         }
         return words;
     };
-    const QStringList index = wordsOn(1);
-    EXPECT_TRUE(index.join(QString()).contains(q("索引"))) << index.join(q(" ")).toStdString();
+    // The index comes first, over as many pages as its map takes; the names come last.
+    const int pages = pageCount(pdf);
+    int indexPages = 0;
+    QStringList index;
+    while (indexPages < pages &&
+           wordsOn(indexPages + 1).join(QString()).contains(q("家系図索引"))) {
+        index += wordsOn(indexPages + 1);
+        ++indexPages;
+    }
+    ASSERT_GE(indexPages, 1);
+    const int namePages = pages - indexPages - plan.printedCount();
+    ASSERT_GE(namePages, 1);
+    for (int page = pages - namePages + 1; page <= pages; ++page) {
+        EXPECT_TRUE(wordsOn(page).join(QString()).contains(q("人名索引"))) << page;
+    }
     // Each printed sheet carries its own label, in order; the index labels exactly those.
     for (size_t i = 0; i < printed.size(); ++i) {
         const QString label = TilePlan::label(printed[i].first, printed[i].second);
         if (i < 3 || i + 1 == printed.size()) {
-            const QStringList sheet = wordsOn(static_cast<int>(i) + 2);
+            const QStringList sheet = wordsOn(static_cast<int>(i) + indexPages + 1);
             ASSERT_FALSE(sheet.isEmpty());
             EXPECT_EQ(sheet.front(), label) << i;
         }
@@ -252,6 +265,38 @@ TEST(ChartOutput, TiledPrintOfASparseFamilySkipsEmptySheets) {
             }
         }
     }
+    // The last of the long line is listed with the sheet its box is printed on.
+    const ChartLayout::Box* last = nullptr;
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        last = box.name.endsWith(q("第12代")) ? &box : last;
+    }
+    ASSERT_NE(last, nullptr);
+    QString listed;
+    for (int page = pages - namePages + 1; page <= pages && listed.isEmpty(); ++page) {
+        const std::vector<Word> words = wordsOf(pdf, page);
+        for (const Word& word : words) {
+            if (word.text != q("第12代")) {
+                continue;
+            }
+            // The sheet stands right of the name, on its line.
+            double nearest = 1e9;
+            for (const Word& other : words) {
+                if (std::abs(other.rect.center().y() - word.rect.center().y()) < 2 &&
+                    other.rect.left() > word.rect.right() &&
+                    other.rect.left() - word.rect.right() < nearest) {
+                    nearest = other.rect.left() - word.rect.right();
+                    listed = other.text;
+                }
+            }
+        }
+    }
+    bool onIt = false;
+    for (const auto& [row, column] : printed) {
+        if (TilePlan::label(row, column) == listed) {
+            onIt = plan.chartArea(row, column).contains(last->rect.center());
+        }
+    }
+    EXPECT_TRUE(onIt) << listed.toStdString();
 }
 
 TEST(ChartOutput, ProtectionLeavesLivingPersonsDatesAndPhotosOutOfFiles) {
@@ -399,6 +444,61 @@ TEST(ChartOutput, SvgAndPngHoldTheWholeChart) {
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->contains(q("書き込めません"))) << error->toStdString();
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST(ChartOutput, SvgOfALargeFamilyIsOnePictureWithEveryNameOnce) {
+    TempFamily temp;
+    const QString path = temp.folder() + q("large.mdb");
+    writeRealisticFamily(path, 6000);
+    const OpenedFamily opened(path);
+    ChartOptions options;
+    options.familyMarks = false;
+    const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+    const QString svg = temp.folder() + q("large.svg");
+    ASSERT_EQ(chart_output::write(layout, svg, std::nullopt), std::nullopt);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    int roots = 0;
+    // Every character drawn, spaces aside, as many times as it is drawn.
+    QHash<char32_t, int> drawn;
+    const auto count = [](QHash<char32_t, int>& into, const QString& text) {
+        forEachCharacter(text, [&into](char32_t code) {
+            if (!QChar::isSpace(code)) {
+                ++into[code];
+            }
+        });
+    };
+    QString viewBox;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == QStringLiteral("svg")) {
+            ++roots;
+            viewBox = xml.attributes().value(q("viewBox")).toString();
+        } else if (xml.name() == QStringLiteral("text")) {
+            count(drawn, xml.readElementText(QXmlStreamReader::IncludeChildElements));
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(roots, 1);
+    EXPECT_EQ(
+        viewBox,
+        QStringLiteral("0 0 %1 %2").arg(layout.bounds().width()).arg(layout.bounds().height()));
+    QHash<char32_t, int> written;
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        for (const QString* text : {&box.name, &box.birth, &box.death}) {
+            count(written, *text);
+        }
+    }
+    // Rows of several hundred boxes: the picture is drawn in parts, cut between boxes.
+    std::vector<int> perGeneration(layout.generationCount(), 0);
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        ++perGeneration[box.generation];
+    }
+    ASSERT_GT(*std::max_element(perGeneration.begin(), perGeneration.end()), 600);
+    EXPECT_EQ(drawn, written);
 }
 
 } // namespace

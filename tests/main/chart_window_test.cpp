@@ -1,4 +1,5 @@
 #include "chart/chart_output.h"
+#include "chart/chart_overview.h"
 #include "chart/chart_photos.h"
 #include "family/privacy_choices.h"
 #include "family/privacy_settings.h"
@@ -199,13 +200,13 @@ TEST_F(ChartWindowFlow, SavesAndPrintsTheChartOnTheChosenPaper) {
     const QString summary = paper->findChild<QLabel*>(q("PaperSummary"))->text();
     EXPECT_TRUE(summary.contains(QStringLiteral("%1 行 × 2 列").arg(plan.rows())))
         << summary.toStdString();
-    EXPECT_TRUE(summary.contains(QStringLiteral("%1 枚").arg(plan.printedCount() + 1)))
+    EXPECT_TRUE(summary.contains(QStringLiteral("%1 枚").arg(plan.printedCount())))
         << summary.toStdString();
     saveScreenshot(paper, q("chart_paper_dialog_sheets"));
     paper->accept();
-    // The sheets that hold boxes and the index, A6 landscape in points.
+    // The sheets that hold boxes, the index and the names, A6 landscape in points.
     const auto [pages, pageSize] = pdfPages(family.folder() + q("sheets.pdf"));
-    EXPECT_EQ(pages, plan.printedCount() + 1);
+    EXPECT_EQ(pages, plan.printedCount() + 2);
     EXPECT_EQ(pageSize, q("420 x 297")) << pageSize.toStdString();
 
     // Printing asks for the paper first, then the printer; the paper chosen reaches it.
@@ -225,6 +226,38 @@ TEST_F(ChartWindowFlow, SavesAndPrintsTheChartOnTheChosenPaper) {
     const auto [printedPages, printedSize] = pdfPages(desktop.pdfPath);
     EXPECT_GE(printedPages, 1);
     EXPECT_EQ(printedSize, q("516 x 729")) << printedSize.toStdString();
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q(" ")).toStdString();
+}
+
+TEST_F(ChartWindowFlow, SavesSheetsByBranchChosenAndPreviewedInThePaperDialog) {
+    openChart();
+    trigger("SaveChart");
+    auto* files = chartWindow()->findChild<QFileDialog*>(q("ChartSaveDialog"));
+    ASSERT_NE(files, nullptr);
+    files->selectNameFilter(q("PDF (*.pdf)"));
+    files->selectFile(family.folder() + q("branches"));
+    QMetaObject::invokeMethod(files, "accept");
+    ChartPaperDialog* paper = paperDialog(chartWindow());
+    ASSERT_NE(paper, nullptr);
+    auto* size = paper->findChild<QComboBox*>(q("PaperSize"));
+    size->setCurrentIndex(size->findText(q("A4")));
+    paper->findChild<QRadioButton*>(q("SplitByBranch"))->click();
+    // Two generations a sheet: 一郎 and his children go on a sheet of their own.
+    paper->findChild<QSpinBox*>(q("GenerationsPerSheet"))->setValue(2);
+    ASSERT_TRUE(paper->paper().has_value());
+    EXPECT_EQ(paper->paper()->split, ChartPaper::Split::Branches);
+    EXPECT_EQ(paper->paper()->generationsPerSheet, 2);
+    const QString summary = paper->findChild<QLabel*>(q("PaperSummary"))->text();
+    EXPECT_TRUE(summary.contains(q("枝ごとに 2 枚"))) << summary.toStdString();
+    const QLabel* preview = paper->findChild<QLabel*>(q("SheetPreview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->pixmap().isNull());
+    saveScreenshot(paper, q("chart_paper_dialog_branches"));
+    paper->accept();
+    // The contents, the two sheets and the names, on A4 portrait in points.
+    const auto [pages, pageSize] = pdfPages(family.folder() + q("branches.pdf"));
+    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(pageSize, q("595 x 842")) << pageSize.toStdString();
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q(" ")).toStdString();
 }
 
@@ -374,6 +407,45 @@ TEST_F(LargeChartWindow, OpensFittedAndZoomsInOnAPerson) {
     view()->centreOn(view()->chart()->boxes()[400].person);
     EXPECT_GT(view()->horizontalScrollBar()->maximum(), 0);
     saveScreenshot(chartWindow(), q("chart_window_large_zoomed_in"));
+}
+
+TEST_F(LargeChartWindow, ZoomedOutTooFarForNamesTheBranchesAreNamedAndLeadIn) {
+    openChart();
+    chartWindow()->resize(1366, 768);
+    QCoreApplication::processEvents();
+    view()->fitToView();
+    const ChartLayout& chart = *view()->chart();
+    ASSERT_TRUE(ChartOverview::needed(chart, view()->zoom()));
+    const ChartOverview overview(chart);
+    // Every generation is a band; the top person's children and grandchildren are named.
+    EXPECT_EQ(static_cast<int>(overview.bands().size()), chart.generationCount());
+    const QPointF corner = view()->viewportPointOf(QPointF());
+    const std::vector<QRectF> names = overview.nameRects(corner, view()->zoom());
+    std::vector<size_t> shown;
+    for (size_t b = 0; b < names.size(); ++b) {
+        if (!names[b].isEmpty()) {
+            shown.push_back(b);
+            EXPECT_TRUE(QRectF(view()->viewport()->rect()).contains(names[b]));
+            for (const size_t other : shown) {
+                EXPECT_TRUE(other == b || !names[other].intersects(names[b]));
+            }
+        }
+    }
+    // Each child of the top person is named, each under the part of the chart below them.
+    ASSERT_GE(shown.size(), 3U);
+    const ChartOverview::Branch& first = overview.branches()[shown.front()];
+    EXPECT_EQ(first.generation, 1);
+    saveScreenshot(chartWindow(), q("chart_window_large_overview"));
+
+    // A click on a branch's name shows that branch.
+    const double zoom = view()->zoom();
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
+                      names[shown.front()].center().toPoint());
+    EXPECT_GT(view()->zoom(), zoom * 2);
+    const QPointF left = (QPointF(0, 0) - view()->viewportPointOf(QPointF())) / view()->zoom();
+    const double seen = view()->viewport()->width() / view()->zoom();
+    EXPECT_NEAR(left.x() + seen / 2, (first.left + first.right) / 2, seen / 20);
+    EXPECT_LE(first.right - first.left, seen * 1.01);
 }
 
 TEST_F(ChartWindowFlow, ReadsAtLaptopSizeInADarkPalette) {

@@ -248,14 +248,51 @@ void ChartController::choosePaperAndWrite(const QString& path) {
         writeTo(path, std::nullopt); // a picture of the whole chart
         return;
     }
-    auto* dialog =
-        new ChartPaperDialog(layout_, ChartPaperDialog::Purpose::Save, savePaper_, window_);
+    auto* dialog = new ChartPaperDialog(layout_, splitter(), ChartPaperDialog::Purpose::Save,
+                                        savePaper_, window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog, path] {
         savePaper_ = dialog->paper();
         writeTo(path, savePaper_);
     });
     dialog->open();
+}
+
+ChartContent ChartController::paperContent(std::optional<ChartPrivacy>& privacy) const {
+    ChartContent content;
+    if (window_->protectLiving()) {
+        privacy.emplace(trees_.graph(), QDate::currentDate(), PrivacySettings().yearsOfLife());
+        content.privacy = &privacy->filter();
+    }
+    content.photos = layout_->photos() != nullptr ? photos_ : nullptr;
+    return content;
+}
+
+std::shared_ptr<const ChartLayout> ChartController::paperLayout() const {
+    if (trees_.records() == nullptr) {
+        return layout_;
+    }
+    // The window's references to spouses' families number its own list, which no paper holds.
+    ChartOptions options = layout_->options();
+    options.familyMarks = false;
+    std::optional<ChartPrivacy> privacy;
+    const ChartContent content = paperContent(privacy);
+    return std::make_shared<const ChartLayout>(
+        ChartLayout::build(trees_.graph(), options, style_, content));
+}
+
+std::shared_ptr<const BranchSheets> ChartController::branchSheets(const ChartPaper& paper) const {
+    if (trees_.records() == nullptr) {
+        return nullptr;
+    }
+    std::optional<ChartPrivacy> privacy;
+    const ChartContent content = paperContent(privacy);
+    return std::make_shared<const BranchSheets>(
+        BranchSheets::build(trees_.graph(), layout_->options(), style_, content, paper));
+}
+
+ChartPaperDialog::Splitter ChartController::splitter() const {
+    return [this](const ChartPaper& paper) { return branchSheets(paper); };
 }
 
 void ChartController::writeTo(const QString& path, const std::optional<ChartPaper>& paper) {
@@ -267,7 +304,13 @@ void ChartController::writeTo(const QString& path, const std::optional<ChartPape
     {
         WorkProgressDialog progress(window_, kCaption, QStringLiteral("家系図を書き出しています。"),
                                     false);
-        error = chart_output::write(*layout_, path, paper, progress.step());
+        if (paper && paper->split == ChartPaper::Split::Branches) {
+            if (const auto sheets = branchSheets(*paper)) {
+                error = chart_output::writeBranches(*sheets, path, progress.step());
+            }
+        } else {
+            error = chart_output::write(*paperLayout(), path, paper, progress.step());
+        }
     }
     if (error) {
         services_.prompter.inform(window_, *error, kCaption);
@@ -278,8 +321,8 @@ void ChartController::print() {
     if (!layout_) {
         return;
     }
-    auto* dialog =
-        new ChartPaperDialog(layout_, ChartPaperDialog::Purpose::Print, printPaper_, window_);
+    auto* dialog = new ChartPaperDialog(layout_, splitter(), ChartPaperDialog::Purpose::Print,
+                                        printPaper_, window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         printPaper_ = *dialog->paper();
@@ -305,9 +348,15 @@ void ChartController::printOn(const ChartPaper& chosen) {
     }
     // The printer dialog may have changed the paper; the way to fit stays as chosen.
     const QPageLayout page = printer.pageLayout();
-    const ChartPaper paper{page.pageSize().id(), page.orientation() == QPageLayout::Landscape,
-                           chosen.sheetsWide, chosen.scale};
-    const TilePlan plan = chart_output::planSheets(*layout_, paper);
+    ChartPaper paper = chosen;
+    paper.size = page.pageSize().id();
+    paper.landscape = page.orientation() == QPageLayout::Landscape;
+    const bool byBranch = paper.split == ChartPaper::Split::Branches;
+    const std::shared_ptr<const BranchSheets> sheets = byBranch ? branchSheets(paper) : nullptr;
+    const std::shared_ptr<const ChartLayout> layout = byBranch ? nullptr : paperLayout();
+    if (byBranch && !sheets) {
+        return;
+    }
     bool printed = false;
     {
         PublishedPdf pdf(printer);
@@ -317,12 +366,22 @@ void ChartController::printOn(const ChartPaper& chosen) {
             {
                 WorkProgressDialog progress(window_, kCaption,
                                             QStringLiteral("家系図を印刷しています。"), false);
-                chart_output::paintSheets(painter, printer, *layout_, plan, progress.step());
+                if (sheets) {
+                    chart_output::paintBranchSheets(painter, printer, *sheets, progress.step());
+                } else {
+                    chart_output::paintSheets(painter, printer, *layout,
+                                              chart_output::planSheets(*layout, paper),
+                                              progress.step());
+                }
                 ended = painter.end();
             }
             printed = ended && printer.printerState() != QPrinter::Error;
             if (printed && printer.outputFormat() == QPrinter::PdfFormat) {
-                chart_output::mendPdfText(printer.outputFileName(), *layout_);
+                if (sheets) {
+                    chart_output::mendPdfText(printer.outputFileName(), *sheets);
+                } else {
+                    chart_output::mendPdfText(printer.outputFileName(), *layout);
+                }
             }
             printed = printed && pdf.publish();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/branch_sheets.h"
 #include "chart/chart_layout.h"
 #include "chart/chart_pages.h"
 #include "ui/shared/coalesced_call.h"
@@ -7,10 +8,12 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 struct AppState;
 class ChartPhotos;
+class ChartPrivacy;
 class ChartWindow;
 class FamilyTrees;
 class QAction;
@@ -50,6 +53,12 @@ private:
     // Asks for the paper when `path` is a PDF, then writes.
     void choosePaperAndWrite(const QString& path);
     void writeTo(const QString& path, const std::optional<ChartPaper>& paper);
+    // What the shown chart prints: its options and protection, without the references to
+    // spouses' families; `privacy` keeps the protection for as long as the content is used.
+    ChartContent paperContent(std::optional<ChartPrivacy>& privacy) const;
+    std::shared_ptr<const ChartLayout> paperLayout() const;
+    std::shared_ptr<const BranchSheets> branchSheets(const ChartPaper& paper) const;
+    std::function<std::shared_ptr<const BranchSheets>(const ChartPaper&)> splitter() const;
     void print();
     void printOn(const ChartPaper& chosen);
 

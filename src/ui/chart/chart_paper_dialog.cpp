@@ -7,7 +7,10 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -27,9 +30,10 @@ QRadioButton* radio(const QString& text, const QString& name, QWidget* parent) {
 
 } // namespace
 
-ChartPaperDialog::ChartPaperDialog(std::shared_ptr<const ChartLayout> layout, Purpose purpose,
-                                   const std::optional<ChartPaper>& chosen, QWidget* parent)
-    : QDialog(parent), layout_(std::move(layout)) {
+ChartPaperDialog::ChartPaperDialog(std::shared_ptr<const ChartLayout> layout, Splitter split,
+                                   Purpose purpose, const std::optional<ChartPaper>& chosen,
+                                   QWidget* parent)
+    : QDialog(parent), layout_(std::move(layout)), split_(std::move(split)) {
     setObjectName(QStringLiteral("ChartPaperDialog"));
     setWindowTitle(purpose == Purpose::Save ? QStringLiteral("PDF の用紙")
                                             : QStringLiteral("印刷の用紙"));
@@ -53,6 +57,27 @@ ChartPaperDialog::ChartPaperDialog(std::shared_ptr<const ChartLayout> layout, Pu
     orientation->addWidget(portrait_);
     orientation->addWidget(landscape_);
     orientation->addStretch();
+
+    branches_ = radio(QStringLiteral("枝ごとに分ける（1 枚ずつ飾れる）"),
+                      QStringLiteral("SplitByBranch"), this);
+    tiles_ = radio(QStringLiteral("貼り合わせる（全体を分割）"), QStringLiteral("Tiles"), this);
+    generations_ = new QSpinBox(this);
+    generations_->setObjectName(QStringLiteral("GenerationsPerSheet"));
+    generations_->setAccessibleName(QStringLiteral("1 枚の世代数"));
+    generations_->setRange(1, 30);
+    generations_->setSpecialValueText(QStringLiteral("自動（名前 7 pt 以上）"));
+    generations_->setSuffix(QStringLiteral(" 世代まで"));
+    auto* splits = new QButtonGroup(this);
+    splits->addButton(branches_);
+    splits->addButton(tiles_);
+    auto* ways = new QFormLayout;
+    ways->addRow(branches_, generations_);
+    ways->addRow(tiles_, new QWidget(this));
+    preview_ = new QLabel(this);
+    preview_->setObjectName(QStringLiteral("SheetPreview"));
+    preview_->setAccessibleName(QStringLiteral("1 枚目の見本"));
+    preview_->setAlignment(Qt::AlignCenter);
+    preview_->setMinimumSize(210, 210); // room for the first sheet, drawn 200 pixels high
 
     fitWidth_ =
         radio(QStringLiteral("幅を用紙の枚数に合わせる"), QStringLiteral("FitSheetsWide"), this);
@@ -92,25 +117,36 @@ ChartPaperDialog::ChartPaperDialog(std::shared_ptr<const ChartLayout> layout, Pu
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("用紙"), size_);
     form->addRow(QStringLiteral("向き"), orientation);
+    form->addRow(QStringLiteral("分け方"), ways);
     form->addRow(QStringLiteral("大きさ"), fit);
     auto* column = new QVBoxLayout(this);
     column->addLayout(form);
     column->addWidget(summary_);
+    column->addWidget(preview_);
     column->addWidget(buttons);
 
-    const ChartPaper start = chosen.value_or(ChartPaper{QPageSize::A3, false, 1});
-    size_->setCurrentIndex(
-        chosen || purpose == Purpose::Print ? size_->findData(static_cast<int>(start.size)) : 0);
+    // A chart whose names one page could not show starts split by branch on A4, which home
+    // printers take.
+    ChartPaper byBranch{QPageSize::A4, false, 1};
+    byBranch.split = ChartPaper::Split::Branches;
+    const bool large = !onePageReadable();
+    const ChartPaper start =
+        chosen.value_or(large ? byBranch : ChartPaper{QPageSize::A3, false, 1});
+    size_->setCurrentIndex(chosen || large || purpose == Purpose::Print
+                               ? size_->findData(static_cast<int>(start.size))
+                               : 0);
+    (start.split == ChartPaper::Split::Branches ? branches_ : tiles_)->setChecked(true);
+    generations_->setValue(std::max(1, start.generationsPerSheet));
     (start.landscape ? landscape_ : portrait_)->setChecked(true);
     (start.sheetsWide > 0 ? fitWidth_ : fixedScale_)->setChecked(true);
     sheetsWide_->setValue(std::max(1, start.sheetsWide));
     scalePercent_->setValue(static_cast<int>(std::lround(start.scale * 100)));
 
     connect(size_, &QComboBox::currentIndexChanged, this, &ChartPaperDialog::updateSummary);
-    for (QRadioButton* button : {portrait_, landscape_, fitWidth_, fixedScale_}) {
+    for (QRadioButton* button : {portrait_, landscape_, fitWidth_, fixedScale_, branches_}) {
         connect(button, &QRadioButton::toggled, this, &ChartPaperDialog::updateSummary);
     }
-    for (QSpinBox* spin : {sheetsWide_, scalePercent_}) {
+    for (QSpinBox* spin : {sheetsWide_, scalePercent_, generations_}) {
         connect(spin, &QSpinBox::valueChanged, this, &ChartPaperDialog::updateSummary);
     }
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -128,7 +164,54 @@ std::optional<ChartPaper> ChartPaperDialog::paper() const {
     paper.landscape = landscape_->isChecked();
     paper.sheetsWide = fitWidth_->isChecked() ? sheetsWide_->value() : 0;
     paper.scale = scalePercent_->value() / 100.0;
+    if (branches_->isChecked()) {
+        paper.split = ChartPaper::Split::Branches;
+        // The spin box's lowest value stands for "as many as fit".
+        paper.generationsPerSheet =
+            generations_->value() == generations_->minimum() ? 0 : generations_->value();
+    }
     return paper;
+}
+
+bool ChartPaperDialog::onePageReadable() const {
+    return chart_output::namePointsOnOnePage(*layout_) >= BranchSheets::kSmallestNamePoints;
+}
+
+void ChartPaperDialog::showBranches(const ChartPaper& paper) {
+    const std::shared_ptr<const BranchSheets> sheets = split_ ? split_(paper) : nullptr;
+    if (!sheets || sheets->sheets().empty()) {
+        summary_->setText(QStringLiteral("枝ごとに分けられる人がいません。"));
+        preview_->clear();
+        return;
+    }
+    int pages = 0;
+    int generations = 0;
+    double scale = 10;
+    for (const BranchSheets::Sheet& sheet : sheets->sheets()) {
+        pages += sheet.pages;
+        generations = std::max(generations, sheet.layout->generationCount());
+        scale = std::min(scale, sheet.scale);
+    }
+    const double points =
+        layout_->style().name.em() / chart_units::kPerMillimetre * scale * 72 / 25.4;
+    summary_->setText(QStringLiteral("枝ごとに %1 枚（%2 ページ）、1 枚に %3 世代まで、名前は "
+                                     "%4 pt 以上。目次と人名索引を付けます。")
+                          .arg(sheets->sheets().size())
+                          .arg(pages)
+                          .arg(generations)
+                          .arg(points, 0, 'f', 1));
+    // The first sheet as it prints, small.
+    const QSizeF page = sheets->page();
+    const double pixelsPerMm = 200.0 / std::max(page.width(), page.height());
+    QImage image((page * pixelsPerMm).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(pixelsPerMm / chart_units::kPerMillimetre,
+                      pixelsPerMm / chart_units::kPerMillimetre);
+        chart_output::paintBranchPage(painter, *sheets, 0, 0);
+    }
+    preview_->setPixmap(QPixmap::fromImage(image));
 }
 
 void ChartPaperDialog::updateSummary() {
@@ -137,14 +220,36 @@ void ChartPaperDialog::updateSummary() {
          std::initializer_list<QWidget*>{portrait_, landscape_, fitWidth_, fixedScale_}) {
         control->setEnabled(chosen.has_value());
     }
-    sheetsWide_->setEnabled(chosen && fitWidth_->isChecked());
-    scalePercent_->setEnabled(chosen && fixedScale_->isChecked());
+    const bool byBranch = chosen && chosen->split == ChartPaper::Split::Branches;
+    for (QWidget* control : std::initializer_list<QWidget*>{branches_, tiles_}) {
+        control->setEnabled(chosen.has_value());
+    }
+    generations_->setEnabled(byBranch);
+    fitWidth_->setEnabled(chosen && !byBranch);
+    fixedScale_->setEnabled(chosen && !byBranch);
+    sheetsWide_->setEnabled(chosen && !byBranch && fitWidth_->isChecked());
+    scalePercent_->setEnabled(chosen && !byBranch && fixedScale_->isChecked());
+    // A chart whose names could not be read is not written.
+    if (auto* ok = findChild<QPushButton*>(QStringLiteral("PaperOk"))) {
+        ok->setEnabled(chosen || onePageReadable());
+    }
     if (!chosen) {
-        summary_->setText(QStringLiteral("家系図全体を 1 ページにします（長い辺が %1 m を超えると"
-                                         "縮小します）。")
-                              .arg(chart_output::kLongestPdfSideMm / 1000, 0, 'f', 2));
+        preview_->clear();
+        summary_->setText(
+            onePageReadable()
+                ? QStringLiteral("家系図全体を 1 ページにします（長い辺が %1 m を超えると"
+                                 "縮小します）。")
+                      .arg(chart_output::kLongestPdfSideMm / 1000, 0, 'f', 2)
+                : QStringLiteral("家系図が大きすぎて、1 ページでは名前が %1 pt になり読めません。"
+                                 "用紙を選び、枝ごとに分けてください。")
+                      .arg(chart_output::namePointsOnOnePage(*layout_), 0, 'f', 1));
         return;
     }
+    if (byBranch) {
+        showBranches(*chosen);
+        return;
+    }
+    preview_->clear();
     const TilePlan plan = chart_output::planSheets(*layout_, *chosen);
     QString text = QStringLiteral("縮尺 %1 %、%2 行 × %3 列")
                        .arg(std::lround(plan.scale() * 100))
@@ -153,9 +258,8 @@ void ChartPaperDialog::updateSummary() {
     if (plan.tileCount() == 1) {
         text += QStringLiteral("：1 枚に収まります。");
     } else {
-        text += QStringLiteral("：%1 枚に索引 1 枚を付けて %2 枚")
-                    .arg(plan.printedCount())
-                    .arg(plan.printedCount() + 1);
+        text += QStringLiteral("：%1 枚に、初めに索引、終わりに人名索引を付けます")
+                    .arg(plan.printedCount());
         if (plan.printedCount() < plan.tileCount()) {
             text += QStringLiteral("（何も載らない %1 枚は省きます）")
                         .arg(plan.tileCount() - plan.printedCount());

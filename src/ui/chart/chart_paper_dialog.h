@@ -1,9 +1,11 @@
 #pragma once
 
+#include "chart/branch_sheets.h"
 #include "chart/chart_layout.h"
 #include "chart/chart_pages.h"
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -12,16 +14,21 @@ class QRadioButton;
 class QSpinBox;
 
 // The paper a chart is saved or printed on: an A or B size, portrait or landscape, and either
-// the chart's width fitted to a number of sheets or a fixed scale. It says how many sheets
-// that makes, the empty ones left out, before anything is written. Saving a PDF may also keep
-// the chart on one page of its own size.
+// the chart cut into tiles to paste together (its width fitted to a number of sheets or at a
+// fixed scale) or split by branch onto sheets of their own, with as many generations a sheet
+// as chosen or as fit. It says how many sheets that makes before anything is written, and
+// shows the first sheet of a split. Saving a PDF may also keep the chart on one page of its
+// own size, unless that would make the names too small to read.
 class ChartPaperDialog : public QDialog {
     Q_OBJECT
 public:
     enum class Purpose { Save, Print };
+    // Splits the shown chart by branch on the paper given.
+    using Splitter = std::function<std::shared_ptr<const BranchSheets>(const ChartPaper&)>;
 
-    // `chosen`: what was chosen last (none: one page, for saving).
-    ChartPaperDialog(std::shared_ptr<const ChartLayout> layout, Purpose purpose,
+    // `chosen`: what was chosen last (none: one page, for saving; or a split by branch when one
+    // page would not do).
+    ChartPaperDialog(std::shared_ptr<const ChartLayout> layout, Splitter split, Purpose purpose,
                      const std::optional<ChartPaper>& chosen, QWidget* parent = nullptr);
 
     // The paper chosen; none when the chart is to be one page of its own size.
@@ -30,7 +37,15 @@ public:
 private:
     void updateSummary();
 
+    void showBranches(const ChartPaper& paper);
+    bool onePageReadable() const;
+
     std::shared_ptr<const ChartLayout> layout_;
+    Splitter split_;
+    QRadioButton* tiles_;
+    QRadioButton* branches_;
+    QSpinBox* generations_;
+    QLabel* preview_;
     QComboBox* size_;
     QRadioButton* portrait_;
     QRadioButton* landscape_;

@@ -33,6 +33,7 @@ void ChartView::setChart(std::shared_ptr<const ChartLayout> layout) {
         disconnect(layout_->photos(), nullptr, this, nullptr);
     }
     layout_ = std::move(layout);
+    overview_ = layout_ ? std::make_unique<ChartOverview>(*layout_) : nullptr;
     // Photos are decoded away from the window; each that arrives is drawn.
     if (layout_ && layout_->photos() != nullptr) {
         connect(layout_->photos(), &ChartPhotos::thumbnailReady, this,
@@ -140,11 +141,34 @@ void ChartView::paintEvent(QPaintEvent* event) {
     const QPointF corner = origin();
     const QRectF paper(corner, layout_->bounds().size() * zoom_);
     painter.fillRect(paper.intersected(QRectF(event->rect())), Qt::white);
+    // Zoomed out too far for names, the generations and the branches' names show the way.
+    const bool overview = overview_ && ChartOverview::needed(*layout_, zoom_);
+    if (overview) {
+        overview_->paintBands(painter, corner, zoom_);
+    }
+    painter.save();
     painter.translate(corner);
     painter.scale(zoom_, zoom_);
     const QRectF area(chartPoint(event->rect().topLeft()), QSizeF(event->rect().size()) / zoom_);
     chart_painter::paint(painter, *layout_, area.adjusted(-10, -10, 10, 10), selected_,
                          chart_painter::PhotoWaiting::DrawWhenReady);
+    painter.restore();
+    if (overview) {
+        overview_->paintNames(painter, corner, zoom_, QRectF(event->rect()));
+    }
+}
+
+void ChartView::showArea(const QRectF& area) {
+    zoom_ = std::clamp(
+        std::min(viewport()->width() / area.width(), viewport()->height() / area.height()),
+        kSmallest, kLargest);
+    updateScrollBars();
+    horizontalScrollBar()->setValue(
+        static_cast<int>(area.center().x() * zoom_ - viewport()->width() / 2.0));
+    verticalScrollBar()->setValue(
+        static_cast<int>(area.center().y() * zoom_ - viewport()->height() / 2.0));
+    viewport()->update();
+    Q_EMIT zoomChanged(zoom_);
 }
 
 void ChartView::resizeEvent(QResizeEvent* event) {
@@ -212,6 +236,13 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event) {
     pressedAt_.reset();
     if (dragged_ || !layout_) {
         return;
+    }
+    if (overview_ && ChartOverview::needed(*layout_, zoom_)) {
+        // A branch's name under a chart zoomed far out shows that branch.
+        if (const auto branch = overview_->branchAt(event->position(), origin(), zoom_)) {
+            showArea(*branch);
+            return;
+        }
     }
     const QPointF point = chartPoint(event->position().toPoint());
     if (const auto person = layout_->personAt(point)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart/chart_layout.h"
+#include "chart/chart_overview.h"
 
 #include <QAbstractScrollArea>
 #include <QPoint>
@@ -58,8 +59,12 @@ private:
     // The chart point under a point of the viewport.
     QPointF chartPoint(QPoint viewportPoint) const;
     QPointF origin() const; // where the chart's corner is drawn, in viewport pixels
+    // Zooms and scrolls so that `area` (chart units) fills the view.
+    void showArea(const QRectF& area);
 
     std::shared_ptr<const ChartLayout> layout_;
+    // Drawn over a chart zoomed out too far for names.
+    std::unique_ptr<ChartOverview> overview_;
     double zoom_ = kFullSize;
     std::optional<FamilyGraph::PersonId> selected_;
     std::optional<QPoint> pressedAt_;

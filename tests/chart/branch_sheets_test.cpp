@@ -1,0 +1,303 @@
+#include "chart/branch_sheets.h"
+#include "chart/chart_output.h"
+#include "chart_fixtures.h"
+#include "family_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <map>
+
+namespace {
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+std::shared_ptr<const ChartStyle> style() {
+    static const auto shared = std::make_shared<const ChartStyle>();
+    return shared;
+}
+
+QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr,
+            const QString& folder = QString()) {
+    QProcess process;
+    if (!folder.isEmpty()) {
+        process.setWorkingDirectory(folder);
+    }
+    process.start(program, arguments);
+    process.waitForFinished(300000);
+    if (exitCode != nullptr) {
+        *exitCode = process.exitCode();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+struct Word {
+    QRectF rect; // points
+    QString text;
+};
+
+// The words of every page of `pdf`, by page from 0, with their boxes.
+std::vector<std::vector<Word>> wordsByPage(const QString& pdf) {
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, q("-")});
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<std::vector<Word>> pages;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        if (match.captured(1).isEmpty()) {
+            pages.emplace_back();
+            continue;
+        }
+        const QPointF from(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF to(match.captured(3).toDouble(), match.captured(4).toDouble());
+        pages.back().push_back({QRectF(from, to), match.captured(5)});
+    }
+    return pages;
+}
+
+QRectF inPoints(const QRectF& mm) {
+    const double pointsPerMm = 72.0 / 25.4;
+    return QRectF(mm.topLeft() * pointsPerMm, mm.size() * pointsPerMm);
+}
+
+// The words whose middle lies in `rect`, left to right on a line, else top to bottom down a
+// column (a rare kanji from another face stands a little higher on a line).
+QString textIn(const std::vector<Word>& words, const QRectF& rect, bool line = true) {
+    std::vector<Word> inside;
+    for (const Word& word : words) {
+        if (rect.contains(word.rect.center())) {
+            inside.push_back(word);
+        }
+    }
+    std::sort(inside.begin(), inside.end(), [line](const Word& a, const Word& b) {
+        return line ? a.rect.left() < b.rect.left() : a.rect.top() < b.rect.top();
+    });
+    QString text;
+    for (const Word& word : inside) {
+        text += word.text;
+    }
+    return text;
+}
+
+bool isIdeograph(QChar c) {
+    return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
+}
+
+// Writes the sheets of a generated family and reads them back from the PDF: every person has
+// one place, every continuation names a sheet that exists and continues that person, and every
+// name prints at least at the smallest size.
+void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool vertical,
+                            const QString& pdf) {
+    const OpenedFamily opened(family);
+    ChartOptions options;
+    options.verticalNames = vertical;
+    options.familyMarks = false;
+    const ChartLayout whole = ChartLayout::build(opened.graph, options, style());
+    const BranchSheets sheets =
+        BranchSheets::build(opened.graph, options, style(), ChartContent{}, paper);
+    const auto& all = sheets.sheets();
+    ASSERT_GT(all.size(), 3U);
+
+    // Each box of the whole chart is on one sheet, except where it is repeated at a branch's head.
+    std::map<FamilyGraph::PersonId, int> expected;
+    for (const ChartLayout::Box& box : whole.boxes()) {
+        ++expected[box.person];
+    }
+    std::map<FamilyGraph::PersonId, int> placed;
+    std::vector<int> continuedFrom(all.size(), 0);
+    for (size_t s = 0; s < all.size(); ++s) {
+        const BranchSheets::Sheet& sheet = all[s];
+        EXPECT_EQ(sheet.number, static_cast<int>(s) + 1);
+        EXPECT_GE(sheet.scale * style()->name.em() / 10 * 72 / 25.4,
+                  BranchSheets::kSmallestNamePoints - 1e-9);
+        const auto& boxes = sheet.layout->boxes();
+        ASSERT_EQ(sheet.repeated.size(), boxes.size());
+        for (size_t b = 0; b < boxes.size(); ++b) {
+            if (!sheet.repeated[b]) {
+                ++placed[boxes[b].person];
+            }
+        }
+        for (const BranchSheets::Continuation& continuation : sheet.continuations) {
+            ASSERT_GE(continuation.sheet, 0);
+            ASSERT_LT(continuation.sheet, static_cast<qint32>(all.size()));
+            const BranchSheets::Sheet& next = all[continuation.sheet];
+            EXPECT_EQ(next.root, boxes[continuation.box].person);
+            EXPECT_EQ(next.from, static_cast<qint32>(s));
+            ++continuedFrom[continuation.sheet];
+        }
+    }
+    EXPECT_EQ(placed, expected);
+    EXPECT_EQ(continuedFrom.front(), 0);
+    for (size_t s = 1; s < all.size(); ++s) {
+        EXPECT_EQ(continuedFrom[s], 1) << "sheet " << s + 1;
+    }
+
+    // The printed pages say the same.
+    ASSERT_EQ(chart_output::writeBranches(sheets, pdf), std::nullopt);
+    // A copy beside the screenshots, for looking at what the sheets print.
+    const QString looking = QStringLiteral(KEIFUNA_SCREENSHOT_DIR);
+    QDir().mkpath(looking);
+    QFile::remove(looking + q("/branches_") + QFileInfo(pdf).fileName());
+    QFile::copy(pdf, looking + q("/branches_") + QFileInfo(pdf).fileName());
+    const std::vector<std::vector<Word>> pages = wordsByPage(pdf);
+    // The contents come first: the page of sheet 1 is the first whose heading names it.
+    size_t first = 0;
+    while (first < pages.size() &&
+           !textIn(pages[first], inPoints(QRectF(QPointF(0, 0),
+                                                 QSizeF(sheets.page().width(), TilePlan::kMargin))))
+                .startsWith(q("1枚目"))) {
+        ++first;
+    }
+    ASSERT_LT(first, pages.size());
+    EXPECT_TRUE(
+        textIn(pages[0], inPoints(QRectF(0, 0, sheets.page().width(), TilePlan::kMargin + 6)))
+            .contains(q("目次")));
+    std::vector<size_t> pageOf(all.size());
+    size_t page = first;
+    for (size_t s = 0; s < all.size(); ++s) {
+        pageOf[s] = page;
+        page += all[s].pages;
+    }
+    ASSERT_LT(page, pages.size() + 1);
+    EXPECT_TRUE(
+        textIn(pages.back(), inPoints(QRectF(0, 0, sheets.page().width(), TilePlan::kMargin + 6)))
+            .contains(q("人名索引")));
+    int namesChecked = 0;
+    for (size_t s = 0; s < all.size(); ++s) {
+        const BranchSheets::Sheet& sheet = all[s];
+        SCOPED_TRACE("sheet " + std::to_string(s + 1));
+        const std::vector<Word>& words = pages[pageOf[s]];
+        const QString heading = textIn(
+            words,
+            inPoints(QRectF(QPointF(0, 0), QSizeF(sheets.page().width(), TilePlan::kMargin))));
+        EXPECT_TRUE(heading.startsWith(QString::number(sheet.number) + q("枚目")))
+            << heading.toStdString();
+        if (sheet.from >= 0) {
+            EXPECT_TRUE(heading.contains(sheets.fromText(sheet).remove(QLatin1Char(' '))))
+                << heading.toStdString();
+        }
+        if (sheet.pages > 1) {
+            continue; // the marks and names of a sheet cut into pages are checked on the others
+        }
+        for (const BranchSheets::Continuation& continuation : sheet.continuations) {
+            const QRectF mark =
+                inPoints(sheets.onPage(sheet, 0, sheets.continuationRect(sheet, continuation)));
+            EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !vertical),
+                      sheets.continuationText(continuation, vertical).remove(QLatin1Char(' ')));
+        }
+        const auto& boxes = sheet.layout->boxes();
+        for (const ChartLayout::Box& box : boxes) {
+            const QRectF rect = inPoints(sheets.onPage(sheet, 0, box.rect));
+            for (const QChar c : box.name) {
+                if (!isIdeograph(c)) {
+                    continue;
+                }
+                // The character's largest word in the box is the name's (dates are smaller).
+                double size = 0;
+                for (const Word& word : words) {
+                    if (word.text.contains(c) && rect.contains(word.rect.center())) {
+                        size = std::max(size, vertical
+                                                  ? word.rect.width()
+                                                  : word.rect.width() / word.text.toUcs4().size());
+                    }
+                }
+                EXPECT_GE(size, BranchSheets::kSmallestNamePoints * 0.98) << box.name.toStdString();
+                ++namesChecked;
+            }
+        }
+    }
+    EXPECT_GT(namesChecked, 500);
+}
+
+TEST(BranchSheets, GeneratedFamilyOnA4ByBranch) {
+    TempFamily temp;
+    const QString family = temp.folder() + q("large.mdb");
+    writeRealisticFamily(family, 2000);
+    const struct {
+        const char* name;
+        ChartPaper paper;
+        bool vertical;
+    } cases[] = {
+        {"A4 portrait, generations chosen", {QPageSize::A4, false}, true},
+        {"A3 landscape, three generations a sheet, names on lines",
+         {QPageSize::A3, true, 0, 1.0, ChartPaper::Split::Branches, 3},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectBranchSheetsHold(family, c.paper, c.vertical,
+                               temp.folder() + QString::fromUtf8(c.name).left(2).toLower() +
+                                   q(".pdf"));
+    }
+}
+
+TEST(BranchSheets, GenerationsPerSheetAreAtMostTheChosenNumber) {
+    TempFamily temp;
+    const QString family = temp.folder() + q("large.mdb");
+    writeRealisticFamily(family, 2000);
+    const OpenedFamily opened(family);
+    for (const int most : {2, 3, 5}) {
+        ChartPaper paper{QPageSize::A4, true};
+        paper.split = ChartPaper::Split::Branches;
+        paper.generationsPerSheet = most;
+        const BranchSheets sheets =
+            BranchSheets::build(opened.graph, ChartOptions{}, style(), ChartContent{}, paper);
+        for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
+            EXPECT_LE(sheet.layout->generationCount(), most);
+            // A sheet ends early only where the family does, or where more would not fit.
+            EXPECT_GE(sheet.layout->generationCount(), 2 - (sheet.continuations.empty() ? 1 : 0));
+        }
+    }
+}
+
+TEST(BranchSheets, ChartTooLargeForOnePageIsRefusedAndSplitOnRequest) {
+    TempFamily temp;
+    writeRealisticFamily(temp.folder() + q("large.mdb"), 6000);
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* says;
+        const char* output;
+    } cases[] = {
+        {{q("large.mdb"), q("whole.pdf")}, 1, "--by-branch", nullptr},
+        {{q("large.mdb"), q("whole.png")}, 1, "--by-branch", nullptr},
+        {{q("large.mdb"), q("split.pdf"), q("--by-branch")}, 0, "", "split.pdf"},
+        {{q("large.mdb"), q("split.svg"), q("--by-branch")}, 2, "PDF", nullptr},
+        {{q("large.mdb"), q("split.pdf"), q("--by-branch"), q("--generations"), q("1")},
+         2,
+         "--generations",
+         nullptr},
+        {{q("large.mdb"), q("split.pdf"), q("--generations"), q("3")}, 2, "--by-branch", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        int exitCode = -1;
+        const QString said = run(QStringLiteral(KEIFUNA_BINARY),
+                                 QStringList{q("--chart")} + c.arguments, &exitCode, temp.folder());
+        EXPECT_EQ(exitCode, c.exitCode) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
+        if (c.output != nullptr) {
+            EXPECT_GT(QFileInfo(temp.folder() + QString::fromUtf8(c.output)).size(), 0);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(temp.folder() + q("whole.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(temp.folder() + q("whole.png")));
+
+    // The window's writer refuses as well, saying what to do.
+    const OpenedFamily opened(temp.folder() + q("large.mdb"));
+    const ChartLayout layout = ChartLayout::build(opened.graph, ChartOptions{}, style());
+    const auto refused = chart_output::write(layout, temp.folder() + q("window.pdf"), std::nullopt);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->contains(q("枝ごとに分ける")));
+    EXPECT_FALSE(QFileInfo::exists(temp.folder() + q("window.pdf")));
+}
+
+} // namespace
