@@ -16,6 +16,7 @@ namespace {
 QLabel* makeLabel(const QString& text, const QString& name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText); // a folder may be named like a tag
     label->setWordWrap(true);
     // The folder and the licence are things a user may want to copy into a mail.
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
