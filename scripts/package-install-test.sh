@@ -15,7 +15,7 @@ if dpkg-query -W -f='${Status}' keifuna 2>/dev/null | grep -q "install ok instal
 fi
 
 "$root/scripts/package.sh"
-deb="$(ls "$root"/build/packages/keifuna_*.deb)"
+deb="$(ls "$root"/build-package/packages/keifuna_*.deb)"
 files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./|/|')"
 
 # A user's family folder, as the program makes it, before the package comes and goes.
