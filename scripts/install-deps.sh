@@ -12,6 +12,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth poppler-utils clang-format
   clang libclang-rt-14-dev ccache
+  help2man dpkg-dev file lintian appstream desktop-file-utils man-db
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "store/data_folder_memory.h"
 #include "store/input_limits.h"
 #include "tree/app_state.h"
+#include "ui/help/about_dialog.h"
 #include "ui/menu/menu_window.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/fonts.h"
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
         return 0;
     case CommandLine::Action::ShowVersion:
         print(stdout,
-              QStringLiteral("ケイフナ (keifuna) %1\n").arg(QStringLiteral(KEIFUNA_VERSION)));
+              QStringLiteral("ケイフナ (keifuna) %1\n").arg(QStringLiteral(KEIFUNA_VERSION)) +
+                  licenceNotice());
         return 0;
     case CommandLine::Action::Run:
         break;

@@ -100,6 +100,9 @@ TEST(CommandLineTest, HelpVersionAndBadOptionsFromTheRealProgram) {
     const ProgramRun version = runProgram({q("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith(q("ケイフナ (keifuna) "))) << version.out.toStdString();
+    // The licence, as GNU programs print it under the version (and a man page takes it from).
+    EXPECT_TRUE(version.out.contains(q("\nCopyright (C) ")));
+    EXPECT_TRUE(version.out.contains(q("GPL-3.0-or-later")));
     EXPECT_TRUE(version.err.isEmpty());
 
     for (const QStringList& bad :

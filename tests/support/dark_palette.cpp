@@ -16,5 +16,7 @@ QPalette darkDesktopPalette() {
     dark.setColor(QPalette::HighlightedText, Qt::white);
     dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 63));
     dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::Link, QColor(120, 170, 255));
+    dark.setColor(QPalette::LinkVisited, QColor(190, 150, 255));
     return dark;
 }

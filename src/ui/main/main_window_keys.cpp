@@ -13,6 +13,7 @@
 #include "ui/details/details_editor.h"
 #include "ui/details/reorder_panel.h"
 #include "ui/details/search_panels.h"
+#include "ui/help/about_dialog.h"
 #include "ui/main/lineage_tree_view.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/person_grid_view.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QPushButton>
 #include <algorithm>
@@ -175,13 +177,10 @@ void MainWindow::quitProgram() {
 }
 
 void MainWindow::showAbout() {
-    const QString version = QApplication::applicationVersion();
-    services_.prompter.inform(
-        this,
-        QStringLiteral("ケイフナ %1\r\n家系図を作り、見て、書き残すための"
-                       "プログラムです。")
-            .arg(version.isEmpty() ? QString() : QStringLiteral("版 ") + version),
-        QStringLiteral("バージョン情報"));
+    auto* about = new AboutDialog(
+        AboutFacts{QApplication::applicationVersion(), QDir::cleanPath(state_.dataFolder)}, this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
 }
 
 bool MainWindow::shownPersonEditable() const {
