@@ -48,6 +48,7 @@ void paintWhole(QPainter& painter, const ChartLayout& layout, const ProgressStep
 QList<pdf_text_map::DrawnCharacter> charactersBeyondBmp(const ChartLayout& layout) {
     QSet<char32_t> names;
     QSet<char32_t> dates;
+    QSet<char32_t> marks;
     const auto note = [](QSet<char32_t>& into, const QString& text) {
         forEachCharacter(text, [&into](char32_t code) {
             if (code > 0xFFFF) {
@@ -57,8 +58,12 @@ QList<pdf_text_map::DrawnCharacter> charactersBeyondBmp(const ChartLayout& layou
     };
     for (const ChartLayout::Box& box : layout.boxes()) {
         note(names, box.name);
+        note(dates, box.former);
         note(dates, box.birth);
         note(dates, box.death);
+    }
+    for (const ChartLayout::Mark& mark : layout.marks()) {
+        note(marks, mark.text);
     }
     QList<pdf_text_map::DrawnCharacter> drawn;
     for (const char32_t code : names) {
@@ -66,6 +71,9 @@ QList<pdf_text_map::DrawnCharacter> charactersBeyondBmp(const ChartLayout& layou
     }
     for (const char32_t code : dates) {
         drawn.append({code, layout.style().date.font()});
+    }
+    for (const char32_t code : marks) {
+        drawn.append({code, layout.style().mark.font()});
     }
     return drawn;
 }

@@ -19,6 +19,10 @@
 
 namespace {
 
+using chart_fixtures::run;
+using chart_fixtures::Word;
+using chart_fixtures::wordsOf;
+
 QString q(const char* text) {
     return QString::fromUtf8(text);
 }
@@ -26,37 +30,6 @@ QString q(const char* text) {
 std::shared_ptr<const ChartStyle> style() {
     static const auto shared = std::make_shared<const ChartStyle>();
     return shared;
-}
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-struct Word {
-    QRectF rect; // points
-    QString text;
-};
-
-// The words pdftotext finds on `page`, with their boxes.
-std::vector<Word> wordsOf(const QString& pdf, int page) {
-    const QString html =
-        run(QStringLiteral("pdftotext"),
-            {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
-             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
-                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    std::vector<Word> words;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        const QPointF from(match.captured(1).toDouble(), match.captured(2).toDouble());
-        const QPointF to(match.captured(3).toDouble(), match.captured(4).toDouble());
-        words.push_back({QRectF(from, to), match.captured(5)});
-    }
-    return words;
 }
 
 // A copy beside the screenshots, for looking at what the chart prints.
