@@ -95,6 +95,47 @@ TEST(ChartOutput, PdfNamesAreTextWhereTheLayoutPutThem) {
     }
 }
 
+// A chart much smaller than its one sheet is enlarged to fill it and stands in its middle.
+TEST(ChartOutput, ASmallChartFillsTheMiddleOfItsSheet) {
+    TempFamily temp;
+    const OpenedFamily opened(temp.writeRows(q("ten.mdb"), tenPersons()));
+    const ChartLayout layout = ChartLayout::build(opened.graph, ChartOptions{}, style());
+    // Where the names stand, on the first page.
+    const auto extentOf = [](const QString& pdf) {
+        QRectF drawn;
+        for (const Word& word : wordsOf(pdf, 1)) {
+            drawn = drawn.isNull() ? word.rect : drawn.united(word.rect);
+        }
+        return drawn;
+    };
+    const QString natural = temp.folder() + q("natural.pdf");
+    ASSERT_EQ(chart_output::write(layout, natural, std::nullopt), std::nullopt);
+    const QRectF atFullSize = extentOf(natural);
+    ASSERT_FALSE(atFullSize.isNull());
+    for (const bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        const QString pdf = temp.folder() + q("a4.pdf");
+        const ChartPaper paper{QPageSize::A4, landscape};
+        ASSERT_EQ(chart_output::write(layout, pdf, paper), std::nullopt);
+        ASSERT_EQ(pageCount(pdf), 1);
+        const QSizeF sheet = QPageSize(QPageSize::A4).size(QPageSize::Point);
+        const QSizeF page = landscape ? sheet.transposed() : sheet;
+        const QRectF drawn = extentOf(pdf);
+        ASSERT_FALSE(drawn.isNull());
+        // The names' extent is centred on the sheet, enlarged alike both ways, and reaches
+        // across most of the sheet one way.
+        EXPECT_NEAR(drawn.center().x(), page.width() / 2, page.width() * 0.05);
+        EXPECT_NEAR(drawn.center().y(), page.height() / 2, page.height() * 0.05);
+        const double enlarged = drawn.width() / atFullSize.width();
+        EXPECT_GT(enlarged, 1.5);
+        EXPECT_NEAR(drawn.height() / atFullSize.height(), enlarged, 0.05 * enlarged);
+        EXPECT_TRUE(drawn.width() > page.width() * 0.55 || drawn.height() > page.height() * 0.55)
+            << drawn.width() << " × " << drawn.height();
+        keepForLooking(pdf,
+                       landscape ? q("chart_small_a4_landscape.pdf") : q("chart_small_a4.pdf"));
+    }
+}
+
 TEST(ChartOutput, TilesCoverTheChartWithinThePaper) {
     const QRectF chart(0, 0, 52000, 9000); // 5.2 m × 0.9 m
     const struct {
