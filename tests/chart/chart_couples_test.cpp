@@ -4,11 +4,13 @@
 #include "chart/chart_layout.h"
 #include "chart/chart_output.h"
 #include "chart_fixtures.h"
+#include "family_generator.h"
 #include "store/lineage_codes.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -136,102 +138,120 @@ void expectLinesClear(const ChartLayout& layout) {
     }
 }
 
-// 次郎 married 幸子 and then 良子, and had children by each, born in turns.
-struct TwoWives {
-    TempFamily temp;
-    QString path;
-    TwoWives() {
-        const QString first = spouseOf(q("A01"), 1);
-        const QString second = spouseOf(q("A01"), 2);
-        path = temp.writeRows(
-            q("two.mdb"),
-            {{q("A01"), q("佐藤"), q("次郎"), {{first, q("幸子")}, {second, q("良子")}}},
-             {first, q("佐藤"), q("幸子"), {{q("A01"), q("次郎")}}},
-             {second, q("佐藤"), q("良子"), {{q("A01"), q("次郎")}}},
-             {q("A0101"), q("佐藤"), q("長男")},
-             {q("A0102"), q("佐藤"), q("次男")},
-             {q("A0103"), q("佐藤"), q("長女")},
-             {q("A0104"), q("佐藤"), q("三男")},
-             {q("A0105"), q("佐藤"), q("次女")}});
-        setColumn(path, q("A01"), Column::Sex, column_values::kMale);
-        setColumn(path, first, Column::Sex, column_values::kFemale);
-        setColumn(path, second, Column::Sex, column_values::kFemale);
-        for (const char* code : {"A0101", "A0103", "A0105"}) {
-            setColumn(path, q(code), Column::OtherParentSlot, q("1"));
-        }
-        for (const char* code : {"A0102", "A0104"}) {
-            setColumn(path, q(code), Column::OtherParentSlot, q("2"));
-        }
-    }
+// 次郎 married the wives in turn and had children by some of them, born in turns: each child
+// names its mother's slot.
+struct Wives {
+    const char* name;
+    std::vector<const char*> wives;
+    std::vector<std::pair<const char*, int>> children; // given name, the mother's slot
 };
 
+QString writeWives(TempFamily& temp, const Wives& family) {
+    std::vector<TempFamily::Row> rows{{q("A01"), q("佐藤"), q("次郎")}};
+    for (size_t w = 0; w < family.wives.size(); ++w) {
+        const QString code = spouseOf(q("A01"), static_cast<int>(w) + 1);
+        rows.front().links.push_back({code, q(family.wives[w])});
+        rows.push_back({code, q("佐藤"), q(family.wives[w]), {{q("A01"), q("次郎")}}});
+    }
+    for (size_t c = 0; c < family.children.size(); ++c) {
+        rows.push_back({*lineage::childCode(q("A01"), static_cast<int>(c) + 1), q("佐藤"),
+                        q(family.children[c].first)});
+    }
+    const QString path = temp.writeRows(q(family.name) + q(".mdb"), rows);
+    setColumn(path, q("A01"), Column::Sex, column_values::kMale);
+    for (size_t w = 0; w < family.wives.size(); ++w) {
+        setColumn(path, spouseOf(q("A01"), static_cast<int>(w) + 1), Column::Sex,
+                  column_values::kFemale);
+    }
+    for (size_t c = 0; c < family.children.size(); ++c) {
+        setColumn(path, *lineage::childCode(q("A01"), static_cast<int>(c) + 1),
+                  Column::OtherParentSlot, QString::number(family.children[c].second));
+    }
+    return path;
+}
+
 TEST(ChartCouples, ChildrenHangFromTheirOwnMothersMarriage) {
-    const TwoWives family;
-    const OpenedFamily opened(family.path);
-    const struct {
-        const char* mother;
-        std::vector<const char*> children;
-    } mothers[] = {{"佐藤 幸子", {"佐藤 長男", "佐藤 長女", "佐藤 次女"}},
-                   {"佐藤 良子", {"佐藤 次男", "佐藤 三男"}}};
-    for (const bool vertical : {true, false}) {
-        for (const bool rightToLeft : {true, false}) {
-            SCOPED_TRACE(std::string(vertical ? "vertical" : "horizontal") +
-                         (rightToLeft ? ", right to left" : ", left to right"));
-            ChartOptions options;
-            options.verticalNames = vertical;
-            options.siblingsRightToLeft = rightToLeft;
-            const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
-            expectChartRules(layout, opened.graph);
-            expectLinesClear(layout);
-            if (rightToLeft) {
-                drawnWords(layout, family.temp.folder() + q("two.pdf"),
-                           vertical ? q("chart_two_wives.png") : q("chart_two_wives_h.png"));
-            }
-            for (const auto& mother : mothers) {
-                const ChartLayout::Box* wife = boxNamed(layout, q(mother.mother));
-                ASSERT_NE(wife, nullptr);
-                const ChartLayout::Line* marriage =
-                    marriageTo(layout, *wife, *boxNamed(layout, q("佐藤 次郎")));
-                ASSERT_NE(marriage, nullptr) << mother.mother;
-                const double marriageLeft = std::min(marriage->line.x1(), marriage->line.x2());
-                const double marriageRight = std::max(marriage->line.x1(), marriage->line.x2());
-                for (const char* name : mother.children) {
-                    SCOPED_TRACE(name);
-                    const ChartLayout::Box* child = boxNamed(layout, q(name));
-                    ASSERT_NE(child, nullptr);
-                    // Up from the child, along its bar, and up the line that leaves the bar:
-                    // it starts on the mother's marriage line.
-                    double barY = -1;
-                    for (const ChartLayout::Line& line : layout.lines()) {
-                        if (isVertical(line.line) && line.line.x1() == child->rect.center().x() &&
-                            line.line.y2() == child->rect.top()) {
-                            barY = line.line.y1();
+    const Wives families[] = {
+        {"two wives",
+         {"幸子", "良子"},
+         {{"長男", 1}, {"次男", 2}, {"長女", 1}, {"三男", 2}, {"次女", 1}}},
+        // The first and the third wife stand on one side; the third's one child is the eldest.
+        {"three wives",
+         {"幸子", "良子", "和子"},
+         {{"長男", 3}, {"長女", 1}, {"次男", 1}, {"次女", 1}, {"三男", 1}}},
+    };
+    TempFamily temp;
+    for (const Wives& family : families) {
+        const OpenedFamily opened(writeWives(temp, family));
+        for (const bool vertical : {true, false}) {
+            for (const bool rightToLeft : {true, false}) {
+                SCOPED_TRACE(std::string(family.name) + (vertical ? ", vertical" : ", horizontal") +
+                             (rightToLeft ? ", right to left" : ", left to right"));
+                ChartOptions options;
+                options.verticalNames = vertical;
+                options.siblingsRightToLeft = rightToLeft;
+                const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+                expectChartRules(layout, opened.graph);
+                expectLinesClear(layout);
+                if (rightToLeft) {
+                    drawnWords(layout, temp.folder() + q("wives.pdf"),
+                               q("chart_") +
+                                   q(family.name).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                                   (vertical ? q(".png") : q("_h.png")));
+                }
+                for (size_t w = 0; w < family.wives.size(); ++w) {
+                    const ChartLayout::Box* wife =
+                        boxNamed(layout, q("佐藤 ") + q(family.wives[w]));
+                    ASSERT_NE(wife, nullptr);
+                    const ChartLayout::Line* marriage =
+                        marriageTo(layout, *wife, *boxNamed(layout, q("佐藤 次郎")));
+                    ASSERT_NE(marriage, nullptr) << family.wives[w];
+                    const double marriageLeft = std::min(marriage->line.x1(), marriage->line.x2());
+                    const double marriageRight = std::max(marriage->line.x1(), marriage->line.x2());
+                    for (const auto& [given, slot] : family.children) {
+                        if (slot != static_cast<int>(w) + 1) {
+                            continue;
                         }
-                    }
-                    ASSERT_GT(barY, 0);
-                    const ChartLayout::Line* bar = nullptr;
-                    for (const ChartLayout::Line& line : layout.lines()) {
-                        if (!isVertical(line.line) && line.line.y1() == barY &&
-                            std::min(line.line.x1(), line.line.x2()) <= child->rect.center().x() &&
-                            std::max(line.line.x1(), line.line.x2()) >= child->rect.center().x()) {
-                            bar = &line;
+                        SCOPED_TRACE(given);
+                        const ChartLayout::Box* child = boxNamed(layout, q("佐藤 ") + q(given));
+                        ASSERT_NE(child, nullptr);
+                        // Up from the child, along its bar, and up the line that leaves the bar:
+                        // it starts on the mother's marriage line.
+                        double barY = -1;
+                        for (const ChartLayout::Line& line : layout.lines()) {
+                            if (isVertical(line.line) &&
+                                line.line.x1() == child->rect.center().x() &&
+                                line.line.y2() == child->rect.top()) {
+                                barY = line.line.y1();
+                            }
                         }
-                    }
-                    bool fromMarriage = false;
-                    for (const ChartLayout::Line& line : layout.lines()) {
-                        const bool onBar =
-                            bar != nullptr
-                                ? line.line.x1() >= std::min(bar->line.x1(), bar->line.x2()) &&
-                                      line.line.x1() <= std::max(bar->line.x1(), bar->line.x2())
-                                : line.line.x1() == child->rect.center().x();
-                        if (isVertical(line.line) && line.line.y2() == barY && onBar &&
-                            line.line.y1() < wife->rect.bottom()) {
-                            fromMarriage = line.line.x1() > marriageLeft &&
-                                           line.line.x1() < marriageRight &&
-                                           std::abs(line.line.y1() - marriage->line.y1()) < 10;
+                        ASSERT_GT(barY, 0);
+                        const ChartLayout::Line* bar = nullptr;
+                        for (const ChartLayout::Line& line : layout.lines()) {
+                            if (!isVertical(line.line) && line.line.y1() == barY &&
+                                std::min(line.line.x1(), line.line.x2()) <=
+                                    child->rect.center().x() &&
+                                std::max(line.line.x1(), line.line.x2()) >=
+                                    child->rect.center().x()) {
+                                bar = &line;
+                            }
                         }
+                        bool fromMarriage = false;
+                        for (const ChartLayout::Line& line : layout.lines()) {
+                            const bool onBar =
+                                bar != nullptr
+                                    ? line.line.x1() >= std::min(bar->line.x1(), bar->line.x2()) &&
+                                          line.line.x1() <= std::max(bar->line.x1(), bar->line.x2())
+                                    : line.line.x1() == child->rect.center().x();
+                            if (isVertical(line.line) && line.line.y2() == barY && onBar &&
+                                line.line.y1() < wife->rect.bottom()) {
+                                fromMarriage = line.line.x1() > marriageLeft &&
+                                               line.line.x1() < marriageRight &&
+                                               std::abs(line.line.y1() - marriage->line.y1()) < 10;
+                            }
+                        }
+                        EXPECT_TRUE(fromMarriage);
                     }
-                    EXPECT_TRUE(fromMarriage);
                 }
             }
         }
@@ -411,6 +431,68 @@ TEST(ChartCouples, AWifesFamilyIsNamedByHerBirthSurname) {
             EXPECT_FALSE(
                 pdfTextIn(words, boxNamed(layout, q("山田 太郎"))->rect).contains(q("旧姓")));
         }
+    }
+}
+
+// A generated family whose remarried persons had children by each spouse, in any order, and
+// some of whose marriages ended in divorce: whatever the mix, the chart's rules hold and no
+// line crosses another or a box.
+TEST(ChartCouples, RemarriagesOfAGeneratedFamilyKeepTheLinesClear) {
+    TempFamily temp;
+    const QString path = temp.folder() + q("generated.mdb");
+    writeRealisticFamily(path, 3000, 7);
+    struct Change {
+        FamilyGraph::PersonId person;
+        Column column;
+        QString value;
+    };
+    std::vector<Change> changes;
+    int remarried = 0;
+    {
+        const OpenedFamily generated(path);
+        QRandomGenerator random(11);
+        for (const FamilyGraph::PersonId person : generated.graph.personsInCodeOrder()) {
+            const std::vector<FamilyGraph::Couple> couples = generated.graph.couples(person);
+            if (generated.graph.kind(person) != FamilyGraph::Kind::MainLineage ||
+                couples.size() < 2) {
+                continue;
+            }
+            ++remarried;
+            for (const FamilyGraph::PersonId child : generated.graph.children(person)) {
+                const int pick =
+                    static_cast<int>(random.bounded(static_cast<quint32>(couples.size())));
+                changes.push_back(
+                    {child, Column::OtherParentSlot, QString::number(couples[pick].slot)});
+            }
+            if (random.bounded(2) == 0) {
+                changes.push_back({couples.front().spouse, Column::DivorceDate, q("1970/1/1")});
+            }
+        }
+    }
+    {
+        FamilyFile file = FamilyFile::open(path);
+        file.execute(q("BEGIN"));
+        for (const Change& change : changes) {
+            file.execute(
+                q("UPDATE \"登録\" SET \"%1\" = ? WHERE rowid = ?").arg(columnName(change.column)),
+                {change.value, change.person});
+        }
+        file.execute(q("COMMIT"));
+    }
+    ASSERT_GT(remarried, 5);
+    const OpenedFamily opened(path);
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        ChartOptions options;
+        options.verticalNames = vertical;
+        const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
+        expectChartRules(layout, opened.graph);
+        expectLinesClear(layout);
+        int divorces = 0;
+        for (const ChartLayout::Line& line : layout.lines()) {
+            divorces += line.kind == ChartLayout::LineKind::Divorce;
+        }
+        EXPECT_GT(divorces, 0);
     }
 }
 
