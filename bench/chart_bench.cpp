@@ -9,6 +9,8 @@
 // chart_bench --window N: what opening the chart window on an N-row family costs: the graph,
 // the layout and the first frame of the whole chart fitted to a 1366×768 view, then frames
 // zoomed in and panned.
+// chart_bench --layout N: the processor time of the layout alone of an N-row family (the best
+// of three), vertical and horizontal names.
 // chart_bench --photos N: an N-row family whose every photo is a 4000×3000 camera JPEG:
 // the layout with photos, screen views at full size (each photo decoded once, at thumbnail
 // size) and the tiled A3 PDF.
@@ -204,6 +206,27 @@ void measureWindow(int rows, const QDir& folder) {
     std::printf("  peak memory %.0f MB\n", peakMegabytes());
 }
 
+void measureLayout(int rows, const QDir& folder) {
+    const QString path = folder.filePath(QStringLiteral("family%1.mdb").arg(rows));
+    writeRealisticFamily(path, rows);
+    const Opened opened(path);
+    for (const bool vertical : {true, false}) {
+        ChartOptions options;
+        options.verticalNames = vertical;
+        double best = 1e9;
+        size_t boxes = 0;
+        for (int run = 0; run < 3; ++run) {
+            const double before = cpuSeconds();
+            const ChartLayout layout =
+                ChartLayout::build(opened.graph, options, std::make_shared<ChartStyle>());
+            best = std::min(best, cpuSeconds() - before);
+            boxes = layout.boxes().size();
+        }
+        std::printf("%6d rows, %zu boxes, %s names: layout %.3f s of processor time\n", rows, boxes,
+                    vertical ? "vertical" : "horizontal", best);
+    }
+}
+
 void measurePhotos(int rows, const QDir& folder) {
     const QString path = folder.filePath(QStringLiteral("family%1.mdb").arg(rows));
     writeRealisticFamily(path, rows);
@@ -280,7 +303,8 @@ int main(int argc, char** argv) {
         sizes.push_back(argument.toInt());
     }
     if (sizes.empty()) {
-        sizes = mode == QStringLiteral("--window")   ? std::vector<int>{100000}
+        sizes = mode == QStringLiteral("--window") || mode == QStringLiteral("--layout")
+                    ? std::vector<int>{100000}
                 : mode == QStringLiteral("--photos") ? std::vector<int>{1000}
                                                      : std::vector<int>{1000, 10000, 40000};
     }
@@ -292,6 +316,8 @@ int main(int argc, char** argv) {
             measureWindow(rows, dir);
         } else if (mode == QStringLiteral("--photos")) {
             measurePhotos(rows, dir);
+        } else if (mode == QStringLiteral("--layout")) {
+            measureLayout(rows, dir);
         } else {
             measure(rows, dir);
         }
