@@ -40,9 +40,13 @@ QString dateText(const QString& typed, const QString& label, ChartOptions::Calen
     return label + QLatin1Char(' ') + trimmed;
 }
 
-// "①" … "⑨", the order of a marriage.
-QString circled(int order) {
-    return QString(QChar(0x2460 + order - 1));
+QString noteText(int order, bool divorced) {
+    // "①" … "⑨"
+    QString note = order > 0 ? QString(QChar(0x2460 + order - 1)) : QString();
+    if (divorced) {
+        note += QStringLiteral("離");
+    }
+    return note;
 }
 
 // Whether the code of `spouse` places her (or him) as married into `principal`'s family: then
@@ -318,9 +322,12 @@ private:
         if (member.name.isEmpty()) {
             member.name = QStringLiteral("　");
         }
-        const QString former = shown(person, Column::FormerName).trimmed();
-        if (!former.isEmpty() && former != shown(person, Column::Surname).trimmed()) {
-            member.former = QStringLiteral("旧姓 ") + former;
+        // Most persons have none: only those that have one are read as the chart may show them.
+        if (!graph_.row(person).text(Column::FormerName).trimmed().isEmpty()) {
+            const QString former = shown(person, Column::FormerName).trimmed();
+            if (!former.isEmpty() && former != shown(person, Column::Surname).trimmed()) {
+                member.former = QStringLiteral("旧姓 ") + former;
+            }
         }
         member.relation = relationOf(person);
         member.birth =
@@ -372,13 +379,9 @@ private:
         return families_[family].title + QStringLiteral(" → ") + QString::number(family + 1);
     }
 
-    // What is written over the marriage line of `spouse`.
-    static QString noteOf(const Member& spouse, size_t couples) {
-        QString note = couples > 1 ? circled(spouse.couple) : QString();
-        if (spouse.divorced) {
-            note += QStringLiteral("離");
-        }
-        return note;
+    // The order written over the marriage line of `spouse`; 0 for none.
+    static quint8 orderOf(const Member& spouse, size_t couples) {
+        return couples > 1 ? static_cast<quint8>(spouse.couple) : 0;
     }
 
     void buildMembers(Block& block, const std::vector<FamilyGraph::Couple>& couples) {
@@ -392,22 +395,22 @@ private:
         // and so on: each marriage is a line between two neighbouring boxes, numbered when
         // there are several, and none runs behind a box.
         const qint32 usual = block.spousesRight ? 1 : -1;
-        std::vector<Member> left;
-        std::vector<Member> right;
-        for (size_t k = 0; k < couples.size(); ++k) {
-            Member spouse{couples[k].spouse, Role::Spouse, static_cast<qint32>(k) + 1,
-                          isDivorced(block.person, couples[k].spouse)};
-            spouse.side = k % 2 == 0 ? usual : -usual;
+        const size_t count = couples.size();
+        // The first, third, … spouse on the usual side, the others on the other.
+        const size_t onUsualSide = (count + 1) / 2;
+        const size_t onLeft = usual < 0 ? onUsualSide : count - onUsualSide;
+        std::vector<Member> ordered(count + 1);
+        ordered[onLeft] = Member{block.person, Role::Lineage, 0};
+        measure(ordered[onLeft]);
+        for (size_t k = 0; k < count; ++k) {
+            const qint32 side = k % 2 == 0 ? usual : -usual;
+            // Outward from the person: the k-th spouse is the (k / 2)-th on her side.
+            Member& spouse = ordered[side < 0 ? onLeft - 1 - k / 2 : onLeft + 1 + k / 2];
+            spouse = Member{couples[k].spouse, Role::Spouse, static_cast<qint32>(k) + 1,
+                            isDivorced(block.person, couples[k].spouse), side};
             spouse.family = familyReference(couples[k].spouse);
             measure(spouse);
-            (spouse.side < 0 ? left : right).push_back(std::move(spouse));
         }
-        Member own{block.person, Role::Lineage, 0};
-        measure(own);
-        std::vector<Member> ordered(std::make_move_iterator(left.rbegin()),
-                                    std::make_move_iterator(left.rend()));
-        ordered.push_back(std::move(own));
-        std::move(right.begin(), right.end(), std::back_inserter(ordered));
         double x = 0;
         double leftmost = 0;
         for (size_t i = 0; i < ordered.size(); ++i) {
@@ -422,7 +425,7 @@ private:
                                      24;
                 // The marriage line between the two carries its note.
                 const Member& outer = member.side > 0 ? member : previous;
-                const QString note = noteOf(outer, couples.size());
+                const QString note = noteText(orderOf(outer, couples.size()), outer.divorced);
                 const double noted = note.isEmpty() ? 0 : style_.mark.lineWidth(note) + 20;
                 x += std::max({style_.spouseGap, marks, noted});
             }
@@ -716,7 +719,7 @@ private:
             const double to = spouse.side < 0 ? inner.x : spouse.x;
             lines.push_back({QLineF(left + from, y, left + to, y),
                              spouse.divorced ? LineKind::Divorce : LineKind::Marriage,
-                             noteOf(spouse, couples)});
+                             orderOf(spouse, couples)});
         }
     }
 
@@ -788,6 +791,10 @@ ChartLayout ChartLayout::build(const FamilyGraph& graph, const ChartOptions& opt
     return layout;
 }
 
+QString ChartLayout::Line::note() const {
+    return noteText(order, kind == LineKind::Divorce);
+}
+
 std::pair<int, int> ChartLayout::generationsIn(double top, double bottom) const {
     int first = 0;
     while (first < generationCount() && generationBottoms_[first] < top) {
@@ -824,7 +831,7 @@ std::vector<qint32> ChartLayout::linesIn(const QRectF& area) const {
     for (qint32 i = lineStarts_[first]; i < lineStarts_[last]; ++i) {
         const QLineF& line = lines_[i].line;
         // A marriage's note stands over its line.
-        const double over = lines_[i].note.isEmpty() ? 4 : 8 + style_->mark.em();
+        const double over = lines_[i].kind == LineKind::Single ? 4 : 8 + style_->mark.em();
         const QRectF reach = QRectF(line.p1(), line.p2()).normalized().adjusted(-4, -over, 4, 4);
         if (reach.intersects(area)) {
             found.push_back(i);

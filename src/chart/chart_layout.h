@@ -78,9 +78,10 @@ public:
     struct Line {
         QLineF line;
         LineKind kind;
-        // Written over the middle of a marriage line: the marriage's order when the person
-        // married more than once ("②"), and "離" for a divorce.
-        QString note = {};
+        quint8 order = 0; // of a marriage, when the person married more than once; else 0
+        // What is written over the middle of a marriage line: its order ("②") and "離" for a
+        // divorce; empty for none.
+        QString note() const;
     };
     // A reference from a spouse to her (or his) own family, drawn under the spouse's box.
     struct Mark {

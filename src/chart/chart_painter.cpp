@@ -167,11 +167,11 @@ void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
     painter.setPen(kInk);
     for (const qint32 i : lines) {
         const ChartLayout::Line& line = layout.lines()[i];
-        if (!line.note.isEmpty()) {
-            const double width = style.mark.lineWidth(line.note);
-            style.mark.drawLine(painter,
-                                line.line.center() - QPointF(width / 2, half + 3 + style.mark.em()),
-                                line.note);
+        const QString note = line.note();
+        if (!note.isEmpty()) {
+            const double width = style.mark.lineWidth(note);
+            style.mark.drawLine(
+                painter, line.line.center() - QPointF(width / 2, half + 3 + style.mark.em()), note);
         }
     }
 
