@@ -13,6 +13,8 @@
 // an N-row family (default 40,000), printing the processor time and the peak memory.
 // chart_bench --svg N: only reads, lays out and writes the SVG of an N-row family, for its peak
 // memory.
+// chart_bench --layout N: the processor time of the layout alone of an N-row family (the best
+// of three), vertical and horizontal names.
 // chart_bench --photos N: an N-row family whose every photo is a 4000×3000 camera JPEG:
 // the layout with photos, screen views at full size (each photo decoded once, at thumbnail
 // size) and the tiled A3 PDF.
@@ -259,6 +261,27 @@ void measureWindow(int rows, const QDir& folder) {
     std::printf("  peak memory %.0f MB\n", peakMegabytes());
 }
 
+void measureLayout(int rows, const QDir& folder) {
+    const QString path = folder.filePath(QStringLiteral("family%1.mdb").arg(rows));
+    writeRealisticFamily(path, rows);
+    const Opened opened(path);
+    for (const bool vertical : {true, false}) {
+        ChartOptions options;
+        options.verticalNames = vertical;
+        double best = 1e9;
+        size_t boxes = 0;
+        for (int run = 0; run < 3; ++run) {
+            const double before = cpuSeconds();
+            const ChartLayout layout =
+                ChartLayout::build(opened.graph, options, std::make_shared<ChartStyle>());
+            best = std::min(best, cpuSeconds() - before);
+            boxes = layout.boxes().size();
+        }
+        std::printf("%6d rows, %zu boxes, %s names: layout %.3f s of processor time\n", rows, boxes,
+                    vertical ? "vertical" : "horizontal", best);
+    }
+}
+
 void measurePhotos(int rows, const QDir& folder) {
     const QString path = folder.filePath(QStringLiteral("family%1.mdb").arg(rows));
     writeRealisticFamily(path, rows);
@@ -335,7 +358,8 @@ int main(int argc, char** argv) {
         sizes.push_back(argument.toInt());
     }
     if (sizes.empty()) {
-        sizes = mode == QStringLiteral("--window")   ? std::vector<int>{100000}
+        sizes = mode == QStringLiteral("--window") || mode == QStringLiteral("--layout")
+                    ? std::vector<int>{100000}
                 : mode == QStringLiteral("--photos") ? std::vector<int>{1000}
                 : mode == QStringLiteral("--branches") || mode == QStringLiteral("--svg")
                     ? std::vector<int>{40000}
@@ -353,6 +377,8 @@ int main(int argc, char** argv) {
             measureSvg(rows, dir);
         } else if (mode == QStringLiteral("--photos")) {
             measurePhotos(rows, dir);
+        } else if (mode == QStringLiteral("--layout")) {
+            measureLayout(rows, dir);
         } else {
             measure(rows, dir);
         }

@@ -113,6 +113,13 @@ int runChartCommand(int& argc, char** argv) {
         }
     }
     std::optional<ChartPaper> paper;
+    if (parser.isSet(kPaper) && chart_output::formatOf(output) != chart_output::Format::Pdf) {
+        // An SVG or PNG is one picture of the whole chart; it has no sheets to cut it into.
+        fail(QStringLiteral("--paper は PDF に書き出すときだけ指定できます。"
+                            "SVG・PNG は家系図全体を 1 枚の画像にします: %1")
+                 .arg(files[1]));
+        return 2;
+    }
     if (parser.isSet(kPaper)) {
         const auto size = paperSizeByName(parser.value(kPaper));
         if (!size) {

@@ -14,6 +14,7 @@ namespace {
 
 using PersonId = FamilyGraph::PersonId;
 using Role = ChartLayout::Role;
+using LineKind = ChartLayout::LineKind;
 
 QString nameOf(const QString& surname, const QString& given) {
     if (surname.isEmpty() || given.isEmpty()) {
@@ -39,12 +40,31 @@ QString dateText(const QString& typed, const QString& label, ChartOptions::Calen
     return label + QLatin1Char(' ') + trimmed;
 }
 
+QString noteText(int order, bool divorced) {
+    // "①" … "⑨"
+    QString note = order > 0 ? QString(QChar(0x2460 + order - 1)) : QString();
+    if (divorced) {
+        note += QStringLiteral("離");
+    }
+    return note;
+}
+
+// Whether the code of `spouse` places her (or him) as married into `principal`'s family: then
+// her row holds the dates of the marriage, else his does.
+bool marriedInto(QStringView spouse, QStringView principal) {
+    return !principal.isEmpty() && spouse.size() > principal.size() &&
+           spouse.mid(1).startsWith(principal);
+}
+
 // One box of a family block, measured; where it stands comes later.
 struct Member {
     PersonId person;
     Role role;
     qint32 couple; // 0 for the lineage person, k for the spouse of the k-th couple
+    bool divorced = false;
+    qint32 side = 0; // where a spouse stands: -1 left of the person, 1 right
     QString name = {};
+    QString former = {};
     QString relation = {};
     QString birth = {};
     QString death = {};
@@ -66,6 +86,9 @@ struct Block {
     qint32 lineage; // member index of the block's own person
     qint32 childrenBegin = 0;
     qint32 childrenEnd = 0;
+    // The children (blocks) the centre stands midway over.
+    qint32 centredFirst = 0;
+    qint32 centredLast = 0;
     bool spousesRight = false;
     double width = 0;
     double lineageCentre = 0; // from the block's left edge
@@ -203,6 +226,42 @@ private:
                                         groupOf(graph_.row(kid), couples), 0, 0, 0});
             }
             blocks_[b].childrenEnd = static_cast<qint32>(blocks_.size());
+            arrangeChildren(blocks_[b]);
+        }
+    }
+
+    // The children of each couple together, under that couple's line, left to right as the
+    // lines stand; and the point of the block centred over them. When couples on both sides of
+    // the person have children, the person stands over the middle between the two sides, so
+    // that no child of one side comes under a line of the other.
+    void arrangeChildren(Block& block) {
+        const auto begin = blocks_.begin() + block.childrenBegin;
+        const auto end = blocks_.begin() + block.childrenEnd;
+        block.centredFirst = block.childrenBegin;
+        block.centredLast = block.childrenEnd - 1;
+        if (begin == end) {
+            return;
+        }
+        if (std::all_of(begin, end,
+                        [&begin](const Block& kid) { return kid.group == begin->group; })) {
+            block.centre = descentX(block, begin->group);
+            return;
+        }
+        std::stable_sort(begin, end, [this, &block](const Block& a, const Block& b) {
+            return descentX(block, a.group) < descentX(block, b.group);
+        });
+        const double low = descentX(block, begin->group);
+        const double high = descentX(block, std::prev(end)->group);
+        block.centre = (low + high) / 2;
+        if (low < block.lineageCentre && high > block.lineageCentre) {
+            block.centre = block.lineageCentre;
+            for (qint32 c = block.childrenBegin; c + 1 < block.childrenEnd; ++c) {
+                if (descentX(block, blocks_[c].group) < block.lineageCentre &&
+                    descentX(block, blocks_[c + 1].group) > block.lineageCentre) {
+                    block.centredFirst = c;
+                    block.centredLast = c + 1;
+                }
+            }
         }
     }
 
@@ -217,22 +276,61 @@ private:
         if (known != familyIndex_.cend()) {
             return *known;
         }
-        QString surname = graph_.row(spouse).text(Column::Surname).toString();
-        for (size_t m = 0; surname.isEmpty() && m < family->members.size(); ++m) {
-            surname = graph_.row(family->members[m]).text(Column::Surname).toString();
-        }
         const auto index = static_cast<qint32>(families_.size());
-        families_.push_back({family->key, surname + QStringLiteral("家")});
+        families_.push_back({family->key, birthFamilyTitle(spouse, *family)});
         familyIndex_.insert(family->key, index);
         return index;
     }
 
-    void measure(Member& member, int couples) const {
+    // The name of the family a spouse was born into: "髙橋家" after her former surname, or
+    // the surname of her family's own tree (her parents' placeholders once named, a brother);
+    // her own surname only when it is not the one she married into, for it may be her
+    // married name; else "花子の実家".
+    QString birthFamilyTitle(PersonId spouse, const FamilyGraph::Family& family) const {
+        const QString house = QStringLiteral("家");
+        const QString former = shown(spouse, Column::FormerName).trimmed();
+        if (!former.isEmpty()) {
+            return former + house;
+        }
+        for (const PersonId member : family.members) {
+            const QString surname = graph_.row(member).text(Column::Surname).toString().trimmed();
+            if (member != spouse && !surname.isEmpty() && surname != QStringLiteral("-") &&
+                surname != QStringLiteral("先々代") && surname != QStringLiteral("先代")) {
+                return surname + house;
+            }
+        }
+        const QString own = graph_.row(spouse).text(Column::Surname).toString().trimmed();
+        const QString married = family.principal
+                                    ? graph_.row(*family.principal).text(Column::Surname).toString()
+                                    : QString();
+        if (!own.isEmpty() && own != QStringLiteral("-") && own != married.trimmed()) {
+            return own + house;
+        }
+        return graph_.row(spouse).text(Column::GivenName).toString().trimmed() +
+               QStringLiteral("の実家");
+    }
+
+    // Whether the marriage of `person` and `spouse` ended in divorce, by the row that holds
+    // its dates. That it did is shown even when privacy keeps the date itself out.
+    bool isDivorced(PersonId person, PersonId spouse) const {
+        const PersonId holder =
+            marriedInto(graph_.code(spouse), graph_.code(person)) ? spouse : person;
+        return !graph_.row(holder).text(Column::DivorceDate).trimmed().isEmpty();
+    }
+
+    void measure(Member& member) const {
         const bool dates = options_.showDates;
         const PersonId person = member.person;
         member.name = nameOf(shown(person, Column::Surname), shown(person, Column::GivenName));
         if (member.name.isEmpty()) {
             member.name = QStringLiteral("　");
+        }
+        // Most persons have none: only those that have one are read as the chart may show them.
+        if (!graph_.row(person).text(Column::FormerName).trimmed().isEmpty()) {
+            const QString former = shown(person, Column::FormerName).trimmed();
+            if (!former.isEmpty() && former != shown(person, Column::Surname).trimmed()) {
+                member.former = QStringLiteral("旧姓 ") + former;
+            }
         }
         member.relation = relationOf(person);
         member.birth =
@@ -244,7 +342,9 @@ private:
         if (photos_ != nullptr) {
             member.photo = photos_->fileOf(shown(person, Column::PhotoFile));
         }
-        const int dateCount = (member.birth.isEmpty() ? 0 : 1) + (member.death.isEmpty() ? 0 : 1);
+        // The former surname and the dates, each a column beside the name or a line under it.
+        const int dateCount = (member.former.isEmpty() ? 0 : 1) + (member.birth.isEmpty() ? 0 : 1) +
+                              (member.death.isEmpty() ? 0 : 1);
         const double pad = style_.padding;
         const bool related = !member.relation.isEmpty();
         if (options_.verticalNames) {
@@ -254,11 +354,13 @@ private:
                 (related ? style_.relationGap + style_.relation.columnLength(member.relation) : 0);
             member.width =
                 2 * pad + style_.name.em() + dateCount * (style_.columnGap + style_.date.em());
-            member.height = 2 * pad + std::max({nameColumn, style_.date.columnLength(member.birth),
+            member.height = 2 * pad + std::max({nameColumn, style_.date.columnLength(member.former),
+                                                style_.date.columnLength(member.birth),
                                                 style_.date.columnLength(member.death)});
         } else {
             member.width = 2 * pad + std::max({style_.name.lineWidth(member.name),
                                                style_.relation.lineWidth(member.relation),
+                                               style_.date.lineWidth(member.former),
                                                style_.date.lineWidth(member.birth),
                                                style_.date.lineWidth(member.death)});
             member.height = 2 * pad + style_.name.em() + dateCount * (4 + style_.date.em()) +
@@ -269,9 +371,8 @@ private:
             member.width = std::max(member.width, 2 * pad + style_.photoWidth);
             member.height += style_.photoHeight + style_.photoGap;
         }
-        // Room for every marriage line of the block to meet the box.
-        member.height =
-            std::max(member.height, style_.firstLine + (couples - 1) * style_.lineStep + 30);
+        // Room for the marriage lines to meet the box.
+        member.height = std::max(member.height, style_.firstLine + 30);
         if (member.family >= 0) {
             member.markWidth = style_.mark.lineWidth(markText(member.family)) + 8;
         }
@@ -281,27 +382,37 @@ private:
         return families_[family].title + QStringLiteral(" → ") + QString::number(family + 1);
     }
 
+    // The order written over the marriage line of `spouse`; 0 for none.
+    static quint8 orderOf(const Member& spouse, size_t couples) {
+        return couples > 1 ? static_cast<quint8>(spouse.couple) : 0;
+    }
+
     void buildMembers(Block& block, const std::vector<FamilyGraph::Couple>& couples) {
-        const int coupleCount = std::max(1, static_cast<int>(couples.size()));
         // Husband on the right, wife on the left when the sexes are known; otherwise the
         // person of the lineage on the right.
         const QString ownSex = sexOf(block.person);
         block.spousesRight = ownSex == column_values::kFemale ||
                              (ownSex.isEmpty() && !couples.empty() &&
                               sexOf(couples.front().spouse) == column_values::kMale);
-        std::vector<Member> ordered;
-        ordered.push_back(Member{block.person, Role::Lineage, 0});
-        for (size_t k = 0; k < couples.size(); ++k) {
-            Member spouse{couples[k].spouse, Role::Spouse, static_cast<qint32>(k) + 1};
+        // The first spouse on that side, the second on the other, the third beyond the first
+        // and so on: each marriage is a line between two neighbouring boxes, numbered when
+        // there are several, and none runs behind a box.
+        const qint32 usual = block.spousesRight ? 1 : -1;
+        const size_t count = couples.size();
+        // The first, third, … spouse on the usual side, the others on the other.
+        const size_t onUsualSide = (count + 1) / 2;
+        const size_t onLeft = usual < 0 ? onUsualSide : count - onUsualSide;
+        std::vector<Member> ordered(count + 1);
+        ordered[onLeft] = Member{block.person, Role::Lineage, 0};
+        measure(ordered[onLeft]);
+        for (size_t k = 0; k < count; ++k) {
+            const qint32 side = k % 2 == 0 ? usual : -usual;
+            // Outward from the person: the k-th spouse is the (k / 2)-th on her side.
+            Member& spouse = ordered[side < 0 ? onLeft - 1 - k / 2 : onLeft + 1 + k / 2];
+            spouse = Member{couples[k].spouse, Role::Spouse, static_cast<qint32>(k) + 1,
+                            isDivorced(block.person, couples[k].spouse), side};
             spouse.family = familyReference(couples[k].spouse);
-            ordered.push_back(spouse);
-        }
-        for (Member& member : ordered) {
-            measure(member, coupleCount);
-        }
-        // Left to right: the spouses outward from the person, the first next to them.
-        if (!block.spousesRight) {
-            std::reverse(ordered.begin(), ordered.end());
+            measure(spouse);
         }
         double x = 0;
         double leftmost = 0;
@@ -309,12 +420,17 @@ private:
             Member& member = ordered[i];
             if (i > 0) {
                 const Member& previous = ordered[i - 1];
-                // References under neighbouring boxes keep clear of each other.
+                // References under neighbouring boxes keep clear of each other, with room
+                // between them for a line down to the children.
                 const double marks = (std::max(previous.markWidth - previous.width, 0.0) +
                                       std::max(member.markWidth - member.width, 0.0)) /
                                          2 +
-                                     10;
-                x += std::max(style_.spouseGap, marks);
+                                     24;
+                // The marriage line between the two carries its note.
+                const Member& outer = member.side > 0 ? member : previous;
+                const QString note = noteText(orderOf(outer, couples.size()), outer.divorced);
+                const double noted = note.isEmpty() ? 0 : style_.mark.lineWidth(note) + 20;
+                x += std::max({style_.spouseGap, marks, noted});
             }
             member.x = x;
             leftmost = std::min(leftmost, x + (member.width - member.markWidth) / 2);
@@ -338,9 +454,14 @@ private:
         block.centre = block.lineageCentre;
     }
 
+    // The member next to a spouse on the person's side.
+    static qint32 innerOf(qint32 m, const Member& spouse) {
+        return spouse.side < 0 ? m + 1 : m - 1;
+    }
+
     // Where the line to the children of couple `group` leaves, from the block's left edge:
-    // the middle of the gap between the spouse and the box next to her on the person's side
-    // (for the first couple, the middle of their marriage line).
+    // the middle of the gap between the spouse and the box next to her on the person's side,
+    // where their marriage line runs, clear of the references under the two boxes.
     double descentX(const Block& block, qint32 group) const {
         if (group == 0) {
             return block.lineageCentre;
@@ -349,11 +470,13 @@ private:
             if (members_[m].couple != group) {
                 continue;
             }
-            const qint32 inner = block.spousesRight ? m - 1 : m + 1;
-            const Member& spouse = members_[m];
-            const Member& next = members_[inner];
-            return block.spousesRight ? (next.x + next.width + spouse.x) / 2
-                                      : (spouse.x + spouse.width + next.x) / 2;
+            const qint32 inner = innerOf(m, members_[m]);
+            const Member& left = members_[std::min(m, inner)];
+            const Member& right = members_[std::max(m, inner)];
+            const double from =
+                std::max(left.x + left.width, left.x + (left.width + left.markWidth) / 2);
+            const double to = std::min(right.x, right.x + (right.width - right.markWidth) / 2);
+            return (from + to) / 2;
         }
         return block.lineageCentre;
     }
@@ -379,12 +502,8 @@ private:
                 boxHeights_[block.depth] = std::max(boxHeights_[block.depth], members_[m].height);
                 hasMarks_[block.depth] = hasMarks_[block.depth] || members_[m].family >= 0;
             }
-            const std::vector<qint32> withChildren = groupsWithChildren(block);
             groups[block.depth] =
-                std::max(groups[block.depth], static_cast<int>(withChildren.size()));
-            if (!withChildren.empty()) {
-                block.centre = descentX(block, withChildren.front());
-            }
+                std::max(groups[block.depth], static_cast<int>(groupsWithChildren(block).size()));
         }
         const double margin = style_.cousinGap;
         double y = margin;
@@ -417,6 +536,10 @@ private:
             node.left = block.lineageCentre;
             node.right = block.width - block.lineageCentre;
             node.centreOffset = block.centre - block.lineageCentre;
+            if (block.childrenBegin < block.childrenEnd) {
+                node.centredFirst = block.centredFirst + extra;
+                node.centredLast = block.centredLast + extra;
+            }
         }
         std::vector<double> x = tidy_tree::place(nodes, style_.siblingGap, style_.cousinGap);
         x.erase(x.begin(), x.begin() + extra);
@@ -449,9 +572,9 @@ private:
                     lineageBox[b] = static_cast<qint32>(boxes.size());
                 }
                 boxes.push_back({member.person, rect, block.depth, member.role,
-                                 std::move(member.name), std::move(member.relation),
-                                 std::move(member.birth), std::move(member.death),
-                                 std::move(member.photo)});
+                                 std::move(member.name), std::move(member.former),
+                                 std::move(member.relation), std::move(member.birth),
+                                 std::move(member.death), std::move(member.photo)});
                 if (member.family >= 0) {
                     const double width = member.markWidth;
                     marks.push_back({QRectF(rect.center().x() - width / 2,
@@ -471,16 +594,15 @@ private:
             const double left = margin + x[b] - block.lineageCentre;
             const double top = tops[block.depth];
             const double barTop = top + boxHeights_[block.depth] + markBand(block.depth) + 30;
-            const std::vector<qint32> groups = groupsWithChildren(block);
+            const std::vector<qint32> groups = barOrder(block, left, boxes, lineageBox);
             for (size_t rank = 0; rank < groups.size(); ++rank) {
                 const double barY = barTop + static_cast<double>(rank) * style_.barStep;
                 const double fromX = left + descentX(block, groups[rank]);
                 double fromY = boxes[lineageBox[b]].rect.bottom();
                 if (groups[rank] > 0) {
-                    fromY = top + style_.firstLine + (groups[rank] - 1) * style_.lineStep +
-                            style_.doubleLineGap / 2;
+                    fromY = top + style_.firstLine + style_.doubleLineGap / 2;
                 }
-                lines.push_back({QLineF(fromX, fromY, fromX, barY), false});
+                lines.push_back({QLineF(fromX, fromY, fromX, barY), LineKind::Single});
                 double low = fromX;
                 double high = fromX;
                 for (qint32 c = block.childrenBegin; c < block.childrenEnd; ++c) {
@@ -491,19 +613,22 @@ private:
                     low = std::min(low, child.center().x());
                     high = std::max(high, child.center().x());
                     lines.push_back(
-                        {QLineF(child.center().x(), barY, child.center().x(), child.top()), false});
+                        {QLineF(child.center().x(), barY, child.center().x(), child.top()),
+                         LineKind::Single});
                 }
                 if (high > low) {
-                    lines.push_back({QLineF(low, barY, high, barY), false});
+                    lines.push_back({QLineF(low, barY, high, barY), LineKind::Single});
                 }
             }
-            ChartLayout::Parents entry{lineageBox[b], QPointF(left + block.centre, top),
-                                       static_cast<qint32>(children.size()), 0};
+            const auto first = static_cast<qint32>(children.size());
+            ChartLayout::Parents entry{lineageBox[b],
+                                       QPointF(left + block.centre, top),
+                                       first,
+                                       0,
+                                       first + block.centredFirst - block.childrenBegin,
+                                       first + block.centredLast - block.childrenBegin};
             for (qint32 c = block.childrenBegin; c < block.childrenEnd; ++c) {
                 children.push_back(lineageBox[c]);
-            }
-            if (options_.siblingsRightToLeft) {
-                std::reverse(children.begin() + entry.childrenBegin, children.end());
             }
             entry.childrenEnd = static_cast<qint32>(children.size());
             parents.push_back(entry);
@@ -515,18 +640,89 @@ private:
             });
     }
 
+    // The couples' bars from top to bottom so that no line crosses another. Couples stand
+    // left to right as their lines do, and so do their children; a couple whose line lies
+    // over another's children has its bar above theirs (its line down ends before reaching
+    // their bar), and a couple whose children lie under another's bar has its bar below.
+    std::vector<qint32> barOrder(const Block& block, double left,
+                                 const std::vector<ChartLayout::Box>& boxes,
+                                 const std::vector<qint32>& lineageBox) const {
+        const qint32 firstGroup = blocks_[block.childrenBegin].group;
+        if (std::all_of(blocks_.begin() + block.childrenBegin, blocks_.begin() + block.childrenEnd,
+                        [firstGroup](const Block& kid) { return kid.group == firstGroup; })) {
+            return {firstGroup};
+        }
+        std::vector<qint32> groups;
+        std::vector<double> descent;
+        std::vector<double> low;
+        std::vector<double> high;
+        for (qint32 c = block.childrenBegin; c < block.childrenEnd; ++c) {
+            const double x = boxes[lineageBox[c]].rect.center().x();
+            if (groups.empty() || groups.back() != blocks_[c].group) {
+                groups.push_back(blocks_[c].group);
+                descent.push_back(left + descentX(block, blocks_[c].group));
+                low.push_back(x);
+                high.push_back(x);
+            }
+            low.back() = std::min(low.back(), x);
+            high.back() = std::max(high.back(), x);
+        }
+        const size_t count = groups.size();
+        // above[i][j]: i's bar must be above j's.
+        std::vector<std::vector<bool>> above(count, std::vector<bool>(count, false));
+        for (size_t i = 0; i < count; ++i) {
+            for (size_t j = i + 1; j < count; ++j) {
+                if (low[j] < descent[i]) {
+                    above[i][j] = true;
+                }
+                if (descent[j] < high[i]) {
+                    above[j][i] = true;
+                }
+            }
+        }
+        // Among the couples free to go next, the earliest marriage first.
+        std::vector<qint32> order;
+        std::vector<bool> placed(count, false);
+        while (order.size() < count) {
+            size_t next = count;
+            for (size_t i = 0; i < count; ++i) {
+                bool free = !placed[i];
+                for (size_t j = 0; free && j < count; ++j) {
+                    free = placed[j] || !above[j][i];
+                }
+                if (free && (next == count || groups[i] < groups[next])) {
+                    next = i;
+                }
+            }
+            // The rule admits no cycle; should one ever come, take the earliest marriage.
+            if (next == count) {
+                for (size_t i = 0; i < count; ++i) {
+                    if (!placed[i] && (next == count || groups[i] < groups[next])) {
+                        next = i;
+                    }
+                }
+            }
+            placed[next] = true;
+            order.push_back(groups[next]);
+        }
+        return order;
+    }
+
     void emitMarriages(const Block& block, double left, double top,
                        std::vector<ChartLayout::Line>& lines) const {
-        const Member& own = members_[block.lineage];
+        const auto couples = static_cast<size_t>(block.membersEnd - block.membersBegin - 1);
+        const double y = top + style_.firstLine;
         for (qint32 m = block.membersBegin; m < block.membersEnd; ++m) {
             const Member& spouse = members_[m];
             if (spouse.couple == 0) {
                 continue;
             }
-            const double y = top + style_.firstLine + (spouse.couple - 1) * style_.lineStep;
-            const double from = block.spousesRight ? own.x + own.width : spouse.x + spouse.width;
-            const double to = block.spousesRight ? spouse.x : own.x;
-            lines.push_back({QLineF(left + from, y, left + to, y), true});
+            const Member& inner = members_[innerOf(m, spouse)];
+            const double from = spouse.side < 0 ? spouse.x + spouse.width : inner.x + inner.width;
+            const double to = spouse.side < 0 ? inner.x : spouse.x;
+            lines.push_back({QLineF(left + from, y, left + to, y),
+                             spouse.divorced ? LineKind::Divorce : LineKind::Marriage,
+                             orderOf(spouse, couples)});
         }
     }
 
@@ -598,6 +794,10 @@ ChartLayout ChartLayout::build(const FamilyGraph& graph, const ChartOptions& opt
     return layout;
 }
 
+QString ChartLayout::Line::note() const {
+    return noteText(order, kind == LineKind::Divorce);
+}
+
 std::pair<int, int> ChartLayout::generationsIn(double top, double bottom) const {
     int first = 0;
     while (first < generationCount() && generationBottoms_[first] < top) {
@@ -633,7 +833,9 @@ std::vector<qint32> ChartLayout::linesIn(const QRectF& area) const {
     const auto [first, last] = generationsIn(area.top(), area.bottom());
     for (qint32 i = lineStarts_[first]; i < lineStarts_[last]; ++i) {
         const QLineF& line = lines_[i].line;
-        const QRectF reach = QRectF(line.p1(), line.p2()).normalized().adjusted(-4, -4, 4, 4);
+        // A marriage's note stands over its line.
+        const double over = lines_[i].kind == LineKind::Single ? 4 : 8 + style_->mark.em();
+        const QRectF reach = QRectF(line.p1(), line.p2()).normalized().adjusted(-4, -over, 4, 4);
         if (reach.intersects(area)) {
             found.push_back(i);
         }

@@ -70,14 +70,24 @@ public:
         qint32 generation;
         Role role;
         QString name;     // surname and given name, a space between
+        QString former;   // "旧姓 髙橋" when the former surname is not the surname, or empty
         QString relation; // the 続柄 to ChartOptions::relationsFrom ("伯父"), or empty
         QString birth;    // "生 …" in ChartOptions::calendar, or empty
         QString death;    // "没 …" in ChartOptions::calendar, or empty
         QString photo;    // the photo's file in the photo folder (ChartPhotos::fileOf), or empty
     };
+    enum class LineKind : quint8 {
+        Single,   // parents to children
+        Marriage, // a double line between two neighbouring boxes of a couple
+        Divorce,  // a marriage that ended in divorce: crossed, and "離" written over it
+    };
     struct Line {
         QLineF line;
-        bool doubled; // a marriage
+        LineKind kind;
+        quint8 order = 0; // of a marriage, when the person married more than once; else 0
+        // What is written over the middle of a marriage line: its order ("②") and "離" for a
+        // divorce; empty for none.
+        QString note() const;
     };
     // A reference from a spouse to her (or his) own family, drawn under the spouse's box.
     struct Mark {
@@ -90,13 +100,18 @@ public:
         QString key;   // for ChartOptions::familyKey
         QString title; // "鈴木家"
     };
-    // A family block with children: the point centred over them, and the children's boxes in
-    // child-number order.
+    // A family block with children: the point centred over them, and the children's boxes
+    // left to right, those of each couple together under that couple's line and in
+    // child-number order (the eldest on the right unless asked otherwise).
     struct Parents {
         qint32 box; // the lineage person's
         QPointF centre;
         qint32 childrenBegin; // into children()
         qint32 childrenEnd;
+        // The two children (into children()) the centre stands midway over: the outermost, or
+        // when couples stand on both sides of the person, the two on either side of the middle.
+        qint32 centredFirst;
+        qint32 centredLast;
     };
 
     static ChartLayout build(const FamilyGraph& graph, const ChartOptions& options,

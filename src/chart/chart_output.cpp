@@ -84,11 +84,16 @@ charactersBeyondBmp(const std::vector<const ChartLayout*>& layouts,
                     const std::optional<QFont>& listFont = std::nullopt) {
     QSet<char32_t> names;
     QSet<char32_t> dates;
+    QSet<char32_t> marks;
     for (const ChartLayout* layout : layouts) {
         for (const ChartLayout::Box& box : layout->boxes()) {
             noteBeyondBmp(names, box.name);
+            noteBeyondBmp(dates, box.former);
             noteBeyondBmp(dates, box.birth);
             noteBeyondBmp(dates, box.death);
+        }
+        for (const ChartLayout::Mark& mark : layout->marks()) {
+            noteBeyondBmp(marks, mark.text);
         }
     }
     QList<pdf_text_map::DrawnCharacter> drawn;
@@ -104,6 +109,9 @@ charactersBeyondBmp(const std::vector<const ChartLayout*>& layouts,
     }
     for (const char32_t code : dates) {
         drawn.append({code, style.date.font()});
+    }
+    for (const char32_t code : marks) {
+        drawn.append({code, style.mark.font()});
     }
     return drawn;
 }
@@ -127,11 +135,26 @@ void paintTile(QPainter& painter, const ChartLayout& layout, const TilePlan& pla
                int column, const ProgressStep& progress) {
     const QRectF printable(plan.printable().topLeft() * kUnitsPerMm,
                            plan.printable().size() * kUnitsPerMm);
-    const QRectF area = plan.chartArea(row, column);
+    QRectF area = plan.chartArea(row, column);
+    double scale = plan.scale();
+    QPointF corner = printable.topLeft();
+    if (plan.tileCount() == 1) {
+        // A chart on one sheet stands in its middle; at full size, the default, a small one
+        // is enlarged to fill it (as far as names stay a sensible size).
+        area = layout.bounds();
+        if (scale == 1.0) {
+            scale = std::clamp(
+                std::min(printable.width() / area.width(), printable.height() / area.height()), 1.0,
+                4.0);
+        }
+        corner += QPointF(printable.width() - area.width() * scale,
+                          printable.height() - area.height() * scale) /
+                  2;
+    }
     painter.save();
     painter.setClipRect(printable);
-    painter.translate(printable.topLeft());
-    painter.scale(plan.scale(), plan.scale());
+    painter.translate(corner);
+    painter.scale(scale, scale);
     painter.translate(-area.topLeft());
     chart_painter::paint(painter, layout, area, std::nullopt, chart_painter::PhotoWaiting::Wait,
                          progress);
@@ -402,7 +425,13 @@ std::optional<QString> writePdf(const ChartLayout& layout, const QString& path,
                                 published_output::Publication& publication) {
     const QString part = publication.addFile(path);
     {
-        QPdfWriter writer(part);
+        // Opened here, so that a file that cannot be written is told in our words only, not
+        // also by a painter that fails to begin.
+        QFile file(part);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return cannotWrite(path);
+        }
+        QPdfWriter writer(&file);
         writer.setResolution(static_cast<int>(std::lround(kUnitsPerMm * 25.4)));
         writer.setCreator(QStringLiteral("ケイフナ"));
         writer.setTitle(QFileInfo(path).completeBaseName());

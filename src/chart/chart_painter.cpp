@@ -74,7 +74,7 @@ void paintBox(QPainter& painter, const Drawing& drawing, const ChartLayout::Box&
             inner.top() + std::max(0.0, (inner.height() - nameLength - relationLength) / 2);
         // The columns, the name first on the right, stand in the middle of the box.
         double columns = style.name.em();
-        for (const QString* date : {&box.birth, &box.death}) {
+        for (const QString* date : {&box.former, &box.birth, &box.death}) {
             columns += date->isEmpty() ? 0 : style.columnGap + style.date.em();
         }
         double x = inner.center().x() + columns / 2 - style.name.em() / 2;
@@ -84,7 +84,7 @@ void paintBox(QPainter& painter, const Drawing& drawing, const ChartLayout::Box&
                                       box.relation);
         }
         x -= style.name.em() / 2 + style.columnGap + style.date.em() / 2;
-        for (const QString* date : {&box.birth, &box.death}) {
+        for (const QString* date : {&box.former, &box.birth, &box.death}) {
             if (!date->isEmpty()) {
                 style.date.drawColumn(painter, QPointF(x, inner.top()), *date);
                 x -= style.date.em() + style.columnGap;
@@ -99,7 +99,7 @@ void paintBox(QPainter& painter, const Drawing& drawing, const ChartLayout::Box&
         style.relation.drawLine(painter, QPointF(inner.left(), y), box.relation);
         y += style.relation.em() + 4;
     }
-    for (const QString* date : {&box.birth, &box.death}) {
+    for (const QString* date : {&box.former, &box.birth, &box.death}) {
         if (!date->isEmpty()) {
             style.date.drawLine(painter, QPointF(inner.left(), y), *date);
             y += style.date.em() + 4;
@@ -120,13 +120,22 @@ void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
     const QPen single(kInk, 2.0, Qt::SolidLine, Qt::FlatCap);
     painter.setPen(single);
     const double half = style.doubleLineGap / 2;
-    for (const qint32 i : layout.linesIn(area)) {
+    const std::vector<qint32> lines = layout.linesIn(area);
+    for (const qint32 i : lines) {
         const ChartLayout::Line& line = layout.lines()[i];
-        if (line.doubled) {
-            painter.drawLine(line.line.translated(0, -half));
-            painter.drawLine(line.line.translated(0, half));
-        } else {
+        if (line.kind == ChartLayout::LineKind::Single) {
             painter.drawLine(line.line);
+            continue;
+        }
+        painter.drawLine(line.line.translated(0, -half));
+        painter.drawLine(line.line.translated(0, half));
+        if (line.kind == ChartLayout::LineKind::Divorce) {
+            // Two strokes across the middle, as charts cross out a marriage that ended.
+            const QPointF middle = line.line.center();
+            for (const double dx : {-half, half}) {
+                painter.drawLine(middle + QPointF(dx - half, 2 * half),
+                                 middle + QPointF(dx + half, -2 * half));
+            }
         }
     }
 
@@ -153,6 +162,17 @@ void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
     if (!withText) {
         painter.restore();
         return;
+    }
+
+    painter.setPen(kInk);
+    for (const qint32 i : lines) {
+        const ChartLayout::Line& line = layout.lines()[i];
+        const QString note = line.note();
+        if (!note.isEmpty()) {
+            const double width = style.mark.lineWidth(note);
+            style.mark.drawLine(
+                painter, line.line.center() - QPointF(width / 2, half + 3 + style.mark.em()), note);
+        }
     }
 
     for (const qint32 i : layout.marksIn(area)) {

@@ -23,8 +23,7 @@ struct ChartStyle {
     double spouseGap = 60;    // between the boxes of one couple
     double siblingGap = 40;   // between the families of brothers and sisters
     double cousinGap = 110;   // between the families of cousins and anyone further
-    double firstLine = 30;    // from a box's top to the first marriage line
-    double lineStep = 14;     // between the marriage lines of one person's several spouses
+    double firstLine = 30;    // from a box's top to the marriage lines
     double doubleLineGap = 6; // between the two strokes of a marriage line
     double markGap = 8;       // between a spouse's box and the reference under it
     double barSpace = 70;     // under the boxes (and references) for the lines to children

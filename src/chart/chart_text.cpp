@@ -123,7 +123,12 @@ qreal ChartText::columnLength(QStringView text) const {
 }
 
 qreal ChartText::lineWidth(QStringView text) const {
-    return metrics_.horizontalAdvance(text.toString());
+    // From the characters' own advances, kept once measured: shaping every name of a large
+    // chart anew costs more than the rest of its layout. Names and dates have no kerning to
+    // speak of; if anything the sum is a little wider than the shaped line.
+    qreal width = 0;
+    forEachCharacter(text, [&](char32_t code) { width += advance(code); });
+    return width;
 }
 
 void ChartText::drawColumn(QPainter& painter, QPointF topCentre, QStringView column) const {

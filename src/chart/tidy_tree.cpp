@@ -80,8 +80,10 @@ private:
     void placeAmongSiblings(qint32 v) {
         double centre = 0;
         if (!isLeaf(v)) {
-            const qint32 first = nodes_[v].childrenBegin;
-            const qint32 last = nodes_[v].childrenEnd - 1;
+            const qint32 first =
+                nodes_[v].centredFirst >= 0 ? nodes_[v].centredFirst : nodes_[v].childrenBegin;
+            const qint32 last =
+                nodes_[v].centredLast >= 0 ? nodes_[v].centredLast : nodes_[v].childrenEnd - 1;
             centre = (prelim_[first] + prelim_[last]) / 2 - nodes_[v].centreOffset;
         }
         const qint32 w = leftSibling(v);

@@ -19,8 +19,11 @@ struct Node {
     double left = 0;
     double right = 0;
     // Where, from the reference point, the point lies that is centred over the children's
-    // reference points.
+    // reference points: midway between those of the children `centredFirst` and
+    // `centredLast` (-1: the first and the last child).
     double centreOffset = 0;
+    qint32 centredFirst = -1;
+    qint32 centredLast = -1;
 };
 
 // The x of every node's reference point, the leftmost node edge at 0. `nodes` is in

@@ -168,6 +168,9 @@ TEST(ChartCommand, WrongRequestsAreRefusedWithAReason) {
         {{q("family.mdb"), q("no/such/folder/chart.pdf")}, 1, "書き込めません"},
         {{q("family.mdb"), q("chart.pdf"), q("--relationship-from"), q("A09")}, 2, "A09"},
         {{q("family.mdb"), q("chart.pdf"), q("--relationship-from")}, 2, "relationship-from"},
+        // A picture has no sheets: asking for paper is not passed over in silence.
+        {{q("family.mdb"), q("chart.svg"), q("--paper"), q("A4")}, 2, "PDF"},
+        {{q("family.mdb"), q("chart.png"), q("--paper"), q("A4")}, 2, "PDF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -175,8 +178,12 @@ TEST(ChartCommand, WrongRequestsAreRefusedWithAReason) {
         EXPECT_EQ(outcome.exitCode, c.exitCode);
         EXPECT_TRUE(outcome.errors.contains(QString::fromUtf8(c.reason)))
             << outcome.errors.toStdString();
+        // Our message, not a painter's complaint before it.
+        EXPECT_FALSE(outcome.errors.contains(q("QPainter"))) << outcome.errors.toStdString();
     }
-    EXPECT_FALSE(QFileInfo::exists(temp.folder() + q("chart.pdf")));
+    for (const char* left : {"chart.pdf", "chart.svg", "chart.png"}) {
+        EXPECT_FALSE(QFileInfo::exists(temp.folder() + q(left))) << left;
+    }
 }
 
 TEST(ChartCommand, PaperAndPicturesLeaveOutReferencesToTheWindowsListOfFamilies) {

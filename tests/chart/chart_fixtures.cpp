@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
 #include <algorithm>
 #include <map>
 
@@ -52,6 +54,31 @@ QStringList givePhotos(const QString& path, const QString& folder, QSize pixels)
     }
     QFile::remove(original);
     return codes;
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+std::vector<Word> wordsOf(const QString& pdf, int page) {
+    const QString html =
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<Word> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        const QPointF from(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF to(match.captured(3).toDouble(), match.captured(4).toDouble());
+        words.push_back({QRectF(from, to), match.captured(5)});
+    }
+    return words;
 }
 
 std::vector<Family> smallFamilies() {
@@ -161,25 +188,56 @@ void expectChartRules(const ChartLayout& layout, const FamilyGraph& graph) {
     QHash<qint32, qint32> parentOf; // lineage box → its parents' lineage box
     for (const ChartLayout::Parents& parents : layout.parents()) {
         const ChartLayout::Box& parent = boxes[parents.box];
-        std::vector<FamilyGraph::PersonId> shown;
-        double low = 1e300;
-        double high = -1e300;
-        double previous = rightToLeft ? 1e300 : -1e300;
-        for (qint32 c = parents.childrenBegin; c < parents.childrenEnd; ++c) {
-            const QRectF& rect = boxes[layout.children()[c]].rect;
-            shown.push_back(boxes[layout.children()[c]].person);
-            parentOf.insert(layout.children()[c], parents.box);
-            low = std::min(low, rect.center().x());
-            high = std::max(high, rect.center().x());
-            if (rightToLeft) {
-                EXPECT_LT(rect.center().x(), previous) << "child " << c - parents.childrenBegin;
-            } else {
-                EXPECT_GT(rect.center().x(), previous) << "child " << c - parents.childrenBegin;
+        SCOPED_TRACE(parent.name.toStdString());
+        // The couple each child comes from: the one its row names, else the first.
+        const std::vector<FamilyGraph::Couple> couples = graph.couples(parent.person);
+        const auto coupleOf = [&](FamilyGraph::PersonId child) {
+            bool ok = false;
+            const int slot = graph.row(child).text(Column::OtherParentSlot).toInt(&ok);
+            for (size_t k = 0; ok && k < couples.size(); ++k) {
+                if (couples[k].slot == slot) {
+                    return static_cast<int>(k) + 1;
+                }
             }
-            previous = rect.center().x();
+            return couples.empty() ? 0 : 1;
+        };
+        std::vector<FamilyGraph::PersonId> shown;
+        std::vector<int> seen; // the couples, left to right
+        double previous = -1e300;
+        qsizetype previousIndex = -1;
+        const std::vector<FamilyGraph::PersonId> inOrder = graph.children(parent.person);
+        for (qint32 c = parents.childrenBegin; c < parents.childrenEnd; ++c) {
+            const ChartLayout::Box& child = boxes[layout.children()[c]];
+            shown.push_back(child.person);
+            parentOf.insert(layout.children()[c], parents.box);
+            EXPECT_GT(child.rect.center().x(), previous) << "child " << c - parents.childrenBegin;
+            previous = child.rect.center().x();
+            // The children of one couple stand together, in child-number order.
+            const int couple = coupleOf(child.person);
+            const qsizetype index =
+                std::find(inOrder.begin(), inOrder.end(), child.person) - inOrder.begin();
+            if (!seen.empty() && seen.back() == couple) {
+                EXPECT_EQ(index < previousIndex, rightToLeft) << child.name.toStdString();
+            } else {
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), couple), 0)
+                    << "the children of couple " << couple << " stand apart";
+                seen.push_back(couple);
+            }
+            previousIndex = index;
         }
-        EXPECT_NEAR(parents.centre.x(), (low + high) / 2, 0.01) << parent.name.toStdString();
-        EXPECT_EQ(shown, graph.children(parent.person)) << parent.name.toStdString();
+        // Centred over all the children, or when the couples stand on both sides, over the
+        // middle between the two sides.
+        const bool outermost = parents.centredFirst == parents.childrenBegin &&
+                               parents.centredLast == parents.childrenEnd - 1;
+        EXPECT_TRUE(outermost || parents.centredLast == parents.centredFirst + 1);
+        const double middle = (boxes[layout.children()[parents.centredFirst]].rect.center().x() +
+                               boxes[layout.children()[parents.centredLast]].rect.center().x()) /
+                              2;
+        EXPECT_NEAR(parents.centre.x(), middle, 0.01);
+        std::sort(shown.begin(), shown.end());
+        std::vector<FamilyGraph::PersonId> expected = inOrder;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
     }
     // Every shown lineage person with children is a parent entry.
     qsizetype withChildren = 0;

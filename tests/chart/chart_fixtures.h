@@ -40,6 +40,17 @@ void setColumn(const QString& path, const QString& code, Column column, const QS
 // tag, `pixels` as stored); returns the codes given one.
 QStringList givePhotos(const QString& path, const QString& folder, QSize pixels);
 
+// The standard output of `program` run with `arguments`.
+QString run(const QString& program, const QStringList& arguments);
+
+struct Word {
+    QRectF rect; // points
+    QString text;
+};
+
+// The words pdftotext finds on `page` of `pdf`, with their boxes.
+std::vector<Word> wordsOf(const QString& pdf, int page);
+
 } // namespace chart_fixtures
 
 // Checks what every chart must hold, reporting each breach as a test failure: no two boxes

@@ -168,25 +168,35 @@ TEST(ChartLayout, SpousesStandBesideThePersonInSlotOrder) {
         const ChartLayout layout = ChartLayout::build(opened.graph, options, style());
         const ChartLayout::Box* husband = boxNamed(layout, q("佐藤 一郎"));
         ASSERT_NE(husband, nullptr);
-        // Wife 1 next to him on the left, each later wife further left.
-        double right = husband->rect.left();
+        // Wife 1 next to him on the left, wife 2 on the right, and each later wife beyond the
+        // one two before her on the same side.
+        double left = husband->rect.left();
+        double right = husband->rect.right();
         for (int slot = 1; slot <= 9; ++slot) {
             const ChartLayout::Box* wife = boxNamed(layout, q("田中 妻") + QString::number(slot));
             ASSERT_NE(wife, nullptr);
             EXPECT_EQ(wife->role, ChartLayout::Role::Spouse);
-            EXPECT_LT(wife->rect.right(), right) << "wife " << slot;
             EXPECT_EQ(wife->generation, husband->generation);
-            right = wife->rect.left();
+            if (slot % 2 == 1) {
+                EXPECT_LT(wife->rect.right(), left) << "wife " << slot;
+                left = wife->rect.left();
+            } else {
+                EXPECT_GT(wife->rect.left(), right) << "wife " << slot;
+                right = wife->rect.right();
+            }
         }
-        // One double line for each marriage, reaching from him to her.
+        // One double line for each marriage, the first two reaching him.
         int marriages = 0;
+        int reachingHim = 0;
         for (const ChartLayout::Line& line : layout.lines()) {
-            if (line.doubled) {
+            if (line.kind == ChartLayout::LineKind::Marriage) {
                 ++marriages;
-                EXPECT_DOUBLE_EQ(std::max(line.line.x1(), line.line.x2()), husband->rect.left());
+                reachingHim += std::max(line.line.x1(), line.line.x2()) == husband->rect.left() ||
+                               std::min(line.line.x1(), line.line.x2()) == husband->rect.right();
             }
         }
         EXPECT_EQ(marriages, 9);
+        EXPECT_EQ(reachingHim, 2);
         // The children hang from the middle of the first marriage's line.
         ASSERT_EQ(layout.parents().size(), 1U);
         const ChartLayout::Box* first = boxNamed(layout, q("田中 妻1"));
@@ -230,19 +240,23 @@ TEST(ChartLayout, SexesPlaceHusbandsRightAndChildrenUnderTheirOwnParents) {
         const ChartLayout::Box* husband1 = boxNamed(layout, q("田中 一郎"));
         const ChartLayout::Box* husband2 = boxNamed(layout, q("山本 二郎"));
         ASSERT_TRUE(wife && husband1 && husband2);
+        // Her first husband on her right, the second on her left.
         EXPECT_LT(wife->rect.right(), husband1->rect.left());
-        EXPECT_LT(husband1->rect.right(), husband2->rect.left());
-        // A line leaves each marriage that has children, from that marriage's line.
+        EXPECT_LT(husband2->rect.right(), wife->rect.left());
+        // A line leaves each marriage that has children, from the middle of that marriage's
+        // line.
         const ChartStyle& measures = layout.style();
-        for (const int couple : {1, 2}) {
-            const double y = wife->rect.top() + measures.firstLine +
-                             (couple - 1) * measures.lineStep + measures.doubleLineGap / 2;
+        const double y = wife->rect.top() + measures.firstLine + measures.doubleLineGap / 2;
+        for (const double x : {(wife->rect.right() + husband1->rect.left()) / 2,
+                               (husband2->rect.right() + wife->rect.left()) / 2}) {
             int descents = 0;
             for (const ChartLayout::Line& line : layout.lines()) {
-                descents += !line.doubled && line.line.x1() == line.line.x2() &&
-                            std::abs(line.line.y1() - y) < 1e-6;
+                descents += line.kind == ChartLayout::LineKind::Single &&
+                            line.line.x1() == line.line.x2() &&
+                            std::abs(line.line.y1() - y) < 1e-6 &&
+                            std::abs(line.line.x1() - x) < 1e-6;
             }
-            EXPECT_EQ(descents, 1) << "couple " << couple;
+            EXPECT_EQ(descents, 1) << "at " << x;
         }
         // The two daughters hang from one bar, their brother from another.
         const auto barAbove = [&layout](const ChartLayout::Box* child) {

@@ -20,6 +20,10 @@
 
 namespace {
 
+using chart_fixtures::run;
+using chart_fixtures::Word;
+using chart_fixtures::wordsOf;
+
 QString q(const char* text) {
     return QString::fromUtf8(text);
 }
@@ -27,37 +31,6 @@ QString q(const char* text) {
 std::shared_ptr<const ChartStyle> style() {
     static const auto shared = std::make_shared<const ChartStyle>();
     return shared;
-}
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-struct Word {
-    QRectF rect; // points
-    QString text;
-};
-
-// The words pdftotext finds on `page`, with their boxes.
-std::vector<Word> wordsOf(const QString& pdf, int page) {
-    const QString html =
-        run(QStringLiteral("pdftotext"),
-            {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
-             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
-                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    std::vector<Word> words;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        const QPointF from(match.captured(1).toDouble(), match.captured(2).toDouble());
-        const QPointF to(match.captured(3).toDouble(), match.captured(4).toDouble());
-        words.push_back({QRectF(from, to), match.captured(5)});
-    }
-    return words;
 }
 
 // A copy beside the screenshots, for looking at what the chart prints.
@@ -120,6 +93,47 @@ TEST(ChartOutput, PdfNamesAreTextWhereTheLayoutPutThem) {
                     << box.name.toStdString() << " found " << found.toStdString();
             }
         }
+    }
+}
+
+// A chart much smaller than its one sheet is enlarged to fill it and stands in its middle.
+TEST(ChartOutput, ASmallChartFillsTheMiddleOfItsSheet) {
+    TempFamily temp;
+    const OpenedFamily opened(temp.writeRows(q("ten.mdb"), tenPersons()));
+    const ChartLayout layout = ChartLayout::build(opened.graph, ChartOptions{}, style());
+    // Where the names stand, on the first page.
+    const auto extentOf = [](const QString& pdf) {
+        QRectF drawn;
+        for (const Word& word : wordsOf(pdf, 1)) {
+            drawn = drawn.isNull() ? word.rect : drawn.united(word.rect);
+        }
+        return drawn;
+    };
+    const QString natural = temp.folder() + q("natural.pdf");
+    ASSERT_EQ(chart_output::write(layout, natural, std::nullopt), std::nullopt);
+    const QRectF atFullSize = extentOf(natural);
+    ASSERT_FALSE(atFullSize.isNull());
+    for (const bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        const QString pdf = temp.folder() + q("a4.pdf");
+        const ChartPaper paper{QPageSize::A4, landscape};
+        ASSERT_EQ(chart_output::write(layout, pdf, paper), std::nullopt);
+        ASSERT_EQ(pageCount(pdf), 1);
+        const QSizeF sheet = QPageSize(QPageSize::A4).size(QPageSize::Point);
+        const QSizeF page = landscape ? sheet.transposed() : sheet;
+        const QRectF drawn = extentOf(pdf);
+        ASSERT_FALSE(drawn.isNull());
+        // The names' extent is centred on the sheet, enlarged alike both ways, and reaches
+        // across most of the sheet one way.
+        EXPECT_NEAR(drawn.center().x(), page.width() / 2, page.width() * 0.05);
+        EXPECT_NEAR(drawn.center().y(), page.height() / 2, page.height() * 0.05);
+        const double enlarged = drawn.width() / atFullSize.width();
+        EXPECT_GT(enlarged, 1.5);
+        EXPECT_NEAR(drawn.height() / atFullSize.height(), enlarged, 0.05 * enlarged);
+        EXPECT_TRUE(drawn.width() > page.width() * 0.55 || drawn.height() > page.height() * 0.55)
+            << drawn.width() << " × " << drawn.height();
+        keepForLooking(pdf,
+                       landscape ? q("chart_small_a4_landscape.pdf") : q("chart_small_a4.pdf"));
     }
 }
 
