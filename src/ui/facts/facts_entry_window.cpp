@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <set>
 
@@ -60,6 +61,15 @@ FactsEntryWindow::FactsEntryWindow(FactsEntryModel& model, Prompter& prompter,
     auto* saveButton = new QPushButton(QStringLiteral("保存"), this);
     saveButton->setObjectName(QStringLiteral("Command_SaveFacts"));
     connect(saveButton, &QPushButton::clicked, this, [this] { save_(); });
+    // Ctrl+S as in the main window. The button takes the focus first, as a click does, so
+    // that the cell being typed in is finished before it is saved.
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    saveKey->setObjectName(QStringLiteral("Key_SaveFacts"));
+    connect(saveKey, &QShortcut::activated, this, [this, saveButton] {
+        saveButton->setFocus(Qt::ShortcutFocusReason);
+        saveButton->click();
+        table_->setFocus(Qt::ShortcutFocusReason);
+    });
     auto* close = new QPushButton(QStringLiteral("閉じる"), this);
     close->setObjectName(QStringLiteral("Command_CloseFacts"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
