@@ -215,7 +215,8 @@ TEST(ScreenSizes, ScreenShotsAtEachScreenSizeAndInADarkTheme) {
                              Setting{"screen_1920x1080_scale2", {1920, 1080}, "2"},
                              // A high-density laptop: 1366x768 in logical pixels.
                              Setting{"screen_2732x1536_scale2", {2732, 1536}, "2"},
-                             Setting{"screen_1366x768_dark", {1366, 768}, "1", true}}) {
+                             Setting{"screen_1366x768_dark", {1366, 768}, "1", true},
+                             Setting{"screen_1920x1080_dark", {1920, 1080}, "1", true}}) {
         SCOPED_TRACE(s.shot);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -114,7 +114,7 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
 void MainToolBar::actionEvent(QActionEvent* event) {
     QToolBar::actionEvent(event);
     if (event->type() == QEvent::ActionAdded) {
-        if (QWidget* button = widgetForAction(event->action())) {
+        if (auto* button = qobject_cast<QToolButton*>(widgetForAction(event->action()))) {
             // A toolbar's buttons take no focus by default, which leaves a keyboard user
             // without them.
             button->setFocusPolicy(Qt::TabFocus);
