@@ -7,6 +7,7 @@
 #include "support/temp_family.h"
 #include "tree/app_state.h"
 #include "tree/family_trees.h"
+#include "tree/grid_rows.h"
 #include "ui/main/main_layout.h"
 #include "ui/main/main_window.h"
 #include "ui/menu/menu_window.h"
@@ -154,9 +155,16 @@ TEST(ScreenSizes, ShotOnThisScreen) {
     EXPECT_LE(nodeBox->fontMetrics().horizontalAdvance(nodeBox->text()),
               nodeBox->contentsRect().width() - 8)
         << nodeBox->text().toStdString();
-    // A screen the controls do not fit at full size is used whole.
-    if (state.viewScale < 1.0F) {
-        EXPECT_EQ(window->width(), screen.width());
+    // The screen is used whole, whether the controls fit it at full size or not.
+    EXPECT_EQ(window->width(), screen.width());
+    EXPECT_GE(window->height(), screen.height() - 40); // less a window frame's allowance
+    // Right below the family-tree cell the upper table shows the person's facts, and a tall
+    // enough screen shows them all without scrolling the table.
+    auto* upper = window->findChild<QTableView*>(q("MSFlexGrid1_0"));
+    EXPECT_EQ(upper->verticalHeader()->logicalIndex(grid_row::kFamilyCell), grid_row::kSex - 1);
+    if (screen.height() >= 1400 && state.viewScale == 1.0F) {
+        const QRect lastFact = upper->visualRect(upper->model()->index(grid_row::kLastFact - 1, 0));
+        EXPECT_LE(lastFact.bottom(), upper->viewport()->height()) << lastFact.bottom();
     }
     // Wider than its design at full size, the window gives the trees a share of the width.
     if (state.viewScale == 1.0F && window->width() > toPixels(MainWindow::kDesignWidth)) {
@@ -207,7 +215,8 @@ TEST(ScreenSizes, ScreenShotsAtEachScreenSizeAndInADarkTheme) {
                              Setting{"screen_1920x1080_scale2", {1920, 1080}, "2"},
                              // A high-density laptop: 1366x768 in logical pixels.
                              Setting{"screen_2732x1536_scale2", {2732, 1536}, "2"},
-                             Setting{"screen_1366x768_dark", {1366, 768}, "1", true}}) {
+                             Setting{"screen_1366x768_dark", {1366, 768}, "1", true},
+                             Setting{"screen_1920x1080_dark", {1920, 1080}, "1", true}}) {
         SCOPED_TRACE(s.shot);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

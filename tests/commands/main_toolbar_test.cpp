@@ -255,6 +255,29 @@ TEST_F(ToolBarTest, SizeButtonsScaleInSinglePrecision) {
     EXPECT_EQ(state_.viewScale, 1.0F);
 }
 
+TEST_F(ToolBarTest, AShrinkAfterFullSizeComesBackToTheSizeTheWindowStartedWith) {
+    const float started = 0.9F * 0.9F * 0.9F * 0.9F; // four steps down to fit a laptop
+    struct Case {
+        float fitted;
+        std::vector<const char*> presses;
+        float expected;
+    };
+    const Case cases[] = {
+        {started, {"Size", "Size_min"}, started},
+        {started, {"Size", "Size_min", "Size_min"}, started * 0.9F},
+        {started, {"Size_min"}, started * 0.9F}, // at the start size: a tenth off
+        {1.0F, {"Size", "Size_min"}, 0.9F},      // a screen that fits the full size
+    };
+    for (const Case& c : cases) {
+        state_.viewScale = c.fitted;
+        commands_->setFittedScale(c.fitted);
+        for (const char* key : c.presses) {
+            press(q(key));
+        }
+        EXPECT_EQ(state_.viewScale, c.expected) << c.presses.size();
+    }
+}
+
 TEST_F(ToolBarTest, NewAsksBeforeRegisteringAndDefaultsToNo) {
     const QString question = q("[佐藤 一郎] の下に登録しますか。");
     choose("A0101", "佐藤 一郎");

@@ -164,6 +164,19 @@ TEST_F(FactsEntryFlow, KeyboardEntriesOfTwoRowsSaveAsOneUndoStepThatUndoGivesBac
     EXPECT_EQ(names(), (QStringList{q("佐藤 一郎"), q("佐藤 花子"), q("鈴木 幸子")}));
 }
 
+TEST_F(FactsEntryFlow, CtrlSSavesAsTheButtonDoesThoughTheMainWindowHasCtrlSToo) {
+    openSato();
+    openList();
+    typeKey("m");
+    key(Qt::Key_Tab);
+    enterReading("さとう");
+    QTest::keySequence(table, QKeySequence::Save);
+    EXPECT_EQ(storedFact("A01", Column::Sex), q("男"));
+    EXPECT_EQ(storedFact("A01", Column::SurnameReading), q("さとう"));
+    EXPECT_FALSE(model->hasEdits());
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q("\n")).toStdString();
+}
+
 TEST_F(FactsEntryFlow, TheSexChoiceOpensByDoubleClickAndAChoiceMovesOn) {
     openSato();
     openList();

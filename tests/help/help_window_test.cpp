@@ -79,6 +79,12 @@ TEST_F(HelpWindowTest, WindowAndTabStrip) {
         {"家系図画面の操作", "sousa", "家系図画面上でできる操作について"},
         {"画像の加工", "kakou", "画像の拡大・縮小・トリミングを行います"},
         {"バックアップ処理", "Data_BackUp", "データーの保存、読み出し(回復)処理を行います"},
+        {"家系図", "Chart", "家系図を表示・保存・印刷します"},
+        {"続柄", "Zokugara", "二人の続柄を調べます"},
+        {"家系チェック", "Check", "家系図の誤りや矛盾を調べます"},
+        {"GEDCOM", "Gedcom", "ほかの家系図ソフトとデーターをやりとりします"},
+        {"性別・よみ", "Facts", "性別とよみをまとめて入力します"},
+        {"存命者の保護", "Privacy", "存命の人の記録を外に出さないようにします"},
     };
     ASSERT_NE(tabs(), nullptr);
     ASSERT_EQ(tabs()->count(), std::size(expected));
@@ -104,6 +110,12 @@ TEST_F(HelpWindowTest, PagesHoldTheirTextsReadOnly) {
         "家系図画面の操作",
         "画像の加工",
         "バックアップ処理",
+        "家系図の表示と保存",
+        "続柄を調べる",
+        "家系チェック",
+        "GEDCOM出力・取込",
+        "性別・よみの一括入力",
+        "存命者の保護",
     };
     EXPECT_TRUE(frame(0)->toPlainText().isEmpty());
     for (int page = 0; page <= HelpWindow::kPageCount; ++page) {

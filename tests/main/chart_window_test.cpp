@@ -223,6 +223,7 @@ TEST_F(ChartWindowFlow, SavesAndPrintsTheChartOnTheChosenPaper) {
     paper->findChild<QSpinBox*>(q("ScalePercent"))->setValue(100);
     paper->accept();
     EXPECT_EQ(desktop.printerDialogs, 1);
+    EXPECT_EQ(QFileInfo(desktop.proposedPdf).fileName(), q("SATO.pdf")); // the family's name
     const auto [printedPages, printedSize] = pdfPages(desktop.pdfPath);
     EXPECT_GE(printedPages, 1);
     EXPECT_EQ(printedSize, q("516 x 729")) << printedSize.toStdString();

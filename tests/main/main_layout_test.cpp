@@ -60,6 +60,33 @@ TEST(MainLayout, HidingTheToolbarMovesTheTreesUp) {
     EXPECT_EQ(computeMainLayout(in).tree0.top(), shown - 900);
 }
 
+TEST(MainLayout, ExtraHeightGoesToTheUpperTableUntilItsFactsShowThenToBoth) {
+    struct Case {
+        int extra; // for each tree, as the window's growth gives it
+        int upperWants;
+        std::pair<int, int> shared;
+    };
+    const Case cases[] = {
+        {0, 2400, {0, 0}},       // no room to share
+        {-300, 2400, {0, 0}},    // a window smaller than its controls
+        {600, 2400, {1200, 0}},  // all of it to the upper table, still short
+        {1200, 2400, {2400, 0}}, // just enough
+        {2000, 2400, {3200, 800}},
+        {2001, 2400, {3201, 801}}, // an odd remainder: the upper one takes it
+        {1000, 0, {1000, 1000}},   // nothing wanted: shared alike
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shareExtraHeight(c.extra, c.upperWants), c.shared) << c.extra;
+    }
+    MainLayout layout = computeMainLayout(input(4000, 16000));
+    const MainLayout before = layout;
+    growTrees(layout, 1200, 300);
+    EXPECT_EQ(layout.tree0.height(), before.tree0.height() + 1200);
+    EXPECT_EQ(layout.tree1.top(), before.tree1.top() + 1200);
+    EXPECT_EQ(layout.tree1.height(), before.tree1.height() + 300);
+    EXPECT_EQ(layout.table1.top(), before.table1.top() + 1200);
+}
+
 TEST(MainLayout, SplitterBarMovesAnywhereInsideTheWindowWhileDragged) {
     EXPECT_EQ(splitterBarLeft(4000, -5000, 15000), 0);
     EXPECT_EQ(splitterBarLeft(4000, 300, 15000), 4300);

@@ -252,6 +252,9 @@ TEST_F(MainWindowFlow, NewNeedsAChosenNodeWithRoomForAChild) {
 }
 
 TEST_F(MainWindowFlow, SizeCommandsScaleTheTablesInSinglePrecision) {
+    // Within its design size (whole pixels, rounded down) the window has no room beyond its
+    // controls: the tables stand at their own sizes, which the commands set.
+    window->resize(MainWindow::kDesignWidth / 15, MainWindow::kDesignHeight / 15);
     for (int i = 0; i < 3; ++i) {
         pressToolbar("Size_min");
     }

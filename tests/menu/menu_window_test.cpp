@@ -215,10 +215,11 @@ TEST_F(MenuScreen, TabWalksTheListThenTheButtonsFromTopToBottom) {
         walked.append(QApplication::focusWidget()->objectName());
     }
     EXPECT_EQ(walked,
-              (QStringList{QStringLiteral("CommandGedcomImport"), QStringLiteral("Command1_0"),
-                           QStringLiteral("Command1_2"), QStringLiteral("Command4"),
-                           QStringLiteral("CommandGedcomExport"), QStringLiteral("Command2"),
-                           QStringLiteral("Command1_1"), QStringLiteral("Command_OtherFolder")}));
+              (QStringList{QStringLiteral("Command1_0"), QStringLiteral("Command1_2"),
+                           QStringLiteral("Command4"), QStringLiteral("Command2"),
+                           QStringLiteral("Command1_1"), QStringLiteral("CommandGedcomImport"),
+                           QStringLiteral("CommandGedcomExport"),
+                           QStringLiteral("Command_OtherFolder")}));
 }
 
 TEST_F(MenuScreen, ExecuteWithNothingSelectedDoesNothing) {
@@ -682,6 +683,29 @@ TEST_F(MenuScreen, LayoutKeepsControlsApartAndTextsWhole) {
         for (QWidget* b : controls) {
             if (a != b) {
                 EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << b->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// The buttons are as high as 実　行 and stand apart, so none reads as a strip of another.
+TEST_F(MenuScreen, EveryButtonIsAsHighAsExecuteAndStandsApartFromTheOthers) {
+    addFamilyFile(QStringLiteral("sato.mdb"));
+    start();
+    const int height = control<QPushButton>(QStringLiteral("Command1_0"))->height();
+    const QList<QPushButton*> buttons = menu.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    for (QPushButton* a : buttons) {
+        if (!a->isVisible()) {
+            continue;
+        }
+        SCOPED_TRACE(a->objectName().toStdString());
+        if (a->objectName().startsWith(QStringLiteral("CommandGedcom"))) {
+            EXPECT_EQ(a->height(), height);
+        }
+        for (QPushButton* b : buttons) {
+            if (a != b && b->isVisible()) {
+                EXPECT_FALSE(a->geometry().adjusted(-3, -3, 3, 3).intersects(b->geometry()))
                     << b->objectName().toStdString();
             }
         }

@@ -52,6 +52,7 @@ Prompter::PendingEdits FakePrompter::askAboutPendingEdits(QWidget*, const QStrin
 
 bool FakeDesktop::choosePrinter(QPrinter& printer, QWidget* /*parent*/) {
     ++printerDialogs;
+    proposedPdf = printer.outputFileName();
     if (pdfPath.isEmpty()) {
         return false;
     }

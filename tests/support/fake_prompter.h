@@ -61,6 +61,8 @@ public:
     bool openSucceeds = true; // false: no application can open the URL
     QString pdfPath;
     int printerDialogs = 0;
+    QString proposedPdf; // the file the last printer dialog offered, before the user chose
+
     QString chosenFolder;
     QStringList folderDialogStarts;
 };

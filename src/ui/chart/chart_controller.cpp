@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QPainter>
 #include <QPrinter>
@@ -339,6 +340,13 @@ void ChartController::printOn(const ChartPaper& chosen) {
     printer.setFullPage(true);
     printer.setPageSize(QPageSize(chosen.size));
     printer.setPageOrientation(chosen.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // Printed to a file, the family names it (佐藤家.pdf), as the other printouts do, rather
+    // than the dialog's own "print.pdf".
+    if (!state_.familyName.isEmpty()) {
+        printer.setDocName(state_.familyName);
+        printer.setOutputFileName(
+            QDir::current().absoluteFilePath(state_.familyName + QStringLiteral(".pdf")));
+    }
     if (!services_.desktop.choosePrinter(printer, window_)) {
         return;
     }

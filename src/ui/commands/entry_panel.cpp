@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -199,6 +200,23 @@ EntryPanel::EntryPanel(QWidget* parent) : QFrame(parent) {
     connect(buttons_[Register], &QPushButton::clicked, this, &EntryPanel::registerClicked);
     connect(buttons_[Modify], &QPushButton::clicked, this, &EntryPanel::modifyClicked);
     connect(buttons_[DeleteData], &QPushButton::clicked, this, &EntryPanel::deleteClicked);
+    // Ctrl+Enter presses the mode's own button (新規登録 or 修正登録), which is otherwise a
+    // dozen Tabs away from the boxes.
+    for (const QKeySequence keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* submit = new QShortcut(keys, this);
+        submit->setObjectName(QStringLiteral("Key_Submit"));
+        submit->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(submit, &QShortcut::activated, this, [this] {
+            for (const Button button : {Register, Modify}) {
+                QPushButton* press = buttons_[button];
+                if (!press->isHidden() && press->isEnabled()) {
+                    press->click();
+                    return;
+                }
+            }
+        });
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 8);

@@ -4,6 +4,7 @@
 #include "ui/shared/fonts.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QActionGroup>
 #include <QToolButton>
 
@@ -106,6 +107,17 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
                 button->setAccessibleName(action->toolTip());
                 button->setAccessibleDescription(action->toolTip());
             }
+        }
+    }
+}
+
+void MainToolBar::actionEvent(QActionEvent* event) {
+    QToolBar::actionEvent(event);
+    if (event->type() == QEvent::ActionAdded) {
+        if (auto* button = qobject_cast<QToolButton*>(widgetForAction(event->action()))) {
+            // A toolbar's buttons take no focus by default, which leaves a keyboard user
+            // without them.
+            button->setFocusPolicy(Qt::TabFocus);
         }
     }
 }

@@ -26,4 +26,8 @@ Q_SIGNALS:
     void helpRequested();          // ヘルプ
     // The list view styles: 0 large icons, 1 small icons, 2 list, 3 details.
     void listViewStyleRequested(int style);
+
+protected:
+    // Every button, also those other windows' controllers add, is reached by Tab.
+    void actionEvent(QActionEvent* event) override;
 };

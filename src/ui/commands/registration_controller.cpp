@@ -17,12 +17,14 @@
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/undo_controller.h"
 #include "ui/commands/workspace_surface.h"
+#include "ui/shared/person_grid_view.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/twips.h"
 #include "ui/shared/work_progress_dialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
 namespace {
 
@@ -68,7 +70,10 @@ RegistrationController::RegistrationController(AppState& state, UiServices servi
         // What the entry table held is dropped: nothing is left to save.
         surface_.markTableSaved(state_.currentTree);
         trees_.dropEdits();
+        siblingAfterParent_ = false;
         leaveScreen();
+        // Nobody was registered: the line names the selection again, not the registration.
+        surface_.setSelectedNodeText(lineBeforeScreen_);
     });
     connect(&screen_, &RegistrationScreen::helpRequested, this, [this] { surface_.openHelp(5); });
     connect(&panel_, &EntryPanel::clearClicked, this, [this] {
@@ -161,6 +166,9 @@ void RegistrationController::openSiblingScreen() {
                     .arg(state_.currentNodeText),
                 kSiblingCaption, Prompter::Default::No)) {
             openParentScreen();
+            // The user asked for a sibling: once the parent is registered, the sibling's
+            // screen follows.
+            siblingAfterParent_ = !screen_.isHidden();
         }
         return;
     }
@@ -203,6 +211,7 @@ void RegistrationController::refuseFullParent(const QString& parentCode,
 void RegistrationController::showScreen(const QString& parentCode, const QString& targetText,
                                         const QString& newCode, Placement placement) {
     clearEntryTable();
+    lineBeforeScreen_ = trees_.selectionLine();
     surface_.setSelectedNodeText(state_.currentNodeText + QStringLiteral("に新規登録"));
     parentCode_ = parentCode;
     newCode_ = newCode;
@@ -217,6 +226,10 @@ void RegistrationController::showScreen(const QString& parentCode, const QString
     entryTable_->setText(kCodeRow, 1, newCode_);
     surface_.setTreesAndTablesEnabled(false);
     screen_.titleImage()->show();
+    // The keyboard starts on the new person's surname: the trees it was on are disabled now.
+    PersonGridView* table = screen_.table();
+    table->setCurrentIndex(entryTable_->indexAt(grid_row::kSurname, 1));
+    table->setFocus(Qt::OtherFocusReason);
 }
 
 void RegistrationController::entryTableDoubleClicked(int row, int column) {
@@ -539,6 +552,9 @@ void RegistrationController::registerParent(Records& records) {
                      .caption = kParentCaption,
                      .beforeTelling = [&work] { work.reset(); },
                      .beforeReopening = [this] { leaveScreen(); }});
+    if (outcome == CommandOutcome::Reopened) {
+        siblingAfterParent_ = false; // the family was read again; the user starts anew
+    }
     if (outcome == CommandOutcome::NotApplied || outcome == CommandOutcome::Reopened) {
         return;
     }
@@ -553,6 +569,9 @@ void RegistrationController::registerParent(Records& records) {
     trees_.dropEdits();
     clearEntryTable();
     leaveScreen();
+    if (std::exchange(siblingAfterParent_, false)) {
+        openSiblingScreen();
+    }
 }
 
 void RegistrationController::leaveScreen() {
@@ -561,4 +580,5 @@ void RegistrationController::leaveScreen() {
     surface_.setSaveButtonsVisible(true);
     surface_.setTreesAndTablesEnabled(true);
     screen_.titleImage()->hide();
+    surface_.focusSelectedTree();
 }

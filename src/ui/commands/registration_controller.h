@@ -107,4 +107,8 @@ private:
     QString newCode_;
     // Below: a child of parentCode_. Above: a parent of the top person newCode_ names now.
     Placement placement_ = Placement::Below;
+    // The parent screen was opened on the way to a sibling's.
+    bool siblingAfterParent_ = false;
+    // The selection line as it was before the screen named the registration.
+    QString lineBeforeScreen_;
 };

@@ -103,6 +103,11 @@ void ToolbarCommands::startRegistration() {
 }
 
 void ToolbarCommands::resize(bool fullSize) {
-    state_.viewScale = fullSize ? 1.0F : state_.viewScale * kShrinkFactor;
+    // Larger than the screen fits, one shrink is back at the layout the window started with;
+    // from there on each press takes a tenth off.
+    const float shrunk = state_.viewScale * kShrinkFactor;
+    state_.viewScale = fullSize                                                   ? 1.0F
+                       : state_.viewScale > fittedScale_ && shrunk > fittedScale_ ? fittedScale_
+                                                                                  : shrunk;
     surface_.applyViewScale(fullSize);
 }

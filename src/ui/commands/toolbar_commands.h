@@ -22,6 +22,10 @@ public:
 
     static const QString kPendingEditsRefusal;
 
+    // The view scale the window chose to fit its screen at start-up: "画面縮小" after
+    // "画面サイズ" comes back to it in one press.
+    void setFittedScale(float scale) { fittedScale_ = scale; }
+
 Q_SIGNALS:
     // "新規" on a node that can take a child, confirmed by the user.
     void registrationRequested();
@@ -47,4 +51,5 @@ private:
     UiServices services_;
     FamilyTrees& trees_;
     WorkspaceSurface& surface_;
+    float fittedScale_ = 1.0F;
 };

@@ -25,6 +25,9 @@ public:
     virtual void setSelectedNodeText(const QString& text) = 0;
     // Highlights node `key` in tree view `tree` and brings it into view.
     virtual void showTreeNode(int tree, const QString& key) = 0;
+    // Gives the keyboard to the tree of the selection, after a screen that held it closed;
+    // a surface without trees keeps its focus where it is.
+    virtual void focusSelectedTree() {}
     // Opens the help window at page `page`.
     virtual void openHelp(int page) = 0;
     // Lays the details tables out again for state.viewScale; `fullSize` is the layout of

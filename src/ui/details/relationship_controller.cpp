@@ -3,8 +3,10 @@
 #include "ui/details/relationship_tooltips.h"
 #include "ui/details/relationship_window.h"
 #include "ui/shared/icon_ink.h"
+#include "ui/shared/window_shortcut.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QPainter>
 #include <QToolBar>
 
@@ -67,6 +69,23 @@ void RelationshipController::openWindow() {
         // The person looked at from in the window is the one the trees' tooltips see from.
         connect(relationshipWindow_, &RelationshipWindow::baseChosen, this,
                 &RelationshipController::setBase);
+        addWindowShortcut(relationshipWindow_, QKeySequence::HelpContents, "Key_Help",
+                          [this] { Q_EMIT helpRequested(); });
+    }
+    if (relationshipWindow_->isHidden()) {
+        // Opened anew, it starts from what the user chose in the trees: the selected person
+        // seen from the base person. Without a chosen base the first person is left to pick,
+        // so the tooltips keep seeing from the top person.
+        const QString selected = currentCode_();
+        QString base;
+        const Records* records = rows_();
+        if (const std::optional<FamilyGraph::PersonId> person = tooltips_->basePerson();
+            person && records != nullptr) {
+            base = kinship_.graph(*records).code(*person).toString();
+        }
+        if (!base.isEmpty() || !selected.isEmpty()) {
+            relationshipWindow_->choosePersons(base, selected != base ? selected : QString());
+        }
     }
     relationshipWindow_->show();
     relationshipWindow_->raise();

@@ -38,6 +38,8 @@ Q_SIGNALS:
     // The user chose the base person of the tooltips, in the rows open now; none is the top
     // person.
     void baseChanged(const Records* rows, std::optional<FamilyGraph::PersonId> person);
+    // F1 in the window: its help page.
+    void helpRequested();
 
 private:
     void setBase(const QString& code);

@@ -41,6 +41,7 @@ SearchController::SearchController(AppState& state, UiServices services, FamilyT
 void SearchController::showChooser() {
     chooser_.show();
     chooser_.raise();
+    chooser_.focusFirstChoice();
 }
 
 void SearchController::openTextSearch() {

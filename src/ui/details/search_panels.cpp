@@ -47,6 +47,10 @@ SearchChooser::SearchChooser(QWidget* parent) : QFrame(parent) {
     setFixedSize(toPixels(4200), toPixels(2640));
 }
 
+void SearchChooser::focusFirstChoice() {
+    findChild<QPushButton*>(QStringLiteral("Command_Sentaku_0"))->setFocus(Qt::OtherFocusReason);
+}
+
 SearchPanel::SearchPanel(QWidget* parent) : QFrame(parent) {
     panel_chrome::makeFloating(this, "Frame_Kensaku");
     titleImage_ = panel_chrome::addTitleStrip(this, "Image_Kensaku_Title", QStringLiteral("検索"),

@@ -14,6 +14,8 @@ class SearchChooser : public QFrame {
     Q_OBJECT
 public:
     explicit SearchChooser(QWidget* parent = nullptr);
+    // Gives the keyboard to the first way to search, as the chooser opens.
+    void focusFirstChoice();
 
 Q_SIGNALS:
     void byTextClicked();

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -60,6 +61,7 @@ FactsEntryWindow::FactsEntryWindow(FactsEntryModel& model, Prompter& prompter,
     auto* saveButton = new QPushButton(QStringLiteral("保存"), this);
     saveButton->setObjectName(QStringLiteral("Command_SaveFacts"));
     connect(saveButton, &QPushButton::clicked, this, [this] { save_(); });
+    saveButton_ = saveButton;
     auto* close = new QPushButton(QStringLiteral("閉じる"), this);
     close->setObjectName(QStringLiteral("Command_CloseFacts"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -92,6 +94,17 @@ FactsEntryWindow::FactsEntryWindow(FactsEntryModel& model, Prompter& prompter,
     });
     connect(&model_, &QAbstractItemModel::dataChanged, this, &FactsEntryWindow::updateSummary);
     setKanjiProposals(false);
+}
+
+bool FactsEntryWindow::event(QEvent* event) {
+    // Ctrl+S is the main window's 上書登録 too, and a tool window's own shortcut loses to its
+    // parent's: the key is claimed here, before the shortcuts see it, and saves this list.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Save)) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void FactsEntryWindow::setKanjiProposals(bool available) {
@@ -151,6 +164,14 @@ void FactsEntryWindow::acceptSelectedProposals() {
 void FactsEntryWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
+        return;
+    }
+    if (event->matches(QKeySequence::Save)) {
+        // The button takes the focus first, as a click does, so that the cell being typed
+        // in is finished before it is saved.
+        saveButton_->setFocus(Qt::ShortcutFocusReason);
+        saveButton_->click();
+        table_->setFocus(Qt::ShortcutFocusReason);
         return;
     }
     QWidget::keyPressEvent(event);

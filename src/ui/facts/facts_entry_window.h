@@ -26,6 +26,7 @@ public:
     void setKanjiProposals(bool available);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -42,6 +43,7 @@ private:
     QLabel* summary_;
     QLabel* hint_;
     QPushButton* accept_;
+    QPushButton* saveButton_ = nullptr; // 保存
     // The cell that was current before the list was filled again, found again by person.
     FamilyGraph::PersonId currentPerson_ = 0;
     int currentColumn_ = -1;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTextDocument>
@@ -43,6 +44,12 @@ constexpr std::array<TabInfo, HelpWindow::kPageCount> kTabs = {{
     {"家系図画面の操作", "sousa", "家系図画面上でできる操作について"},
     {"画像の加工", "kakou", "画像の拡大・縮小・トリミングを行います"},
     {"バックアップ処理", "Data_BackUp", "データーの保存、読み出し(回復)処理を行います"},
+    {"家系図", "Chart", "家系図を表示・保存・印刷します"},
+    {"続柄", "Zokugara", "二人の続柄を調べます"},
+    {"家系チェック", "Check", "家系図の誤りや矛盾を調べます"},
+    {"GEDCOM", "Gedcom", "ほかの家系図ソフトとデーターをやりとりします"},
+    {"性別・よみ", "Facts", "性別とよみをまとめて入力します"},
+    {"存命者の保護", "Privacy", "存命の人の記録を外に出さないようにします"},
 }};
 
 QLineEdit* makeReadOnlyBox(const QString& text, const QString& name, QWidget* parent) {
@@ -72,8 +79,8 @@ QTabBar* makeTabStrip(QWidget* parent) {
     tabs->setObjectName(QStringLiteral("TabStrip1"));
     tabs->setExpanding(false);
     tabs->setDrawBase(false);
-    // The twelve captions need more width than the window's default; arrows scroll them.
-    // Compact tabs so that all twelve fit on one row of a window of ordinary width.
+    // The captions need more width than the window's default; arrows scroll them.
+    // Compact tabs so that as many as can fit on one row of a window of ordinary width.
     tabs->setFont(gothicFont(9));
     tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
     tabs->setUsesScrollButtons(true);
@@ -134,8 +141,13 @@ HelpWindow::HelpWindow(UiServices services, QWidget* parent)
     c.close->setObjectName(QStringLiteral("Command1"));
     c.close->setMinimumWidth(toPixels(1300));
     c.tabs = makeTabStrip(this);
-    // Wide enough for the whole tab strip, so no tab hides behind scroll arrows.
-    resize(std::max(width(), c.tabs->sizeHint().width() + 2 * toPixels(240) + 4), height());
+    // Wide enough for the whole tab strip, so no tab hides behind scroll arrows, where the
+    // screen has the room; a smaller screen keeps the window on it and scrolls the tabs.
+    int widest = c.tabs->sizeHint().width() + 2 * toPixels(240) + 4;
+    if (const QScreen* where = screen()) {
+        widest = std::min(widest, where->availableGeometry().width() * 9 / 10);
+    }
+    resize(std::max(width(), widest), height());
 
     // All frames share one cell; only the visible one takes the space.
     auto* frameGrid = new QGridLayout;
@@ -197,7 +209,7 @@ void HelpWindow::onTabChanged(int index) {
 }
 
 // Hides every other frame, not only the one shown before, so that exactly one page shows.
-// A page gets its text when first shown: laying out all twelve would slow every start of the
+// A page gets its text when first shown: laying out all of them would slow every start of the
 // program for a window most sessions never open.
 void HelpWindow::showOnlyFrame(int page) {
     for (int k = 0; k <= kPageCount; ++k) {

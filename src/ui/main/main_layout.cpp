@@ -191,16 +191,25 @@ Growth growthFor(QSize window, QSize content, int columnWidth) {
     return growth;
 }
 
-void growTrees(MainLayout& layout, int extra) {
+std::pair<int, int> shareExtraHeight(int extra, int upperWants) {
     if (extra <= 0) {
-        return;
+        return {0, 0};
     }
-    layout.tree0.setHeight(layout.tree0.height() + extra);
-    layout.splitter.setHeight(layout.splitter.height() + extra);
-    layout.tree1.translate(0, extra);
-    layout.tree1.setHeight(layout.tree1.height() + extra);
-    layout.table1.translate(0, extra);
-    layout.saveButton1.translate(0, extra);
-    layout.caption1.translate(0, extra);
-    layout.nodeBox1Top += extra;
+    const int total = 2 * extra;
+    const int first = std::min(total, std::max(upperWants, 0));
+    const int rest = total - first;
+    return {first + rest / 2, rest - rest / 2};
+}
+
+void growTrees(MainLayout& layout, int upper, int lower) {
+    upper = std::max(upper, 0);
+    lower = std::max(lower, 0);
+    layout.tree0.setHeight(layout.tree0.height() + upper);
+    layout.splitter.setHeight(layout.splitter.height() + upper);
+    layout.tree1.translate(0, upper);
+    layout.tree1.setHeight(layout.tree1.height() + lower);
+    layout.table1.translate(0, upper);
+    layout.saveButton1.translate(0, upper);
+    layout.caption1.translate(0, upper);
+    layout.nodeBox1Top += upper;
 }

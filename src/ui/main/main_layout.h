@@ -4,6 +4,7 @@
 
 #include <QRect>
 #include <array>
+#include <utility>
 
 // Placement of the main window's controls from one number, the splitter position x (the
 // width of the tree column). Everything is in twips; no widget is touched here.
@@ -96,5 +97,11 @@ struct Growth {
 };
 Growth growthFor(QSize window, QSize content, int columnWidth);
 
-// Gives each tree `extra` more height; the lower tree, its table and their controls move down.
-void growTrees(MainLayout& layout, int extra);
+// The height `extra` beyond the controls for each tree, shared out again: the upper tree and
+// table first, until that table shows `upperWants` more, the rest to both alike. The upper
+// table is the one the user works in; the lower one shows a spouse's family.
+std::pair<int, int> shareExtraHeight(int extra, int upperWants);
+
+// Gives the upper tree `upper` and the lower tree `lower` more height; the lower tree, its
+// table and their controls move down.
+void growTrees(MainLayout& layout, int upper, int lower);

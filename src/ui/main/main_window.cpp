@@ -244,6 +244,8 @@ void MainWindow::connectCommands() {
     // The chart names 続柄 from the person the tooltips see from.
     connect(relationships, &RelationshipController::baseChanged, chart,
             &ChartController::setRelationBase);
+    connect(relationships, &RelationshipController::helpRequested, this,
+            [this] { openHelp(HelpWindow::kRelationshipPage); });
     connect(toolbarCommands_, &ToolbarCommands::printRequested, print_,
             &PrintController::openTreePrint);
     connect(print_, &PrintController::treeCaptionsShown, this, [this](bool shown) {
@@ -381,10 +383,13 @@ double MainWindow::layoutControls() {
     in.captionHeight = kCaptionHeight;
     in.currentTree = state_.currentTree;
     MainLayout layout = computeMainLayout(in);
-    growTrees(layout, growth.extraTreeHeight);
-    // The tables grow with their trees and show further rows of the person.
-    layout.table0.setHeight(layout.table0.height() + std::max(growth.extraTreeHeight, 0));
-    layout.table1.setHeight(layout.table1.height() + std::max(growth.extraTreeHeight, 0));
+    // The tables grow with their trees and show further rows of the person: the upper one
+    // first down to its last fact row.
+    const auto [upper, lower] =
+        shareExtraHeight(growth.extraTreeHeight, toTwips(tables_[0]->factRowsHeight()));
+    growTrees(layout, upper, lower);
+    layout.table0.setHeight(layout.table0.height() + upper);
+    layout.table1.setHeight(layout.table1.height() + lower);
 
     menuBar_->setGeometry(0, 0, width(), menuBarHeight());
     titleStrip_->setGeometry(0, menuBarHeight(), width(), toPixels(kTitleHeight));
@@ -881,6 +886,13 @@ void MainWindow::showTreeNode(int tree, const QString& key) {
         if (tree == state_.currentTree && key == state_.currentCode) {
             codeBoxes_[static_cast<size_t>(tree)]->setText(key);
         }
+    }
+}
+
+void MainWindow::focusSelectedTree() {
+    LineageTreeView* view = treeViews_[state_.currentTree == 1 ? 1 : 0];
+    if (view->isEnabled() && !view->isHidden()) {
+        view->setFocus(Qt::OtherFocusReason);
     }
 }
 

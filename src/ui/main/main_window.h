@@ -101,6 +101,7 @@ private:
     bool tableMarkedChanged(int table) const override;
     void setSelectedNodeText(const QString& text) override;
     void showTreeNode(int tree, const QString& key) override;
+    void focusSelectedTree() override;
     void openHelp(int page) override;
     void applyViewScale(bool fullSize) override;
     void setListViewStyle(int style) override;

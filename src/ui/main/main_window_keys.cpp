@@ -14,6 +14,7 @@
 #include "ui/details/reorder_panel.h"
 #include "ui/details/search_panels.h"
 #include "ui/help/about_dialog.h"
+#include "ui/help/help_window.h"
 #include "ui/main/lineage_tree_view.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/person_grid_view.h"
@@ -68,6 +69,12 @@ void MainWindow::installShortcuts() {
             }
         }
     });
+    // F10 opens the menu bar's first menu, as on other desktops.
+    addWindowShortcut(this, QKeySequence(Qt::Key_F10), "Key_F10", [this] {
+        if (!services_.prompter.boxOpen() && !menuBar_->actions().isEmpty()) {
+            menuBar_->setActiveAction(menuBar_->actions().constFirst());
+        }
+    });
     for (int i = 0; i < 2; ++i) {
         const size_t k = static_cast<size_t>(i);
         // Enter on a cell does what a double-click does.
@@ -79,6 +86,19 @@ void MainWindow::installShortcuts() {
                 [this, i](const QModelIndex& index) { showNodeMenu(i, index); });
     }
     createMenuBar();
+    // F1 in the tool windows opens their own pages.
+    const struct {
+        const char* window;
+        int page;
+    } toolPages[] = {{"ChartWindow", HelpWindow::kChartPage},
+                     {"frmFamilyCheck", HelpWindow::kFamilyCheckPage},
+                     {"frmFactsEntry", HelpWindow::kFactsEntryPage}};
+    for (const auto& [name, page] : toolPages) {
+        if (auto* tool = findChild<QWidget*>(QLatin1String(name))) {
+            addWindowShortcut(tool, QKeySequence::HelpContents, "Key_Help",
+                              [this, page] { openHelp(page); });
+        }
+    }
 }
 
 void MainWindow::createMenuBar() {
@@ -184,12 +204,26 @@ void MainWindow::showAbout() {
 }
 
 bool MainWindow::shownPersonEditable() const {
+    if (!registrationScreen_->isHidden()) {
+        // The registration table is the one being filled, while its panel is not open.
+        return entryPanel_->isHidden();
+    }
     const PersonGridView* table = tables_[state_.currentTree == 1 ? 1 : 0];
     return !table->isHidden() && table->isEnabled() &&
            !trees_->details(state_.currentTree == 1 ? 1 : 0).text(grid_row::kCode, 1).isEmpty();
 }
 
 void MainWindow::editShownPerson() {
+    if (!registrationScreen_->isHidden()) {
+        // As a double-click on the registration table's current cell; a header cell stands
+        // for the name of the person it heads.
+        const QModelIndex current = registrationScreen_->table()->currentIndex();
+        const int row = current.isValid() ? PersonGridModel::gridRow(current) : grid_row::kSurname;
+        const int column = current.isValid() ? PersonGridModel::gridColumn(current) : 1;
+        Q_EMIT registrationScreen_->cellDoubleClicked(std::max(row, grid_row::kSurname),
+                                                      std::max(column, 1));
+        return;
+    }
     const int t = state_.currentTree == 1 ? 1 : 0;
     const QModelIndex current = tables_[static_cast<size_t>(t)]->currentIndex();
     int row = current.isValid() ? PersonGridModel::gridRow(current) : grid_row::kSurname;

@@ -2,6 +2,7 @@
 // a large window for the trees and tables, and scroll bars for a window smaller than its
 // controls.
 #include "tree/app_state.h"
+#include "ui/commands/toolbar_commands.h"
 #include "ui/main/main_layout.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/twips.h"
@@ -13,8 +14,6 @@
 namespace {
 // Beyond this the rows are too low for their text; the scroll bars take over.
 constexpr int kMaxStartSteps = 4;
-// A large screen: the window takes this share of it, never less than its design size.
-constexpr double kLargeScreenShare = 0.85;
 // The window manager's frame and title bar, before the window has one to measure.
 constexpr int kFrameAllowance = 40; // pixels
 constexpr double kTreeShareOfExtraWidth = 0.2;
@@ -41,17 +40,15 @@ void MainWindow::fitToScreen() {
         state_.viewScale = shrinkScale(steps);
         applyViewScale(false);
     }
+    toolbarCommands_->setFittedScale(state_.viewScale);
     // A screen the controls do not fit even at the smallest step (a laptop) is used whole:
     // every pixel then spares some scrolling.
     if (steps == kMaxStartSteps) {
         resize(available);
         return;
     }
-    const QSize design(toPixels(kDesignWidth), toPixels(kDesignHeight));
-    const QSize large(static_cast<int>(available.width() * kLargeScreenShare),
-                      static_cast<int>(available.height() * kLargeScreenShare));
-    resize(std::min(std::max(design.width(), large.width()), available.width()),
-           std::min(std::max(design.height(), large.height()), available.height()));
+    // A larger screen is used whole too: its room goes to the trees and the tables.
+    resize(available);
     // The tree column takes a share of the width beyond the design's, so that long names and
     // deep branches show; the tables take the rest as further person columns.
     const int beyondDesign = toTwips(width()) - kDesignWidth;

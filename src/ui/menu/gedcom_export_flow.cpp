@@ -67,7 +67,8 @@ QPushButton* makeButton(QWidget* menu, QWidget* coveringPanel) {
     auto* button = new QPushButton(kCaption, menu);
     button->setObjectName(QStringLiteral("CommandGedcomExport"));
     accessible::name(button, QStringLiteral("選択した家系図を GEDCOM ファイルに書き出す"));
-    button->setGeometry(twipRect(3600, 2880, 2640, 330));
+    // Right in the row under the family list, beside GEDCOM取込.
+    button->setGeometry(twipRect(3360, 4380, 2880, 450));
     new StepAside(coveringPanel, button);
     return button;
 }

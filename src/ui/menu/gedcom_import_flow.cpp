@@ -21,7 +21,8 @@ QPushButton* makeButton(QWidget* menu) {
     auto* button = new QPushButton(kCaption, menu);
     button->setObjectName(QStringLiteral("CommandGedcomImport"));
     accessible::name(button, QStringLiteral("GEDCOM ファイルから新しい家系図を作る"));
-    button->setGeometry(twipRect(3600, 870, 2640, 330));
+    // Left in the row under the family list, as high as the menu's other buttons.
+    button->setGeometry(twipRect(360, 4380, 2880, 450));
     return button;
 }
 

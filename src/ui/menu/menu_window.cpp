@@ -35,14 +35,15 @@
 namespace {
 
 constexpr int kWindowWidth = 6600;
-// The rows under the list: the folder listed, across the window, and the button that
-// offers another one.
-constexpr int kFolderRowTop = 4380;
+// The rows under the list: the GEDCOM buttons, then the folder listed, across the window,
+// and the button that offers another one.
+constexpr int kGedcomRowHeight = 450 + 120;
+constexpr int kFolderRowTop = 4380 + kGedcomRowHeight;
 constexpr int kFolderRowHeight = 330;
-constexpr int kOtherFolderTop = 4770;
+constexpr int kOtherFolderTop = 4770 + kGedcomRowHeight;
 constexpr int kOtherFolderHeight = 360;
 // Everything below the folder rows lies this much lower than the first layout had it.
-constexpr int kBelowFolderRow = 780;
+constexpr int kBelowFolderRow = 780 + kGedcomRowHeight;
 constexpr int kWindowHeight = 6000 + kBelowFolderRow;
 constexpr int kRightColumn = 3600;
 constexpr int kRightColumnWidth = 2640;
@@ -250,8 +251,9 @@ MenuWindow::MenuWindow(AppState& state, UiServices services, HelpWindow& help, Q
 
     // Tab walks the list, then the buttons from the top of the window down, not in the order
     // they were made.
-    const QList<QWidget*> tabOrder = {c.fileList,   gedcomImport, c.execute, c.remove,     c.backup,
-                                      gedcomExport, c.helpButton, c.quit,    c.otherFolder};
+    const QList<QWidget*> tabOrder = {c.fileList,   c.execute,    c.remove,
+                                      c.backup,     c.helpButton, c.quit,
+                                      gedcomImport, gedcomExport, c.otherFolder};
     for (qsizetype i = 1; i < tabOrder.size(); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }

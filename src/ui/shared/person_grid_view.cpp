@@ -165,6 +165,13 @@ PersonGridView::PersonGridView(QWidget* parent) : QTableView(parent) {
 void PersonGridView::setGridModel(PersonGridModel* model) {
     grid_ = model;
     setModel(model);
+    // The person's facts are shown right below the family-tree cell, before the lineage code
+    // and the spouse links, which only the program reads: where a table's height ends, the
+    // facts are what comes into view first. The model keeps its rows; only the view orders.
+    for (int fact = grid_row::kFirstFact; fact <= grid_row::kLastFact; ++fact) {
+        verticalHeader()->moveSection(verticalHeader()->visualIndex(fact - 1),
+                                      grid_row::kFamilyCell + fact - grid_row::kFirstFact);
+    }
     connect(model, &QAbstractItemModel::headerDataChanged, this, &PersonGridView::updateCorner);
     updateCorner();
 }
@@ -218,6 +225,14 @@ QSize PersonGridView::growthUpToRow(int lastRow) const {
         height += rowGrowth_[static_cast<size_t>(row)];
     }
     return {growth_.width(), height};
+}
+
+int PersonGridView::factRowsHeight() const {
+    int height = 0;
+    for (int fact = grid_row::kFirstFact; fact <= grid_row::kLastFact; ++fact) {
+        height += rowHeight(fact - 1);
+    }
+    return height;
 }
 
 void PersonGridView::keyPressEvent(QKeyEvent* event) {

@@ -26,6 +26,9 @@ public:
     // How much wider (the label column) and taller (rows 0..lastRow) in pixels the table is
     // than the twips of the latest applySizes, for its text to fit.
     QSize growthUpToRow(int lastRow) const;
+    // The height in pixels of the person's fact rows (性別, よみ, 婚姻 …), which stand right
+    // below the family-tree cell.
+    int factRowsHeight() const;
 
 Q_SIGNALS:
     // Enter on the current cell: what a double-click on it does.
