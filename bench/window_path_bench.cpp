@@ -14,6 +14,7 @@
 #include "store/records.h"
 #include "tree/app_state.h"
 #include "tree/family_trees.h"
+#include "ui/details/reorder_panel.h"
 #include "ui/details/search_panels.h"
 #include "ui/main/lineage_tree_view.h"
 #include "ui/main/main_window.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +148,24 @@ int main(int argc, char** argv) {
     // The person whose subtree is nearest 1,000 rows, and a parent whose children's subtrees
     // together are nearest 1,000 rows (at least two children).
     const QHash<QString, int> sizes = subtreeSizes(*trees.records());
+    // The reorder panel places children by name: a name given twice cannot be placed.
+    const auto namesApart = [&trees](const QString& parent) {
+        QSet<QString> names;
+        for (int n = 1; n <= 99; ++n) {
+            const std::optional<Records::RowView> child =
+                trees.records()->rowWithCode(*lineage::childCode(parent, n));
+            if (!child) {
+                break;
+            }
+            const QString name =
+                child->text(Column::Surname).toString() + child->text(Column::GivenName).toString();
+            if (name.isEmpty() || names.contains(name)) {
+                return false;
+            }
+            names.insert(name);
+        }
+        return true;
+    };
     QString deleted;
     QString reordered;
     int bestDelete = 1 << 30;
@@ -156,7 +176,7 @@ int main(int argc, char** argv) {
             deleted = it.key();
         }
         if (sizes.contains(it.key() + QStringLiteral("02")) &&
-            std::abs(it.value() - 1000) < bestReorder) {
+            std::abs(it.value() - 1000) < bestReorder && namesApart(it.key())) {
             bestReorder = std::abs(it.value() - 1000);
             reordered = it.key();
         }
@@ -207,8 +227,11 @@ int main(int argc, char** argv) {
         }
         record("first search after an edit", search());
         click(0, *lineage::childCode(reordered, 1), Qt::RightButton);
-        // Names of siblings may repeat, which placing by hand refuses: the birth order it is.
-        press("Command_BirthOrder");
+        // Last child first.
+        auto* panel = window.findChild<ReorderPanel*>();
+        for (int row = panel->countText().toInt(); row >= 1; --row) {
+            Q_EMIT panel->cellDoubleClicked(row, 0);
+        }
         const QString before = history().undoLabel();
         record(reorder, timeOf([&] { press("Command_Narabi_2"); }));
         if (history().undoLabel() == before) {
