@@ -193,7 +193,8 @@ TEST_F(SelectionTest, AClickTellsOnlyTheCellsItChangesAndEachOnce) {
         if (!c.anyTold) {
             EXPECT_TRUE(told.isEmpty()) << told.size();
         }
-        EXPECT_EQ(told.size(), QSet<QPair<int, int>>(told.begin(), told.end()).size());
+        const QSet<QPair<int, int>> cells(told.begin(), told.end());
+        EXPECT_EQ(told.size(), cells.size());
         // Both persons' surname is 佐藤.
         EXPECT_FALSE(told.contains({grid_row::kSurname, 1}));
         if (qstrcmp(c.from, c.to) == 0) {
