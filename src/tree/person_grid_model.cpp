@@ -14,6 +14,9 @@ QString PersonGridModel::text(int row, int column) const {
 }
 
 void PersonGridModel::changed(int row, int column, int role) {
+    if (gathering_ > 0) {
+        return; // endChanges() tells what differs
+    }
     if (row == 0 && column > 0) {
         Q_EMIT headerDataChanged(Qt::Horizontal, column - 1, column - 1);
     } else if (column == 0 && row > 0) {
@@ -168,6 +171,46 @@ void PersonGridModel::clearPersonColumn(int column, bool keepFamilyCell) {
         }
     }
     setPicture(grid_row::kPhoto, column, QImage());
+}
+
+void PersonGridModel::beginChanges() {
+    if (gathering_++ == 0) {
+        before_ = cells_;
+    }
+}
+
+bool PersonGridModel::sameLook(const Cell& a, const Cell& b) {
+    // A picture set again is another picture, even of the same file: it is told.
+    const bool samePicture =
+        a.picture.isNull() ? b.picture.isNull() : a.picture.cacheKey() == b.picture.cacheKey();
+    return a.text == b.text && a.display == b.display && samePicture &&
+           a.alignment == b.alignment && a.background == b.background &&
+           a.foreground == b.foreground && a.raised == b.raised && a.toolTip == b.toolTip &&
+           a.enabled == b.enabled;
+}
+
+void PersonGridModel::endChanges() {
+    Q_ASSERT(gathering_ > 0);
+    if (--gathering_ > 0) {
+        return;
+    }
+    const std::vector<Cell> before = std::move(before_);
+    before_.clear();
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const size_t at = static_cast<size_t>(row * kColumns + column);
+            if (sameLook(before[at], cells_[at])) {
+                continue;
+            }
+            if (row > 0 && column > 0) {
+                // No roles named: the views ask again for all they show of the cell.
+                const QModelIndex index = indexAt(row, column);
+                Q_EMIT dataChanged(index, index);
+            } else {
+                changed(row, column, Qt::DisplayRole);
+            }
+        }
+    }
 }
 
 int PersonGridModel::rowCount(const QModelIndex& parent) const {

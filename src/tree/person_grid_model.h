@@ -60,6 +60,12 @@ public:
     // `keepFamilyCell` is set (the details tables never clear it).
     void clearPersonColumn(int column, bool keepFamilyCell);
 
+    // Gathers the changes made until the matching endChanges(): each cell that then shows
+    // something other than before is told to the views once, and the others not at all, so
+    // that emptying a column and filling it again repaints only what differs.
+    void beginChanges();
+    void endChanges();
+
     // Grid position of a model index and back.
     static int gridRow(const QModelIndex& index) { return index.row() + 1; }
     static int gridColumn(const QModelIndex& index) { return index.column() + 1; }
@@ -92,8 +98,12 @@ private:
     static bool inGrid(int row, int column) {
         return row >= 0 && row < kRows && column >= 0 && column < kColumns;
     }
+    static bool sameLook(const Cell& a, const Cell& b);
     QVariant cellData(const Cell& cell, int role) const;
     void changed(int row, int column, int role);
+
+    int gathering_ = 0;        // open beginChanges() calls
+    std::vector<Cell> before_; // the cells when the outermost one began
 
     std::vector<Cell> cells_;
 };

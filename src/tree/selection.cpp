@@ -123,18 +123,20 @@ void Selection::refreshSelection() {
 }
 
 void Selection::fillTable(int table, const QString& code) {
+    PersonGridModel& grid = trees_.details(table);
+    // Emptied and filled again, but only the cells that show something else are repainted.
+    grid.beginChanges();
     trees_.clearDetails(table);
-    if (records_ == nullptr || code.isEmpty() || !records_->locateCode(code)) {
-        return;
-    }
-    fillColumn(table, 1);
-    const PersonGridModel& grid = trees_.details(table);
-    for (int slot = 1; slot <= 9; ++slot) {
-        const QString spouse = grid.text(grid_row::linkCode(slot), 1);
-        if (!spouse.isEmpty() && records_->locateCode(spouse)) {
-            fillColumn(table, grid_row::spouseColumn(slot));
+    if (records_ != nullptr && !code.isEmpty() && records_->locateCode(code)) {
+        fillColumn(table, 1);
+        for (int slot = 1; slot <= 9; ++slot) {
+            const QString spouse = grid.text(grid_row::linkCode(slot), 1);
+            if (!spouse.isEmpty() && records_->locateCode(spouse)) {
+                fillColumn(table, grid_row::spouseColumn(slot));
+            }
         }
     }
+    grid.endChanges();
 }
 
 void Selection::followChanges(const CodeChanges& changes, const ProgressStep& progress) {

@@ -10,6 +10,7 @@
 #include "tree/selection.h"
 
 #include <QDir>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -160,6 +161,51 @@ TEST_F(SelectionTest, PersonWithoutSpousesReadsWithTwoSlashes) {
     // The next selection clears the columns of the previous one.
     EXPECT_TRUE(trees.details(0).text(2, 2).isEmpty());
     EXPECT_EQ(trees.tree(0).icon(q("A0101")), 1);
+}
+
+// A click tells the views about a cell only when it shows something else, and once: a large
+// family's first click waits for every view repainting what it was told.
+TEST_F(SelectionTest, AClickTellsOnlyTheCellsItChangesAndEachOnce) {
+    PersonGridModel& table = trees.details(0);
+    QList<QPair<int, int>> told;
+    QObject::connect(&table, &QAbstractItemModel::dataChanged,
+                     [&told](const QModelIndex& from, const QModelIndex& to) {
+                         for (int row = from.row(); row <= to.row(); ++row) {
+                             for (int column = from.column(); column <= to.column(); ++column) {
+                                 told.append({row + 1, column + 1});
+                             }
+                         }
+                     });
+    const struct {
+        const char* from;
+        const char* to;
+        bool anyTold;
+    } cases[] = {{"A0102", "A0102", false},
+                 {"A0101", "A0101", true},
+                 {"A0101", "A0102", true},
+                 {"A0102", "A0101", true}};
+    for (const auto& c : cases) {
+        selection.nodeClicked(kMainTree, q(c.from));
+        told.clear();
+        selection.nodeClicked(kMainTree, q(c.to));
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        // The photo is read again with the person; every other cell of the same person stays.
+        if (!c.anyTold) {
+            EXPECT_TRUE(told.isEmpty()) << told.size();
+        }
+        const QSet<QPair<int, int>> cells(told.begin(), told.end());
+        EXPECT_EQ(told.size(), cells.size());
+        // Both persons' surname is 佐藤.
+        EXPECT_FALSE(told.contains({grid_row::kSurname, 1}));
+        if (qstrcmp(c.from, c.to) == 0) {
+            EXPECT_FALSE(told.contains({grid_row::kGivenName, 1}));
+        } else {
+            EXPECT_TRUE(told.contains({grid_row::kGivenName, 1}));
+        }
+    }
+    EXPECT_EQ(table.text(grid_row::kGivenName, 1), q("一郎"));
+    EXPECT_EQ(table.text(grid_row::kGivenName, 2), q("花子"));
+    EXPECT_FALSE(table.picture(grid_row::kPhoto, 1).isNull());
 }
 
 TEST_F(SelectionTest, PendingEditsRefuseTheClickAndChangeNothing) {

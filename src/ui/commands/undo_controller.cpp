@@ -183,6 +183,11 @@ void UndoController::selectNear(const QString& code) {
     // The step's person when a tree shows her, else the nearest person above her that one does.
     // A code no row holds names nobody: the selection stays where the refresh left it.
     // Links in a damaged file may go round in a circle: no walk is longer than the family.
+    // The trees hold only codes that rows hold, and the step's person is usually shown: the
+    // graph, stale after every step and long to build again, is asked only for the walk.
+    if (select(0, code) || select(1, code)) {
+        return;
+    }
     const FamilyGraph& graph = trees_.graph();
     qsizetype steps = graph.personCount();
     for (std::optional<FamilyGraph::PersonId> person = graph.byCode(code); person && steps-- > 0;
