@@ -161,14 +161,22 @@ protected:
         ASSERT_NE(checkWindow(), nullptr);
         const QStringList lines = listed();
         const QStringList bars = lines.filter(q("民法"));
-        ASSERT_EQ(bars.size(), 2) << lines.join(u'\n').toStdString();
-        EXPECT_TRUE(bars[0].startsWith(q("A01: 配偶者の 佐藤 雪 [BA01_010101] は、離縁した")))
-            << bars[0].toStdString();
-        EXPECT_TRUE(bars[0].contains(q("養親の直系尊属")));
-        EXPECT_TRUE(bars[0].contains(q("民法736条")));
-        EXPECT_TRUE(bars[1].startsWith(q("A0101: 配偶者の 佐藤 咲 [CA0101_010101] はこの人の継子")))
-            << bars[1].toStdString();
-        EXPECT_TRUE(bars[1].contains(q("佐藤 梅 [BA0101_010101] との婚姻（昭和24年4月1日）の後")));
+        const auto told = [&bars](const char* start) {
+            for (const QString& bar : bars) {
+                if (bar.startsWith(q(start))) {
+                    return bar;
+                }
+            }
+            return QString();
+        };
+        const QString adoption = told("A01: 配偶者の 佐藤 雪 [BA01_010101] は、離縁した");
+        EXPECT_TRUE(adoption.contains(q("養親の直系尊属"))) << bars.join(u'\n').toStdString();
+        EXPECT_TRUE(adoption.contains(q("民法736条")));
+        const QString later = told("A0101: 配偶者の 佐藤 咲 [CA0101_010101] はこの人の継子");
+        EXPECT_TRUE(later.contains(q("佐藤 梅 [BA0101_010101] との婚姻（昭和24年4月1日）の後")))
+            << bars.join(u'\n').toStdString();
+        // The first, lawful marriage is not told.
+        EXPECT_TRUE(bars.filter(q("梅 [BA0101_010101] はこの人の")).isEmpty());
         checkWindow()->resize(1366, 768);
         saveScreenshot(checkWindow(), q(screenshot));
     }
