@@ -35,8 +35,9 @@
 //               DATE and the typed text as NOTE of the event (FACT of TYPE
 //               KEIFUNA_DEATH_TEXT for a death column that does not say the person died); RESI with
 //               ADDR and PHON; FACT 公開 of TYPE KEIFUNA_DISCLOSURE when marked 公開; FAMC (PEDI
-//               adopted) and FAMS; REFN (the lineage code, TYPE KEIFUNA_CODE; _KEIFUNA_CODE for a
-//               code past REFN's 20 characters); _UID; NOTE (備考); OBJE (the photo)
+//               adopted, with ADOP holding the adoption's DATE) and FAMS; EVEN of TYPE 離縁
+//               for a dissolved adoption; REFN (the lineage code, TYPE KEIFUNA_CODE; _KEIFUNA_CODE
+//               for a code past REFN's 20 characters); _UID; NOTE (備考); OBJE (the photo)
 //   FAM         HUSB, WIFE, CHIL in child-number order, MARR (with its DATE, else "Y"), DIV
 //   OBJE        FILE, the path relative to the .ged file, with FORM by the picture's content
 //   TRLR
@@ -284,6 +285,31 @@ private:
         }
     }
 
+    // The adoption's date as an event of the family the person was adopted into, as Gramps
+    // writes it.
+    void writeAdoption(QStringView date, const QString& family) {
+        if (date.trimmed().isEmpty()) {
+            return;
+        }
+        writeEvent(u"ADOP", date);
+        writer_.pointer(2, u"FAMC", family);
+        writer_.line(3, u"ADOP", u"BOTH");
+    }
+
+    // GEDCOM has no event for 離縁; an event of that type keeps it (Gramps keeps it as an
+    // event of its own type). Words in place of a date stay as the event's description.
+    void writeDissolution(QStringView typed) {
+        if (typed.trimmed().isEmpty()) {
+            return;
+        }
+        if (gedcom_dates::fromTyped(typed)) {
+            writeEvent(u"EVEN", typed);
+        } else {
+            writer_.line(1, u"EVEN", typed.trimmed());
+        }
+        writer_.line(2, u"TYPE", gedcom::kDissolutionType);
+    }
+
     void writePerson(PersonId person) {
         const Records::RowView row = graph_.row(person);
         const auto shown = [this, person](Column column) { return privacy_.text(person, column); };
@@ -326,8 +352,10 @@ private:
             writer_.pointer(1, u"FAMC", familyXref(*child));
             if (facts.adopted) {
                 writer_.line(2, u"PEDI", u"adopted");
+                writeAdoption(shown(Column::AdoptionDate), familyXref(*child));
             }
         }
+        writeDissolution(shown(Column::DissolutionDate));
         for (int family : layout_.spouseIn.value(person)) {
             writer_.pointer(1, u"FAMS", familyXref(family));
         }

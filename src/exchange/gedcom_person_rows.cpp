@@ -94,11 +94,12 @@ QString addressText(const Node& address) {
     return joined(parts);
 }
 
-// Whether an adoption event says only that the person was adopted into a family the person
-// is an adopted child of ("1 ADOP Y / 2 FAMC @F1@ / 3 ADOP BOTH").
-bool restatesAdoption(const Node& person, const Node& adoption) {
+// Whether an adoption event is of a family the person is an adopted child of
+// ("1 ADOP Y / 2 FAMC @F1@ / 3 ADOP BOTH"), when it says only that (`only`), or that with
+// the adoption's date.
+bool restatesAdoption(const Node& person, const Node& adoption, bool only = true) {
     const Node* family = adoption.child(u"FAMC");
-    if (!family || adoption.children.size() != 1 ||
+    if (!family || (only && adoption.children.size() != 1) ||
         (!adoption.value.trimmed().isEmpty() && adoption.value.trimmed() != QStringLiteral("Y"))) {
         return false;
     }
@@ -373,6 +374,8 @@ PersonRow PersonRows::build(int person) {
     bool maidenTaken = false;
     bool birthTaken = false;
     bool deathTaken = false;
+    bool adoptionTaken = false;
+    bool dissolutionTaken = false;
     bool homeTaken = false;
 
     const PersonName name = people_.name(person);
@@ -500,6 +503,23 @@ PersonRow PersonRows::build(int person) {
             setText(row, Column::Death, line.value.trimmed());
         } else if (tag == QStringLiteral("ADOP") && restatesAdoption(record, line)) {
             // Gramps adds the adoption as an event; the adopted column holds it already.
+        } else if (tag == QStringLiteral("ADOP") && !adoptionTaken && line.child(u"DATE") &&
+                   restatesAdoption(record, line, false)) {
+            adoptionTaken = true;
+            setText(row, Column::AdoptionDate, dateOf(line));
+            factDetails(QStringLiteral("INDI"), line, eventLabels().value(tag),
+                        {QStringLiteral("FAMC"), QStringLiteral("DATE")}, imported);
+        } else if (tag == QStringLiteral("EVEN") && !dissolutionTaken &&
+                   line.childValue(u"TYPE").trimmed() == kDissolutionType) {
+            // Our export's dissolved adoption, with its date or the words for one.
+            dissolutionTaken = true;
+            const QString date = dateOf(line);
+            setText(row, Column::DissolutionDate,
+                    !date.isEmpty()                   ? date
+                    : !line.value.trimmed().isEmpty() ? line.value.trimmed()
+                                                      : kDissolutionType);
+            factDetails(QStringLiteral("INDI"), line, eventLabels().value(tag),
+                        {QStringLiteral("TYPE"), QStringLiteral("DATE")}, imported);
         } else if (eventLabels().contains(tag)) {
             imported.append(eventLine(line, eventLabels().value(tag)));
         } else if (!isBookkeeping(tag)) {

@@ -39,6 +39,10 @@ inline const QString kCodeType = QStringLiteral("KEIFUNA_CODE");
 inline constexpr int kRefnSize = 20;
 inline const QString kLongCodeTag = QStringLiteral("_KEIFUNA_CODE");
 
+// How our exports write a dissolved adoption (離縁): "1 EVEN" of "2 TYPE 離縁", with the
+// DATE, or the words in place of one as the event's description.
+inline const QString kDissolutionType = QStringLiteral("離縁");
+
 // The lineage codes our own exports write (REFN or _KEIFUNA_CODE, as above) when every
 // person has one, each well formed and used once, and the families agree with them; the
 // reason they cannot be used otherwise. No codes at all gives neither.

@@ -302,15 +302,52 @@ private:
             if (!bar) {
                 continue;
             }
-            const QString spouseCode = oneLine(graph_.code(marriage.spouse));
-            add(FindingKind::BarredMarriage, person, code,
-                QStringLiteral("配偶者の %1 [%2] はこの人の%3（%4、%5親等）で、婚姻できない"
-                               "間柄です（民法%6条）。")
-                    .arg(nameOf(marriage.spouse), spouseCode, bar->term,
-                         family::barKindName(bar->kind))
-                    .arg(bar->degree)
-                    .arg(bar->kind == family::MarriageBarKind::LinealInLaw ? 735 : 734));
+            add(FindingKind::BarredMarriage, person, code, barText(person, marriage.spouse, *bar));
         }
+    }
+
+    // "氏名 [整理番号]" for a description.
+    QString named(PersonId person) const {
+        return QStringLiteral("%1 [%2]").arg(nameOf(person), oneLine(graph_.code(person)));
+    }
+
+    QString dateOf(PersonId first, PersonId second) const {
+        const std::optional<Kinship::Marriage> marriage = kinship_.marriageOf(first, second);
+        const QStringView date = marriage ? kinship_.marriageDate(*marriage) : QStringView();
+        return date.trimmed().isEmpty() ? QString() : QStringLiteral("（%1）").arg(oneLine(date));
+    }
+
+    QString barText(PersonId person, PersonId spouse, const family::MarriageBar& bar) const {
+        const QString spouseText = QStringLiteral("配偶者の ") + named(spouse);
+        const QString article = QStringLiteral("（民法%1条）。").arg(family::barArticle(bar.kind));
+        const bool adoption = bar.kind == family::MarriageBarKind::FormerAdoption;
+        const QString tie =
+            adoption ? QStringLiteral("%1 は、離縁した養子縁組（養子 %2）の%3で、この人はその%4")
+                           .arg(spouseText, named(*bar.adoptee), bar.term, bar.firstSide)
+                     : QStringLiteral("%1 はこの人の%2（%3、%4親等）")
+                           .arg(spouseText, bar.term, family::barKindName(bar.kind))
+                           .arg(bar.degree);
+        const QString barred = adoption ? QStringLiteral("離縁の後も婚姻できない間柄です")
+                                        : QStringLiteral("婚姻できない間柄です");
+        if (!bar.through) {
+            return tie + (adoption ? QStringLiteral("です。") : QStringLiteral("で、")) + barred +
+                   article;
+        }
+        // The marriage the bar comes of, and which came first.
+        const auto [married, other] = *bar.through;
+        const QString through = (married == person ? QString() : QStringLiteral("配偶者と ")) +
+                                named(other) + QStringLiteral(" との婚姻") + dateOf(married, other);
+        if (bar.throughFirst == true) {
+            return tie +
+                   QStringLiteral("で、この婚姻%1は%2の後のため、")
+                       .arg(dateOf(person, spouse), through) +
+                   barred + article;
+        }
+        return tie +
+               QStringLiteral("です。この婚姻%1と%2のどちらの婚姻が先かわからないため、"
+                              "後の婚姻は")
+                   .arg(dateOf(person, spouse), through) +
+               barred + article;
     }
 
     const FamilyGraph& graph_;

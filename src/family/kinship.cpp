@@ -8,10 +8,41 @@
 namespace {
 
 // The row that holds the dates of a marriage is the one married in: its code is a spouse
-// letter followed by the other's code.
+// letter followed by the other's code, and for the spouse of a main-lineage person her place
+// in her own family. A code that only begins with the other's is someone else's spouse.
 bool marriedInto(QStringView spouseCode, QStringView principalCode) {
-    return !principalCode.isEmpty() && spouseCode.size() > principalCode.size() &&
-           spouseCode.mid(1).startsWith(principalCode);
+    static constexpr QStringView kSpousePlace = u"_010101";
+    if (principalCode.isEmpty() || spouseCode.size() < 2) {
+        return false;
+    }
+    const QStringView rest = spouseCode.mid(1);
+    return rest == principalCode || (rest.size() == principalCode.size() + kSpousePlace.size() &&
+                                     rest.startsWith(principalCode) && rest.endsWith(kSpousePlace));
+}
+
+// An exact date's days; none for anything else.
+std::optional<std::pair<QDate, QDate>> exactDays(QStringView text) {
+    const family::PartialDate date = family::parsePartialDate(text);
+    if (!date.isDate() || date.qualifier != family::DateQualifier::Exact) {
+        return std::nullopt;
+    }
+    return std::pair{date.earliestDay(), date.latestDay()};
+}
+
+// Whether the date `a` is surely before `b`, surely after, or neither tells.
+std::optional<bool> isBefore(QStringView a, QStringView b) {
+    const auto first = exactDays(a);
+    const auto second = exactDays(b);
+    if (!first || !second) {
+        return std::nullopt;
+    }
+    if (first->second < second->first) {
+        return true;
+    }
+    if (second->second < first->first) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 template <typename T>
@@ -37,30 +68,43 @@ Kinship::Kinship(const FamilyGraph& graph, const family::FactsLookup& facts) : g
 
 void Kinship::readFacts(const std::vector<PersonId>& persons, const family::FactsLookup& facts) {
     facts_.reserve(persons.size());
-    birthStarts_.reserve(persons.size() + 1);
+    textStarts_.reserve(persons.size() * kTextsPerPerson + 1);
     for (PersonId person : persons) {
         const family::PersonFacts read = facts(person);
-        const quint8 flags = (read.adopted ? kAdopted : 0) |
+        // A dissolution tells of an adoption, whether or not the adoption is marked.
+        const bool dissolved = !read.dissolutionDate.trimmed().isEmpty();
+        const quint8 flags = (read.adopted ? kAdopted : 0) | (dissolved ? kDissolved : 0) |
                              (family::saysDied(read.death) ? kDied : 0) |
                              (read.divorceDate.trimmed().isEmpty() ? 0 : kDivorced);
         facts_.push_back({static_cast<quint8>(read.sex), static_cast<quint8>(read.disclosure),
                           static_cast<quint8>(read.otherParentSlot), flags});
-        birthStarts_.push_back(static_cast<quint32>(births_.size()));
-        births_.append(read.birth);
+        for (const QString* kept : {&read.birth, &read.marriageDate, &read.adoptionDate}) {
+            textStarts_.push_back(static_cast<quint32>(texts_.size()));
+            texts_.append(*kept);
+        }
     }
-    birthStarts_.push_back(static_cast<quint32>(births_.size()));
-    births_.squeeze();
+    textStarts_.push_back(static_cast<quint32>(texts_.size()));
+    texts_.squeeze();
+}
+
+QStringView Kinship::text(qint32 index, Text which) const {
+    const auto at = static_cast<size_t>(index) * kTextsPerPerson + which;
+    return QStringView(texts_).mid(textStarts_[at], textStarts_[at + 1] - textStarts_[at]);
 }
 
 void Kinship::linkParents(const std::vector<PersonId>& persons) {
     parentsStarts_.reserve(persons.size() + 1);
+    formerParentsStarts_.reserve(persons.size() + 1);
     for (size_t index = 0; index < persons.size(); ++index) {
         parentsStarts_.push_back(static_cast<quint32>(parents_.size()));
+        formerParentsStarts_.push_back(static_cast<quint32>(formerParents_.size()));
         const std::optional<PersonId> parent = graph_.parent(persons[index]);
         if (!parent) {
             continue;
         }
-        parents_.push_back(*parent);
+        std::vector<PersonId>& parents =
+            (facts_[index].flags & kDissolved) != 0 ? formerParents_ : parents_;
+        parents.push_back(*parent);
         const std::vector<FamilyGraph::Couple> couples = graph_.couples(*parent);
         const int slot = facts_[index].otherParentSlot;
         const auto other = std::find_if(couples.begin(), couples.end(),
@@ -68,13 +112,15 @@ void Kinship::linkParents(const std::vector<PersonId>& persons) {
         // With one spouse and nothing said, she is taken to be the other parent, as in
         // nearly every family of old; of several, only the one named is.
         if (other != couples.end()) {
-            parents_.push_back(other->spouse);
+            parents.push_back(other->spouse);
         } else if (slot == 0 && couples.size() == 1) {
-            parents_.push_back(couples.front().spouse);
+            parents.push_back(couples.front().spouse);
         }
     }
     parentsStarts_.push_back(static_cast<quint32>(parents_.size()));
+    formerParentsStarts_.push_back(static_cast<quint32>(formerParents_.size()));
     parents_.shrink_to_fit();
+    formerParents_.shrink_to_fit();
 }
 
 void Kinship::linkMarriages(const std::vector<PersonId>& persons) {
@@ -89,12 +135,17 @@ void Kinship::linkMarriages(const std::vector<PersonId>& persons) {
         const PersonId person = persons[index];
         for (const FamilyGraph::Couple& couple : graph_.couples(person)) {
             const qint32 spouse = graph_.indexOf(couple.spouse);
-            const bool spouseHoldsDates =
-                !marriedInto(graph_.code(person), graph_.code(couple.spouse));
-            const qint32 datesOn = spouseHoldsDates ? spouse : static_cast<qint32>(index);
-            const bool divorced = (facts_[static_cast<size_t>(datesOn)].flags & kDivorced) != 0;
-            told.push_back({static_cast<qint32>(index), {couple.spouse, divorced}});
-            told.push_back({spouse, {person, divorced}});
+            std::optional<PersonId> datesOn;
+            if (marriedInto(graph_.code(couple.spouse), graph_.code(person))) {
+                datesOn = couple.spouse;
+            } else if (marriedInto(graph_.code(person), graph_.code(couple.spouse))) {
+                datesOn = person;
+            }
+            const bool divorced =
+                datesOn &&
+                (facts_[static_cast<size_t>(graph_.indexOf(*datesOn))].flags & kDivorced) != 0;
+            told.push_back({static_cast<qint32>(index), {couple.spouse, divorced, datesOn}});
+            told.push_back({spouse, {person, divorced, datesOn}});
         }
     }
     // Grouped by person, keeping the order told within each group.
@@ -154,15 +205,17 @@ Kinship::Facts Kinship::facts(PersonId person) const {
     if (index < 0) {
         return {};
     }
-    const auto at = static_cast<size_t>(index);
-    const StoredFacts& stored = facts_[at];
+    const StoredFacts& stored = facts_[static_cast<size_t>(index)];
     return {static_cast<family::Sex>(stored.sex),
             (stored.flags & kAdopted) != 0,
+            (stored.flags & kDissolved) != 0,
             stored.otherParentSlot,
             static_cast<family::Disclosure>(stored.disclosure),
             (stored.flags & kDied) != 0,
             (stored.flags & kDivorced) != 0,
-            QStringView(births_).mid(birthStarts_[at], birthStarts_[at + 1] - birthStarts_[at])};
+            text(index, kBirth),
+            text(index, kMarriageDate),
+            text(index, kAdoptionDate)};
 }
 
 std::span<const Kinship::PersonId> Kinship::parents(PersonId person) const {
@@ -175,6 +228,31 @@ std::span<const Kinship::PersonId> Kinship::children(PersonId person) const {
 
 std::span<const Kinship::Marriage> Kinship::marriages(PersonId person) const {
     return group(marriages_, marriagesStarts_, graph_.indexOf(person));
+}
+
+std::span<const Kinship::PersonId> Kinship::formerParents(PersonId person) const {
+    return group(formerParents_, formerParentsStarts_, graph_.indexOf(person));
+}
+
+bool Kinship::adoptionReaches(PersonId adoptee, PersonId child) const {
+    return isBefore(facts(child).birth, facts(adoptee).adoptionDate) != true;
+}
+
+std::optional<Kinship::Marriage> Kinship::marriageOf(PersonId person, PersonId spouse) const {
+    for (const Marriage& marriage : marriages(person)) {
+        if (marriage.spouse == spouse) {
+            return marriage;
+        }
+    }
+    return std::nullopt;
+}
+
+QStringView Kinship::marriageDate(const Marriage& marriage) const {
+    return marriage.datesOn ? facts(*marriage.datesOn).marriageDate : QStringView();
+}
+
+std::optional<bool> Kinship::isMarriedEarlier(const Marriage& a, const Marriage& b) const {
+    return isBefore(marriageDate(a), marriageDate(b));
 }
 
 std::vector<Kinship::PersonId> Kinship::siblings(PersonId person) const {
@@ -190,19 +268,7 @@ std::vector<Kinship::PersonId> Kinship::siblings(PersonId person) const {
 }
 
 std::optional<bool> Kinship::isBornEarlier(PersonId a, PersonId b) const {
-    const family::PartialDate first = family::parsePartialDate(facts(a).birth);
-    const family::PartialDate second = family::parsePartialDate(facts(b).birth);
-    if (!first.isDate() || !second.isDate() || first.qualifier != family::DateQualifier::Exact ||
-        second.qualifier != family::DateQualifier::Exact) {
-        return std::nullopt;
-    }
-    if (first.latestDay() < second.earliestDay()) {
-        return true;
-    }
-    if (second.latestDay() < first.earliestDay()) {
-        return false;
-    }
-    return std::nullopt;
+    return isBefore(facts(a).birth, facts(b).birth);
 }
 
 std::optional<bool> Kinship::isElderSibling(PersonId a, PersonId b) const {

@@ -11,8 +11,9 @@
 
 // Parents, children and marriages of every person, as people count them: a child has the
 // parent its code hangs under and, when known, that parent's spouse who is the other parent;
-// a marriage is known from either side's link. Built once from the family graph and the
-// persons' facts; valid while the graph is.
+// a marriage is known from either side's link. An adoption dissolved (離縁) joins no kin: its
+// parents are kept apart as former ones. Built once from the family graph and the persons'
+// facts; valid while the graph is.
 //
 // Held beside the open family for the 続柄 tooltips, so it keeps little: tables by the graph's
 // person index, the links in flat arrays, and of the facts only what its readers ask.
@@ -23,17 +24,24 @@ public:
     struct Marriage {
         PersonId spouse;
         bool divorced;
+        // The row that holds the marriage's dates: the one married in, whose code is made
+        // from the other's; none when neither code is made from the other's.
+        std::optional<PersonId> datesOn;
     };
 
     // What the readers of kinship ask of one person's facts.
     struct Facts {
         family::Sex sex = family::Sex::Unknown;
-        bool adopted = false;
+        bool adopted = false;   // the parents are adoptive ones
+        bool dissolved = false; // an adoption dissolved: the parents are former ones
         int otherParentSlot = 0;
         family::Disclosure disclosure = family::Disclosure::Automatic;
         bool died = false;     // the death column says so (family/death_text.h)
         bool divorced = false; // a divorce date is given (on a spouse's row: of her marriage)
-        QStringView birth;     // as typed; valid while the kinship is
+        // As typed; valid while the kinship is.
+        QStringView birth;
+        QStringView marriageDate; // on a spouse's row: of the marriage that brought her in
+        QStringView adoptionDate;
     };
 
     Kinship(const FamilyGraph& graph, const family::FactsLookup& facts);
@@ -46,6 +54,18 @@ public:
     // In the code order of the children.
     std::span<const PersonId> children(PersonId person) const;
     std::span<const Marriage> marriages(PersonId person) const;
+    // The adoptive parents of an adoption since dissolved.
+    std::span<const PersonId> formerParents(PersonId person) const;
+    // Whether the adoption of `adoptee` makes `child`, a child of the adoptee, kin of the
+    // adopters: not when the dates show the child born before the adoption.
+    bool adoptionReaches(PersonId adoptee, PersonId child) const;
+    // Between two marriages: whether `a` was made before `b`, by their dates; none when they
+    // do not tell.
+    std::optional<bool> isMarriedEarlier(const Marriage& a, const Marriage& b) const;
+    // The marriage of two persons, when they are married (or were).
+    std::optional<Marriage> marriageOf(PersonId person, PersonId spouse) const;
+    // The date a marriage was made, as typed; empty when not known.
+    QStringView marriageDate(const Marriage& marriage) const;
     // Everyone sharing a parent with `person`, without `person`.
     std::vector<PersonId> siblings(PersonId person) const;
     // Between two children of the same parent: whether `a` is the elder, by the birth dates
@@ -61,11 +81,15 @@ private:
         quint8 sex;        // family::Sex
         quint8 disclosure; // family::Disclosure
         quint8 otherParentSlot;
-        quint8 flags; // kAdopted, kDied, kDivorced
+        quint8 flags; // kAdopted, kDied, kDivorced, kDissolved
     };
     static constexpr quint8 kAdopted = 1;
     static constexpr quint8 kDied = 2;
     static constexpr quint8 kDivorced = 4;
+    static constexpr quint8 kDissolved = 8;
+    // The texts kept of each person, in this order.
+    enum Text { kBirth, kMarriageDate, kAdoptionDate, kTextsPerPerson };
+    QStringView text(qint32 index, Text which) const;
 
     void readFacts(const std::vector<PersonId>& persons, const family::FactsLookup& facts);
     void linkParents(const std::vector<PersonId>& persons);
@@ -75,12 +99,14 @@ private:
     const FamilyGraph& graph_;
     // By the graph's person index.
     std::vector<StoredFacts> facts_;
-    QString births_;                   // the birth texts one after another
-    std::vector<quint32> birthStarts_; // where each starts in births_, and the end
+    QString texts_;                   // the kept texts one after another, by person
+    std::vector<quint32> textStarts_; // where each starts in texts_, and the end
     // Each person's links grouped by person, and where each person's group starts (and the
     // end), as the graph keeps its own.
     std::vector<PersonId> parents_;
     std::vector<quint32> parentsStarts_;
+    std::vector<PersonId> formerParents_;
+    std::vector<quint32> formerParentsStarts_;
     std::vector<PersonId> children_;
     std::vector<quint32> childrenStarts_;
     std::vector<Marriage> marriages_;

@@ -118,6 +118,10 @@ PrivacyFilter::PrivacyFilter(const Kinship& kinship, const PrivacyOptions& optio
         for (PersonId child : kinship.children(person)) {
             pending.push_back(child);
         }
+        // A child whose adoption was dissolved still hangs below in every output.
+        for (PersonId child : graph.children(person)) {
+            pending.push_back(child);
+        }
         for (const Kinship::Marriage& marriage : kinship.marriages(person)) {
             const QStringView spouseCode = graph.code(marriage.spouse);
             const QStringView code = graph.code(person);
@@ -211,6 +215,8 @@ QString PrivacyFilter::text(PersonId person, Column column, const QString& store
     case Column::Birth:
         return shownBirth(stored);
     case Column::Death:
+    case Column::AdoptionDate:
+    case Column::DissolutionDate:
     case Column::Address:
     case Column::Phone:
     case Column::PhotoFile:

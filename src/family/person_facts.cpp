@@ -37,6 +37,8 @@ PersonFacts factsFromRow(const Records::RowView& row) {
     facts.death = row.text(Column::Death).toString();
     facts.marriageDate = row.text(Column::MarriageDate).toString();
     facts.divorceDate = row.text(Column::DivorceDate).toString();
+    facts.adoptionDate = row.text(Column::AdoptionDate).toString();
+    facts.dissolutionDate = row.text(Column::DissolutionDate).toString();
     facts.disclosure = disclosureOf(row.text(Column::Disclosure));
     return facts;
 }

@@ -18,12 +18,14 @@ enum class Disclosure { Automatic, Public, Private };
 
 struct PersonFacts {
     Sex sex = Sex::Unknown;
-    bool adopted = false;    // adopted by the parent the code hangs under
+    bool adopted = false; // adopted by the parent the code hangs under (and that parent's spouse)
     int otherParentSlot = 0; // the parent's spouse slot (1..9) of the other parent; 0 = not known
     QString birth;           // typed dates, as stored
     QString death;
     QString marriageDate; // on a spouse's row: the marriage with the person who links to her
     QString divorceDate;
+    QString adoptionDate;    // on an adopted child's row
+    QString dissolutionDate; // 離縁: any text says the adoption was dissolved, a date or not
     Disclosure disclosure = Disclosure::Automatic;
 };
 

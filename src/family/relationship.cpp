@@ -3,6 +3,8 @@
 #include "family/relationship_terms.h"
 
 #include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <deque>
 #include <span>
 
@@ -35,27 +37,60 @@ struct BloodLine {
     }
 };
 
-// Every ancestor of a person with the number of generations to it and the person one
-// generation nearer, nearest first.
+// Every ancestor of a person, nearest first, each with the number of generations to it and the
+// reach one generation nearer. An adopted person's child born before the adoption is not the
+// adopters' kin: the way up from that child stops at the adopted parent. So one person may be
+// reached twice, first where the way stops and again where it goes on.
 struct Ancestry {
-    QHash<PersonId, std::pair<int, PersonId>> reached;
-    std::vector<PersonId> order;
+    struct Reach {
+        PersonId person;
+        int generations;
+        qint32 nearer; // the reach one generation nearer; -1 for the person asked about
+    };
+    std::vector<Reach> reaches;
+    QHash<PersonId, qint32> nearest; // each ancestor's first reach
+
+    // The persons from the reach back to the person asked about.
+    std::vector<PersonId> wayBack(qint32 reach) const {
+        std::vector<PersonId> way;
+        for (; reach >= 0; reach = reaches[static_cast<size_t>(reach)].nearer) {
+            way.push_back(reaches[static_cast<size_t>(reach)].person);
+        }
+        return way;
+    }
 };
+
+// Whether the way up from `child` goes on above `person`, its parent.
+bool goesOnAbove(const Kinship& kinship, PersonId person, PersonId child) {
+    return !kinship.facts(person).adopted || kinship.adoptionReaches(person, child);
+}
 
 Ancestry ancestryOf(const Kinship& kinship, PersonId person) {
     Ancestry ancestry;
-    ancestry.reached.insert(person, {0, person});
-    ancestry.order.push_back(person);
-    for (size_t next = 0; next < ancestry.order.size(); ++next) {
-        const PersonId current = ancestry.order[next];
-        const int generations = ancestry.reached.value(current).first;
-        if (generations >= kSearchGenerations) {
+    ancestry.reaches.push_back({person, 0, -1});
+    ancestry.nearest.insert(person, 0);
+    QSet<PersonId> goneOn{person}; // reached where the way up goes on
+    for (size_t next = 0; next < ancestry.reaches.size(); ++next) {
+        const Ancestry::Reach current = ancestry.reaches[next];
+        if (current.generations >= kSearchGenerations ||
+            (current.nearer >= 0 &&
+             !goesOnAbove(kinship, current.person,
+                          ancestry.reaches[static_cast<size_t>(current.nearer)].person))) {
             continue;
         }
-        for (PersonId parent : kinship.parents(current)) {
-            if (!ancestry.reached.contains(parent)) {
-                ancestry.reached.insert(parent, {generations + 1, current});
-                ancestry.order.push_back(parent);
+        for (PersonId parent : kinship.parents(current.person)) {
+            const bool goesOn = goesOnAbove(kinship, parent, current.person);
+            if (goneOn.contains(parent) || (!goesOn && ancestry.nearest.contains(parent))) {
+                continue;
+            }
+            const auto reach = static_cast<qint32>(ancestry.reaches.size());
+            ancestry.reaches.push_back(
+                {parent, current.generations + 1, static_cast<qint32>(next)});
+            if (!ancestry.nearest.contains(parent)) {
+                ancestry.nearest.insert(parent, reach);
+            }
+            if (goesOn) {
+                goneOn.insert(parent);
             }
         }
     }
@@ -65,16 +100,17 @@ Ancestry ancestryOf(const Kinship& kinship, PersonId person) {
 std::optional<BloodLine> bloodLine(const Kinship& kinship, PersonId from, PersonId to) {
     const Ancestry fromSide = ancestryOf(kinship, from);
     const Ancestry toSide = ancestryOf(kinship, to);
-    std::optional<PersonId> nearest;
+    std::optional<std::pair<qint32, qint32>> nearest; // the reaches of the common ancestor
     int fewest = 0;
-    for (PersonId ancestor : fromSide.order) {
-        const auto found = toSide.reached.constFind(ancestor);
-        if (found == toSide.reached.cend()) {
+    for (const Ancestry::Reach& reach : fromSide.reaches) {
+        const auto found = toSide.nearest.constFind(reach.person);
+        if (found == toSide.nearest.cend()) {
             continue;
         }
-        const int steps = fromSide.reached.value(ancestor).first + found->first;
+        const int steps =
+            reach.generations + toSide.reaches[static_cast<size_t>(*found)].generations;
         if (!nearest || steps < fewest) {
-            nearest = ancestor;
+            nearest = {fromSide.nearest.value(reach.person), *found};
             fewest = steps;
         }
     }
@@ -82,16 +118,12 @@ std::optional<BloodLine> bloodLine(const Kinship& kinship, PersonId from, Person
         return std::nullopt;
     }
     BloodLine line;
-    line.up = fromSide.reached.value(*nearest).first;
-    line.down = toSide.reached.value(*nearest).first;
-    for (PersonId at = *nearest; at != from; at = fromSide.reached.value(at).second) {
-        line.persons.insert(line.persons.begin(), at);
-    }
-    line.persons.insert(line.persons.begin(), from);
-    for (PersonId at = *nearest; at != to;) {
-        at = toSide.reached.value(at).second;
-        line.persons.push_back(at);
-    }
+    line.up = fromSide.reaches[static_cast<size_t>(nearest->first)].generations;
+    line.down = toSide.reaches[static_cast<size_t>(nearest->second)].generations;
+    line.persons = fromSide.wayBack(nearest->first);
+    std::reverse(line.persons.begin(), line.persons.end());
+    const std::vector<PersonId> down = toSide.wayBack(nearest->second);
+    line.persons.insert(line.persons.end(), down.begin() + 1, down.end());
     return line;
 }
 
@@ -223,6 +255,30 @@ std::optional<Relationship> inLawRelationship(const Kinship& kinship, PersonId s
     return best;
 }
 
+// The spouse of one's spouse's sibling: 相婿 when the two spouses are sisters and the two
+// married to them husbands, 相嫁 when they are brothers and wives; any other such pair is
+// named by the way from one to the other ("夫の姉の夫").
+KinTerm spouseSiblingSpouseTerm(const Kinship& kinship, PersonId self, PersonId spouse,
+                                const BloodLine& spouseToSibling, PersonId other) {
+    const Sex selfSex = kinship.facts(self).sex;
+    const Sex otherSex = kinship.facts(other).sex;
+    const Sex spouseSex = kinship.facts(spouse).sex;
+    const Sex siblingSex = kinship.facts(spouseToSibling.persons.back()).sex;
+    for (const Sex married : {Sex::Male, Sex::Female}) {
+        const Sex joining = married == Sex::Male ? Sex::Female : Sex::Male;
+        if (spouseSex == joining && siblingSex == joining && selfSex != joining &&
+            otherSex != joining) {
+            return *kinTerm(KinRoute::SpouseBloodSpouse, 1, 1, married, Seniority::Unknown);
+        }
+    }
+    const KinTerm first = spouseTerm(kinship, spouse, false);
+    const KinTerm second = termOnLine(kinship, spouseToSibling, 2, KinRoute::Blood);
+    const KinTerm third = spouseTerm(kinship, other, false);
+    const QString of = QStringLiteral("の");
+    return {first.term + of + second.term + of + third.term,
+            first.reading + of + second.reading + of + third.reading};
+}
+
 // Kin by marriage on both sides, which the law does not count: the spouse of one's spouse's
 // sibling, the parent of one's child's spouse.
 std::optional<Relationship> marriageOfMarriage(const Kinship& kinship, PersonId self,
@@ -234,8 +290,7 @@ std::optional<Relationship> marriageOfMarriage(const Kinship& kinship, PersonId 
             if (!line || line->up != 1 || line->down != 1) {
                 continue;
             }
-            const KinTerm term =
-                *kinTerm(KinRoute::SpouseBloodSpouse, 1, 1, sex, Seniority::Unknown);
+            const KinTerm term = spouseSiblingSpouseTerm(kinship, self, spouse, *line, other);
             return finish(RelationKind::None, std::nullopt, term,
                           {{self, kSelf.term},
                            {spouse, spouseTerm(kinship, spouse, false).term},
@@ -321,6 +376,17 @@ Relationship relationship(const Kinship& kinship, FamilyGraph::PersonId self,
                           std::nullopt, term, {{self, kSelf.term}, {other, term.term}});
         }
     }
+    // A dissolved adoption leaves no kin, but the two were parent and child.
+    for (const auto& [child, parent, up, down] :
+         {std::tuple{self, other, 1, 0}, std::tuple{other, self, 0, 1}}) {
+        const std::span<const PersonId> former = kinship.formerParents(child);
+        if (std::find(former.begin(), former.end(), parent) != former.end()) {
+            const KinTerm term = *kinTerm(KinRoute::FormerAdoption, up, down,
+                                          kinship.facts(other).sex, Seniority::Unknown);
+            return finish(RelationKind::None, std::nullopt, term,
+                          {{self, kSelf.term}, {other, term.term}});
+        }
+    }
     const std::optional<BloodLine> line = bloodLine(kinship, self, other);
     if (line && line->degree() <= kBloodDegrees) {
         return bloodRelationship(kinship, *line);
@@ -368,17 +434,39 @@ std::optional<MarriageBar> bloodBar(const Kinship& kinship, PersonId first, Pers
 }
 
 // A lineal blood relative of one's spouse, or the spouse of one's lineal blood relative, by
-// any marriage but the one between the two, divorced ones included.
+// any marriage but the one between the two, divorced ones included. The bar falls on the later
+// of the two marriages: one the dates show to be later than theirs is passed over, and one
+// they do not order counts only when no bar is sure.
 std::optional<MarriageBar> inLawBar(const Kinship& kinship, PersonId first, PersonId second) {
+    const std::optional<Kinship::Marriage> theirs = kinship.marriageOf(first, second);
+    std::optional<MarriageBar> unordered;
+    const auto consider = [&](PersonId married, const Kinship::Marriage& other,
+                              MarriageBar bar) -> std::optional<MarriageBar> {
+        bar.through = std::pair{married, other.spouse};
+        if (theirs) {
+            bar.throughFirst = kinship.isMarriedEarlier(other, *theirs);
+        }
+        if (bar.throughFirst == true || !theirs) {
+            return bar;
+        }
+        if (!bar.throughFirst.has_value() && !unordered) {
+            unordered = std::move(bar);
+        }
+        return std::nullopt;
+    };
     for (const Kinship::Marriage& marriage : kinship.marriages(first)) {
         if (marriage.spouse == second) {
             continue;
         }
         const std::optional<BloodLine> line = bloodLine(kinship, marriage.spouse, second);
         if (line && isLineal(*line)) {
-            return MarriageBar{
-                MarriageBarKind::LinealInLaw, line->degree(),
-                termOnLine(kinship, *line, line->persons.size() - 1, KinRoute::SpouseBlood).term};
+            if (auto bar = consider(
+                    first, marriage,
+                    {MarriageBarKind::LinealInLaw, line->degree(),
+                     termOnLine(kinship, *line, line->persons.size() - 1, KinRoute::SpouseBlood)
+                         .term})) {
+                return bar;
+            }
         }
     }
     for (const Kinship::Marriage& marriage : kinship.marriages(second)) {
@@ -390,8 +478,87 @@ std::optional<MarriageBar> inLawBar(const Kinship& kinship, PersonId first, Pers
             const std::optional<KinTerm> term =
                 kinTerm(KinRoute::BloodSpouse, line->up, line->down, kinship.facts(second).sex,
                         Seniority::Unknown);
-            return MarriageBar{MarriageBarKind::LinealInLaw, line->degree(),
-                               term.value_or(kDistant).term};
+            if (auto bar = consider(
+                    second, marriage,
+                    {MarriageBarKind::LinealInLaw, line->degree(), term.value_or(kDistant).term})) {
+                return bar;
+            }
+        }
+    }
+    return unordered;
+}
+
+// A person's places on the adopted child's side of dissolved adoptions: the adopted child, the
+// spouse, a lineal descendant (one born before the adoption excepted, who never was the
+// adopters' kin) and a descendant's spouse.
+struct AdopteeSide {
+    PersonId adoptee;
+    QString side;
+    std::optional<Kinship::Marriage> through; // the person's marriage that gives the place
+};
+
+std::vector<AdopteeSide> adopteeSides(const Kinship& kinship, PersonId person) {
+    std::vector<std::pair<PersonId, std::optional<Kinship::Marriage>>> starts{
+        {person, std::nullopt}};
+    for (const Kinship::Marriage& marriage : kinship.marriages(person)) {
+        starts.emplace_back(marriage.spouse, marriage);
+    }
+    std::vector<AdopteeSide> sides;
+    for (const auto& [start, through] : starts) {
+        const Ancestry ancestry = ancestryOf(kinship, start);
+        for (const Ancestry::Reach& reach : ancestry.reaches) {
+            if (kinship.formerParents(reach.person).empty()) {
+                continue;
+            }
+            const bool own = reach.nearer < 0;
+            if (!own &&
+                !kinship.adoptionReaches(
+                    reach.person, ancestry.reaches[static_cast<size_t>(reach.nearer)].person)) {
+                continue;
+            }
+            QString side = own ? QStringLiteral("養子") : QStringLiteral("養子の直系卑属");
+            if (through) {
+                side += QStringLiteral("の配偶者");
+            }
+            sides.push_back({reach.person, side, through});
+        }
+    }
+    return sides;
+}
+
+// The Civil Code keeps barring the marriage after 離縁 between the adopted child's side and
+// the adopter or the adopter's lineal ascendants. A place on the adopted child's side that
+// comes of a marriage the dates show to be later than theirs bars that later marriage.
+std::optional<MarriageBar> adoptionBar(const Kinship& kinship, PersonId first, PersonId second) {
+    const std::optional<Kinship::Marriage> theirs = kinship.marriageOf(first, second);
+    for (const auto& [adopterSide, adopteeSidePerson, secondIsAdoptee] :
+         {std::tuple{first, second, true}, std::tuple{second, first, false}}) {
+        for (const AdopteeSide& side : adopteeSides(kinship, adopteeSidePerson)) {
+            if (side.through &&
+                (side.through->spouse == adopterSide ||
+                 (theirs && kinship.isMarriedEarlier(*side.through, *theirs) == false))) {
+                continue;
+            }
+            for (PersonId adopter : kinship.formerParents(side.adoptee)) {
+                const Ancestry ancestry = ancestryOf(kinship, adopter);
+                if (!ancestry.nearest.contains(adopterSide)) {
+                    continue;
+                }
+                const QString adopterSideName = adopterSide == adopter
+                                                    ? QStringLiteral("養親")
+                                                    : QStringLiteral("養親の直系尊属");
+                MarriageBar bar{MarriageBarKind::FormerAdoption, 0,
+                                secondIsAdoptee ? side.side : adopterSideName};
+                bar.adoptee = side.adoptee;
+                bar.firstSide = secondIsAdoptee ? adopterSideName : side.side;
+                if (side.through) {
+                    bar.through = std::pair{adopteeSidePerson, side.through->spouse};
+                    if (theirs) {
+                        bar.throughFirst = kinship.isMarriedEarlier(*side.through, *theirs);
+                    }
+                }
+                return bar;
+            }
         }
     }
     return std::nullopt;
@@ -407,7 +574,10 @@ std::optional<MarriageBar> marriageBar(const Kinship& kinship, FamilyGraph::Pers
     if (std::optional<MarriageBar> blood = bloodBar(kinship, first, second)) {
         return blood;
     }
-    return inLawBar(kinship, first, second);
+    if (std::optional<MarriageBar> inLaw = inLawBar(kinship, first, second)) {
+        return inLaw;
+    }
+    return adoptionBar(kinship, first, second);
 }
 
 QString barKindName(MarriageBarKind kind) {
@@ -417,9 +587,24 @@ QString barKindName(MarriageBarKind kind) {
     case MarriageBarKind::CollateralBlood:
         return QStringLiteral("三親等内の傍系血族");
     case MarriageBarKind::LinealInLaw:
+        return QStringLiteral("直系姻族");
+    case MarriageBarKind::FormerAdoption:
         break;
     }
-    return QStringLiteral("直系姻族");
+    return QStringLiteral("離縁した養子縁組の当事者");
+}
+
+int barArticle(MarriageBarKind kind) {
+    switch (kind) {
+    case MarriageBarKind::LinealBlood:
+    case MarriageBarKind::CollateralBlood:
+        return 734;
+    case MarriageBarKind::LinealInLaw:
+        return 735;
+    case MarriageBarKind::FormerAdoption:
+        break;
+    }
+    return 736;
 }
 
 } // namespace family

@@ -55,20 +55,36 @@ enum class MarriageBarKind {
     CollateralBlood, // 傍系血族 within three degrees, except the adopted child and the
                      // adoptive side's collateral relatives
     LinealInLaw,     // 直系姻族, also once the marriage that made them in-laws has ended
+    FormerAdoption,  // the two sides of an adoption since dissolved (離縁)
 };
 
 struct MarriageBar {
     MarriageBarKind kind;
-    int degree;   // 親等
-    QString term; // what the second person is to the first: "姪", "義父"
+    int degree;   // 親等; none for a dissolved adoption, whose kin ties ended
+    QString term; // what the second person is to the first: "姪", "義父"; for a dissolved
+                  // adoption, the second's side of it: "養子の配偶者"
+
+    // An in-law bar comes of another marriage, of one of the two: only a marriage made after
+    // it is barred. That marriage's two persons, and whether the dates show it came first
+    // (none when they do not tell).
+    std::optional<std::pair<FamilyGraph::PersonId, FamilyGraph::PersonId>> through;
+    std::optional<bool> throughFirst;
+
+    // A dissolved adoption's adopted child, and the first person's side of it: "養親".
+    std::optional<FamilyGraph::PersonId> adoptee;
+    QString firstSide;
 };
 
-// What bars `first` and `second` from marrying each other, whether or not they are married;
-// none when nothing does.
+// What bars `first` and `second` from marrying each other, or from the marriage they made;
+// none when nothing does. An in-law bar through a marriage the dates show to be later than
+// theirs concerns that later marriage, not theirs.
 std::optional<MarriageBar> marriageBar(const Kinship& kinship, FamilyGraph::PersonId first,
                                        FamilyGraph::PersonId second);
 
-// "直系血族", "三親等内の傍系血族", "直系姻族".
+// "直系血族", "三親等内の傍系血族", "直系姻族", "離縁した養子縁組の当事者".
 QString barKindName(MarriageBarKind kind);
+
+// The article of the Civil Code that sets the bar: 734, 735 or 736.
+int barArticle(MarriageBarKind kind);
 
 } // namespace family

@@ -108,6 +108,12 @@ constexpr auto kTerms = std::to_array<TermRow>({
     {Adoption, 1, 0, 0, 0, N, U, "養親", "ようしん"},
     {Adoption, 0, 1, 0, 0, F, U, "養女", "ようじょ"},
     {Adoption, 0, 1, 0, 0, N, U, "養子", "ようし"},
+    // After 離縁 they are no kin; the former tie is still named.
+    {FormerAdoption, 1, 0, 0, 0, M, U, "元養父", "もとようふ"},
+    {FormerAdoption, 1, 0, 0, 0, F, U, "元養母", "もとようぼ"},
+    {FormerAdoption, 1, 0, 0, 0, N, U, "元養親", "もとようしん"},
+    {FormerAdoption, 0, 1, 0, 0, F, U, "元養女", "もとようじょ"},
+    {FormerAdoption, 0, 1, 0, 0, N, U, "元養子", "もとようし"},
     {Spouse, 0, 0, 0, 0, M, U, "夫", "おっと"},
     {Spouse, 0, 0, 0, 0, F, U, "妻", "つま"},
     {Spouse, 0, 0, 0, 0, N, U, "配偶者", "はいぐうしゃ"},
@@ -180,7 +186,8 @@ constexpr auto kTerms = std::to_array<TermRow>({
     {BloodSpouse, 1, 2, 0, 0, M, U, "姪の夫", "めいのおっと"},
     {BloodSpouse, 1, 2, 0, 0, F, U, "甥の妻", "おいのつま"},
     {BloodSpouse, 1, 2, 0, 0, N, U, "甥・姪の配偶者", "おい・めいのはいぐうしゃ"},
-    // Related by marriage on both sides, which makes no kin.
+    // Related by marriage on both sides, which makes no kin. 相婿 and 相嫁 name only the
+    // husbands of two sisters and the wives of two brothers: the sex is of both married ones.
     {SpouseBloodSpouse, 1, 1, 0, 0, M, U, "相婿", "あいむこ"},
     {SpouseBloodSpouse, 1, 1, 0, 0, F, U, "相嫁", "あいよめ"},
     {BloodSpouseBlood, 0, 1, 1, 0, N, U, "相舅", "あいやけ"},

@@ -12,6 +12,7 @@ namespace family {
 enum class KinRoute {
     Blood,             // up `up` generations to a common ancestor, down `down`
     Adoption,          // an adoptive parent (1, 0) or adopted child (0, 1)
+    FormerAdoption,    // likewise, after the adoption was dissolved (離縁)
     Spouse,            // a husband or wife
     FormerSpouse,      // after a divorce
     SpouseBlood,       // a blood relative (up, down) of one's spouse

@@ -29,6 +29,8 @@ enum class Column {
     DivorceDate,     // 離婚年月日, likewise
     Disclosure,      // 公開: "自動" or empty, "公開", "非公開"
     PersonUid,       // 識別子: a random UUID, lower case with hyphens
+    AdoptionDate,    // 養子縁組年月日, on an adopted child's row
+    DissolutionDate, // 離縁年月日: the adoption was dissolved (a date, or words when unknown)
     Count,
 };
 

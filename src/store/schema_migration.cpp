@@ -178,6 +178,17 @@ void addPersonFacts(FamilyFile& file) {
     }
 }
 
+// Version 2: the dates of an adoption and of its dissolution (離縁).
+void addAdoptionDates(FamilyFile& file) {
+    file.readColumns();
+    for (const Column column : {Column::AdoptionDate, Column::DissolutionDate}) {
+        if (!file.hasColumn(column)) {
+            file.execute(QStringLiteral("ALTER TABLE \"登録\" ADD COLUMN %1 TEXT")
+                             .arg(quoted(columnName(column))));
+        }
+    }
+}
+
 } // namespace
 
 QString notice(const Outcome& outcome) {
@@ -252,7 +263,8 @@ QStringList removeLeftoverParts(const QString& folder) {
 }
 
 Outcome migrate(FamilyFile& file) {
-    if (schemaVersion(file) >= kFamilySchemaVersion) {
+    const int version = schemaVersion(file);
+    if (version >= kFamilySchemaVersion) {
         return {};
     }
     const QFileInfo info(file.path());
@@ -262,7 +274,12 @@ Outcome migrate(FamilyFile& file) {
     }
     try {
         file.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        addPersonFacts(file);
+        if (version < 1) {
+            addPersonFacts(file);
+        }
+        if (version < 2) {
+            addAdoptionDates(file);
+        }
         file.execute(QStringLiteral("PRAGMA user_version = %1").arg(kFamilySchemaVersion));
         file.execute(QStringLiteral("COMMIT"));
     } catch (const StoreError& error) {
@@ -270,7 +287,7 @@ Outcome migrate(FamilyFile& file) {
         const int systemError = sqlite3_system_errno(file.connection());
         const QString reason = reasonOf(code, systemError, error.message());
         // The disk failed part way, perhaps after the change reached the file: ask the file.
-        int version = -1;
+        int reached = -1;
         try {
             if (file.inTransaction()) {
                 try {
@@ -279,7 +296,7 @@ Outcome migrate(FamilyFile& file) {
                     // SQLite puts the file back from its journal on the next read.
                 }
             }
-            version = schemaVersion(file);
+            reached = schemaVersion(file);
             file.readColumns();
         } catch (const StoreError&) {
             throw StoreError(
@@ -291,7 +308,7 @@ Outcome migrate(FamilyFile& file) {
                          QDir::toNativeSeparators(info.absolutePath())),
                 StoreError::Effect::Unknown);
         }
-        if (version >= kFamilySchemaVersion) {
+        if (reached >= kFamilySchemaVersion) {
             return {true, kept, QString(), reason};
         }
         // Nothing changed, so the copy is not needed; left behind it would only puzzle.

@@ -28,7 +28,8 @@ void showValue(PersonGridModel& grid, int row, int column, const QString& stored
     if (shown != stored) {
         grid.setDisplayText(row, column, shown);
     }
-    if (fact == Column::MarriageDate || fact == Column::DivorceDate) {
+    if (fact == Column::MarriageDate || fact == Column::DivorceDate ||
+        fact == Column::AdoptionDate || fact == Column::DissolutionDate) {
         const family::PartialDate date = family::parsePartialDate(stored);
         const QString flaw = stored.trimmed().isEmpty() ? QString() : family::flawReason(date.flaw);
         QString tip = stored.trimmed().isEmpty() ? QString() : family::withOtherCalendar(date);
@@ -53,6 +54,9 @@ bool FactContext::applies(int row) const {
         return marriage;
     case grid_row::kOtherParent:
         return otherParent;
+    case grid_row::kAdoptionDate:
+    case grid_row::kDissolution:
+        return adoptionDates;
     default:
         return grid_row::isFactRow(row);
     }
@@ -61,6 +65,7 @@ bool FactContext::applies(int row) const {
 FactContext contextOf(const Records& records, const QString& code) {
     FactContext context;
     context.stored = records.file().hasColumn(Column::Sex);
+    context.adoptionDates = records.file().hasColumn(Column::AdoptionDate);
     context.marriage = fact_input::isSpouseCode(code);
     const std::optional<QString> parent = fact_input::parentForOtherParent(code);
     context.otherParent = parent.has_value();
@@ -83,6 +88,7 @@ FactContext contextOfColumn(const Records& records, const PersonGridModel& grid,
     if (code.isEmpty() && column >= grid_row::spouseColumn(1)) {
         FactContext spouse;
         spouse.stored = records.file().hasColumn(Column::Sex);
+        spouse.adoptionDates = records.file().hasColumn(Column::AdoptionDate);
         spouse.marriage = true;
         return spouse;
     }

@@ -14,9 +14,10 @@ namespace fact_rows {
 
 // What the facts of one person may hold.
 struct FactContext {
-    bool stored = true;       // the file has the fact columns (an older one read as it is has not)
-    bool marriage = false;    // a spouse: the marriage and divorce dates
-    bool otherParent = false; // hangs under a parent: which of the parent's spouses is the other
+    bool stored = true;        // the file has the fact columns (an older one read as it is has not)
+    bool adoptionDates = true; // and those of the adoption's dates, added later still
+    bool marriage = false;     // a spouse: the marriage and divorce dates
+    bool otherParent = false;  // hangs under a parent: which of the parent's spouses is the other
     std::vector<fact_input::ParentSpouse> parentSpouses; // in slot order
 
     // Whether fact row `row` may be edited for this person.

@@ -29,10 +29,12 @@ inline constexpr int kSex = 30;
 inline constexpr int kSurnameReading = 31;
 inline constexpr int kGivenNameReading = 32;
 inline constexpr int kAdopted = 33;
-inline constexpr int kOtherParent = 34;
-inline constexpr int kMarriage = 35;
-inline constexpr int kDivorce = 36;
-inline constexpr int kDisclosure = 37;
+inline constexpr int kAdoptionDate = 34;
+inline constexpr int kDissolution = 35;
+inline constexpr int kOtherParent = 36;
+inline constexpr int kMarriage = 37;
+inline constexpr int kDivorce = 38;
+inline constexpr int kDisclosure = 39;
 inline constexpr int kFirstFact = kSex;
 inline constexpr int kLastFact = kDisclosure;
 // Rows of a grid, the header row included; everything sized by the grid's rows uses it.
@@ -80,6 +82,10 @@ inline constexpr std::optional<Column> columnOfRow(int row) {
         return Column::GivenNameReading;
     case kAdopted:
         return Column::Adopted;
+    case kAdoptionDate:
+        return Column::AdoptionDate;
+    case kDissolution:
+        return Column::DissolutionDate;
     case kOtherParent:
         return Column::OtherParentSlot;
     case kMarriage:
@@ -121,8 +127,9 @@ inline constexpr std::optional<int> factRow(Column column) {
 
 // The label of a fact row in the grids' label column.
 inline const char* factLabel(int row) {
-    constexpr const char* kLabels[] = {"　性　別",     "　姓よみ",     "　名よみ",     "　養　子",
-                                       "　親の配偶者", "　婚姻年月日", "　離婚年月日", "　公　開"};
+    constexpr const char* kLabels[] = {
+        "　性　別",     "　姓よみ",     "　名よみ",     "　養　子",     "　縁組年月日",
+        "　離縁年月日", "　親の配偶者", "　婚姻年月日", "　離婚年月日", "　公　開"};
     return isFactRow(row) ? kLabels[row - kFirstFact] : "";
 }
 

@@ -207,7 +207,8 @@ private:
         return column == Column::Birth || column == Column::Death || column == Column::Address ||
                column == Column::Phone || column == Column::PhotoFile ||
                column == Column::Remarks || column == Column::MarriageDate ||
-               column == Column::DivorceDate;
+               column == Column::DivorceDate || column == Column::AdoptionDate ||
+               column == Column::DissolutionDate;
     }
 
     const Records::RowView& row_;

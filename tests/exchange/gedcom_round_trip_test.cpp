@@ -187,6 +187,8 @@ TEST_F(GedcomRoundTrip, AFamilyWithEverythingAnExportMustKeepComesBack) {
          {Column::Birth, QStringLiteral("1970/3")},
          {Column::PhotoFile, QStringLiteral("ichiro.jpg")},
          {Column::Adopted, QStringLiteral("1")},
+         {Column::AdoptionDate, QStringLiteral("昭和50年4月1日")},
+         {Column::DissolutionDate, QStringLiteral("H2.3.1")},
          {Column::OtherParentSlot, QStringLiteral("1")}},
         // A gap in the child numbers, as a deletion of old left it.
         {{Column::Code, QStringLiteral("A0103")},
@@ -194,6 +196,7 @@ TEST_F(GedcomRoundTrip, AFamilyWithEverythingAnExportMustKeepComesBack) {
          {Column::GivenName, QStringLiteral("翔")},
          {Column::Birth, QStringLiteral("不明 (戸籍なし)")},
          {Column::Death, QStringLiteral("1970年頃")},
+         {Column::DissolutionDate, QStringLiteral("離縁（日付不明）")},
          {Column::Sex, QStringLiteral("女")},
          {Column::OtherParentSlot, QStringLiteral("3")}},
         // The spouse's family with her parents named and a brother married in turn.

@@ -258,6 +258,48 @@ TEST(Relationship, WithoutSexOrSeniorityTheNeutralTermStands) {
     }
 }
 
+// 相婿 are the husbands of two sisters, 相嫁 the wives of two brothers; the other pairs joined
+// by two marriages and a sibling are named by the way between them.
+TEST(Relationship, KinOfKinByMarriageAreNamedByTheMarriagesThatJoinThem) {
+    struct Case {
+        Leave leave;
+        const char* from;
+        const char* to;
+        const char* term;
+        const char* reading;
+    };
+    const std::vector<Case> cases = {
+        {Leave::Everything, "本人", "妻の妹の夫", "相婿", "あいむこ"},
+        {Leave::Everything, "妻の妹の夫", "本人", "相婿", "あいむこ"},
+        {Leave::Everything, "姉の夫", "妹の夫", "相婿", "あいむこ"},
+        {Leave::Everything, "兄の妻", "弟の妻", "相嫁", "あいよめ"},
+        {Leave::Everything, "妻", "兄の妻", "相嫁", "あいよめ"},
+        // A wife's husband's sister's husband, a husband's wife's brother's wife.
+        {Leave::Everything, "妻", "姉の夫", "夫の姉の夫", "おっとのあねのおっと"},
+        {Leave::Everything, "兄の妻", "妹の夫", "夫の妹の夫", "おっとのいもうとのおっと"},
+        {Leave::Everything, "姉の夫", "妻", "妻の弟の妻", "つまのおとうとのつま"},
+        {Leave::NoSexes, "本人", "妻の妹の夫", "配偶者のきょうだいの配偶者",
+         "はいぐうしゃのきょうだいのはいぐうしゃ"},
+    };
+    for (const Leave leave : {Leave::Everything, Leave::NoSexes}) {
+        const KinFixture family = kinFixture(leave);
+        const auto byName = personsByName(family);
+        for (const Case& c : cases) {
+            if (c.leave != leave) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.from) + " → " + c.to);
+            const family::Relationship found =
+                family::relationship(family.kinship(), byName.at(q(c.from)), byName.at(q(c.to)));
+            EXPECT_EQ(family::kindName(found.kind), family::kindName(RelationKind::None));
+            EXPECT_EQ(found.term, q(c.term));
+            EXPECT_EQ(found.reading, q(c.reading));
+            ASSERT_EQ(found.path.size(), 4U);
+            EXPECT_EQ(found.path.back().term, q(c.term));
+        }
+    }
+}
+
 TEST(Relationship, ThePathNamesEachPersonOnTheWayFromTheFirst) {
     struct Case {
         const char* to;

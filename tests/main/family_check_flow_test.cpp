@@ -1,3 +1,4 @@
+#include "support/dark_palette.h"
 #include "support/faulty_vfs.h"
 #include "support/screenshot.h"
 #include "ui/check/family_check_window.h"
@@ -100,6 +101,95 @@ TEST_F(FamilyCheckFlow, ClosingTheFamilyClosesTheCheck) {
     ASSERT_TRUE(checkWindow()->isVisible());
     pressToolbar("END");
     EXPECT_FALSE(gui::shownWindow(q("frmFamilyCheck")));
+}
+
+// 一郎 married 梅 in 1949 and in 1990 her daughter 咲, whose father heads 咲's family: only
+// the later marriage is barred. 一郎's adopted son 守, the adoption dissolved, married 雪, who
+// then married 一郎's father (the top person).
+class FamilyCheckBars : public FamilyCheckFlow {
+protected:
+    void SetUp() override {
+        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .ends_with("Dark")) {
+            QApplication::setPalette(darkDesktopPalette());
+        }
+        openFamily([](FamilyFile& file) {
+            insertPerson(file, "A0101", "佐藤", "一郎", q("BA0101_010101"), q("梅"),
+                         q("CA0101_010101"), q("咲"));
+            insertPerson(file, "BA0101_01", "先々代", nullptr);
+            insertPerson(file, "BA0101_0101", "先代", nullptr);
+            insertPerson(file, "BA0101_010101", "佐藤", "梅", q("A0101"), q("一郎"),
+                         q("CA0101_0101"), q("茂"), q("田中"));
+            insertPerson(file, "CA0101_01", "先々代", nullptr);
+            insertPerson(file, "CA0101_0101", "山本", "茂", q("BA0101_010101"), q("梅"));
+            insertPerson(file, "CA0101_010101", "佐藤", "咲", q("A0101"), q("一郎"), {}, {},
+                         q("山本"));
+            file.execute(q("UPDATE \"登録\" SET \"連帯者(1)\" = 'BA01_010101', "
+                           "\"連帯者(1)名\" = '雪' WHERE \"当事者\" = 'A01'"));
+            insertPerson(file, "BA01_01", "先々代", nullptr);
+            insertPerson(file, "BA01_0101", "先代", nullptr);
+            insertPerson(file, "BA01_010101", "佐藤", "雪", q("A01"), q("-"), q("A010101"), q("守"),
+                         q("高橋"));
+            insertPerson(file, "A010101", "高橋", "守", q("BA01_010101"), q("雪"));
+            const struct {
+                const char* code;
+                const char* column;
+                const char* value;
+            } facts[] = {
+                {"BA0101_010101", "婚姻年月日", "昭和24年4月1日"},
+                {"CA0101_010101", "婚姻年月日", "平成2年5月1日"},
+                {"BA0101_010101", "性別", "女"},
+                {"CA0101_010101", "性別", "女"},
+                {"A010101", "養子", "1"},
+                {"A010101", "養子縁組年月日", "昭和50年4月1日"},
+                {"A010101", "離縁年月日", "平成5年3月1日"},
+            };
+            for (const auto& fact : facts) {
+                file.execute(
+                    q("UPDATE \"登録\" SET \"%1\" = ? WHERE \"当事者\" = ?").arg(q(fact.column)),
+                    {q(fact.value), q(fact.code)});
+            }
+        });
+        window->resize(1366, 768);
+    }
+    void TearDown() override {
+        FamilyCheckFlow::TearDown();
+        QApplication::setPalette(lightPalette);
+    }
+    void listsTheLaterMarriageAndTheDissolvedAdoption(const char* screenshot) {
+        pressToolbar("FamilyCheck");
+        ASSERT_NE(checkWindow(), nullptr);
+        const QStringList lines = listed();
+        const QStringList bars = lines.filter(q("民法"));
+        const auto told = [&bars](const char* start) {
+            for (const QString& bar : bars) {
+                if (bar.startsWith(q(start))) {
+                    return bar;
+                }
+            }
+            return QString();
+        };
+        const QString adoption = told("A01: 配偶者の 佐藤 雪 [BA01_010101] は、離縁した");
+        EXPECT_TRUE(adoption.contains(q("養親の直系尊属"))) << bars.join(u'\n').toStdString();
+        EXPECT_TRUE(adoption.contains(q("民法736条")));
+        const QString later = told("A0101: 配偶者の 佐藤 咲 [CA0101_010101] はこの人の継子");
+        EXPECT_TRUE(later.contains(q("佐藤 梅 [BA0101_010101] との婚姻（昭和24年4月1日）の後")))
+            << bars.join(u'\n').toStdString();
+        // The first, lawful marriage is not told.
+        EXPECT_TRUE(bars.filter(q("梅 [BA0101_010101] はこの人の")).isEmpty());
+        checkWindow()->resize(1366, 768);
+        saveScreenshot(checkWindow(), q(screenshot));
+    }
+
+    const QPalette lightPalette = QApplication::palette();
+};
+
+TEST_F(FamilyCheckBars, TheLaterMarriageAndADissolvedAdoptionAreTold) {
+    listsTheLaterMarriageAndTheDissolvedAdoption("family_check_bars_1366x768");
+}
+
+TEST_F(FamilyCheckBars, TheLaterMarriageAndADissolvedAdoptionAreToldDark) {
+    listsTheLaterMarriageAndTheDissolvedAdoption("family_check_bars_dark_1366x768");
 }
 
 // A second one-way link whose codes say nothing of a marriage: the repair mends 花子's link

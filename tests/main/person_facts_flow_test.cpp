@@ -197,6 +197,8 @@ TEST_F(PersonFactsEditing, TheFactsAreEditedThroughThePanelAndSavedAsOneStepThat
     typeInto("Text_GivenNameReading", "ｲﾁﾛｳ");
     choose("Combo_OtherParent", "桜（配偶者2）");
     find<QCheckBox>(q("Check_Adopted"))->setChecked(true);
+    typeInto("Text_AdoptionDate", "昭和50年4月1日");
+    typeInto("Text_DissolutionDate", "H2.3.1");
     saveScreenshot(window.get(), q("entry_panel_facts_1366x768"));
     gui::clickButton(window.get(), q("Command_Input_3"));
     EXPECT_FALSE(panel()->isVisible());
@@ -204,6 +206,8 @@ TEST_F(PersonFactsEditing, TheFactsAreEditedThroughThePanelAndSavedAsOneStepThat
     EXPECT_EQ(details(0).text(grid_row::kGivenNameReading, 1), q("いちろう"));
     EXPECT_EQ(shown(0, grid_row::kOtherParent, 1), q("桜（配偶者2）"));
     EXPECT_EQ(shown(0, grid_row::kAdopted, 1), q("養子"));
+    EXPECT_EQ(shown(0, grid_row::kDissolution, 1), q("H2.3.1"));
+    EXPECT_EQ(details(0).toolTip(grid_row::kDissolution, 1), q("H2.3.1（1990）"));
     // Nothing reached the file yet.
     EXPECT_EQ(stored("A0101", "性別"), q("<null>"));
 
@@ -212,8 +216,14 @@ TEST_F(PersonFactsEditing, TheFactsAreEditedThroughThePanelAndSavedAsOneStepThat
     const struct {
         const char* column;
         const char* value;
-    } saved[] = {{"性別", "男"}, {"名よみ", "いちろう"}, {"親の配偶者", "2"},
-                 {"養子", "1"},  {"姓よみ", "<null>"},   {"公開", "<null>"}};
+    } saved[] = {{"性別", "男"},
+                 {"名よみ", "いちろう"},
+                 {"親の配偶者", "2"},
+                 {"養子", "1"},
+                 {"姓よみ", "<null>"},
+                 {"公開", "<null>"},
+                 {"養子縁組年月日", "昭和50年4月1日"},
+                 {"離縁年月日", "H2.3.1"}};
     for (const auto& e : saved) {
         EXPECT_EQ(stored("A0101", e.column), q(e.value)) << e.column;
     }
@@ -226,7 +236,7 @@ TEST_F(PersonFactsEditing, TheFactsAreEditedThroughThePanelAndSavedAsOneStepThat
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(undo->toolTip(), q("元に戻す: 上書登録 佐藤 一郎"));
     undo->trigger();
-    for (const char* column : {"性別", "名よみ", "親の配偶者", "養子"}) {
+    for (const char* column : {"性別", "名よみ", "親の配偶者", "養子", "離縁年月日"}) {
         EXPECT_EQ(stored("A0101", column), q("<null>")) << column;
     }
     EXPECT_EQ(details(0).text(grid_row::kSex, 1), QString());

@@ -440,6 +440,54 @@ TEST(SchemaMigrationFile, TheTemplateIsCurrentAndNeedsNoMigration) {
     EXPECT_FALSE(QFile::exists(path + q(".移行前")));
 }
 
+// A family that already records the person facts (schema 1) gains the adoption's dates and
+// keeps every fact it held, its identifiers included.
+TEST(SchemaMigrationFile, AFamilyWithThePersonFactsGainsTheAdoptionDates) {
+    TempFamily family;
+    const QString path = family.write(q("佐藤家.mdb"), {{q("A0101"), q("佐藤"), q("守")}});
+    QStringList facts;
+    {
+        FamilyFile file = FamilyFile::open(path);
+        file.execute(q("UPDATE \"登録\" SET \"養子\" = '1', \"性別\" = '男' "
+                       "WHERE \"当事者\" = 'A0101'"));
+        for (const Column column : {Column::AdoptionDate, Column::DissolutionDate}) {
+            file.execute(
+                QStringLiteral("ALTER TABLE \"登録\" DROP COLUMN \"%1\"").arg(columnName(column)));
+        }
+        file.execute(q("PRAGMA user_version = 1"));
+    }
+    const QString older = q("SELECT \"当事者\", \"性別\", \"養子\", \"識別子\" FROM \"登録\" "
+                            "ORDER BY rowid");
+    const auto rowsOf = [&older](const QString& file) {
+        FamilyFile opened = FamilyFile::openForReading(file);
+        FamilyFile::Statement select(opened, older);
+        QStringList rows;
+        while (select.step()) {
+            rows.append(QStringList{select.column(0).toString(), select.column(1).toString(),
+                                    select.column(2).toString(), select.column(3).toString()}
+                            .join(u'|'));
+        }
+        return rows;
+    };
+    const QStringList before = rowsOf(path);
+    {
+        OpenFamily open(path);
+        ASSERT_TRUE(open.migration().migrated);
+        EXPECT_EQ(open.migration().keptCopy, path + q(".移行前"));
+    }
+    EXPECT_EQ(userVersion(path), kFamilySchemaVersion);
+    EXPECT_EQ(userVersion(path + q(".移行前")), 1);
+    EXPECT_EQ(rowsOf(path), before);
+    FamilyFile file = FamilyFile::open(path);
+    EXPECT_TRUE(file.hasColumn(Column::AdoptionDate));
+    EXPECT_TRUE(file.hasColumn(Column::DissolutionDate));
+    FamilyFile::Statement empty(
+        file, q("SELECT count(*) FROM \"登録\" WHERE \"養子縁組年月日\" IS NOT NULL OR "
+                "\"離縁年月日\" IS NOT NULL"));
+    ASSERT_TRUE(empty.step());
+    EXPECT_EQ(empty.columnInt(0), 0);
+}
+
 TEST(SchemaMigrationFile, TheKeptCopyIsNoFamilyAndAnEarlierOneStays) {
     TempFamily family;
     const QString path = family.write(q("佐藤家.mdb"), {});

@@ -274,6 +274,8 @@ void EntryPanel::addFacts(QGridLayout* fields) {
     facts_.surnameReading = new QLineEdit(this);
     facts_.givenNameReading = new QLineEdit(this);
     facts_.adopted = new QCheckBox(QStringLiteral("養子として入った"), this);
+    facts_.adoptionDate = new QLineEdit(this);
+    facts_.dissolution = new QLineEdit(this);
     facts_.otherParent = new QComboBox(this);
     facts_.marriage = new QLineEdit(this);
     facts_.divorce = new QLineEdit(this);
@@ -291,6 +293,10 @@ void EntryPanel::addFacts(QGridLayout* fields) {
         {facts_.givenNameReading, Column::GivenNameReading, "Text_GivenNameReading",
          "ひらがな（カタカナはひらがなにして登録します）"},
         {facts_.adopted, Column::Adopted, "Check_Adopted", ""},
+        {facts_.adoptionDate, Column::AdoptionDate, "Text_AdoptionDate",
+         "養子縁組の日（和暦・西暦）"},
+        {facts_.dissolution, Column::DissolutionDate, "Text_DissolutionDate",
+         "離縁した日（和暦・西暦）。日付がわからなければ「離縁」と書きます"},
         {facts_.otherParent, Column::OtherParentSlot, "Combo_OtherParent",
          "親の配偶者のうち、この人のもう一人の親"},
         {facts_.marriage, Column::MarriageDate, "Text_MarriageDate",
@@ -329,6 +335,10 @@ QWidget* EntryPanel::factControl(Column fact) const {
         return facts_.givenNameReading;
     case Column::Adopted:
         return facts_.adopted;
+    case Column::AdoptionDate:
+        return facts_.adoptionDate;
+    case Column::DissolutionDate:
+        return facts_.dissolution;
     case Column::OtherParentSlot:
         return facts_.otherParent;
     case Column::MarriageDate:
@@ -371,6 +381,8 @@ void EntryPanel::showFactValues(const std::function<QString(Column)>& value) {
     facts_.surnameReading->setText(value(Column::SurnameReading));
     facts_.givenNameReading->setText(value(Column::GivenNameReading));
     facts_.adopted->setChecked(!value(Column::Adopted).isEmpty());
+    facts_.adoptionDate->setText(value(Column::AdoptionDate));
+    facts_.dissolution->setText(value(Column::DissolutionDate));
     selectChoice(facts_.otherParent, Column::OtherParentSlot, value(Column::OtherParentSlot));
     facts_.marriage->setText(value(Column::MarriageDate));
     facts_.divorce->setText(value(Column::DivorceDate));

@@ -102,6 +102,8 @@ private:
         QLineEdit* givenNameReading = nullptr;
         QCheckBox* adopted = nullptr;
         QComboBox* otherParent = nullptr;
+        QLineEdit* adoptionDate = nullptr;
+        QLineEdit* dissolution = nullptr;
         QLineEdit* marriage = nullptr;
         QLineEdit* divorce = nullptr;
         QComboBox* disclosure = nullptr;
