@@ -502,9 +502,15 @@ TEST(ChartOutput, SvgOfALargeFamilyIsOnePictureWithEveryNameOnce) {
         QStringLiteral("0 0 %1 %2").arg(layout.bounds().width()).arg(layout.bounds().height()));
     QHash<char32_t, int> written;
     for (const ChartLayout::Box& box : layout.boxes()) {
-        for (const QString* text : {&box.name, &box.birth, &box.death}) {
+        for (const QString* text : {&box.name, &box.former, &box.birth, &box.death}) {
             count(written, *text);
         }
+    }
+    for (const ChartLayout::Line& line : layout.lines()) {
+        count(written, line.note());
+    }
+    for (const ChartLayout::Mark& mark : layout.marks()) {
+        count(written, mark.text);
     }
     // Rows of several hundred boxes: the picture is drawn in parts, cut between boxes.
     std::vector<int> perGeneration(layout.generationCount(), 0);

@@ -107,6 +107,7 @@ struct StoredRow {
     QString code;
     QStringList links;
     QStringList otherColumns;
+    QString uid;
 };
 
 std::map<qint64, StoredRow> storedRows(const Records& records) {
@@ -114,6 +115,7 @@ std::map<qint64, StoredRow> storedRows(const Records& records) {
     records.forEachRow([&rows](const Records::RowView& row) {
         StoredRow& stored = rows[row.rowId()];
         stored.code = row.text(Column::Code).toString();
+        stored.uid = row.text(Column::PersonUid).toString();
         for (int c = 0; c < kColumnCount; ++c) {
             const auto column = static_cast<Column>(c);
             const QString text = row.isNull(column) ? q("<null>") : row.text(column).toString();
@@ -181,7 +183,7 @@ TEST_P(GrowingGeneratedFamily, EveryCodeAndLinkMovesDownAndEveryPersonKeepsItsPl
     const qint64 spouse = added.at(q("BA01_010101"));
     EXPECT_TRUE(added.count(q("BA01_01")) && added.count(q("BA01_0101")));
     EXPECT_EQ(after.at(newTop).otherColumns.at(1), q("源左衛門"));
-    EXPECT_NE(after.at(newTop).otherColumns.back(), q("<null>")); // an identifier of its own
+    EXPECT_FALSE(after.at(newTop).uid.isEmpty()); // an identifier of its own
 
     // Every person keeps parent, spouses, family and problems; the old top has a parent now.
     ASSERT_NE(oldTop, 0);

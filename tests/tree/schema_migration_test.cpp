@@ -450,6 +450,8 @@ TEST(SchemaMigrationFile, AFamilyWithThePersonFactsGainsTheAdoptionDates) {
         FamilyFile file = FamilyFile::open(path);
         file.execute(q("UPDATE \"登録\" SET \"養子\" = '1', \"性別\" = '男' "
                        "WHERE \"当事者\" = 'A0101'"));
+        file.execute(q("UPDATE \"登録\" SET \"識別子\" = "
+                       "'00000000-0000-4000-8000-' || printf('%012d', rowid)"));
         for (const Column column : {Column::AdoptionDate, Column::DissolutionDate}) {
             file.execute(
                 QStringLiteral("ALTER TABLE \"登録\" DROP COLUMN \"%1\"").arg(columnName(column)));
