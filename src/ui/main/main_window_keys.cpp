@@ -96,7 +96,7 @@ void MainWindow::installShortcuts() {
     for (const auto& [name, page] : toolPages) {
         if (auto* tool = findChild<QWidget*>(QLatin1String(name))) {
             addWindowShortcut(tool, QKeySequence::HelpContents, "Key_Help",
-                              [this, page] { openHelp(page); });
+                              [this, helpPage = page] { openHelp(helpPage); });
         }
     }
 }
