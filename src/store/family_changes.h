@@ -1,0 +1,33 @@
+#pragma once
+
+#include "store/person_columns.h"
+
+#include <QHash>
+#include <QtGlobal>
+#include <bitset>
+#include <vector>
+
+// What one commit did to the persons of the open family, by person: the row's rowid, which
+// lasts through every command, undo and redo (a code does not). The owner of the open family
+// announces it once after a command, an undo, a redo or a repair, so that every view and every
+// index kept beside the rows (graph, kinship, search) follows the same account.
+struct FamilyChanges {
+    using PersonId = qint64;
+    using Columns = std::bitset<kColumnCount>;
+
+    std::vector<PersonId> added;   // rows that came (back)
+    std::vector<PersonId> removed; // rows that went
+    // Rows written and kept: the columns that now hold another value. Column::Code set means
+    // the person moved to another code.
+    QHash<PersonId, Columns> changed;
+    // The family was read again (reopened, restored): whatever follows it builds again.
+    bool wholeFamily = false;
+
+    bool isEmpty() const {
+        return !wholeFamily && added.empty() && removed.empty() && changed.isEmpty();
+    }
+    bool moved(PersonId person) const {
+        const auto found = changed.constFind(person);
+        return found != changed.constEnd() && found->test(static_cast<int>(Column::Code));
+    }
+};
