@@ -9,8 +9,10 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace {
 
@@ -67,6 +69,12 @@ ChangeHistory::ChangeHistory(Records& records)
     FamilyFile::Statement info(records.file(), QStringLiteral("PRAGMA table_info(\"登録\")"));
     while (info.step()) {
         columnNames_.append(info.column(1).toString());
+    }
+    const auto& known = columnNames();
+    for (const QString& name : columnNames_) {
+        const auto found = std::find(known.begin(), known.end(), name);
+        personColumns_.push_back(found == known.end() ? -1
+                                                      : static_cast<int>(found - known.begin()));
     }
     records_->setObserver(this);
 }
@@ -133,12 +141,14 @@ void ChangeHistory::transactionEnded(Ending ending) {
         return;
     }
     if (ending == Ending::Unknown || captureFailed_) {
+        changes_.everything();
         // What the file holds is no longer what the steps describe.
         undo_.clear();
         redo_.clear();
         notify();
         return;
     }
+    collect(changes, Direction::Forward);
     // Rows changed since the undone steps were taken back: repeating them could clash.
     redo_.clear();
     if (name) {
@@ -267,6 +277,7 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
         // Whether the end of the transaction reached the disk is asked of the file.
         const std::optional<bool> reached = stepReachedFile(step, direction);
         if (reached && !*reached && records_->reload()) {
+            changes_.everything();
             result.outcome = Outcome::Failed;
             result.message =
                 QStringLiteral("家系図ファイル [ %1 ] に書き込めないため、%2。\r\n(%3)\r\n"
@@ -279,6 +290,7 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
             undo_.clear();
             redo_.clear();
             records_->reload();
+            changes_.everything();
             notify();
             result.outcome = Outcome::Unknown;
             result.message = QStringLiteral("家系図ファイル [ %1 ] への書き込みを確かめられません"
@@ -305,7 +317,9 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
     from.pop_back();
     if (records_->reloadRows(written, progressPart(progress, 500, 1000))) {
         describeCodes(to.back(), direction, result);
+        collect(to.back().changes, direction);
     } else {
+        changes_.everything();
         result.outcome = Outcome::Unknown;
         result.message = QStringLiteral("家系図ファイル [ %1 ] を読み直せませんでした。"
                                         "家系図を開き直します。")
@@ -552,6 +566,57 @@ void ChangeHistory::write(const Change& change, Direction direction) {
         sqlite3_bind_int64(prepared, next++, *sourceRowid);
     }
     run(prepared);
+}
+
+void ChangeHistory::collect(const std::vector<Change>& changes, Direction direction) {
+    const bool forward = direction == Direction::Forward;
+    const auto inOrder = [&](auto&& visit) {
+        const size_t count = changes.size();
+        for (size_t i = 0; i < count; ++i) {
+            visit(changes[forward ? i : count - 1 - i]);
+        }
+    };
+    // A column written twice in one step may end as it began: only the values it had before
+    // the step and has after it tell whether it changed.
+    std::unordered_map<qint64, std::map<int, std::pair<sqlite3_value*, sqlite3_value*>>> ends;
+    inOrder([&](const Change& change) {
+        if (change.rowidBefore && change.rowidAfter && *change.rowidBefore == *change.rowidAfter) {
+            auto& columns = ends[*change.rowidBefore];
+            const auto& from = forward ? change.before : change.after;
+            const auto& to = forward ? change.after : change.before;
+            for (size_t i = 0; i < change.columns.size(); ++i) {
+                const auto end =
+                    columns.try_emplace(change.columns[i], from[i].get(), nullptr).first;
+                end->second.second = to[i].get();
+            }
+        }
+    });
+    inOrder([&](const Change& change) {
+        const std::optional<qint64>& from = forward ? change.rowidBefore : change.rowidAfter;
+        const std::optional<qint64>& to = forward ? change.rowidAfter : change.rowidBefore;
+        if (from && to && *from == *to) {
+            const auto found = ends.find(*to);
+            if (found == ends.end()) {
+                return; // counted with the row's first write
+            }
+            FamilyChanges::Columns columns;
+            for (const auto& [column, values] : found->second) {
+                const int person = personColumns_[static_cast<size_t>(column)];
+                if (person >= 0 && !sameValue(values.first, values.second)) {
+                    columns.set(static_cast<size_t>(person));
+                }
+            }
+            ends.erase(found);
+            changes_.rowUpdated(*to, columns);
+            return;
+        }
+        if (from) {
+            changes_.rowDeleted(*from);
+        }
+        if (to) {
+            changes_.rowInserted(*to);
+        }
+    });
 }
 
 void ChangeHistory::notify() const {

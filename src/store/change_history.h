@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/family_changes.h"
 #include "store/transaction_observer.h"
 #include "store/work_progress.h"
 
@@ -75,6 +76,11 @@ public:
     Result undo(const ProgressStep& progress = {});
     Result redo(const ProgressStep& progress = {});
 
+    // What the commits, undos and redos since the last call did to the persons, by rowid;
+    // everything when the rows had to be read again. The owner of the open family announces it
+    // once after each command.
+    FamilyChanges takeChanges() { return changes_.take(); }
+
     // Called whenever the steps or their names change, e.g. to enable buttons.
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
@@ -127,6 +133,8 @@ private:
     // (false); none when it holds neither or cannot be read.
     std::optional<bool> stepReachedFile(const Step& step, Direction direction);
     void write(const Change& change, Direction to);
+    // Adds what `changes`, taken in `direction`, did to the persons to the account.
+    void collect(const std::vector<Change>& changes, Direction direction);
     // A prepared statement kept for the history's life, reset for a new use.
     sqlite3_stmt* statement(const QString& sql);
     void run(sqlite3_stmt* statement);
@@ -136,7 +144,9 @@ private:
     sqlite3* db_;
     Records* records_;
     QString fileName_;
-    QStringList columnNames_; // the table's columns, in table order
+    QStringList columnNames_;        // the table's columns, in table order
+    std::vector<int> personColumns_; // the Column of each table column; -1 for one it does not know
+    FamilyChangesCollector changes_;
     std::vector<Step> undo_;
     std::vector<Step> redo_;
     std::function<void()> listener_;

@@ -3,6 +3,7 @@
 #include "store/person_columns.h"
 
 #include <QHash>
+#include <QSet>
 #include <QtGlobal>
 #include <bitset>
 #include <vector>
@@ -30,4 +31,30 @@ struct FamilyChanges {
         const auto found = changed.constFind(person);
         return found != changed.constEnd() && found->test(static_cast<int>(Column::Code));
     }
+};
+
+// Gathers what the commits since it was last taken did, as one account: a row added and
+// removed again is no change, a row removed and added again under its rowid is a row
+// changed in every column.
+class FamilyChangesCollector {
+public:
+    using PersonId = FamilyChanges::PersonId;
+
+    void rowInserted(PersonId person);
+    void rowDeleted(PersonId person);
+    void rowUpdated(PersonId person, const FamilyChanges::Columns& columns);
+    // What the rows now hold is not known from the commits (the family was read again).
+    void everything() { wholeFamily_ = true; }
+    bool isEmpty() const {
+        return !wholeFamily_ && added_.isEmpty() && removed_.isEmpty() && changed_.isEmpty();
+    }
+
+    // The account so far, each list in rowid order; the collector starts again empty.
+    FamilyChanges take();
+
+private:
+    QSet<PersonId> added_;
+    QSet<PersonId> removed_;
+    QHash<PersonId, FamilyChanges::Columns> changed_;
+    bool wholeFamily_ = false;
 };

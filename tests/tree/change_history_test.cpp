@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 
 namespace {
@@ -68,6 +69,53 @@ QStringList withoutRowids(const QStringList& rows) {
         stripped.append(row.section(QLatin1Char('|'), 1));
     }
     return stripped;
+}
+
+// What lies between two lists of fileRows, by rowid: the account every commit must give.
+FamilyChanges changesBetween(const QStringList& before, const QStringList& after) {
+    const auto byRowid = [](const QStringList& rows) {
+        std::map<qint64, QStringList> values;
+        for (const QString& row : rows) {
+            QStringList fields = row.split(QLatin1Char('|'));
+            const qint64 rowid = fields.takeFirst().toLongLong();
+            values[rowid] = fields;
+        }
+        return values;
+    };
+    const auto from = byRowid(before);
+    const auto to = byRowid(after);
+    FamilyChanges changes;
+    for (const auto& [rowid, fields] : from) {
+        const auto now = to.find(rowid);
+        if (now == to.end()) {
+            changes.removed.push_back(rowid);
+            continue;
+        }
+        FamilyChanges::Columns columns;
+        for (int c = 0; c < kColumnCount; ++c) {
+            columns.set(static_cast<size_t>(c), fields[c] != now->second[c]);
+        }
+        if (columns.any()) {
+            changes.changed.insert(rowid, columns);
+        }
+    }
+    for (const auto& [rowid, fields] : to) {
+        if (!from.contains(rowid)) {
+            changes.added.push_back(rowid);
+        }
+    }
+    return changes;
+}
+
+void expectSameChanges(const FamilyChanges& told, const FamilyChanges& expected) {
+    EXPECT_FALSE(told.wholeFamily);
+    EXPECT_EQ(told.added, expected.added);
+    EXPECT_EQ(told.removed, expected.removed);
+    EXPECT_EQ(told.changed.keys().size(), expected.changed.keys().size());
+    for (auto it = expected.changed.begin(); it != expected.changed.end(); ++it) {
+        EXPECT_EQ(told.changed.value(it.key()).to_string(), it.value().to_string())
+            << "rowid " << it.key();
+    }
 }
 
 class ChangeHistoryTest : public ::testing::Test {
@@ -253,6 +301,7 @@ TEST_P(EveryCommand, UndoRestoresEveryRowAndRedoRepeatsIt) {
     }
     const QStringList after = fileRows(*file);
     ASSERT_NE(before, after);
+    expectSameChanges(history->takeChanges(), changesBetween(before, after));
     ASSERT_TRUE(history->canUndo());
     EXPECT_FALSE(history->canRedo());
     EXPECT_EQ(history->undoLabel(), q("操作 ") + q(command.name));
@@ -260,6 +309,7 @@ TEST_P(EveryCommand, UndoRestoresEveryRowAndRedoRepeatsIt) {
     const ChangeHistory::Result undone = history->undo();
     ASSERT_EQ(undone.outcome, ChangeHistory::Outcome::Done) << undone.message.toStdString();
     EXPECT_EQ(fileRows(*file), before);
+    expectSameChanges(history->takeChanges(), changesBetween(after, before));
     EXPECT_EQ(cursorRows(*records), withoutRowids(before));
     EXPECT_FALSE(history->canUndo());
     EXPECT_EQ(history->redoLabel(), q("操作 ") + q(command.name));
@@ -267,6 +317,7 @@ TEST_P(EveryCommand, UndoRestoresEveryRowAndRedoRepeatsIt) {
     const ChangeHistory::Result redone = history->redo();
     ASSERT_EQ(redone.outcome, ChangeHistory::Outcome::Done) << redone.message.toStdString();
     EXPECT_EQ(fileRows(*file), after);
+    expectSameChanges(history->takeChanges(), changesBetween(before, after));
     EXPECT_EQ(cursorRows(*records), withoutRowids(after));
     EXPECT_TRUE(history->canUndo());
     EXPECT_FALSE(history->canRedo());
