@@ -10,7 +10,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <future>
 #include <optional>
 #include <utility>
@@ -47,30 +46,9 @@ QString officeLockPath(const QString& folder) {
     return folder + QStringLiteral(".~lock.") + kWorkbookName + QLatin1Char('#');
 }
 
-QString reasonFor(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("ディスクの空きが足りません。");
-    case EFBIG:
-        return QStringLiteral("ファイルが大きすぎるか、ディスクの空きが足りません。");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("フォルダーまたはファイルに書き込む権限がありません。");
-    case EISDIR:
-        return QStringLiteral("同じ名前のフォルダーがあります。");
-    case 0:
-        return QStringLiteral("ファイルを作成できませんでした。");
-    default:
-        return QStringLiteral("ファイルを作成できませんでした。(%1)")
-            .arg(QString::fromLocal8Bit(std::strerror(error)));
-    }
-}
-
 [[noreturn]] void fail(const QString& folder, int error) {
     throw ExportError(QStringLiteral("「%1」を書き込めませんでした。\r\n%2\r\n%3")
-                          .arg(kWorkbookName, reasonFor(error), folder));
+                          .arg(kWorkbookName, published_output::reasonFor(error), folder));
 }
 
 // The workbook being written into its part file.
