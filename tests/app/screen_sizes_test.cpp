@@ -158,14 +158,16 @@ TEST(ScreenSizes, ShotOnThisScreen) {
     // The screen is used whole, whether the controls fit it at full size or not.
     EXPECT_EQ(window->width(), screen.width());
     EXPECT_GE(window->height(), screen.height() - 40); // less a window frame's allowance
-    // Right below the family-tree cell the upper table shows the person's facts, and a tall
-    // enough screen shows them all without scrolling the table.
+    // Right below the family-tree cell the upper table shows the person's facts, all of them
+    // without scrolling the table, on a laptop too: the lower table lends it room and keeps its
+    // names and birth date in sight.
     auto* upper = window->findChild<QTableView*>(q("MSFlexGrid1_0"));
     EXPECT_EQ(upper->verticalHeader()->logicalIndex(grid_row::kFamilyCell), grid_row::kSex - 1);
-    if (screen.height() >= 1400 && state.viewScale == 1.0F) {
-        const QRect lastFact = upper->visualRect(upper->model()->index(grid_row::kLastFact - 1, 0));
-        EXPECT_LE(lastFact.bottom(), upper->viewport()->height()) << lastFact.bottom();
-    }
+    const QRect lastFact = upper->visualRect(upper->model()->index(grid_row::kLastFact - 1, 0));
+    EXPECT_LE(lastFact.bottom(), upper->viewport()->height()) << lastFact.bottom();
+    auto* lower = window->findChild<QTableView*>(q("MSFlexGrid1_1"));
+    const QRect birth = lower->visualRect(lower->model()->index(grid_row::kBirth - 1, 0));
+    EXPECT_LE(birth.bottom(), lower->viewport()->height()) << birth.bottom();
     // Wider than its design at full size, the window gives the trees a share of the width.
     if (state.viewScale == 1.0F && window->width() > toPixels(MainWindow::kDesignWidth)) {
         EXPECT_GT(lowerTree->width(), toPixels(3500 + 100));

@@ -253,7 +253,8 @@ TEST_F(MainWindowFlow, NewNeedsAChosenNodeWithRoomForAChild) {
 
 TEST_F(MainWindowFlow, SizeCommandsScaleTheTablesInSinglePrecision) {
     // Within its design size (whole pixels, rounded down) the window has no room beyond its
-    // controls: the tables stand at their own sizes, which the commands set.
+    // controls: the tables share the heights the commands set, the upper one borrowing from
+    // the lower for its fact rows.
     window->resize(MainWindow::kDesignWidth / 15, MainWindow::kDesignHeight / 15);
     for (int i = 0; i < 3; ++i) {
         pressToolbar("Size_min");
@@ -270,8 +271,8 @@ TEST_F(MainWindowFlow, SizeCommandsScaleTheTablesInSinglePrecision) {
     pressToolbar("Size");
     EXPECT_EQ(state.viewScale, 1.0F);
     EXPECT_EQ(table(0)->columnWidth(0), toPixels(2000));
-    EXPECT_EQ(table(0)->height(), toPixels(5400 + 650));
-    EXPECT_EQ(table(1)->height(), toPixels(5000 + 670));
+    EXPECT_EQ(table(0)->height() + table(1)->height(), toPixels(5400 + 650) + toPixels(5000 + 670));
+    EXPECT_GT(table(0)->height(), toPixels(5400 + 650));
 }
 
 TEST_F(MainWindowFlow, HelpButtonsCodeBoxToggleAndFieldHelpers) {

@@ -213,3 +213,18 @@ void growTrees(MainLayout& layout, int upper, int lower) {
     layout.caption1.translate(0, upper);
     layout.nodeBox1Top += upper;
 }
+
+int upperShareOfLower(int upperWants, int lowerTableHeight, int lowerKeeps) {
+    return std::max(std::min(upperWants, lowerTableHeight - lowerKeeps), 0);
+}
+
+void shiftHalves(MainLayout& layout, int shift) {
+    layout.tree0.setHeight(layout.tree0.height() + shift);
+    layout.splitter.setHeight(layout.splitter.height() + shift);
+    layout.table0.setHeight(layout.table0.height() + shift);
+    layout.tree1.setTop(layout.tree1.top() + shift);
+    layout.table1.setTop(layout.table1.top() + shift);
+    layout.saveButton1.translate(0, shift);
+    layout.caption1.translate(0, shift);
+    layout.nodeBox1Top += shift;
+}

@@ -105,3 +105,12 @@ std::pair<int, int> shareExtraHeight(int extra, int upperWants);
 // Gives the upper tree `upper` and the lower tree `lower` more height; the lower tree, its
 // table and their controls move down.
 void growTrees(MainLayout& layout, int upper, int lower);
+
+// How far the upper table reaches into the lower half to show the rows it still hides
+// (`upperWants`), leaving the lower table `lowerKeeps` of its height: the person being edited
+// is the upper one, the lower table shows a spouse's family and scrolls for the rest.
+int upperShareOfLower(int upperWants, int lowerTableHeight, int lowerKeeps);
+
+// Moves the line between the two halves down by `shift`: the upper tree and table grow, the
+// lower tree and table start lower and keep their bottom.
+void shiftHalves(MainLayout& layout, int shift);

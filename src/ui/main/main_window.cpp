@@ -390,6 +390,11 @@ double MainWindow::layoutControls() {
     growTrees(layout, upper, lower);
     layout.table0.setHeight(layout.table0.height() + upper);
     layout.table1.setHeight(layout.table1.height() + lower);
+    // What the extra room did not give the upper table, the lower half lends it, down to the
+    // lower table's names and birth date.
+    shiftHalves(layout, upperShareOfLower(
+                            toTwips(tables_[0]->factRowsHeight()) - upper, layout.table1.height(),
+                            toTwips(tables_[1]->heightShowingRows(grid_row::kBirth))));
 
     menuBar_->setGeometry(0, 0, width(), menuBarHeight());
     titleStrip_->setGeometry(0, menuBarHeight(), width(), toPixels(kTitleHeight));

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
@@ -231,6 +232,15 @@ int PersonGridView::factRowsHeight() const {
     int height = 0;
     for (int fact = grid_row::kFirstFact; fact <= grid_row::kLastFact; ++fact) {
         height += rowHeight(fact - 1);
+    }
+    return height;
+}
+
+int PersonGridView::heightShowingRows(int lastRow) const {
+    int height = 2 * frameWidth() + horizontalHeader()->height() +
+                 horizontalScrollBar()->sizeHint().height();
+    for (int row = 1; row <= lastRow; ++row) {
+        height += rowHeight(row - 1);
     }
     return height;
 }

@@ -29,6 +29,9 @@ public:
     // The height in pixels of the person's fact rows (性別, よみ, 婚姻 …), which stand right
     // below the family-tree cell.
     int factRowsHeight() const;
+    // The height in pixels the table needs to show its header and grid rows 1..lastRow,
+    // with its frame and horizontal scroll bar.
+    int heightShowingRows(int lastRow) const;
 
 Q_SIGNALS:
     // Enter on the current cell: what a double-click on it does.
