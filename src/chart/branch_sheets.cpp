@@ -92,14 +92,17 @@ BranchSheets::Sheet BranchSheets::laidOut(const FamilyGraph& graph, const ChartO
             }
         }
     }
-    // Numbered in reading order: the eldest first, on the right when the chart reads so.
-    if (options.siblingsRightToLeft) {
+    // Numbered in reading order: the eldest first, on the right when the chart reads so, or at
+    // the top of a leftward chart.
+    if (options.siblingsRightToLeft != (options.flow == ChartOptions::Flow::Leftward)) {
         std::reverse(sheet.continuations.begin(), sheet.continuations.end());
     }
     sheet.area = layout.bounds();
+    const bool leftward = options.flow == ChartOptions::Flow::Leftward;
     for (const Continuation& continuation : sheet.continuations) {
-        sheet.area = sheet.area.united(
-            continuationRect(sheet, continuation).adjusted(0, 0, 0, style_->cousinGap));
+        sheet.area = sheet.area.united(continuationRect(sheet, continuation)
+                                           .adjusted(leftward ? -style_->cousinGap : 0, 0, 0,
+                                                     leftward ? 0 : style_->cousinGap));
     }
     const QSizeF room = printable().size() * chart_units::kPerMillimetre;
     sheet.scale = std::min(
@@ -167,28 +170,44 @@ QString BranchSheets::continuationText(const Continuation& continuation, bool co
                   : QStringLiteral("→ %1枚目").arg(number);
 }
 
-QString BranchSheets::fromText(const Sheet& sheet) const {
-    return sheet.from < 0 ? QString()
-                          : QStringLiteral("← %1枚目より").arg(sheets_[sheet.from].number);
+QString BranchSheets::fromText(const Sheet& sheet, bool column) const {
+    if (sheet.from < 0) {
+        return {};
+    }
+    const int number = sheets_[sheet.from].number;
+    return column ? wideDigits(number) + QStringLiteral("枚目より")
+                  : QStringLiteral("← %1枚目より").arg(number);
+}
+
+bool BranchSheets::marksInColumns(const Sheet& sheet) {
+    const ChartOptions& options = sheet.layout->options();
+    return options.verticalNames || options.flow == ChartOptions::Flow::Leftward;
 }
 
 QRectF BranchSheets::continuationRect(const Sheet& sheet, const Continuation& continuation) const {
     const ChartLayout& layout = *sheet.layout;
     const ChartLayout::Box& box = layout.boxes()[continuation.box];
-    // Under the lowest box of the generation, so that the marks of one row line up.
-    double bottom = box.rect.bottom();
+    const bool leftward = layout.options().flow == ChartOptions::Flow::Leftward;
+    // Beyond the generation's furthest box (under it, or left of it in a leftward chart), so
+    // that the marks of one row line up.
+    double beyond = leftward ? box.rect.left() : box.rect.bottom();
     for (const ChartLayout::Box& other : layout.boxes()) {
         if (other.generation == box.generation) {
-            bottom = std::max(bottom, other.rect.bottom());
+            beyond = leftward ? std::min(beyond, other.rect.left())
+                              : std::max(beyond, other.rect.bottom());
         }
     }
-    const bool column = layout.options().verticalNames;
+    const bool column = marksInColumns(sheet);
     // The text of the longest number the sheets could come to is not known yet; three digits
     // are room enough for every family.
     const QString text = column ? QStringLiteral("０００枚目へ") : QStringLiteral("→ 000枚目");
     const QSizeF size = column ? QSizeF(markText_.em(), markText_.columnLength(text))
                                : QSizeF(markText_.lineWidth(text), markText_.em());
-    return QRectF(box.rect.center().x() - size.width() / 2, bottom + kMarkGap, size.width(),
+    if (leftward) {
+        return QRectF(beyond - kMarkGap - size.width(), box.rect.center().y() - size.height() / 2,
+                      size.width(), size.height());
+    }
+    return QRectF(box.rect.center().x() - size.width() / 2, beyond + kMarkGap, size.width(),
                   size.height());
 }
 
@@ -199,6 +218,12 @@ QRectF BranchSheets::fromRect(const Sheet& sheet) const {
         return {};
     }
     const QRectF box = sheet.layout->boxes()[*head].rect;
+    if (sheet.layout->options().flow == ChartOptions::Flow::Leftward) {
+        // A column right of the head, where the line from the sheet before comes in.
+        const double length = markText_.columnLength(fromText(sheet, true));
+        return QRectF(box.right() + kMarkGap / 2, box.center().y() - length / 2, markText_.em(),
+                      length);
+    }
     const double width = markText_.lineWidth(fromText(sheet));
     return QRectF(box.center().x() - width / 2, box.top() - kMarkGap / 2 - markText_.em(), width,
                   markText_.em());

@@ -60,13 +60,18 @@ public:
     // The text a continuation mark prints: "→ 3枚目 山田 一郎の家系" on a line, "３枚目へ" down a
     // column under a vertical name.
     QString continuationText(const Continuation& continuation, bool column) const;
-    // "← 1枚目より" over the head of a continued branch.
-    QString fromText(const Sheet& sheet) const;
+    // "← 1枚目より" over the head of a continued branch; "１枚目より" down a column.
+    QString fromText(const Sheet& sheet, bool column = false) const;
+    // Whether the marks of `sheet` are written down columns: under vertical names, and beside
+    // the boxes of a leftward chart.
+    static bool marksInColumns(const Sheet& sheet);
     // The part of `sheet` (chart units) its page `page` (from 0) prints.
     QRectF pageArea(const Sheet& sheet, int page) const;
     // Where on its page (millimetres) a rectangle of sheet `sheet` (chart units) is printed.
     QRectF onPage(const Sheet& sheet, int page, const QRectF& rect) const;
-    // The lowest generation's continuation marks: where each is drawn, chart units.
+    // The last generation's continuation marks (under it, or left of a leftward chart's):
+    // where each is drawn, chart units. The mark of where a branch comes from stands over its
+    // head, or right of it.
     QRectF continuationRect(const Sheet& sheet, const Continuation& continuation) const;
     QRectF fromRect(const Sheet& sheet) const;
     // The font marks are printed in: as large as names, to be read as easily.

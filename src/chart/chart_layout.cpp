@@ -152,13 +152,19 @@ private:
             break;
         }
         std::erase_if(found, [this](PersonId person) { return isLeftOut(person); });
-        if (options_.siblingsRightToLeft) {
+        if (eldestLast()) {
             std::reverse(found.begin(), found.end());
         }
         return found;
     }
 
     bool isLeftOut(PersonId person) const { return privacy_ && privacy_->isLeftOut(person); }
+
+    bool leftward() const { return options_.flow == ChartOptions::Flow::Leftward; }
+    // Whether the eldest comes last from left to right as laid out: on the right of a chart
+    // running down when asked so, and at the top of a leftward one (whose left to right as
+    // laid out becomes top to bottom) unless asked otherwise.
+    bool eldestLast() const { return options_.siblingsRightToLeft != leftward(); }
 
     // The text of a column as the chart may show it.
     QString shown(PersonId person, Column column) const {
@@ -217,7 +223,7 @@ private:
                 kids = graph_.children(person);
             }
             std::erase_if(kids, [this](PersonId kid) { return isLeftOut(kid); });
-            if (options_.siblingsRightToLeft) {
+            if (eldestLast()) {
                 std::reverse(kids.begin(), kids.end());
             }
             blocks_[b].childrenBegin = static_cast<qint32>(blocks_.size());
@@ -371,10 +377,17 @@ private:
             member.width = std::max(member.width, 2 * pad + style_.photoWidth);
             member.height += style_.photoHeight + style_.photoGap;
         }
+        // Laid out with the generations running down: a leftward chart turns every box.
+        if (leftward()) {
+            std::swap(member.width, member.height);
+        }
         // Room for the marriage lines to meet the box.
         member.height = std::max(member.height, style_.firstLine + 30);
         if (member.family >= 0) {
-            member.markWidth = style_.mark.lineWidth(markText(member.family)) + 8;
+            // Under the box, or in a leftward chart a column beside it.
+            const QString text = markText(member.family);
+            member.markWidth =
+                (leftward() ? style_.mark.columnLength(text) : style_.mark.lineWidth(text)) + 8;
         }
     }
 
@@ -429,7 +442,10 @@ private:
                 // The marriage line between the two carries its note.
                 const Member& outer = member.side > 0 ? member : previous;
                 const QString note = noteText(orderOf(outer, couples.size()), outer.divorced);
-                const double noted = note.isEmpty() ? 0 : style_.mark.lineWidth(note) + 20;
+                const double noted = note.isEmpty() ? 0
+                                                    : (leftward() ? style_.mark.columnLength(note)
+                                                                  : style_.mark.lineWidth(note)) +
+                                                          20;
                 x += std::max({style_.spouseGap, marks, noted});
             }
             member.x = x;
@@ -791,7 +807,38 @@ ChartLayout ChartLayout::build(const FamilyGraph& graph, const ChartOptions& opt
     starts(
         layout.markStarts_, static_cast<qint32>(layout.marks_.size()),
         [&layout, &generationAt](qint32 i) { return generationAt(layout.marks_[i].rect.top()); });
+    layout.flowDepth_ = layout.bounds_.height();
+    if (layout.leftward()) {
+        // A quarter turn: the first generation on the right, the left of a row at the top.
+        const double depth = layout.flowDepth_;
+        const auto turned = [depth](const QRectF& rect) {
+            return QRectF(depth - rect.bottom(), rect.left(), rect.height(), rect.width());
+        };
+        const auto turnedPoint = [depth](QPointF point) {
+            return QPointF(depth - point.y(), point.x());
+        };
+        for (Box& box : layout.boxes_) {
+            box.rect = turned(box.rect);
+        }
+        for (Line& line : layout.lines_) {
+            line.line = QLineF(turnedPoint(line.line.p1()), turnedPoint(line.line.p2()));
+        }
+        for (Mark& mark : layout.marks_) {
+            mark.rect = turned(mark.rect);
+        }
+        for (Parents& parents : layout.parents_) {
+            parents.centre = turnedPoint(parents.centre);
+        }
+        layout.bounds_ = turned(layout.bounds_);
+    }
     return layout;
+}
+
+QRectF ChartLayout::inFlow(const QRectF& rect) const {
+    if (!leftward()) {
+        return rect;
+    }
+    return QRectF(rect.top(), flowDepth_ - rect.right(), rect.height(), rect.width());
 }
 
 QString ChartLayout::Line::note() const {
@@ -812,14 +859,16 @@ std::pair<int, int> ChartLayout::generationsIn(double top, double bottom) const 
 
 std::vector<qint32> ChartLayout::boxesIn(const QRectF& area) const {
     std::vector<qint32> found;
-    const auto [first, last] = generationsIn(area.top(), area.bottom());
+    const QRectF flow = inFlow(area);
+    const auto [first, last] = generationsIn(flow.top(), flow.bottom());
     for (int g = first; g < last; ++g) {
-        // Within a generation the boxes run left to right without overlapping.
+        // Within a generation the boxes run left to right (as laid out) without overlapping.
         const auto begin = boxes_.begin() + boxStarts_[g];
         const auto end = boxes_.begin() + boxStarts_[g + 1];
-        auto it = std::lower_bound(begin, end, area.left(),
-                                   [](const Box& box, double x) { return box.rect.right() < x; });
-        for (; it != end && it->rect.left() <= area.right(); ++it) {
+        auto it = std::lower_bound(begin, end, flow.left(), [this](const Box& box, double x) {
+            return inFlow(box.rect).right() < x;
+        });
+        for (; it != end && inFlow(it->rect).left() <= flow.right(); ++it) {
             if (it->rect.intersects(area)) {
                 found.push_back(static_cast<qint32>(it - boxes_.begin()));
             }
@@ -830,12 +879,15 @@ std::vector<qint32> ChartLayout::boxesIn(const QRectF& area) const {
 
 std::vector<qint32> ChartLayout::linesIn(const QRectF& area) const {
     std::vector<qint32> found;
-    const auto [first, last] = generationsIn(area.top(), area.bottom());
+    const QRectF flow = inFlow(area);
+    const auto [first, last] = generationsIn(flow.top(), flow.bottom());
     for (qint32 i = lineStarts_[first]; i < lineStarts_[last]; ++i) {
         const QLineF& line = lines_[i].line;
-        // A marriage's note stands over its line.
+        // A marriage's note stands over its line, or left of it in a leftward chart.
         const double over = lines_[i].kind == LineKind::Single ? 4 : 8 + style_->mark.em();
-        const QRectF reach = QRectF(line.p1(), line.p2()).normalized().adjusted(-4, -over, 4, 4);
+        const QRectF reach = QRectF(line.p1(), line.p2())
+                                 .normalized()
+                                 .adjusted(leftward() ? -over : -4, leftward() ? -4 : -over, 4, 4);
         if (reach.intersects(area)) {
             found.push_back(i);
         }
@@ -845,7 +897,8 @@ std::vector<qint32> ChartLayout::linesIn(const QRectF& area) const {
 
 std::vector<qint32> ChartLayout::marksIn(const QRectF& area) const {
     std::vector<qint32> found;
-    const auto [first, last] = generationsIn(area.top(), area.bottom());
+    const QRectF flow = inFlow(area);
+    const auto [first, last] = generationsIn(flow.top(), flow.bottom());
     for (qint32 i = markStarts_[first]; i < markStarts_[last]; ++i) {
         if (marks_[i].rect.intersects(area)) {
             found.push_back(i);

@@ -26,6 +26,11 @@ struct ChartOptions {
     FamilyGraph::PersonId person = 0;
     QString familyKey;
 
+    // Which way the generations run: down the sheet (縦系図), or leftwards as a scroll is
+    // written (横系図), the eldest at the top of each row of siblings, and a spouse above or
+    // under the person with the marriage line between them.
+    enum class Flow { Down, Leftward };
+    Flow flow = Flow::Down;
     bool verticalNames = true;       // 縦書き; horizontal names otherwise
     bool siblingsRightToLeft = true; // the eldest on the right, as a Japanese chart reads
     bool showDates = true;           // birth and death dates
@@ -55,7 +60,9 @@ struct ChartContent {
 // A drawn family chart (家系図): each person with their spouses as one family block, the
 // blocks in rows, one row (段) per generation, parents over their children. Built from the
 // family graph in time linear in the persons shown; positions are in chart units
-// (chart_units), the top-left corner of the chart at the origin.
+// (chart_units), the top-left corner of the chart at the origin. A leftward chart (横系図) is
+// laid out the same way and turned a quarter: its rows become columns, the first on the right,
+// while every box keeps its text upright.
 class ChartLayout {
 public:
     using PersonId = FamilyGraph::PersonId;
@@ -144,8 +151,12 @@ public:
     std::optional<qint32> boxOf(PersonId person) const;
 
 private:
-    // The generations a vertical span meets.
+    // The generations a span across them meets, in the layout's own frame.
     std::pair<int, int> generationsIn(double top, double bottom) const;
+    // A rectangle of the chart in the frame it is laid out in, generations running down: the
+    // chart itself when they run down, turned back when they run leftwards.
+    QRectF inFlow(const QRectF& rect) const;
+    bool leftward() const { return options_.flow == ChartOptions::Flow::Leftward; }
 
     std::shared_ptr<const ChartStyle> style_;
     ChartOptions options_;
@@ -157,8 +168,11 @@ private:
     std::vector<FamilyReference> families_;
     std::vector<Parents> parents_;
     std::vector<qint32> children_;
+    // In the frame laid out in (inFlow): the generations' tops, and where the lines to the
+    // next generation end.
     std::vector<double> generationTops_;
-    std::vector<double> generationBottoms_; // where the lines to the next generation end
+    std::vector<double> generationBottoms_;
+    double flowDepth_ = 0; // the height of that frame
     // Where each generation starts in boxes_, lines_ and marks_, and the ends.
     std::vector<qint32> boxStarts_;
     std::vector<qint32> lineStarts_;

@@ -386,17 +386,23 @@ void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, i
     chart_painter::paint(painter, layout, area, std::nullopt, chart_painter::PhotoWaiting::Wait,
                          progress);
     const ChartText& marks = sheets.markText();
-    const bool column = layout.options().verticalNames;
+    const bool column = BranchSheets::marksInColumns(sheet);
+    const bool leftward = layout.options().flow == ChartOptions::Flow::Leftward;
     for (const BranchSheets::Continuation& continuation : sheet.continuations) {
         const QRectF rect = sheets.continuationRect(sheet, continuation);
         if (!rect.intersects(area)) {
             continue;
         }
-        // The line of descent goes on down to the mark.
+        // The line of descent goes on down (or leftwards) to the mark.
         const QRectF box = layout.boxes()[continuation.box].rect;
         painter.setPen(QPen(kInk, 2.0, Qt::DashLine, Qt::FlatCap));
-        painter.drawLine(QPointF(box.center().x(), box.bottom()),
-                         QPointF(box.center().x(), rect.top() - 4));
+        if (leftward) {
+            painter.drawLine(QPointF(box.left(), box.center().y()),
+                             QPointF(rect.right() + 4, box.center().y()));
+        } else {
+            painter.drawLine(QPointF(box.center().x(), box.bottom()),
+                             QPointF(box.center().x(), rect.top() - 4));
+        }
         painter.setPen(kGrid);
         const QString text = sheets.continuationText(continuation, column);
         if (column) {
@@ -409,7 +415,12 @@ void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, i
         const QRectF from = sheets.fromRect(sheet);
         if (from.intersects(area)) {
             painter.setPen(kGrid);
-            marks.drawLine(painter, from.topLeft(), sheets.fromText(sheet));
+            if (leftward) {
+                marks.drawColumn(painter, QPointF(from.center().x(), from.top()),
+                                 sheets.fromText(sheet, true));
+            } else {
+                marks.drawLine(painter, from.topLeft(), sheets.fromText(sheet));
+            }
         }
     }
     painter.restore();

@@ -124,6 +124,7 @@ void ChartController::refresh(bool force) {
          !graph.familyByKey(options.familyKey))) {
         options = root_ = ChartOptions{}; // the person or family is gone
     }
+    options.flow = window_->flow();
     options.verticalNames = window_->verticalNames();
     options.siblingsRightToLeft = window_->siblingsRightToLeft();
     options.showDates = window_->showDates();
