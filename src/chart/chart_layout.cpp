@@ -6,6 +6,7 @@
 #include "family/living_persons.h"
 #include "family/person_facts.h"
 #include "family/relationship.h"
+#include "store/text_fold.h"
 
 #include <QHash>
 #include <algorithm>
@@ -69,6 +70,7 @@ struct Member {
     QString birth = {};
     QString death = {};
     QString photo = {};
+    QString reading = {};
     double x = 0; // left edge, from the block's left edge
     double width = 0;
     double height = 0;
@@ -348,6 +350,9 @@ private:
         if (photos_ != nullptr) {
             member.photo = photos_->fileOf(shown(person, Column::PhotoFile));
         }
+        member.reading = ChartLayout::indexKey(
+            shown(person, Column::SurnameReading), shown(person, Column::GivenNameReading),
+            shown(person, Column::Surname), shown(person, Column::GivenName));
         // The former surname and the dates, each a column beside the name or a line under it.
         const int dateCount = (member.former.isEmpty() ? 0 : 1) + (member.birth.isEmpty() ? 0 : 1) +
                               (member.death.isEmpty() ? 0 : 1);
@@ -587,10 +592,10 @@ private:
                 if (m == block.lineage) {
                     lineageBox[b] = static_cast<qint32>(boxes.size());
                 }
-                boxes.push_back({member.person, rect, block.depth, member.role,
-                                 std::move(member.name), std::move(member.former),
-                                 std::move(member.relation), std::move(member.birth),
-                                 std::move(member.death), std::move(member.photo)});
+                boxes.push_back(
+                    {member.person, rect, block.depth, member.role, std::move(member.name),
+                     std::move(member.former), std::move(member.relation), std::move(member.birth),
+                     std::move(member.death), std::move(member.photo), std::move(member.reading)});
                 if (member.family >= 0) {
                     const double width = member.markWidth;
                     marks.push_back({QRectF(rect.center().x() - width / 2,
@@ -839,6 +844,38 @@ QRectF ChartLayout::inFlow(const QRectF& rect) const {
         return rect;
     }
     return QRectF(rect.top(), flowDepth_ - rect.right(), rect.height(), rect.width());
+}
+
+QString ChartLayout::indexKey(const QString& surnameReading, const QString& givenReading,
+                              const QString& surname, const QString& given) {
+    const auto asRead = [](const QString& reading, const QString& name) {
+        return text_fold::fold(reading.trimmed().isEmpty() ? name.trimmed() : reading.trimmed());
+    };
+    const QString surnameRead = asRead(surnameReading, surname);
+    const QString givenRead = asRead(givenReading, given);
+    // The plain kana first: "ば" and "は", "っ" and "つ" alike.
+    const auto plain = [](const QString& read) {
+        QString result;
+        for (const QChar c : read.normalized(QString::NormalizationForm_D)) {
+            const char16_t code = c.unicode();
+            if (code == 0x3099 || code == 0x309A) {
+                continue;
+            }
+            const bool small = code == u'ぁ' || code == u'ぃ' || code == u'ぅ' || code == u'ぇ' ||
+                               code == u'ぉ' || code == u'っ' || code == u'ゃ' || code == u'ゅ' ||
+                               code == u'ょ' || code == u'ゎ';
+            result += QChar(small ? code + 1 : code);
+        }
+        return result;
+    };
+    // Parts apart by characters that sort before any of a name.
+    return plain(surnameRead) + QChar(1) + plain(givenRead) + QChar(2) + surnameRead + QChar(1) +
+           givenRead;
+}
+
+bool ChartLayout::indexOrder(const Box& a, const Box& b) {
+    const int byReading = QString::compare(a.reading, b.reading);
+    return byReading != 0 ? byReading < 0 : a.name < b.name;
 }
 
 QString ChartLayout::Line::note() const {

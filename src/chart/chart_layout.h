@@ -82,6 +82,7 @@ public:
         QString birth;    // "生 …" in ChartOptions::calendar, or empty
         QString death;    // "没 …" in ChartOptions::calendar, or empty
         QString photo;    // the photo's file in the photo folder (ChartPhotos::fileOf), or empty
+        QString reading;  // what an index of names sorts by (indexKey)
     };
     enum class LineKind : quint8 {
         Single,   // parents to children
@@ -120,6 +121,15 @@ public:
         qint32 centredFirst;
         qint32 centredLast;
     };
+
+    // What a list of names sorts by, as a Japanese index (五十音順) does: the surname's reading
+    // (姓よみ) and then the given name's, each else the name itself in hiragana (a name in
+    // katakana reads as written; one with kanji and no reading comes after every reading).
+    // Voiced and small kana sort first as their plain kana, then as written.
+    static QString indexKey(const QString& surnameReading, const QString& givenReading,
+                            const QString& surname, const QString& given);
+    // Whether `a` comes before `b` in such an index: by their keys, then by the names.
+    static bool indexOrder(const Box& a, const Box& b);
 
     static ChartLayout build(const FamilyGraph& graph, const ChartOptions& options,
                              std::shared_ptr<const ChartStyle> style,

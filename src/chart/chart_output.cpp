@@ -330,6 +330,20 @@ void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& pl
     }
 }
 
+// The names of `placed` with where each stands, in the order of an index (五十音順).
+std::vector<ListEntry>
+inIndexOrder(std::vector<std::pair<const ChartLayout::Box*, QString>> placed) {
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        return ChartLayout::indexOrder(*a.first, *b.first);
+    });
+    std::vector<ListEntry> names;
+    names.reserve(placed.size());
+    for (auto& [box, where] : placed) {
+        names.push_back({box->name, std::move(where)});
+    }
+    return names;
+}
+
 // Every name of a tiled chart with the tile its box is on, for the end of the sheets.
 std::vector<ListEntry> namesOnTiles(const ChartLayout& layout, const TilePlan& plan) {
     const QRectF first = plan.chartArea(0, 0);
@@ -337,18 +351,16 @@ std::vector<ListEntry> namesOnTiles(const ChartLayout& layout, const TilePlan& p
         plan.columns() > 1 ? plan.chartArea(0, 1).left() - first.left() : first.width();
     const double strideDown =
         plan.rows() > 1 ? plan.chartArea(1, 0).top() - first.top() : first.height();
-    std::vector<ListEntry> names;
-    names.reserve(layout.boxes().size());
+    std::vector<std::pair<const ChartLayout::Box*, QString>> placed;
+    placed.reserve(layout.boxes().size());
     for (const ChartLayout::Box& box : layout.boxes()) {
         const QPointF centre = box.rect.center() - first.topLeft();
         const int column =
             std::clamp(static_cast<int>(centre.x() / strideRight), 0, plan.columns() - 1);
         const int row = std::clamp(static_cast<int>(centre.y() / strideDown), 0, plan.rows() - 1);
-        names.push_back({box.name, TilePlan::label(row, column)});
+        placed.emplace_back(&box, TilePlan::label(row, column));
     }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const ListEntry& a, const ListEntry& b) { return a.text < b.text; });
-    return names;
+    return inIndexOrder(std::move(placed));
 }
 
 QString sheetLabel(const BranchSheets::Sheet& sheet) {
@@ -727,7 +739,7 @@ void paintBranchSheets(QPainter& painter, QPagedPaintDevice& device, const Branc
         painter, printable,
         QStringLiteral("家系図 目次（全 %1 枚、%2 ページ）").arg(sheets.sheets().size()).arg(pages),
         contents, listFont(), nextSheet);
-    std::vector<ListEntry> names;
+    std::vector<std::pair<const ChartLayout::Box*, QString>> names;
     qint64 painted = 0;
     for (size_t index = 0; index < sheets.sheets().size(); ++index) {
         const BranchSheets::Sheet& sheet = sheets.sheets()[index];
@@ -741,14 +753,12 @@ void paintBranchSheets(QPainter& painter, QPagedPaintDevice& device, const Branc
         const std::vector<ChartLayout::Box>& boxes = sheet.layout->boxes();
         for (size_t b = 0; b < boxes.size(); ++b) {
             if (!sheet.repeated[b]) {
-                names.push_back({boxes[b].name, sheetLabel(sheet)});
+                names.emplace_back(&boxes[b], sheetLabel(sheet));
             }
         }
     }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const ListEntry& a, const ListEntry& b) { return a.text < b.text; });
-    paintList(painter, printable, QStringLiteral("人名索引（名前と載っている枚）"), names,
-              listFont(), nextSheet);
+    paintList(painter, printable, QStringLiteral("人名索引（名前と載っている枚）"),
+              inIndexOrder(std::move(names)), listFont(), nextSheet);
 }
 
 void mendPdfText(const QString& path, const BranchSheets& sheets) {

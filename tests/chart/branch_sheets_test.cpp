@@ -300,4 +300,57 @@ TEST(BranchSheets, ChartTooLargeForOnePageIsRefusedAndSplitOnRequest) {
     EXPECT_FALSE(QFileInfo::exists(temp.folder() + q("window.pdf")));
 }
 
+// The list of names at the end of the sheets, split by branch or tiled, goes by reading as a
+// Japanese index does: 姓よみ where given, a name in katakana as it reads, voiced kana beside
+// their plain ones, and a name with kanji and no reading after all that can be read.
+TEST(BranchSheets, NameListGoesByReading) {
+    TempFamily temp;
+    const struct {
+        const char* code;
+        const char* surname;
+        const char* reading; // 姓よみ, or none
+    } persons[] = {{"A01", "山田", "やまだ"},   {"A0101", "林", "はやし"},
+                   {"A0102", "𠮷田", nullptr},  {"A0103", "馬場", "ババ"},
+                   {"A0104", "上田", "うえだ"}, {"A0105", "カトウ", nullptr},
+                   {"A0106", "伊藤", "いとう"}, {"A0107", "阿部", "あべ"}};
+    std::vector<TempFamily::Row> rows;
+    for (const auto& person : persons) {
+        rows.push_back({q(person.code), q(person.surname), q("一")});
+    }
+    const QString path = temp.writeRows(q("readings.mdb"), rows);
+    for (const auto& person : persons) {
+        if (person.reading != nullptr) {
+            chart_fixtures::setColumn(path, q(person.code), Column::SurnameReading,
+                                      q(person.reading));
+        }
+    }
+    const QStringList expected{q("阿部"), q("伊藤"), q("上田"), q("カトウ"),
+                               q("馬場"), q("林"),   q("山田"), q("𠮷田")};
+    const OpenedFamily opened(path);
+    const QString split = temp.folder() + q("split.pdf");
+    ASSERT_EQ(
+        chart_output::writeBranches(BranchSheets::build(opened.graph, ChartOptions{}, style(), {},
+                                                        ChartPaper{QPageSize::A4, false, 0, 1,
+                                                                   ChartPaper::Split::Branches, 2}),
+                                    split),
+        std::nullopt);
+    // Tiles small enough that the chart takes several and the list follows them.
+    const QString tiled = temp.folder() + q("tiled.pdf");
+    ASSERT_EQ(chart_output::write(ChartLayout::build(opened.graph, ChartOptions{}, style()), tiled,
+                                  ChartPaper{QPageSize::A6, false, 0, 2.5}),
+              std::nullopt);
+    for (const QString& pdf : {split, tiled}) {
+        SCOPED_TRACE(pdf.toStdString());
+        const auto pages = wordsByPage(pdf);
+        ASSERT_FALSE(pages.empty());
+        QStringList listed;
+        for (const Word& word : pages.back()) {
+            if (expected.contains(word.text)) {
+                listed.append(word.text);
+            }
+        }
+        EXPECT_EQ(listed, expected);
+    }
+}
+
 } // namespace
