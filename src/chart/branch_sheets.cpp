@@ -1,7 +1,9 @@
 #include "chart/branch_sheets.h"
 
 #include "chart/chart_fonts.h"
+#include "family/kinship.h"
 #include "family/living_persons.h"
+#include "family/person_facts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +38,14 @@ BranchSheets BranchSheets::build(const FamilyGraph& graph, const ChartOptions& o
     own.familyMarks = false; // their numbers name the window's list, which no sheet holds
     // Two generations at least, or a sheet would continue its own head for ever.
     const int most = paper.generationsPerSheet > 0 ? std::max(2, paper.generationsPerSheet) : 0;
-    sheets.addSheet(graph, own, content, most, 0, -1);
+    // The 続柄 of every sheet found with one kinship of the family, not one a sheet.
+    ChartContent shared = content;
+    std::optional<Kinship> kinship;
+    if (options.relationsFrom && shared.kinship == nullptr) {
+        kinship.emplace(graph, family::factsFromRows(graph));
+        shared.kinship = &*kinship;
+    }
+    sheets.addSheet(graph, own, shared, most, 0, -1);
     return sheets;
 }
 

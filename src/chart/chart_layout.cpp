@@ -103,9 +103,14 @@ public:
             const ChartContent& content)
         : graph_(graph), options_(options), style_(style), privacy_(content.privacy),
           photos_(content.photos.get()) {
-        // Found once for the whole layout: painting only draws the terms.
+        // Found once for the whole layout (or the whole chart): painting only draws the terms.
         if (options.relationsFrom && graph.contains(*options.relationsFrom)) {
-            kinship_.emplace(graph, family::factsFromRows(graph));
+            if (content.kinship != nullptr) {
+                kinship_ = content.kinship;
+            } else {
+                ownKinship_.emplace(graph, family::factsFromRows(graph));
+                kinship_ = &*ownKinship_;
+            }
         }
     }
 
@@ -752,7 +757,8 @@ private:
     const ChartStyle& style_;
     const family::PrivacyFilter* privacy_;
     ChartPhotos* photos_;
-    std::optional<Kinship> kinship_; // when the boxes name relations
+    const Kinship* kinship_ = nullptr;  // when the boxes name relations
+    std::optional<Kinship> ownKinship_; // when none was given
     std::vector<Block> blocks_;
     std::vector<Member> members_;
     std::vector<double> boxHeights_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class ChartPhotos;
+class Kinship;
 namespace family {
 class PrivacyFilter;
 }
@@ -55,6 +56,10 @@ struct ChartContent {
     // When set, each person whose photo is in the family's photo folder has it in the box;
     // the layout keeps them for drawing.
     std::shared_ptr<ChartPhotos> photos;
+    // When set, the 続柄 (ChartOptions::relationsFrom) are found with it rather than with a
+    // kinship of the layout's own: one built for the family serves every sheet of a chart.
+    // It must be of the graph laid out and outlive the build.
+    const Kinship* kinship = nullptr;
 };
 
 // A drawn family chart (家系図): each person with their spouses as one family block, the

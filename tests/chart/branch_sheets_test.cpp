@@ -1,6 +1,8 @@
 #include "chart/branch_sheets.h"
 #include "chart/chart_output.h"
 #include "chart_fixtures.h"
+#include "family/kinship.h"
+#include "family/person_facts.h"
 #include "family_generator.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +352,47 @@ TEST(BranchSheets, NameListGoesByReading) {
             }
         }
         EXPECT_EQ(listed, expected);
+    }
+}
+
+// The 続柄 on the sheets are those of the whole chart, from a base person deep in the family,
+// whether the sheets find them with a kinship of their own or with the one given.
+TEST(BranchSheets, RelationsOnTheSheetsAreThoseOfTheWholeChart) {
+    TempFamily temp;
+    const QString path = temp.folder() + q("related.mdb");
+    writeRealisticFamily(path, 400);
+    const OpenedFamily opened(path);
+    FamilyGraph::PersonId base = 0;
+    for (const FamilyGraph::PersonId person : opened.graph.personsInCodeOrder()) {
+        if (opened.graph.kind(person) == FamilyGraph::Kind::MainLineage &&
+            opened.graph.code(person).size() > opened.graph.code(base).size()) {
+            base = person;
+        }
+    }
+    ChartOptions options;
+    options.relationsFrom = base;
+    const ChartLayout whole = ChartLayout::build(opened.graph, options, style());
+    QHash<FamilyGraph::PersonId, QString> relation;
+    for (const ChartLayout::Box& box : whole.boxes()) {
+        relation.insert(box.person, box.relation);
+    }
+    const Kinship kinship(opened.graph, family::factsFromRows(opened.graph));
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "kinship given" : "kinship of the sheets");
+        ChartContent content;
+        content.kinship = given ? &kinship : nullptr;
+        const BranchSheets sheets = BranchSheets::build(
+            opened.graph, options, style(), content,
+            ChartPaper{QPageSize::A4, false, 0, 1, ChartPaper::Split::Branches, 2});
+        ASSERT_GT(sheets.sheets().size(), 3U);
+        qsizetype named = 0;
+        for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
+            for (const ChartLayout::Box& box : sheet.layout->boxes()) {
+                EXPECT_EQ(box.relation, relation.value(box.person)) << box.name.toStdString();
+                named += box.relation.isEmpty() ? 0 : 1;
+            }
+        }
+        EXPECT_GT(named, 30);
     }
 }
 

@@ -140,6 +140,9 @@ void ChartController::refresh(bool force) {
         privacy.emplace(graph, QDate::currentDate(), PrivacySettings().yearsOfLife());
         content.privacy = &privacy->filter();
     }
+    if (options.relationsFrom) {
+        content.kinship = &trees_.kinship().of(*records);
+    }
     if (window_->showPhotos()) {
         if (!photos_ || photos_->folder() != state_.photoFolder) {
             photos_ = std::make_shared<ChartPhotos>(state_.photoFolder);
@@ -267,6 +270,10 @@ ChartContent ChartController::paperContent(std::optional<ChartPrivacy>& privacy)
         content.privacy = &privacy->filter();
     }
     content.photos = layout_->photos() != nullptr ? photos_ : nullptr;
+    if (layout_->options().relationsFrom) {
+        // The open family's, which the 続柄 tooltips share: no sheet builds its own.
+        content.kinship = &trees_.kinship().of(*trees_.records());
+    }
     return content;
 }
 
