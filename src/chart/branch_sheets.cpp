@@ -45,7 +45,7 @@ BranchSheets BranchSheets::build(const FamilyGraph& graph, const ChartOptions& o
         kinship.emplace(graph, family::factsFromRows(graph));
         shared.kinship = &*kinship;
     }
-    sheets.addSheet(graph, own, shared, most, 0, -1);
+    sheets.place(graph, own, shared, most, sheets.fitted(graph, own, shared, most, {}), -1);
     return sheets;
 }
 
@@ -61,15 +61,15 @@ double BranchSheets::smallestScale() const {
 
 BranchSheets::Sheet BranchSheets::laidOut(const FamilyGraph& graph, const ChartOptions& options,
                                           const ChartContent& content, int generations,
-                                          PersonId root) const {
+                                          const std::vector<PersonId>& roots) const {
     ChartOptions own = options;
     own.generations = generations;
-    if (root != 0) {
-        own.root = ChartOptions::Root::Person;
-        own.person = root;
+    if (!roots.empty()) {
+        own.root = ChartOptions::Root::Persons;
+        own.persons = roots;
     }
     Sheet sheet;
-    sheet.root = root;
+    sheet.roots = roots;
     sheet.layout =
         std::make_shared<const ChartLayout>(ChartLayout::build(graph, own, style_, content));
     const ChartLayout& layout = *sheet.layout;
@@ -108,6 +108,9 @@ BranchSheets::Sheet BranchSheets::laidOut(const FamilyGraph& graph, const ChartO
     }
     sheet.area = layout.bounds();
     const bool leftward = options.flow == ChartOptions::Flow::Leftward;
+    for (const PersonId root : roots) {
+        sheet.area = sheet.area.united(fromRect(sheet, root));
+    }
     for (const Continuation& continuation : sheet.continuations) {
         sheet.area = sheet.area.united(continuationRect(sheet, continuation)
                                            .adjusted(leftward ? -style_->cousinGap : 0, 0, 0,
@@ -119,15 +122,16 @@ BranchSheets::Sheet BranchSheets::laidOut(const FamilyGraph& graph, const ChartO
     return sheet;
 }
 
-void BranchSheets::addSheet(const FamilyGraph& graph, const ChartOptions& options,
-                            const ChartContent& content, int most, PersonId root, qint32 from) {
+BranchSheets::Sheet BranchSheets::fitted(const FamilyGraph& graph, const ChartOptions& options,
+                                         const ChartContent& content, int most,
+                                         const std::vector<PersonId>& roots) const {
     const double smallest = smallestScale();
-    Sheet sheet = laidOut(graph, options, content, 2, root);
+    Sheet sheet = laidOut(graph, options, content, 2, roots);
     if (sheet.scale >= smallest) {
         // One more generation for as long as the sheet holds it with names readable.
         for (int generations = 3;
              !sheet.continuations.empty() && (most == 0 || generations <= most); ++generations) {
-            Sheet deeper = laidOut(graph, options, content, generations, root);
+            Sheet deeper = laidOut(graph, options, content, generations, roots);
             if (deeper.scale < smallest) {
                 break;
             }
@@ -138,7 +142,21 @@ void BranchSheets::addSheet(const FamilyGraph& graph, const ChartOptions& option
         // names (pagePlan).
         sheet.scale = smallest;
     }
-    if (root == 0) {
+    return sheet;
+}
+
+void BranchSheets::place(const FamilyGraph& graph, const ChartOptions& options,
+                         const ChartContent& content, int most, Sheet sheet, qint32 from) {
+    const std::vector<QString> heads = [&sheet] {
+        std::vector<QString> names;
+        for (const PersonId root : sheet.roots) {
+            if (const auto head = sheet.layout->boxOf(root)) {
+                names.push_back(sheet.layout->boxes()[*head].name);
+            }
+        }
+        return names;
+    }();
+    if (sheet.roots.empty()) {
         QString surname;
         for (const ChartLayout::Box& box : sheet.layout->boxes()) {
             if (box.generation == 0 && box.role == ChartLayout::Role::Lineage) {
@@ -147,8 +165,11 @@ void BranchSheets::addSheet(const FamilyGraph& graph, const ChartOptions& option
             }
         }
         sheet.title = surname.isEmpty() ? QStringLiteral("家系図") : surname + QStringLiteral("家");
-    } else if (const auto head = sheet.layout->boxOf(root)) {
-        sheet.title = sheet.layout->boxes()[*head].name + QStringLiteral("の家系");
+    } else if (heads.size() <= 2) {
+        QStringList names(heads.begin(), heads.end());
+        sheet.title = names.join(QStringLiteral("・")) + QStringLiteral("の家系");
+    } else if (!heads.empty()) {
+        sheet.title = QStringLiteral("%1ほか %2 人の家系").arg(heads.front()).arg(heads.size() - 1);
     }
     sheet.from = from;
     const auto index = static_cast<qint32>(sheets_.size());
@@ -161,11 +182,33 @@ void BranchSheets::addSheet(const FamilyGraph& graph, const ChartOptions& option
                        ? 1
                        : pagePlan(placed).tileCount();
     const std::vector<Continuation> continued = placed.continuations;
-    for (size_t c = 0; c < continued.size(); ++c) {
-        const auto next = static_cast<qint32>(sheets_.size());
-        sheets_[index].continuations[c].sheet = next;
-        addSheet(graph, options, content, most,
-                 sheets_[index].layout->boxes()[continued[c].box].person, index);
+    const auto personOf = [this, index, &continued](size_t c) {
+        return sheets_[index].layout->boxes()[continued[c].box].person;
+    };
+    const double smallest = smallestScale();
+    for (size_t c = 0; c < continued.size();) {
+        Sheet next = fitted(graph, options, content, most, {personOf(c)});
+        size_t end = c + 1;
+        // The next branches in reading order go on the same sheet, as deep, for as long as
+        // every name stays readable: a bushy family's small branches share sheets.
+        if (next.pages == 1 && next.scale >= smallest) {
+            const int generations = next.layout->generationCount();
+            for (; end < continued.size(); ++end) {
+                std::vector<PersonId> roots = next.roots;
+                roots.push_back(personOf(end));
+                Sheet gathered = laidOut(graph, options, content, generations, roots);
+                if (gathered.scale < smallest) {
+                    break;
+                }
+                next = std::move(gathered);
+            }
+        }
+        const auto at = static_cast<qint32>(sheets_.size());
+        for (size_t k = c; k < end; ++k) {
+            sheets_[index].continuations[k].sheet = at;
+        }
+        place(graph, options, content, most, std::move(next), index);
+        c = end;
     }
 }
 
@@ -220,20 +263,26 @@ QRectF BranchSheets::continuationRect(const Sheet& sheet, const Continuation& co
                   size.height());
 }
 
-QRectF BranchSheets::fromRect(const Sheet& sheet) const {
-    const std::optional<qint32> head =
-        sheet.root == 0 ? std::nullopt : sheet.layout->boxOf(sheet.root);
+QRectF BranchSheets::fromRect(const Sheet& sheet, PersonId root) const {
+    const std::optional<qint32> head = sheet.layout->boxOf(root);
     if (!head) {
         return {};
     }
     const QRectF box = sheet.layout->boxes()[*head].rect;
+    // Sized for the longest number, as the continuation marks are: the sheets are numbered
+    // after they are laid out.
+    const double length = markText_.columnLength(QStringLiteral("０００枚目より"));
     if (sheet.layout->options().flow == ChartOptions::Flow::Leftward) {
         // A column right of the head, where the line from the sheet before comes in.
-        const double length = markText_.columnLength(fromText(sheet, true));
         return QRectF(box.right() + kMarkGap / 2, box.center().y() - length / 2, markText_.em(),
                       length);
     }
-    const double width = markText_.lineWidth(fromText(sheet));
+    if (marksInColumns(sheet)) {
+        // A column over the head, as narrow as the names under it.
+        return QRectF(box.center().x() - markText_.em() / 2, box.top() - kMarkGap / 2 - length,
+                      markText_.em(), length);
+    }
+    const double width = markText_.lineWidth(QStringLiteral("← 000枚目より"));
     return QRectF(box.center().x() - width / 2, box.top() - kMarkGap / 2 - markText_.em(), width,
                   markText_.em());
 }

@@ -146,6 +146,13 @@ private:
                 found.push_back(options_.person);
             }
             break;
+        case ChartOptions::Root::Persons:
+            for (const PersonId person : options_.persons) {
+                if (graph_.contains(person)) {
+                    found.push_back(person);
+                }
+            }
+            break;
         case ChartOptions::Root::SpouseFamily:
             if (const auto family = graph_.familyByKey(options_.familyKey)) {
                 for (const PersonId member : family->members) {

@@ -21,10 +21,12 @@ struct ChartOptions {
     enum class Root {
         TopPersons,   // every top person of the main lineage and all below them
         Person,       // `person` and the persons below them
+        Persons,      // each of `persons` (eldest first) and the persons below, side by side
         SpouseFamily, // the spouse's own family `familyKey`, on its own
     };
     Root root = Root::TopPersons;
     FamilyGraph::PersonId person = 0;
+    std::vector<FamilyGraph::PersonId> persons;
     QString familyKey;
 
     // Which way the generations run: down the sheet (縦系図), or leftwards as a scroll is

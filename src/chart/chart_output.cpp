@@ -423,11 +423,11 @@ void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, i
             marks.drawLine(painter, rect.topLeft(), text);
         }
     }
-    if (sheet.from >= 0) {
-        const QRectF from = sheets.fromRect(sheet);
+    for (const FamilyGraph::PersonId root : sheet.roots) {
+        const QRectF from = sheets.fromRect(sheet, root);
         if (from.intersects(area)) {
             painter.setPen(kGrid);
-            if (leftward) {
+            if (column) {
                 marks.drawColumn(painter, QPointF(from.center().x(), from.top()),
                                  sheets.fromText(sheet, true));
             } else {

@@ -131,7 +131,9 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
             ASSERT_GE(continuation.sheet, 0);
             ASSERT_LT(continuation.sheet, static_cast<qint32>(all.size()));
             const BranchSheets::Sheet& next = all[continuation.sheet];
-            EXPECT_EQ(next.root, boxes[continuation.box].person);
+            EXPECT_NE(
+                std::find(next.roots.begin(), next.roots.end(), boxes[continuation.box].person),
+                next.roots.end());
             EXPECT_EQ(next.from, static_cast<qint32>(s));
             ++continuedFrom[continuation.sheet];
         }
@@ -139,7 +141,8 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
     EXPECT_EQ(placed, expected);
     EXPECT_EQ(continuedFrom.front(), 0);
     for (size_t s = 1; s < all.size(); ++s) {
-        EXPECT_EQ(continuedFrom[s], 1) << "sheet " << s + 1;
+        // Once for each branch it holds.
+        EXPECT_EQ(continuedFrom[s], static_cast<int>(all[s].roots.size())) << "sheet " << s + 1;
     }
 
     // The printed pages say the same.
@@ -194,6 +197,12 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
                 inPoints(sheets.onPage(sheet, 0, sheets.continuationRect(sheet, continuation)));
             EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !vertical),
                       sheets.continuationText(continuation, vertical).remove(QLatin1Char(' ')));
+        }
+        // Each branch's head says where it comes from.
+        for (const FamilyGraph::PersonId root : sheet.roots) {
+            const QRectF mark = inPoints(sheets.onPage(sheet, 0, sheets.fromRect(sheet, root)));
+            EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !vertical),
+                      sheets.fromText(sheet, vertical).remove(QLatin1Char(' ')));
         }
         const auto& boxes = sheet.layout->boxes();
         for (const ChartLayout::Box& box : boxes) {
