@@ -371,13 +371,17 @@ TEST(BranchSheets, RelationsOnTheSheetsAreThoseOfTheWholeChart) {
     const QString path = temp.folder() + q("related.mdb");
     writeRealisticFamily(path, 400);
     const OpenedFamily opened(path);
+    // The deepest person of the main lineage.
     FamilyGraph::PersonId base = 0;
+    qsizetype deepest = 0;
     for (const FamilyGraph::PersonId person : opened.graph.personsInCodeOrder()) {
         if (opened.graph.kind(person) == FamilyGraph::Kind::MainLineage &&
-            opened.graph.code(person).size() > opened.graph.code(base).size()) {
+            opened.graph.code(person).size() > deepest) {
             base = person;
+            deepest = opened.graph.code(person).size();
         }
     }
+    ASSERT_GT(deepest, 0);
     ChartOptions options;
     options.relationsFrom = base;
     const ChartLayout whole = ChartLayout::build(opened.graph, options, style());
