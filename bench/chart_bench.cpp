@@ -10,7 +10,8 @@
 // the layout and the first frame of the whole chart fitted to a 1366×768 view, then frames
 // zoomed in and panned.
 // chart_bench --branches N: only reads, splits by branch onto A4 sheets and writes the PDF of
-// an N-row family (default 40,000), printing the processor time and the peak memory.
+// an N-row family (default 40,000), printing the processor time and the peak memory; then
+// splits it again with each box's 続柄 and as a 横系図.
 // chart_bench --svg N: only reads, lays out and writes the SVG of an N-row family, for its peak
 // memory.
 // chart_bench --layout N: the processor time of the layout alone of an N-row family (the best
@@ -204,6 +205,22 @@ void measureBranches(int rows, const QDir& folder) {
                 rows, boxes, sheets.sheets().size(), pages, readTime, splitTime, splitCpu,
                 writeTime, QFileInfo(pdf).size() / 1e6, cpuSeconds() - cpuRead,
                 cpuSeconds() - cpuBefore, peakMegabytes(), written);
+    // The same split with each box's 続柄 from the top person, and as a 横系図.
+    ChartOptions related;
+    related.relationsFrom = family::relationBase(opened.graph, std::nullopt);
+    double cpu = cpuSeconds();
+    const BranchSheets relatedSheets =
+        BranchSheets::build(opened.graph, related, std::make_shared<ChartStyle>(), {}, a4);
+    const double relatedCpu = cpuSeconds() - cpu;
+    ChartOptions leftward;
+    leftward.flow = ChartOptions::Flow::Leftward;
+    cpu = cpuSeconds();
+    const BranchSheets leftwardSheets =
+        BranchSheets::build(opened.graph, leftward, std::make_shared<ChartStyle>(), {}, a4);
+    std::printf("  with 続柄: %zu sheets, processor %.3f s; 横系図: %zu sheets, processor %.3f s; "
+                "peak memory %.0f MB\n",
+                relatedSheets.sheets().size(), relatedCpu, leftwardSheets.sheets().size(),
+                cpuSeconds() - cpu, peakMegabytes());
 }
 
 void measureSvg(int rows, const QDir& folder) {

@@ -24,6 +24,7 @@ const QString kLandscape = QStringLiteral("landscape");
 const QString kByBranch = QStringLiteral("by-branch");
 const QString kGenerations = QStringLiteral("generations");
 const QString kHorizontalNames = QStringLiteral("horizontal-names");
+const QString kRightToLeft = QStringLiteral("right-to-left");
 const QString kPhotos = QStringLiteral("photos");
 const QString kProtectLiving = QStringLiteral("protect-living");
 const QString kRelationshipFrom = QStringLiteral("relationship-from");
@@ -49,9 +50,9 @@ bool isChartCommand(const QStringList& arguments) {
 QString chartCommandHelp() {
     return QStringLiteral(
         "  --chart 家系図ファイル 出力ファイル [--paper A3] [--landscape] "
-        "[--horizontal-names] [--photos] [--protect-living]\n"
-        "                         [--relationship-from 系統コード] [--by-branch "
-        "[--generations 世代数]]\n"
+        "[--right-to-left] [--horizontal-names] [--photos]\n"
+        "                         [--protect-living]"
+        " [--relationship-from 系統コード] [--by-branch [--generations 世代数]]\n"
         "                         家系図を PDF・SVG・PNG に書き出して終了します "
         "(出力ファイルの拡張子で形式を選びます)。\n"
         "                         家系図ファイルは変更しません。--paper (A0〜A6, B0〜B6) "
@@ -60,6 +61,7 @@ QString chartCommandHelp() {
         "写真を枠に入れ、\n"
         "                         --protect-living は存命と思われる人の生没年月日と写真を"
         "省きます。\n"
+        "                         --right-to-left は世代を右から左へ並べた横系図にします。\n"
         "                         --relationship-from は各人の枠に、その系統コードの人から見た"
         "続柄を添えます。\n"
         "                         --by-branch は PDF を枝ごとの用紙 (既定は A4) に分け、"
@@ -75,6 +77,7 @@ int runChartCommand(int& argc, char** argv) {
     parser.addOption(QCommandLineOption(kPaper, QString(), QStringLiteral("paper")));
     parser.addOption(QCommandLineOption(kLandscape));
     parser.addOption(QCommandLineOption(kHorizontalNames));
+    parser.addOption(QCommandLineOption(kRightToLeft));
     parser.addOption(QCommandLineOption(kPhotos));
     parser.addOption(QCommandLineOption(kProtectLiving));
     parser.addOption(QCommandLineOption(kRelationshipFrom, QString(), QStringLiteral("code")));
@@ -146,6 +149,9 @@ int runChartCommand(int& argc, char** argv) {
         const FamilySnapshot family(familyFile.absoluteFilePath());
         ChartOptions options;
         options.verticalNames = !parser.isSet(kHorizontalNames);
+        if (parser.isSet(kRightToLeft)) {
+            options.flow = ChartOptions::Flow::Leftward;
+        }
         if (parser.isSet(kRelationshipFrom)) {
             const QString code = parser.value(kRelationshipFrom);
             options.relationsFrom = family.graph().byCode(code);

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // keifuna --chart FAMILY.mdb OUT.pdf|OUT.svg|OUT.png [--paper A3] [--landscape]
-//         [--horizontal-names] [--photos] [--protect-living] [--relationship-from CODE]
+//         [--right-to-left] [--horizontal-names] [--photos] [--protect-living] [--relationship-from
+//         CODE]
 // Draws the family's chart into a file without a window and without changing the family file.
 
 // Whether the command line asks for a chart (its first argument is --chart).

@@ -6,6 +6,7 @@
 #include "family/living_persons.h"
 #include "family/person_facts.h"
 #include "family/relationship.h"
+#include "store/text_fold.h"
 
 #include <QHash>
 #include <algorithm>
@@ -69,6 +70,7 @@ struct Member {
     QString birth = {};
     QString death = {};
     QString photo = {};
+    QString reading = {};
     double x = 0; // left edge, from the block's left edge
     double width = 0;
     double height = 0;
@@ -101,9 +103,14 @@ public:
             const ChartContent& content)
         : graph_(graph), options_(options), style_(style), privacy_(content.privacy),
           photos_(content.photos.get()) {
-        // Found once for the whole layout: painting only draws the terms.
+        // Found once for the whole layout (or the whole chart): painting only draws the terms.
         if (options.relationsFrom && graph.contains(*options.relationsFrom)) {
-            kinship_.emplace(graph, family::factsFromRows(graph));
+            if (content.kinship != nullptr) {
+                kinship_ = content.kinship;
+            } else {
+                ownKinship_.emplace(graph, family::factsFromRows(graph));
+                kinship_ = &*ownKinship_;
+            }
         }
     }
 
@@ -139,6 +146,13 @@ private:
                 found.push_back(options_.person);
             }
             break;
+        case ChartOptions::Root::Persons:
+            for (const PersonId person : options_.persons) {
+                if (graph_.contains(person)) {
+                    found.push_back(person);
+                }
+            }
+            break;
         case ChartOptions::Root::SpouseFamily:
             if (const auto family = graph_.familyByKey(options_.familyKey)) {
                 for (const PersonId member : family->members) {
@@ -152,13 +166,19 @@ private:
             break;
         }
         std::erase_if(found, [this](PersonId person) { return isLeftOut(person); });
-        if (options_.siblingsRightToLeft) {
+        if (eldestLast()) {
             std::reverse(found.begin(), found.end());
         }
         return found;
     }
 
     bool isLeftOut(PersonId person) const { return privacy_ && privacy_->isLeftOut(person); }
+
+    bool leftward() const { return options_.flow == ChartOptions::Flow::Leftward; }
+    // Whether the eldest comes last from left to right as laid out: on the right of a chart
+    // running down when asked so, and at the top of a leftward one (whose left to right as
+    // laid out becomes top to bottom) unless asked otherwise.
+    bool eldestLast() const { return options_.siblingsRightToLeft != leftward(); }
 
     // The text of a column as the chart may show it.
     QString shown(PersonId person, Column column) const {
@@ -217,7 +237,7 @@ private:
                 kids = graph_.children(person);
             }
             std::erase_if(kids, [this](PersonId kid) { return isLeftOut(kid); });
-            if (options_.siblingsRightToLeft) {
+            if (eldestLast()) {
                 std::reverse(kids.begin(), kids.end());
             }
             blocks_[b].childrenBegin = static_cast<qint32>(blocks_.size());
@@ -342,6 +362,9 @@ private:
         if (photos_ != nullptr) {
             member.photo = photos_->fileOf(shown(person, Column::PhotoFile));
         }
+        member.reading = ChartLayout::indexKey(
+            shown(person, Column::SurnameReading), shown(person, Column::GivenNameReading),
+            shown(person, Column::Surname), shown(person, Column::GivenName));
         // The former surname and the dates, each a column beside the name or a line under it.
         const int dateCount = (member.former.isEmpty() ? 0 : 1) + (member.birth.isEmpty() ? 0 : 1) +
                               (member.death.isEmpty() ? 0 : 1);
@@ -371,10 +394,17 @@ private:
             member.width = std::max(member.width, 2 * pad + style_.photoWidth);
             member.height += style_.photoHeight + style_.photoGap;
         }
+        // Laid out with the generations running down: a leftward chart turns every box.
+        if (leftward()) {
+            std::swap(member.width, member.height);
+        }
         // Room for the marriage lines to meet the box.
         member.height = std::max(member.height, style_.firstLine + 30);
         if (member.family >= 0) {
-            member.markWidth = style_.mark.lineWidth(markText(member.family)) + 8;
+            // Under the box, or in a leftward chart a column beside it.
+            const QString text = markText(member.family);
+            member.markWidth =
+                (leftward() ? style_.mark.columnLength(text) : style_.mark.lineWidth(text)) + 8;
         }
     }
 
@@ -429,7 +459,10 @@ private:
                 // The marriage line between the two carries its note.
                 const Member& outer = member.side > 0 ? member : previous;
                 const QString note = noteText(orderOf(outer, couples.size()), outer.divorced);
-                const double noted = note.isEmpty() ? 0 : style_.mark.lineWidth(note) + 20;
+                const double noted = note.isEmpty() ? 0
+                                                    : (leftward() ? style_.mark.columnLength(note)
+                                                                  : style_.mark.lineWidth(note)) +
+                                                          20;
                 x += std::max({style_.spouseGap, marks, noted});
             }
             member.x = x;
@@ -571,10 +604,10 @@ private:
                 if (m == block.lineage) {
                     lineageBox[b] = static_cast<qint32>(boxes.size());
                 }
-                boxes.push_back({member.person, rect, block.depth, member.role,
-                                 std::move(member.name), std::move(member.former),
-                                 std::move(member.relation), std::move(member.birth),
-                                 std::move(member.death), std::move(member.photo)});
+                boxes.push_back(
+                    {member.person, rect, block.depth, member.role, std::move(member.name),
+                     std::move(member.former), std::move(member.relation), std::move(member.birth),
+                     std::move(member.death), std::move(member.photo), std::move(member.reading)});
                 if (member.family >= 0) {
                     const double width = member.markWidth;
                     marks.push_back({QRectF(rect.center().x() - width / 2,
@@ -731,7 +764,8 @@ private:
     const ChartStyle& style_;
     const family::PrivacyFilter* privacy_;
     ChartPhotos* photos_;
-    std::optional<Kinship> kinship_; // when the boxes name relations
+    const Kinship* kinship_ = nullptr;  // when the boxes name relations
+    std::optional<Kinship> ownKinship_; // when none was given
     std::vector<Block> blocks_;
     std::vector<Member> members_;
     std::vector<double> boxHeights_;
@@ -791,7 +825,70 @@ ChartLayout ChartLayout::build(const FamilyGraph& graph, const ChartOptions& opt
     starts(
         layout.markStarts_, static_cast<qint32>(layout.marks_.size()),
         [&layout, &generationAt](qint32 i) { return generationAt(layout.marks_[i].rect.top()); });
+    layout.flowDepth_ = layout.bounds_.height();
+    if (layout.leftward()) {
+        // A quarter turn: the first generation on the right, the left of a row at the top.
+        const double depth = layout.flowDepth_;
+        const auto turned = [depth](const QRectF& rect) {
+            return QRectF(depth - rect.bottom(), rect.left(), rect.height(), rect.width());
+        };
+        const auto turnedPoint = [depth](QPointF point) {
+            return QPointF(depth - point.y(), point.x());
+        };
+        for (Box& box : layout.boxes_) {
+            box.rect = turned(box.rect);
+        }
+        for (Line& line : layout.lines_) {
+            line.line = QLineF(turnedPoint(line.line.p1()), turnedPoint(line.line.p2()));
+        }
+        for (Mark& mark : layout.marks_) {
+            mark.rect = turned(mark.rect);
+        }
+        for (Parents& parents : layout.parents_) {
+            parents.centre = turnedPoint(parents.centre);
+        }
+        layout.bounds_ = turned(layout.bounds_);
+    }
     return layout;
+}
+
+QRectF ChartLayout::inFlow(const QRectF& rect) const {
+    if (!leftward()) {
+        return rect;
+    }
+    return QRectF(rect.top(), flowDepth_ - rect.right(), rect.height(), rect.width());
+}
+
+QString ChartLayout::indexKey(const QString& surnameReading, const QString& givenReading,
+                              const QString& surname, const QString& given) {
+    const auto asRead = [](const QString& reading, const QString& name) {
+        return text_fold::fold(reading.trimmed().isEmpty() ? name.trimmed() : reading.trimmed());
+    };
+    const QString surnameRead = asRead(surnameReading, surname);
+    const QString givenRead = asRead(givenReading, given);
+    // The plain kana first: "ば" and "は", "っ" and "つ" alike.
+    const auto plain = [](const QString& read) {
+        QString result;
+        for (const QChar c : read.normalized(QString::NormalizationForm_D)) {
+            const char16_t code = c.unicode();
+            if (code == 0x3099 || code == 0x309A) {
+                continue;
+            }
+            const bool small = code == u'ぁ' || code == u'ぃ' || code == u'ぅ' || code == u'ぇ' ||
+                               code == u'ぉ' || code == u'っ' || code == u'ゃ' || code == u'ゅ' ||
+                               code == u'ょ' || code == u'ゎ';
+            result += QChar(small ? code + 1 : code);
+        }
+        return result;
+    };
+    // Parts apart by characters that sort before any of a name.
+    return plain(surnameRead) + QChar(1) + plain(givenRead) + QChar(2) + surnameRead + QChar(1) +
+           givenRead;
+}
+
+bool ChartLayout::indexOrder(const Box& a, const Box& b) {
+    const int byReading = QString::compare(a.reading, b.reading);
+    return byReading != 0 ? byReading < 0 : a.name < b.name;
 }
 
 QString ChartLayout::Line::note() const {
@@ -812,14 +909,16 @@ std::pair<int, int> ChartLayout::generationsIn(double top, double bottom) const 
 
 std::vector<qint32> ChartLayout::boxesIn(const QRectF& area) const {
     std::vector<qint32> found;
-    const auto [first, last] = generationsIn(area.top(), area.bottom());
+    const QRectF flow = inFlow(area);
+    const auto [first, last] = generationsIn(flow.top(), flow.bottom());
     for (int g = first; g < last; ++g) {
-        // Within a generation the boxes run left to right without overlapping.
+        // Within a generation the boxes run left to right (as laid out) without overlapping.
         const auto begin = boxes_.begin() + boxStarts_[g];
         const auto end = boxes_.begin() + boxStarts_[g + 1];
-        auto it = std::lower_bound(begin, end, area.left(),
-                                   [](const Box& box, double x) { return box.rect.right() < x; });
-        for (; it != end && it->rect.left() <= area.right(); ++it) {
+        auto it = std::lower_bound(begin, end, flow.left(), [this](const Box& box, double x) {
+            return inFlow(box.rect).right() < x;
+        });
+        for (; it != end && inFlow(it->rect).left() <= flow.right(); ++it) {
             if (it->rect.intersects(area)) {
                 found.push_back(static_cast<qint32>(it - boxes_.begin()));
             }
@@ -830,12 +929,15 @@ std::vector<qint32> ChartLayout::boxesIn(const QRectF& area) const {
 
 std::vector<qint32> ChartLayout::linesIn(const QRectF& area) const {
     std::vector<qint32> found;
-    const auto [first, last] = generationsIn(area.top(), area.bottom());
+    const QRectF flow = inFlow(area);
+    const auto [first, last] = generationsIn(flow.top(), flow.bottom());
     for (qint32 i = lineStarts_[first]; i < lineStarts_[last]; ++i) {
         const QLineF& line = lines_[i].line;
-        // A marriage's note stands over its line.
+        // A marriage's note stands over its line, or left of it in a leftward chart.
         const double over = lines_[i].kind == LineKind::Single ? 4 : 8 + style_->mark.em();
-        const QRectF reach = QRectF(line.p1(), line.p2()).normalized().adjusted(-4, -over, 4, 4);
+        const QRectF reach = QRectF(line.p1(), line.p2())
+                                 .normalized()
+                                 .adjusted(leftward() ? -over : -4, leftward() ? -4 : -over, 4, 4);
         if (reach.intersects(area)) {
             found.push_back(i);
         }
@@ -845,7 +947,8 @@ std::vector<qint32> ChartLayout::linesIn(const QRectF& area) const {
 
 std::vector<qint32> ChartLayout::marksIn(const QRectF& area) const {
     std::vector<qint32> found;
-    const auto [first, last] = generationsIn(area.top(), area.bottom());
+    const QRectF flow = inFlow(area);
+    const auto [first, last] = generationsIn(flow.top(), flow.bottom());
     for (qint32 i = markStarts_[first]; i < markStarts_[last]; ++i) {
         if (marks_[i].rect.intersects(area)) {
             found.push_back(i);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class ChartPhotos;
+class Kinship;
 namespace family {
 class PrivacyFilter;
 }
@@ -20,12 +21,19 @@ struct ChartOptions {
     enum class Root {
         TopPersons,   // every top person of the main lineage and all below them
         Person,       // `person` and the persons below them
+        Persons,      // each of `persons` (eldest first) and the persons below, side by side
         SpouseFamily, // the spouse's own family `familyKey`, on its own
     };
     Root root = Root::TopPersons;
     FamilyGraph::PersonId person = 0;
+    std::vector<FamilyGraph::PersonId> persons;
     QString familyKey;
 
+    // Which way the generations run: down the sheet (縦系図), or leftwards as a scroll is
+    // written (横系図), the eldest at the top of each row of siblings, and a spouse above or
+    // under the person with the marriage line between them.
+    enum class Flow { Down, Leftward };
+    Flow flow = Flow::Down;
     bool verticalNames = true;       // 縦書き; horizontal names otherwise
     bool siblingsRightToLeft = true; // the eldest on the right, as a Japanese chart reads
     bool showDates = true;           // birth and death dates
@@ -50,12 +58,18 @@ struct ChartContent {
     // When set, each person whose photo is in the family's photo folder has it in the box;
     // the layout keeps them for drawing.
     std::shared_ptr<ChartPhotos> photos;
+    // When set, the 続柄 (ChartOptions::relationsFrom) are found with it rather than with a
+    // kinship of the layout's own: one built for the family serves every sheet of a chart.
+    // It must be of the graph laid out and outlive the build.
+    const Kinship* kinship = nullptr;
 };
 
 // A drawn family chart (家系図): each person with their spouses as one family block, the
 // blocks in rows, one row (段) per generation, parents over their children. Built from the
 // family graph in time linear in the persons shown; positions are in chart units
-// (chart_units), the top-left corner of the chart at the origin.
+// (chart_units), the top-left corner of the chart at the origin. A leftward chart (横系図) is
+// laid out the same way and turned a quarter: its rows become columns, the first on the right,
+// while every box keeps its text upright.
 class ChartLayout {
 public:
     using PersonId = FamilyGraph::PersonId;
@@ -75,6 +89,7 @@ public:
         QString birth;    // "生 …" in ChartOptions::calendar, or empty
         QString death;    // "没 …" in ChartOptions::calendar, or empty
         QString photo;    // the photo's file in the photo folder (ChartPhotos::fileOf), or empty
+        QString reading;  // what an index of names sorts by (indexKey)
     };
     enum class LineKind : quint8 {
         Single,   // parents to children
@@ -114,6 +129,15 @@ public:
         qint32 centredLast;
     };
 
+    // What a list of names sorts by, as a Japanese index (五十音順) does: the surname's reading
+    // (姓よみ) and then the given name's, each else the name itself in hiragana (a name in
+    // katakana reads as written; one with kanji and no reading comes after every reading).
+    // Voiced and small kana sort first as their plain kana, then as written.
+    static QString indexKey(const QString& surnameReading, const QString& givenReading,
+                            const QString& surname, const QString& given);
+    // Whether `a` comes before `b` in such an index: by their keys, then by the names.
+    static bool indexOrder(const Box& a, const Box& b);
+
     static ChartLayout build(const FamilyGraph& graph, const ChartOptions& options,
                              std::shared_ptr<const ChartStyle> style,
                              const ChartContent& content = {});
@@ -144,8 +168,12 @@ public:
     std::optional<qint32> boxOf(PersonId person) const;
 
 private:
-    // The generations a vertical span meets.
+    // The generations a span across them meets, in the layout's own frame.
     std::pair<int, int> generationsIn(double top, double bottom) const;
+    // A rectangle of the chart in the frame it is laid out in, generations running down: the
+    // chart itself when they run down, turned back when they run leftwards.
+    QRectF inFlow(const QRectF& rect) const;
+    bool leftward() const { return options_.flow == ChartOptions::Flow::Leftward; }
 
     std::shared_ptr<const ChartStyle> style_;
     ChartOptions options_;
@@ -157,8 +185,11 @@ private:
     std::vector<FamilyReference> families_;
     std::vector<Parents> parents_;
     std::vector<qint32> children_;
+    // In the frame laid out in (inFlow): the generations' tops, and where the lines to the
+    // next generation end.
     std::vector<double> generationTops_;
-    std::vector<double> generationBottoms_; // where the lines to the next generation end
+    std::vector<double> generationBottoms_;
+    double flowDepth_ = 0; // the height of that frame
     // Where each generation starts in boxes_, lines_ and marks_, and the ends.
     std::vector<qint32> boxStarts_;
     std::vector<qint32> lineStarts_;

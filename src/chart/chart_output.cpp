@@ -330,6 +330,20 @@ void paintIndex(QPainter& painter, const ChartLayout& layout, const TilePlan& pl
     }
 }
 
+// The names of `placed` with where each stands, in the order of an index (五十音順).
+std::vector<ListEntry>
+inIndexOrder(std::vector<std::pair<const ChartLayout::Box*, QString>> placed) {
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        return ChartLayout::indexOrder(*a.first, *b.first);
+    });
+    std::vector<ListEntry> names;
+    names.reserve(placed.size());
+    for (auto& [box, where] : placed) {
+        names.push_back({box->name, std::move(where)});
+    }
+    return names;
+}
+
 // Every name of a tiled chart with the tile its box is on, for the end of the sheets.
 std::vector<ListEntry> namesOnTiles(const ChartLayout& layout, const TilePlan& plan) {
     const QRectF first = plan.chartArea(0, 0);
@@ -337,18 +351,16 @@ std::vector<ListEntry> namesOnTiles(const ChartLayout& layout, const TilePlan& p
         plan.columns() > 1 ? plan.chartArea(0, 1).left() - first.left() : first.width();
     const double strideDown =
         plan.rows() > 1 ? plan.chartArea(1, 0).top() - first.top() : first.height();
-    std::vector<ListEntry> names;
-    names.reserve(layout.boxes().size());
+    std::vector<std::pair<const ChartLayout::Box*, QString>> placed;
+    placed.reserve(layout.boxes().size());
     for (const ChartLayout::Box& box : layout.boxes()) {
         const QPointF centre = box.rect.center() - first.topLeft();
         const int column =
             std::clamp(static_cast<int>(centre.x() / strideRight), 0, plan.columns() - 1);
         const int row = std::clamp(static_cast<int>(centre.y() / strideDown), 0, plan.rows() - 1);
-        names.push_back({box.name, TilePlan::label(row, column)});
+        placed.emplace_back(&box, TilePlan::label(row, column));
     }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const ListEntry& a, const ListEntry& b) { return a.text < b.text; });
-    return names;
+    return inIndexOrder(std::move(placed));
 }
 
 QString sheetLabel(const BranchSheets::Sheet& sheet) {
@@ -386,17 +398,23 @@ void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, i
     chart_painter::paint(painter, layout, area, std::nullopt, chart_painter::PhotoWaiting::Wait,
                          progress);
     const ChartText& marks = sheets.markText();
-    const bool column = layout.options().verticalNames;
+    const bool column = BranchSheets::marksInColumns(sheet);
+    const bool leftward = layout.options().flow == ChartOptions::Flow::Leftward;
     for (const BranchSheets::Continuation& continuation : sheet.continuations) {
         const QRectF rect = sheets.continuationRect(sheet, continuation);
         if (!rect.intersects(area)) {
             continue;
         }
-        // The line of descent goes on down to the mark.
+        // The line of descent goes on down (or leftwards) to the mark.
         const QRectF box = layout.boxes()[continuation.box].rect;
         painter.setPen(QPen(kInk, 2.0, Qt::DashLine, Qt::FlatCap));
-        painter.drawLine(QPointF(box.center().x(), box.bottom()),
-                         QPointF(box.center().x(), rect.top() - 4));
+        if (leftward) {
+            painter.drawLine(QPointF(box.left(), box.center().y()),
+                             QPointF(rect.right() + 4, box.center().y()));
+        } else {
+            painter.drawLine(QPointF(box.center().x(), box.bottom()),
+                             QPointF(box.center().x(), rect.top() - 4));
+        }
         painter.setPen(kGrid);
         const QString text = sheets.continuationText(continuation, column);
         if (column) {
@@ -405,11 +423,16 @@ void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, i
             marks.drawLine(painter, rect.topLeft(), text);
         }
     }
-    if (sheet.from >= 0) {
-        const QRectF from = sheets.fromRect(sheet);
+    for (const FamilyGraph::PersonId root : sheet.roots) {
+        const QRectF from = sheets.fromRect(sheet, root);
         if (from.intersects(area)) {
             painter.setPen(kGrid);
-            marks.drawLine(painter, from.topLeft(), sheets.fromText(sheet));
+            if (column) {
+                marks.drawColumn(painter, QPointF(from.center().x(), from.top()),
+                                 sheets.fromText(sheet, true));
+            } else {
+                marks.drawLine(painter, from.topLeft(), sheets.fromText(sheet));
+            }
         }
     }
     painter.restore();
@@ -716,7 +739,7 @@ void paintBranchSheets(QPainter& painter, QPagedPaintDevice& device, const Branc
         painter, printable,
         QStringLiteral("家系図 目次（全 %1 枚、%2 ページ）").arg(sheets.sheets().size()).arg(pages),
         contents, listFont(), nextSheet);
-    std::vector<ListEntry> names;
+    std::vector<std::pair<const ChartLayout::Box*, QString>> names;
     qint64 painted = 0;
     for (size_t index = 0; index < sheets.sheets().size(); ++index) {
         const BranchSheets::Sheet& sheet = sheets.sheets()[index];
@@ -730,14 +753,12 @@ void paintBranchSheets(QPainter& painter, QPagedPaintDevice& device, const Branc
         const std::vector<ChartLayout::Box>& boxes = sheet.layout->boxes();
         for (size_t b = 0; b < boxes.size(); ++b) {
             if (!sheet.repeated[b]) {
-                names.push_back({boxes[b].name, sheetLabel(sheet)});
+                names.emplace_back(&boxes[b], sheetLabel(sheet));
             }
         }
     }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const ListEntry& a, const ListEntry& b) { return a.text < b.text; });
-    paintList(painter, printable, QStringLiteral("人名索引（名前と載っている枚）"), names,
-              listFont(), nextSheet);
+    paintList(painter, printable, QStringLiteral("人名索引（名前と載っている枚）"),
+              inIndexOrder(std::move(names)), listFont(), nextSheet);
 }
 
 void mendPdfText(const QString& path, const BranchSheets& sheets) {

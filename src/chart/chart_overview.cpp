@@ -25,8 +25,21 @@ const QFont& nameFont() {
 
 } // namespace
 
-ChartOverview::ChartOverview(const ChartLayout& layout) : bounds_(layout.bounds()) {
+ChartOverview::ChartOverview(const ChartLayout& layout)
+    : bounds_(layout.bounds()), leftward_(layout.options().flow == ChartOptions::Flow::Leftward) {
     const auto& boxes = layout.boxes();
+    if (leftward_) {
+        // The generations are columns, the first on the right; the branches are not named.
+        for (const ChartLayout::Box& box : boxes) {
+            if (box.generation >= static_cast<qint32>(bands_.size())) {
+                bands_.resize(box.generation + 1, Band{box.rect.left(), box.rect.right()});
+            }
+            Band& band = bands_[box.generation];
+            band.top = std::min(band.top, box.rect.left());
+            band.bottom = std::max(band.bottom, box.rect.right());
+        }
+        return;
+    }
     std::vector<std::pair<double, double>> spans(boxes.size());
     for (size_t b = 0; b < boxes.size(); ++b) {
         spans[b] = {boxes[b].rect.left(), boxes[b].rect.right()};
@@ -70,6 +83,14 @@ bool ChartOverview::needed(const ChartLayout& layout, double zoom) {
 
 void ChartOverview::paintBands(QPainter& painter, QPointF corner, double zoom) const {
     for (size_t g = 0; g < bands_.size(); g += 2) {
+        if (leftward_) {
+            painter.fillRect(QRectF(corner.x() + bands_[g].top * zoom,
+                                    corner.y() + bounds_.top() * zoom,
+                                    std::max(1.0, (bands_[g].bottom - bands_[g].top) * zoom),
+                                    bounds_.height() * zoom),
+                             kBand);
+            continue;
+        }
         const QRectF band(corner.x() + bounds_.left() * zoom, corner.y() + bands_[g].top * zoom,
                           bounds_.width() * zoom,
                           std::max(1.0, (bands_[g].bottom - bands_[g].top) * zoom));

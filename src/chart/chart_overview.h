@@ -10,9 +10,10 @@
 class QPainter;
 
 // What a chart shows when it is zoomed out too far for names: each generation as a shaded
-// band, and the branches (the lineage persons of the first generations) named under the chart
-// over the part of it their descendants take, so that a user sees where to zoom in. Measured
-// once per layout, in time linear in its boxes; painting costs only the branches.
+// band (a column in a leftward chart), and the branches (the lineage persons of the first
+// generations) named under a chart running down, over the part of it their descendants take,
+// so that a user sees where to zoom in. Measured once per layout, in time linear in its boxes;
+// painting costs only the branches.
 class ChartOverview {
 public:
     struct Branch {
@@ -22,7 +23,7 @@ public:
         double right;
     };
     struct Band {
-        double top; // chart units
+        double top; // chart units; the left and right of a leftward chart's generation
         double bottom;
     };
 
@@ -46,6 +47,7 @@ public:
 
 private:
     QRectF bounds_;
+    bool leftward_; // a 横系図: its generations are columns, and its branches go unnamed
     std::vector<Branch> branches_; // by generation, left to right
     std::vector<Band> bands_;
 };

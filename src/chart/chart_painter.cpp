@@ -127,14 +127,18 @@ void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
             painter.drawLine(line.line);
             continue;
         }
-        painter.drawLine(line.line.translated(0, -half));
-        painter.drawLine(line.line.translated(0, half));
+        // Along the line and across it: a leftward chart's marriage lines run down.
+        const bool down = std::abs(line.line.dx()) < std::abs(line.line.dy());
+        const QPointF along = down ? QPointF(0, half) : QPointF(half, 0);
+        const QPointF across = down ? QPointF(half, 0) : QPointF(0, -half);
+        painter.drawLine(line.line.translated(-across));
+        painter.drawLine(line.line.translated(across));
         if (line.kind == ChartLayout::LineKind::Divorce) {
             // Two strokes across the middle, as charts cross out a marriage that ended.
             const QPointF middle = line.line.center();
-            for (const double dx : {-half, half}) {
-                painter.drawLine(middle + QPointF(dx - half, 2 * half),
-                                 middle + QPointF(dx + half, -2 * half));
+            for (const double step : {-1.0, 1.0}) {
+                painter.drawLine(middle + step * along - along - 2 * across,
+                                 middle + step * along + along + 2 * across);
             }
         }
     }
@@ -168,12 +172,22 @@ void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
     for (const qint32 i : lines) {
         const ChartLayout::Line& line = layout.lines()[i];
         const QString note = line.note();
-        if (!note.isEmpty()) {
+        if (note.isEmpty()) {
+            continue;
+        }
+        if (std::abs(line.line.dx()) < std::abs(line.line.dy())) {
+            // Down the left of a leftward chart's marriage line.
+            const double length = style.mark.columnLength(note);
+            style.mark.drawColumn(
+                painter, line.line.center() - QPointF(half + 3 + style.mark.em() / 2, length / 2),
+                note);
+        } else {
             const double width = style.mark.lineWidth(note);
             style.mark.drawLine(
                 painter, line.line.center() - QPointF(width / 2, half + 3 + style.mark.em()), note);
         }
     }
+    const bool leftward = layout.options().flow == ChartOptions::Flow::Leftward;
 
     for (const qint32 i : layout.marksIn(area)) {
         const ChartLayout::Mark& mark = layout.marks()[i];
@@ -181,7 +195,12 @@ void paint(QPainter& painter, const ChartLayout& layout, const QRectF& area,
         painter.setBrush(kPaper);
         painter.drawRoundedRect(mark.rect, 6, 6);
         painter.setPen(kInk);
-        style.mark.drawLine(painter, mark.rect.topLeft() + QPointF(4, 2), mark.text);
+        if (leftward) {
+            style.mark.drawColumn(painter, QPointF(mark.rect.center().x(), mark.rect.top() + 4),
+                                  mark.text);
+        } else {
+            style.mark.drawLine(painter, mark.rect.topLeft() + QPointF(4, 2), mark.text);
+        }
     }
     painter.restore();
 }

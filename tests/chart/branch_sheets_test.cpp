@@ -1,6 +1,8 @@
 #include "chart/branch_sheets.h"
 #include "chart/chart_output.h"
 #include "chart_fixtures.h"
+#include "family/kinship.h"
+#include "family/person_facts.h"
 #include "family_generator.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +131,9 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
             ASSERT_GE(continuation.sheet, 0);
             ASSERT_LT(continuation.sheet, static_cast<qint32>(all.size()));
             const BranchSheets::Sheet& next = all[continuation.sheet];
-            EXPECT_EQ(next.root, boxes[continuation.box].person);
+            EXPECT_NE(
+                std::find(next.roots.begin(), next.roots.end(), boxes[continuation.box].person),
+                next.roots.end());
             EXPECT_EQ(next.from, static_cast<qint32>(s));
             ++continuedFrom[continuation.sheet];
         }
@@ -137,7 +141,8 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
     EXPECT_EQ(placed, expected);
     EXPECT_EQ(continuedFrom.front(), 0);
     for (size_t s = 1; s < all.size(); ++s) {
-        EXPECT_EQ(continuedFrom[s], 1) << "sheet " << s + 1;
+        // Once for each branch it holds.
+        EXPECT_EQ(continuedFrom[s], static_cast<int>(all[s].roots.size())) << "sheet " << s + 1;
     }
 
     // The printed pages say the same.
@@ -192,6 +197,12 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
                 inPoints(sheets.onPage(sheet, 0, sheets.continuationRect(sheet, continuation)));
             EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !vertical),
                       sheets.continuationText(continuation, vertical).remove(QLatin1Char(' ')));
+        }
+        // Each branch's head says where it comes from.
+        for (const FamilyGraph::PersonId root : sheet.roots) {
+            const QRectF mark = inPoints(sheets.onPage(sheet, 0, sheets.fromRect(sheet, root)));
+            EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !vertical),
+                      sheets.fromText(sheet, vertical).remove(QLatin1Char(' ')));
         }
         const auto& boxes = sheet.layout->boxes();
         for (const ChartLayout::Box& box : boxes) {
@@ -298,6 +309,104 @@ TEST(BranchSheets, ChartTooLargeForOnePageIsRefusedAndSplitOnRequest) {
     ASSERT_TRUE(refused.has_value());
     EXPECT_TRUE(refused->contains(q("枝ごとに分ける")));
     EXPECT_FALSE(QFileInfo::exists(temp.folder() + q("window.pdf")));
+}
+
+// The list of names at the end of the sheets, split by branch or tiled, goes by reading as a
+// Japanese index does: 姓よみ where given, a name in katakana as it reads, voiced kana beside
+// their plain ones, and a name with kanji and no reading after all that can be read.
+TEST(BranchSheets, NameListGoesByReading) {
+    TempFamily temp;
+    const struct {
+        const char* code;
+        const char* surname;
+        const char* reading; // 姓よみ, or none
+    } persons[] = {{"A01", "山田", "やまだ"},   {"A0101", "林", "はやし"},
+                   {"A0102", "𠮷田", nullptr},  {"A0103", "馬場", "ババ"},
+                   {"A0104", "上田", "うえだ"}, {"A0105", "カトウ", nullptr},
+                   {"A0106", "伊藤", "いとう"}, {"A0107", "阿部", "あべ"}};
+    std::vector<TempFamily::Row> rows;
+    for (const auto& person : persons) {
+        rows.push_back({q(person.code), q(person.surname), q("一")});
+    }
+    const QString path = temp.writeRows(q("readings.mdb"), rows);
+    for (const auto& person : persons) {
+        if (person.reading != nullptr) {
+            chart_fixtures::setColumn(path, q(person.code), Column::SurnameReading,
+                                      q(person.reading));
+        }
+    }
+    const QStringList expected{q("阿部"), q("伊藤"), q("上田"), q("カトウ"),
+                               q("馬場"), q("林"),   q("山田"), q("𠮷田")};
+    const OpenedFamily opened(path);
+    const QString split = temp.folder() + q("split.pdf");
+    ASSERT_EQ(
+        chart_output::writeBranches(BranchSheets::build(opened.graph, ChartOptions{}, style(), {},
+                                                        ChartPaper{QPageSize::A4, false, 0, 1,
+                                                                   ChartPaper::Split::Branches, 2}),
+                                    split),
+        std::nullopt);
+    // Tiles small enough that the chart takes several and the list follows them.
+    const QString tiled = temp.folder() + q("tiled.pdf");
+    ASSERT_EQ(chart_output::write(ChartLayout::build(opened.graph, ChartOptions{}, style()), tiled,
+                                  ChartPaper{QPageSize::A6, false, 0, 2.5}),
+              std::nullopt);
+    for (const QString& pdf : {split, tiled}) {
+        SCOPED_TRACE(pdf.toStdString());
+        const auto pages = wordsByPage(pdf);
+        ASSERT_FALSE(pages.empty());
+        QStringList listed;
+        for (const Word& word : pages.back()) {
+            if (expected.contains(word.text)) {
+                listed.append(word.text);
+            }
+        }
+        EXPECT_EQ(listed, expected);
+    }
+}
+
+// The 続柄 on the sheets are those of the whole chart, from a base person deep in the family,
+// whether the sheets find them with a kinship of their own or with the one given.
+TEST(BranchSheets, RelationsOnTheSheetsAreThoseOfTheWholeChart) {
+    TempFamily temp;
+    const QString path = temp.folder() + q("related.mdb");
+    writeRealisticFamily(path, 400);
+    const OpenedFamily opened(path);
+    // The deepest person of the main lineage.
+    FamilyGraph::PersonId base = 0;
+    qsizetype deepest = 0;
+    for (const FamilyGraph::PersonId person : opened.graph.personsInCodeOrder()) {
+        if (opened.graph.kind(person) == FamilyGraph::Kind::MainLineage &&
+            opened.graph.code(person).size() > deepest) {
+            base = person;
+            deepest = opened.graph.code(person).size();
+        }
+    }
+    ASSERT_GT(deepest, 0);
+    ChartOptions options;
+    options.relationsFrom = base;
+    const ChartLayout whole = ChartLayout::build(opened.graph, options, style());
+    QHash<FamilyGraph::PersonId, QString> relation;
+    for (const ChartLayout::Box& box : whole.boxes()) {
+        relation.insert(box.person, box.relation);
+    }
+    const Kinship kinship(opened.graph, family::factsFromRows(opened.graph));
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "kinship given" : "kinship of the sheets");
+        ChartContent content;
+        content.kinship = given ? &kinship : nullptr;
+        const BranchSheets sheets = BranchSheets::build(
+            opened.graph, options, style(), content,
+            ChartPaper{QPageSize::A4, false, 0, 1, ChartPaper::Split::Branches, 2});
+        ASSERT_GT(sheets.sheets().size(), 3U);
+        qsizetype named = 0;
+        for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
+            for (const ChartLayout::Box& box : sheet.layout->boxes()) {
+                EXPECT_EQ(box.relation, relation.value(box.person)) << box.name.toStdString();
+                named += box.relation.isEmpty() ? 0 : 1;
+            }
+        }
+        EXPECT_GT(named, 30);
+    }
 }
 
 } // namespace

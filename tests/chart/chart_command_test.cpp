@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 
 namespace {
@@ -64,6 +65,53 @@ TEST(ChartCommand, DrawsAReadOnlyFamilyWithoutTouchingIt) {
     left.sort();
     EXPECT_EQ(left, (QStringList{q("chart.PNG"), q("chart.pdf"), q("chart.svg"), q("tiles.pdf"),
                                  q("佐藤家.mdb")}));
+}
+
+// --right-to-left draws a 横系図: the father right of his sons, the elder above; without it
+// the father stands over them, the elder on the right.
+TEST(ChartCommand, RightToLeftRunsTheGenerationsLeftwards) {
+    TempFamily temp;
+    temp.writeRows(q("田中家.mdb"), {{q("A01"), q("田中"), q("源蔵")},
+                                     {q("A0101"), q("田中"), q("太郎")},
+                                     {q("A0102"), q("田中"), q("次郎")},
+                                     {q("A010101"), q("田中"), q("健")}});
+    const struct {
+        QStringList options;
+        bool leftward;
+        int page; // the first of a split lists its sheets
+    } cases[] = {{{}, false, 1},
+                 {{q("--right-to-left")}, true, 1},
+                 {{q("--right-to-left"), q("--horizontal-names")}, true, 1},
+                 {{q("--right-to-left"), q("--by-branch"), q("--generations"), q("2")}, true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        const QString pdf = temp.folder() + q("chart.pdf");
+        QFile::remove(pdf);
+        const Outcome outcome =
+            runChart(QStringList{q("田中家.mdb"), q("chart.pdf")} + c.options, temp.folder());
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+        // Where the first character of each given name stands, a word of its own down a column.
+        QHash<QString, QRectF> found;
+        for (const chart_fixtures::Word& word : chart_fixtures::wordsOf(pdf, c.page)) {
+            for (const QString& mark : {q("源"), q("太"), q("次")}) {
+                if (word.text.contains(mark)) {
+                    found.insert(mark, word.rect);
+                }
+            }
+        }
+        ASSERT_EQ(found.size(), 3);
+        const QRectF father = found.value(q("源"));
+        const QRectF elder = found.value(q("太"));
+        const QRectF younger = found.value(q("次"));
+        if (c.leftward) {
+            EXPECT_GT(father.left(), elder.right());
+            EXPECT_GT(father.left(), younger.right());
+            EXPECT_LT(elder.bottom(), younger.top());
+        } else {
+            EXPECT_LT(father.bottom(), elder.top());
+            EXPECT_GT(elder.left(), younger.right());
+        }
+    }
 }
 
 TEST(ChartCommand, PhotosAndProtectionOnRequest) {

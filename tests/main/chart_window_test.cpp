@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
@@ -262,6 +263,95 @@ TEST_F(ChartWindowFlow, SavesSheetsByBranchChosenAndPreviewedInThePaperDialog) {
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q(" ")).toStdString();
 }
 
+// The words pdftotext finds on `page` (from 1) of `pdf`, each with its box in points.
+std::vector<std::pair<QString, QRectF>> pdfWords(const QString& pdf, int page) {
+    QProcess process;
+    process.start(q("pdftotext"), {q("-bbox"), q("-f"), QString::number(page), q("-l"),
+                                   QString::number(page), pdf, q("-")});
+    process.waitForFinished(60000);
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression word(q("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                           "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<std::pair<QString, QRectF>> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        words.emplace_back(
+            match.captured(5),
+            QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                   QPointF(match.captured(3).toDouble(), match.captured(4).toDouble())));
+    }
+    return words;
+}
+
+QString pdfText(const QString& pdf, int page) {
+    QString text;
+    for (const auto& [word, rect] : pdfWords(pdf, page)) {
+        text += word;
+    }
+    return text;
+}
+
+// Printing by branch through the paper dialog and the printer, as a 縦系図 and as a 横系図: the
+// contents, the top persons' sheet, 一郎's branch continued from it, and the names.
+TEST_F(ChartWindowFlow, PrintsSheetsByBranchDownOrLeftward) {
+    openChart();
+    for (const bool leftward : {false, true}) {
+        SCOPED_TRACE(leftward ? "横系図" : "縦系図");
+        if (leftward) {
+            trigger("LeftwardChart");
+        }
+        const QString pdf = family.folder() + (leftward ? q("leftward.pdf") : q("down.pdf"));
+        desktop.pdfPath = pdf;
+        trigger("PrintChart");
+        ChartPaperDialog* paper = paperDialog(chartWindow());
+        ASSERT_NE(paper, nullptr);
+        auto* size = paper->findChild<QComboBox*>(q("PaperSize"));
+        size->setCurrentIndex(size->findText(q("A4")));
+        paper->findChild<QRadioButton*>(q("SplitByBranch"))->click();
+        paper->findChild<QSpinBox*>(q("GenerationsPerSheet"))->setValue(2);
+        const QString summary = paper->findChild<QLabel*>(q("PaperSummary"))->text();
+        EXPECT_TRUE(summary.contains(q("枝ごとに 2 枚"))) << summary.toStdString();
+        saveScreenshot(paper,
+                       leftward ? q("chart_print_by_branch_leftward") : q("chart_print_by_branch"));
+        paper->accept();
+        // The dialog goes once closed; the next print asks with a new one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto [pages, pageSize] = pdfPages(pdf);
+        ASSERT_EQ(pages, 4);
+        EXPECT_EQ(pageSize, q("595 x 842")) << pageSize.toStdString();
+        EXPECT_TRUE(pdfText(pdf, 1).contains(q("目次")));
+        EXPECT_TRUE(pdfText(pdf, 2).startsWith(q("1枚目"))) << pdfText(pdf, 2).toStdString();
+        const QString branch = pdfText(pdf, 3);
+        EXPECT_TRUE(branch.startsWith(q("2枚目佐藤一郎の家系←1枚目より"))) << branch.toStdString();
+        // The father on his sheet: right of his children in a 横系図, over them otherwise.
+        QRectF father;
+        QRectF son;
+        for (const auto& [word, rect] : pdfWords(pdf, 3)) {
+            if (rect.top() < 40) {
+                continue; // the heading
+            }
+            if (word.contains(q("一"))) {
+                father = rect;
+            } else if (word.contains(q("男"))) {
+                son = rect;
+            }
+        }
+        ASSERT_FALSE(father.isNull());
+        ASSERT_FALSE(son.isNull());
+        if (leftward) {
+            EXPECT_GT(father.left(), son.right());
+        } else {
+            EXPECT_LT(father.bottom(), son.top());
+        }
+        // The names at the end, each with its sheet.
+        const QString names = pdfText(pdf, 4);
+        EXPECT_TRUE(names.contains(q("人名索引")));
+        EXPECT_LT(names.indexOf(q("ゆうこ")), names.indexOf(q("一郎"))) << names.toStdString();
+    }
+    EXPECT_EQ(desktop.printerDialogs, 2);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q(" ")).toStdString();
+}
+
 TEST_F(ChartWindowFlow, PhotosAndProtectionFollowTheirChecks) {
     QDir().mkpath(state.photoFolder);
     camera_photo::writeWithOrientationTag(state.photoFolder + q("yoshio.jpg"),
@@ -470,10 +560,14 @@ TEST_F(ChartWindowFlow, ReadsAtLaptopSizeInADarkPalette) {
     trigger("VerticalNames");
     view()->fitToView();
     saveScreenshot(chartWindow(), q("chart_window_dark_horizontal_photos"));
+    trigger("VerticalNames");
+    trigger("LeftwardChart");
+    view()->fitToView();
+    saveScreenshot(chartWindow(), q("chart_window_dark_leftward_photos"));
     // Every switch of the toolbar can be seen whole at this width.
     auto* toolbar = chartWindow()->findChild<QToolBar*>(q("ChartToolBar"));
-    for (const char* name :
-         {"ShowPhotos", "ShowRelationships", "ProtectLiving", "SaveChart", "PrintChart"}) {
+    for (const char* name : {"LeftwardChart", "ShowPhotos", "ShowRelationships", "ProtectLiving",
+                             "SaveChart", "PrintChart"}) {
         QWidget* button = toolbar->widgetForAction(chartWindow()->findChild<QAction*>(q(name)));
         ASSERT_NE(button, nullptr) << name;
         EXPECT_TRUE(button->isVisible()) << name;

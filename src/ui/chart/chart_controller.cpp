@@ -124,6 +124,7 @@ void ChartController::refresh(bool force) {
          !graph.familyByKey(options.familyKey))) {
         options = root_ = ChartOptions{}; // the person or family is gone
     }
+    options.flow = window_->flow();
     options.verticalNames = window_->verticalNames();
     options.siblingsRightToLeft = window_->siblingsRightToLeft();
     options.showDates = window_->showDates();
@@ -138,6 +139,9 @@ void ChartController::refresh(bool force) {
     if (window_->protectLiving()) {
         privacy.emplace(graph, QDate::currentDate(), PrivacySettings().yearsOfLife());
         content.privacy = &privacy->filter();
+    }
+    if (options.relationsFrom) {
+        content.kinship = &trees_.kinship().of(*records);
     }
     if (window_->showPhotos()) {
         if (!photos_ || photos_->folder() != state_.photoFolder) {
@@ -266,6 +270,10 @@ ChartContent ChartController::paperContent(std::optional<ChartPrivacy>& privacy)
         content.privacy = &privacy->filter();
     }
     content.photos = layout_->photos() != nullptr ? photos_ : nullptr;
+    if (layout_->options().relationsFrom) {
+        // The open family's, which the 続柄 tooltips share: no sheet builds its own.
+        content.kinship = &trees_.kinship().of(*trees_.records());
+    }
     return content;
 }
 

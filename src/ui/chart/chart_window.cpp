@@ -53,6 +53,9 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     toolbar->addAction(zoomIn);
     toolbar->addAction(fit);
     toolbar->addSeparator();
+    leftward_ = addToolAction(QStringLiteral("横系図"), QStringLiteral("LeftwardChart"),
+                              QStringLiteral("世代を右から左へ、巻物のように並べる"
+                                             "（外すと上から下への縦系図）"));
     vertical_ = addToolAction(QStringLiteral("縦書き"), QStringLiteral("VerticalNames"),
                               QStringLiteral("名前を縦書きにする（外すと横書き）"));
     rightToLeft_ = addToolAction(QStringLiteral("右から長子"), QStringLiteral("RightToLeft"),
@@ -93,9 +96,10 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     protectLiving_ =
         addToolAction(QStringLiteral("存命者を保護"), QStringLiteral("ProtectLiving"),
                       QStringLiteral("存命と思われる人の生没年月日と写真を表示・保存・印刷しない"));
-    for (QAction* option : {vertical_, rightToLeft_, dates_, photos_, relations_, protectLiving_}) {
+    for (QAction* option :
+         {leftward_, vertical_, rightToLeft_, dates_, photos_, relations_, protectLiving_}) {
         option->setCheckable(true);
-        option->setChecked(option != photos_ && option != relations_);
+        option->setChecked(option != leftward_ && option != photos_ && option != relations_);
         toolbar->addAction(option);
         connect(option, &QAction::toggled, this, &ChartWindow::styleChanged);
     }
@@ -150,6 +154,10 @@ QAction* ChartWindow::addToolAction(const QString& text, const QString& name, co
     action->setToolTip(tip);
     action->setStatusTip(tip);
     return action;
+}
+
+ChartOptions::Flow ChartWindow::flow() const {
+    return leftward_->isChecked() ? ChartOptions::Flow::Leftward : ChartOptions::Flow::Down;
 }
 
 bool ChartWindow::verticalNames() const {

@@ -17,7 +17,9 @@ public:
     explicit ChartWindow(QWidget* parent = nullptr);
 
     ChartView& view() { return *view_; }
-    // How names, siblings and dates are drawn, as the toolbar's switches say.
+    // Which way the generations run, and how names, siblings and dates are drawn, as the
+    // toolbar's switches say.
+    ChartOptions::Flow flow() const;
     bool verticalNames() const;
     bool siblingsRightToLeft() const;
     bool showDates() const;
@@ -43,6 +45,7 @@ private:
     QAction* addToolAction(const QString& text, const QString& name, const QString& tip);
 
     ChartView* view_;
+    QAction* leftward_;
     QAction* vertical_;
     QAction* rightToLeft_;
     QAction* dates_;
