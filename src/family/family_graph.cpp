@@ -329,10 +329,12 @@ void FamilyGraph::follow(const Records& records, const FamilyChanges& changes) {
     // Each comer's place among the staying: the number of staying persons before it.
     std::vector<size_t> places(coming.size());
     for (size_t i = 0; i < coming.size(); ++i) {
-        places[i] = static_cast<size_t>(
-            std::partition_point(staying.begin(), staying.end(),
-                                 [&](qint32 position) { return !comesBefore(coming[i], position); }) -
-            staying.begin());
+        places[i] =
+            static_cast<size_t>(std::partition_point(staying.begin(), staying.end(),
+                                                     [&](qint32 position) {
+                                                         return !comesBefore(coming[i], position);
+                                                     }) -
+                                staying.begin());
     }
 
     std::vector<Node> nodes;
