@@ -69,77 +69,99 @@ bool isWellFormed(std::string_view code, QString& text) {
 FamilyGraph FamilyGraph::build(const Records& records) {
     FamilyGraph graph(records);
     graph.revision_ = records.revision();
+    graph.reading_ = records.reading();
     const auto count = static_cast<size_t>(records.rowCount());
     graph.nodes_.reserve(count);
-    qsizetype codeLength = 0;
-    PersonId lowest = std::numeric_limits<PersonId>::max();
-    PersonId highest = std::numeric_limits<PersonId>::min();
+    graph.codeStarts_.reserve(count + 1);
+    // Codes are short: room for most of them at once.
+    graph.codes_.reserve(count * 12);
+    std::vector<std::pair<PersonId, qint32>> byId;
+    byId.reserve(count);
+    bool idsInOrder = true;
     records.forEachRowInCodeOrder([&](const Records::RowView& row) {
         Node node;
         node.rowIndex = static_cast<qint32>(row.index());
+        const auto position = static_cast<qint32>(graph.nodes_.size());
         graph.nodes_.push_back(node);
-        codeLength += row.text(Column::Code).size();
-        lowest = std::min(lowest, row.rowId());
-        highest = std::max(highest, row.rowId());
-    });
-    // As long as the UTF-16 text: exact while the codes are ASCII.
-    graph.codes_.reserve(static_cast<size_t>(codeLength));
-    graph.codeStarts_.reserve(graph.nodes_.size() + 1);
-    for (const Node& node : graph.nodes_) {
         graph.codeStarts_.push_back(static_cast<quint32>(graph.codes_.size()));
-        appendUtf8(graph.codes_, records.row(node.rowIndex).text(Column::Code));
-    }
+        appendUtf8(graph.codes_, row.text(Column::Code));
+        const PersonId id = row.rowId();
+        idsInOrder = idsInOrder && (byId.empty() || byId.back().first < id);
+        byId.emplace_back(id, position);
+    });
     graph.codeStarts_.push_back(static_cast<quint32>(graph.codes_.size()));
-    if (graph.codes_.capacity() > graph.codes_.size()) {
+    if (graph.codes_.capacity() > graph.codes_.size() + graph.codes_.size() / 4) {
         graph.codes_.shrink_to_fit();
     }
+    if (!idsInOrder) {
+        std::sort(byId.begin(), byId.end());
+    }
+    graph.indexById(byId);
+    byId = {};
 
-    graph.indexById(lowest, highest);
-    graph.linkParents();
-    graph.linkCouples();
-    graph.gatherFamilies();
+    QString scratch;
+    for (qint32 position = 0; position < static_cast<qint32>(graph.nodes_.size()); ++position) {
+        graph.classify(position, scratch);
+    }
+    for (qint32 position = 0; position < static_cast<qint32>(graph.nodes_.size()); ++position) {
+        graph.resolveLinks(position);
+    }
+    graph.couples_.shrink_to_fit();
+    graph.derive();
     return graph;
 }
 
-void FamilyGraph::indexById(PersonId lowest, PersonId highest) {
-    if (nodes_.empty()) {
+void FamilyGraph::classify(qint32 position, QString& scratch) {
+    Node& person = nodes_[static_cast<size_t>(position)];
+    const std::string_view code = codeAt(position);
+    person.codeKind = Kind::Unplaced;
+    if (code.empty()) {
+        person.form = Form::Empty;
         return;
     }
-    std::vector<qint32> positionOfRow;
-    for (size_t p = 0; p < nodes_.size(); ++p) {
-        const auto row = static_cast<size_t>(nodes_[p].rowIndex);
-        if (row >= positionOfRow.size()) {
-            positionOfRow.resize(row + 1, -1);
-        }
-        positionOfRow[row] = static_cast<qint32>(p);
+    static const std::string reorderMarker = lineage::kReorderMarker.toStdString();
+    if (code.starts_with(reorderMarker)) {
+        person.form = Form::Marker;
+        return;
     }
+    if (!isWellFormed(code, scratch)) {
+        person.form = Form::Malformed;
+        return;
+    }
+    person.form = Form::Placed;
+    // Well formed, so ASCII: a byte is a character.
+    const std::string_view generations = code.substr(code.find('_') + 1);
+    if (isMainLetter(code.front())) {
+        person.codeKind = Kind::MainLineage;
+    } else if (isFamilyLetter(code.front())) {
+        person.codeKind = generations == "01" || generations == "0101" ? Kind::Placeholder
+                                                                       : Kind::SpouseFamilyMember;
+    } else {
+        person.codeKind = Kind::Spouse;
+    }
+}
+
+void FamilyGraph::indexById(const std::vector<std::pair<PersonId, qint32>>& byId) {
+    firstId_ = 0;
+    positionById_.clear();
+    sparseIds_.clear();
+    sparsePositions_.clear();
+    if (byId.empty()) {
+        return;
+    }
+    const PersonId lowest = byId.front().first;
+    const PersonId highest = byId.back().first;
     // The rowids are dense unless most rows were deleted: then a table over their range costs
     // no more than the rowids themselves would.
     const quint64 span = static_cast<quint64>(highest) - static_cast<quint64>(lowest);
-    if (span < 3 * nodes_.size() + 1024) {
+    if (span < 3 * byId.size() + 1024) {
         firstId_ = lowest;
         positionById_.assign(static_cast<size_t>(span) + 1, -1);
-        for (size_t row = 0; row < positionOfRow.size(); ++row) {
-            if (positionOfRow[row] >= 0) {
-                const PersonId id = records_->row(static_cast<qsizetype>(row)).rowId();
-                positionById_[static_cast<size_t>(
-                    static_cast<quint64>(id) - static_cast<quint64>(lowest))] = positionOfRow[row];
-            }
+        for (const auto& [id, position] : byId) {
+            positionById_[static_cast<size_t>(static_cast<quint64>(id) -
+                                              static_cast<quint64>(lowest))] = position;
         }
         return;
-    }
-    std::vector<std::pair<PersonId, qint32>> byId;
-    byId.reserve(nodes_.size());
-    for (size_t row = 0; row < positionOfRow.size(); ++row) {
-        if (positionOfRow[row] >= 0) {
-            byId.emplace_back(records_->row(static_cast<qsizetype>(row)).rowId(),
-                              positionOfRow[row]);
-        }
-    }
-    // In rowid order already unless an undo put a row back under its old rowid since the rows
-    // were read.
-    if (!std::is_sorted(byId.begin(), byId.end())) {
-        std::sort(byId.begin(), byId.end());
     }
     sparseIds_.reserve(byId.size());
     sparsePositions_.reserve(byId.size());
@@ -147,6 +169,306 @@ void FamilyGraph::indexById(PersonId lowest, PersonId highest) {
         sparseIds_.push_back(id);
         sparsePositions_.push_back(position);
     }
+}
+
+std::vector<std::pair<FamilyGraph::PersonId, qint32>> FamilyGraph::idsInOrder() const {
+    std::vector<std::pair<PersonId, qint32>> byId;
+    byId.reserve(nodes_.size());
+    if (!positionById_.empty()) {
+        for (size_t offset = 0; offset < positionById_.size(); ++offset) {
+            if (positionById_[offset] >= 0) {
+                byId.emplace_back(static_cast<PersonId>(static_cast<quint64>(firstId_) + offset),
+                                  positionById_[offset]);
+            }
+        }
+        return byId;
+    }
+    for (size_t i = 0; i < sparseIds_.size(); ++i) {
+        byId.emplace_back(sparseIds_[i], sparsePositions_[i]);
+    }
+    return byId;
+}
+
+void FamilyGraph::follow(const Records& records, const FamilyChanges& changes) {
+    if (&records != records_ || records.reading() != reading_ || changes.wholeFamily) {
+        *this = build(records);
+        return;
+    }
+    revision_ = records.revision();
+    if (changes.isEmpty()) {
+        return;
+    }
+    // Persons that leave their place in the code order (removed, or moved to another code),
+    // and persons that take one (added, or moved).
+    std::vector<PersonId> comers(changes.added.begin(), changes.added.end());
+    std::vector<qint32> leaving;
+    std::vector<qint32> relinked; // old positions of persons whose links changed
+    FamilyChanges::Columns links;
+    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+        links.set(static_cast<int>(spouseCodeColumn(slot)));
+    }
+    for (const PersonId person : changes.removed) {
+        if (const qint32 position = positionOf(person); position >= 0) {
+            leaving.push_back(position);
+        }
+    }
+    for (auto it = changes.changed.constBegin(); it != changes.changed.constEnd(); ++it) {
+        const qint32 position = positionOf(it.key());
+        if (position < 0 || it->test(static_cast<int>(Column::Code))) {
+            if (position >= 0) {
+                leaving.push_back(position);
+            }
+            comers.push_back(it.key());
+            continue;
+        }
+        // Written in place: the row keeps its index between readings, but is looked up anyway,
+        // as it costs one search.
+        if (const std::optional<Records::RowView> row = records.rowWithId(it.key())) {
+            nodes_[static_cast<size_t>(position)].rowIndex = static_cast<qint32>(row->index());
+        }
+        if ((*it & links).any()) {
+            relinked.push_back(position);
+        }
+    }
+    // A person added that the graph already holds (a row given back under its rowid) takes
+    // its place again like one moved.
+    for (const PersonId person : changes.added) {
+        if (const qint32 position = positionOf(person); position >= 0) {
+            leaving.push_back(position);
+        }
+    }
+    std::sort(leaving.begin(), leaving.end());
+    leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+    std::sort(comers.begin(), comers.end());
+    comers.erase(std::unique(comers.begin(), comers.end()), comers.end());
+    if (leaving.empty() && comers.empty() && relinked.empty()) {
+        return;
+    }
+
+    struct Comer {
+        PersonId id;
+        qint32 rowIndex;
+        bool null;
+        std::string code;
+    };
+    std::vector<Comer> coming;
+    coming.reserve(comers.size());
+    for (const PersonId person : comers) {
+        const std::optional<Records::RowView> row = records.rowWithId(person);
+        if (!row) {
+            continue;
+        }
+        Comer comer{person, static_cast<qint32>(row->index()), row->isNull(Column::Code), {}};
+        appendUtf8(comer.code, row->text(Column::Code));
+        coming.push_back(std::move(comer));
+    }
+    // By (code, file order), nulls first, as the code-ordered row source gives them.
+    std::sort(coming.begin(), coming.end(), [](const Comer& a, const Comer& b) {
+        if (a.null != b.null) {
+            return a.null;
+        }
+        return a.code != b.code ? a.code < b.code : a.rowIndex < b.rowIndex;
+    });
+
+    // The codes whose holders change: who linked to their old holder or to nobody by them
+    // resolves again.
+    const auto oldCount = static_cast<qint32>(nodes_.size());
+    std::vector<char> gone(static_cast<size_t>(oldCount), 0);
+    std::vector<char> holderChanges(static_cast<size_t>(oldCount), 0);
+    for (const qint32 position : leaving) {
+        gone[static_cast<size_t>(position)] = 1;
+        holderChanges[static_cast<size_t>(position)] = 1;
+    }
+    std::vector<std::string_view> newCodes;
+    for (const Comer& comer : coming) {
+        newCodes.push_back(comer.code);
+        if (const qint32 holder = findCode(comer.code); holder >= 0) {
+            holderChanges[static_cast<size_t>(holder)] = 1;
+        }
+    }
+    std::vector<char> resolveAgain(static_cast<size_t>(oldCount), 0);
+    for (const qint32 position : relinked) {
+        resolveAgain[static_cast<size_t>(position)] = 1;
+    }
+    for (qint32 position = 0; position < oldCount; ++position) {
+        const Node& person = nodes_[static_cast<size_t>(position)];
+        for (qint32 c = person.couplesBegin; c < person.couplesBegin + person.coupleCount; ++c) {
+            if (holderChanges[static_cast<size_t>(couples_[static_cast<size_t>(c)].spouse)] != 0) {
+                resolveAgain[static_cast<size_t>(position)] = 1;
+            }
+        }
+    }
+    for (const Dangling& link : dangling_) {
+        const CodeBytes bytes(link.code);
+        if (std::binary_search(newCodes.begin(), newCodes.end(), bytes.view())) {
+            resolveAgain[static_cast<size_t>(link.position)] = 1;
+        }
+    }
+
+    // The new code order: the persons staying, in their order, with the comers merged in.
+    const auto nullAt = [this](qint32 position) {
+        return codeAt(position).empty() &&
+               records_->row(nodes_[static_cast<size_t>(position)].rowIndex).isNull(Column::Code);
+    };
+    const auto comesBefore = [&](const Comer& comer, qint32 position) {
+        const bool null = nullAt(position);
+        if (comer.null != null) {
+            return comer.null;
+        }
+        const std::string_view code = codeAt(position);
+        return comer.code != code ? std::string_view(comer.code) < code
+                                  : comer.rowIndex < nodes_[static_cast<size_t>(position)].rowIndex;
+    };
+    std::vector<qint32> staying;
+    staying.reserve(static_cast<size_t>(oldCount));
+    for (qint32 position = 0; position < oldCount; ++position) {
+        if (gone[static_cast<size_t>(position)] == 0) {
+            staying.push_back(position);
+        }
+    }
+    // Each comer's place among the staying: the number of staying persons before it.
+    std::vector<size_t> places(coming.size());
+    for (size_t i = 0; i < coming.size(); ++i) {
+        places[i] =
+            static_cast<size_t>(std::partition_point(staying.begin(), staying.end(),
+                                                     [&](qint32 position) {
+                                                         return !comesBefore(coming[i], position);
+                                                     }) -
+                                staying.begin());
+    }
+
+    std::vector<Node> nodes;
+    nodes.reserve(staying.size() + coming.size());
+    std::string codes;
+    codes.reserve(codes_.size() + coming.size() * 16);
+    std::vector<quint32> codeStarts;
+    codeStarts.reserve(staying.size() + coming.size() + 1);
+    std::vector<qint32> newPosition(static_cast<size_t>(oldCount), -1);
+    std::vector<char> resolve;
+    resolve.reserve(staying.size() + coming.size());
+    std::vector<qint32> oldPosition; // -1 for a comer
+    oldPosition.reserve(staying.size() + coming.size());
+    size_t next = 0;
+    const auto placeComer = [&](const Comer& comer) {
+        Node node;
+        node.rowIndex = comer.rowIndex;
+        nodes.push_back(node);
+        codeStarts.push_back(static_cast<quint32>(codes.size()));
+        codes.append(comer.code);
+        resolve.push_back(1);
+        oldPosition.push_back(-1);
+    };
+    for (size_t s = 0; s <= staying.size(); ++s) {
+        while (next < coming.size() && places[next] == s) {
+            placeComer(coming[next++]);
+        }
+        if (s == staying.size()) {
+            break;
+        }
+        const qint32 position = staying[s];
+        newPosition[static_cast<size_t>(position)] = static_cast<qint32>(nodes.size());
+        nodes.push_back(nodes_[static_cast<size_t>(position)]);
+        codeStarts.push_back(static_cast<quint32>(codes.size()));
+        codes.append(codeAt(position));
+        resolve.push_back(resolveAgain[static_cast<size_t>(position)]);
+        oldPosition.push_back(position);
+    }
+    codeStarts.push_back(static_cast<quint32>(codes.size()));
+
+    std::vector<std::pair<PersonId, qint32>> byId = idsInOrder();
+    std::erase_if(byId, [&](std::pair<PersonId, qint32>& entry) {
+        entry.second = newPosition[static_cast<size_t>(entry.second)];
+        return entry.second < 0;
+    });
+    const auto middle = static_cast<std::ptrdiff_t>(byId.size());
+    for (size_t position = 0; position < nodes.size(); ++position) {
+        if (oldPosition[position] < 0) {
+            // The comers' rowids, read before their rows' indexes are the graph's.
+            byId.emplace_back(records.row(nodes[position].rowIndex).rowId(),
+                              static_cast<qint32>(position));
+        }
+    }
+    std::sort(byId.begin() + middle, byId.end());
+    std::inplace_merge(byId.begin(), byId.begin() + middle, byId.end());
+
+    // The couples and dangling links of those not resolved again carry over, by the new
+    // positions of their spouses; the others are read again.
+    std::vector<StoredCouple> oldCouples = std::move(couples_);
+    std::vector<Dangling> oldDangling = std::move(dangling_);
+    std::vector<Node> oldNodes = std::move(nodes_);
+    nodes_ = std::move(nodes);
+    codes_ = std::move(codes);
+    codeStarts_ = std::move(codeStarts);
+    indexById(byId);
+    byId = {};
+    couples_.clear();
+    couples_.reserve(oldCouples.size() + coming.size());
+    dangling_.clear();
+    QString scratch;
+    size_t danglingAt = 0;
+    for (qint32 position = 0; position < static_cast<qint32>(nodes_.size()); ++position) {
+        Node& person = nodes_[static_cast<size_t>(position)];
+        const qint32 old = oldPosition[static_cast<size_t>(position)];
+        if (old < 0) {
+            classify(position, scratch);
+        }
+        if (old >= 0) {
+            while (danglingAt < oldDangling.size() && oldDangling[danglingAt].position < old) {
+                ++danglingAt;
+            }
+        }
+        if (resolve[static_cast<size_t>(position)] != 0) {
+            person.coupleCount = 0;
+            resolveLinks(position);
+            continue;
+        }
+        for (; danglingAt < oldDangling.size() && oldDangling[danglingAt].position == old;
+             ++danglingAt) {
+            Dangling link = std::move(oldDangling[danglingAt]);
+            link.position = position;
+            dangling_.push_back(std::move(link));
+        }
+        const Node& before = oldNodes[static_cast<size_t>(old)];
+        person.couplesBegin = static_cast<qint32>(couples_.size());
+        for (qint32 c = before.couplesBegin; c < before.couplesBegin + before.coupleCount; ++c) {
+            const StoredCouple& couple = oldCouples[static_cast<size_t>(c)];
+            couples_.push_back({newPosition[static_cast<size_t>(couple.spouse)], couple.slot});
+        }
+    }
+    derive();
+}
+
+void FamilyGraph::resolveLinks(qint32 position) {
+    Node& person = nodes_[static_cast<size_t>(position)];
+    const Records::RowView row = records_->row(person.rowIndex);
+    person.couplesBegin = static_cast<qint32>(couples_.size());
+    person.coupleCount = 0;
+    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+        const QStringView link = row.text(spouseCodeColumn(slot));
+        if (link.isEmpty()) {
+            continue;
+        }
+        const qint32 spouse = findCode(CodeBytes(link).view());
+        if (spouse < 0) {
+            dangling_.push_back({position, slot, link.toString()});
+            continue;
+        }
+        couples_.push_back({spouse, slot});
+        ++person.coupleCount;
+    }
+}
+
+void FamilyGraph::derive() {
+    problems_.clear();
+    children_.clear();
+    members_.clear();
+    families_.clear();
+    linkParents();
+    for (const Dangling& link : dangling_) {
+        addProblem(ProblemKind::DanglingLink, link.position, link.code, link.slot);
+    }
+    noteOneWayLinks();
+    gatherFamilies();
 }
 
 FamilyGraph::PersonId FamilyGraph::idAt(qint32 position) const {
@@ -219,36 +541,28 @@ void FamilyGraph::linkParents() {
     std::vector<qint32> beginning;
     std::string_view previous;
     bool previousExists = false;
-    const QByteArray reorderMarker = lineage::kReorderMarker.toUtf8();
-    QString text;
     for (qint32 position = 0; position < static_cast<qint32>(nodes_.size()); ++position) {
         Node& person = nodes_[static_cast<size_t>(position)];
         const std::string_view code = codeAt(position);
         const bool duplicate = previousExists && code == previous && !code.empty();
         previous = code;
         previousExists = true;
-        if (code.empty()) {
+        person.kind = person.codeKind;
+        person.parent = -1;
+        person.family = -1;
+        person.laterHolder = false;
+        switch (person.form) {
+        case Form::Empty:
             addProblem(ProblemKind::MalformedCode, position, QString());
             continue;
-        }
-        if (code.starts_with(std::string_view(reorderMarker.constData(),
-                                              static_cast<size_t>(reorderMarker.size())))) {
+        case Form::Marker:
             addProblem(ProblemKind::ReorderMarker, position, toQString(code));
             continue;
-        }
-        if (!isWellFormed(code, text)) {
+        case Form::Malformed:
             addProblem(ProblemKind::MalformedCode, position, toQString(code));
             continue;
-        }
-        // Well formed, so ASCII: a byte is a character.
-        const std::string_view generations = code.substr(code.find('_') + 1);
-        if (isMainLetter(code.front())) {
-            person.kind = Kind::MainLineage;
-        } else if (isFamilyLetter(code.front())) {
-            person.kind = generations == "01" || generations == "0101" ? Kind::Placeholder
-                                                                       : Kind::SpouseFamilyMember;
-        } else {
-            person.kind = Kind::Spouse;
+        case Form::Placed:
+            break;
         }
         if (duplicate) {
             // Unreachable by its code: the earlier row answers for it.
@@ -263,6 +577,7 @@ void FamilyGraph::linkParents() {
         while (!beginning.empty() && !code.starts_with(codeAt(beginning.back()))) {
             beginning.pop_back();
         }
+        const std::string_view generations = code.substr(code.find('_') + 1);
         const bool hangsBelow =
             person.kind == Kind::MainLineage ? code.size() > 3 : generations.size() > 2;
         if (hangsBelow) {
@@ -306,30 +621,7 @@ void FamilyGraph::linkParents() {
     }
 }
 
-void FamilyGraph::linkCouples() {
-    // Read from the rows here rather than kept from the first pass: holding every link's text
-    // until now would cost more memory than the couples themselves.
-    for (qint32 position = 0; position < static_cast<qint32>(nodes_.size()); ++position) {
-        Node& person = nodes_[static_cast<size_t>(position)];
-        const Records::RowView row = records_->row(person.rowIndex);
-        for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-            const QStringView link = row.text(spouseCodeColumn(slot));
-            if (link.isEmpty()) {
-                continue;
-            }
-            const qint32 spouse = findCode(CodeBytes(link).view());
-            if (spouse < 0) {
-                addProblem(ProblemKind::DanglingLink, position, link.toString(), slot);
-                continue;
-            }
-            if (person.coupleCount == 0) {
-                person.couplesBegin = static_cast<qint32>(couples_.size());
-            }
-            couples_.push_back({spouse, slot});
-            ++person.coupleCount;
-        }
-    }
-    couples_.shrink_to_fit();
+void FamilyGraph::noteOneWayLinks() {
     for (size_t p = 0; p < nodes_.size(); ++p) {
         const Node& person = nodes_[p];
         for (qint32 c = person.couplesBegin; c < person.couplesBegin + person.coupleCount; ++c) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/family_changes.h"
 #include "store/records.h"
 
 #include <QString>
@@ -19,7 +20,8 @@
 // its code may come to name someone else.
 //
 // The graph reads codes and names from the rows it was built from and is valid while they
-// are unchanged (`isCurrentFor`); it keeps only indexes, not copies of the texts.
+// are unchanged (`isCurrentFor`), or once told what changed (`follow`); it keeps the codes and
+// indexes, not copies of the other texts.
 class FamilyGraph {
 public:
     using PersonId = qint64;
@@ -58,6 +60,11 @@ public:
 
     // Whether the rows are still the ones the graph was built from.
     bool isCurrentFor(const Records& records) const;
+    // Brings the graph up to the rows as they are now, told what changed since it was built
+    // or last followed: only the persons added, removed, moved or relinked are read again,
+    // and the persons linking to their codes resolved again. Builds again when the rows were
+    // read again or the account says the whole family changed.
+    void follow(const Records& records, const FamilyChanges& changes);
 
     qsizetype personCount() const { return static_cast<qsizetype>(nodes_.size()); }
     // Every person, in code order (persons without a code first, equal codes in file order).
@@ -99,6 +106,8 @@ public:
 
 private:
     // The rowid is read from the row when asked for (idAt) rather than kept: 8 bytes a person.
+    // What the code alone says of a row, decided once when the row is read.
+    enum class Form : quint8 { Empty, Marker, Malformed, Placed };
     struct Node {
         qint32 rowIndex = 0;      // where Records keeps the row
         qint32 parent = -1;       // position of the parent
@@ -109,6 +118,14 @@ private:
         quint8 coupleCount = 0;
         Kind kind = Kind::Unplaced;
         bool laterHolder = false; // of a code an earlier row holds; not linked into the tree
+        Form form = Form::Empty;
+        Kind codeKind = Kind::Unplaced; // the kind the code gives, before the families tell
+    };
+    // A link naming a code no row holds, by the position of the row holding the link.
+    struct Dangling {
+        qint32 position;
+        int slot;
+        QString code;
     };
     struct StoredCouple {
         qint32 spouse; // position
@@ -138,14 +155,25 @@ private:
 
     // Notes a problem met on the row at `position`.
     void addProblem(ProblemKind kind, qint32 position, QString code, int slot = 0);
+    // Decides form and codeKind from the node's code.
+    void classify(qint32 position, QString& scratch);
+    // The passes that derive everything else from the codes and the couples; each goes over
+    // the graph's own arrays, not the rows.
     void linkParents();
-    // `lowest` and `highest` are the least and the greatest rowid.
-    void indexById(PersonId lowest, PersonId highest);
-    void linkCouples();
+    // Positions by rowid, from the pairs (rowid, position) in rowid order.
+    void indexById(const std::vector<std::pair<PersonId, qint32>>& byId);
+    // The pairs (rowid, position) the index holds, in rowid order.
+    std::vector<std::pair<PersonId, qint32>> idsInOrder() const;
+    // Reads the links of the row at `position` and finds the persons they name.
+    void resolveLinks(qint32 position);
+    void noteOneWayLinks();
     void gatherFamilies();
+    // The passes after the couples, problems in the order a build meets them.
+    void derive();
 
     const Records* records_;
     quint64 revision_ = 0;
+    quint64 reading_ = 0; // of the rows: a row's index means nothing after they were read again
     // Persons by (code, file order), as the code-ordered row source gives them; the codes
     // copied one after another, so that every pass after the first reads them in sequence.
     // In UTF-8: codes are ASCII when well formed, and half the size of their UTF-16 text.
@@ -162,5 +190,6 @@ private:
     std::vector<StoredCouple> couples_;  // grouped by person
     std::vector<qint32> members_;        // positions, grouped by family, in code order
     std::vector<StoredFamily> families_; // in code order of their members
+    std::vector<Dangling> dangling_;     // in position order
     std::vector<Problem> problems_;
 };

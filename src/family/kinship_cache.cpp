@@ -17,6 +17,17 @@ const Kinship& KinshipCache::of(const Records& records) {
     return *kinship_;
 }
 
+void KinshipCache::follow(const Records& records, const FamilyChanges& changes) {
+    if (!graph_) {
+        return;
+    }
+    if (changes.isEmpty() && graph_->isCurrentFor(records)) {
+        return;
+    }
+    kinship_.reset();
+    graph_->follow(records, changes);
+}
+
 void KinshipCache::clear() {
     kinship_.reset();
     graph_.reset();

@@ -5,16 +5,20 @@
 
 #include <memory>
 
-// The family graph and kinship of the open rows, built when first asked for and again only
-// after the rows changed. The trees own the one of the open family and share it with the
-// windows that name relationships (they ask on every hover): each graph holds an index of
-// every row, and a kinship a record of every person.
+// The family graph and kinship of the open rows, built when first asked for, and then kept up
+// with the rows by what each commit changed (`follow`). The trees own the one of the open family
+// and share it with the windows that name relationships (they ask on every hover): each graph holds
+// an index of every row, and a kinship a record of every person.
 class KinshipCache {
 public:
     // The graph of `records` as they are now.
     const FamilyGraph& graph(const Records& records);
     // The kinship of `records` as they are now, on that graph.
     const Kinship& of(const Records& records);
+    // Brings what is held up to the rows as they are now, told what changed since it was built
+    // or last followed: the graph follows the persons touched; the kinship, which holds facts
+    // of every person, is built again when next asked for.
+    void follow(const Records& records, const FamilyChanges& changes);
     // Lets both go: the rows they were read from are going away.
     void clear();
 

@@ -73,42 +73,164 @@ QString looseReading(QStringView kana) {
 PersonSearch PersonSearch::build(const Records& records) {
     PersonSearch search(records);
     search.revision_ = records.revision();
+    search.reading_ = records.reading();
     const auto count = static_cast<size_t>(records.rowCount());
     search.persons_.reserve(count);
     search.keyStarts_.reserve(count + 1);
     search.keys_.reserve(static_cast<qsizetype>(count) * 32);
-    records.forEachRow([&](const Records::RowView& row) {
-        Person person{row.rowId(), static_cast<qint32>(row.index())};
-        const family::PartialDate birth = family::parsePartialDate(row.text(Column::Birth));
-        if (birth.isDate()) {
-            person.birthFirstDay = birth.earliestDay().toJulianDay();
-            person.birthLastDay = birth.latestDay().toJulianDay();
-        }
-        search.persons_.push_back(person);
-        search.keyStarts_.push_back(static_cast<quint32>(search.keys_.size()));
-        QString& keys = search.keys_;
-        const QStringView given = row.text(Column::GivenName);
-        appendFolded(keys, row.text(Column::Surname));
+    records.forEachRow([&](const Records::RowView& row) { search.add(row); });
+    search.keyStarts_.push_back(static_cast<quint32>(search.keys_.size()));
+    search.indexById();
+    return search;
+}
+
+void PersonSearch::add(const Records::RowView& row) {
+    Person person{row.rowId(), static_cast<qint32>(row.index())};
+    const family::PartialDate birth = family::parsePartialDate(row.text(Column::Birth));
+    if (birth.isDate()) {
+        person.birthFirstDay = birth.earliestDay().toJulianDay();
+        person.birthLastDay = birth.latestDay().toJulianDay();
+    }
+    persons_.push_back(person);
+    keyStarts_.push_back(static_cast<quint32>(keys_.size()));
+    QString& keys = keys_;
+    const QStringView given = row.text(Column::GivenName);
+    appendFolded(keys, row.text(Column::Surname));
+    appendFolded(keys, given);
+    keys += QChar(0);
+    if (!row.text(Column::FormerName).isEmpty()) {
+        appendFolded(keys, row.text(Column::FormerName));
         appendFolded(keys, given);
         keys += QChar(0);
-        if (!row.text(Column::FormerName).isEmpty()) {
-            appendFolded(keys, row.text(Column::FormerName));
-            appendFolded(keys, given);
-            keys += QChar(0);
+    }
+    appendFolded(keys, row.text(Column::SurnameReading));
+    appendFolded(keys, row.text(Column::GivenNameReading));
+    keys += QChar(0);
+    appendFolded(keys, looseReading(row.text(Column::SurnameReading)));
+    appendFolded(keys, looseReading(row.text(Column::GivenNameReading)));
+    keys += QChar(0);
+    appendFolded(keys, row.text(Column::Address));
+    keys += QChar(0);
+    appendFolded(keys, row.text(Column::Remarks));
+    keys += QChar(0);
+}
+
+void PersonSearch::indexById() {
+    byId_.clear();
+    byId_.reserve(persons_.size() - static_cast<size_t>(dead_));
+    bool sorted = true;
+    for (qint32 position = 0; position < static_cast<qint32>(persons_.size()); ++position) {
+        if (persons_[static_cast<size_t>(position)].row < 0) {
+            continue;
         }
-        appendFolded(keys, row.text(Column::SurnameReading));
-        appendFolded(keys, row.text(Column::GivenNameReading));
-        keys += QChar(0);
-        appendFolded(keys, looseReading(row.text(Column::SurnameReading)));
-        appendFolded(keys, looseReading(row.text(Column::GivenNameReading)));
-        keys += QChar(0);
-        appendFolded(keys, row.text(Column::Address));
-        keys += QChar(0);
-        appendFolded(keys, row.text(Column::Remarks));
-        keys += QChar(0);
+        sorted = sorted && (byId_.empty() || persons_[static_cast<size_t>(byId_.back())].id <
+                                                 persons_[static_cast<size_t>(position)].id);
+        byId_.push_back(position);
+    }
+    if (!sorted) {
+        std::sort(byId_.begin(), byId_.end(), [this](qint32 a, qint32 b) {
+            return persons_[static_cast<size_t>(a)].id < persons_[static_cast<size_t>(b)].id;
+        });
+    }
+}
+
+qint32 PersonSearch::positionOf(PersonId person) const {
+    const auto found = std::partition_point(byId_.begin(), byId_.end(), [&](qint32 position) {
+        return persons_[static_cast<size_t>(position)].id < person;
     });
-    search.keyStarts_.push_back(static_cast<quint32>(search.keys_.size()));
-    return search;
+    return found != byId_.end() && persons_[static_cast<size_t>(*found)].id == person ? *found : -1;
+}
+
+void PersonSearch::compact() {
+    QString keys;
+    keys.reserve(keys_.size());
+    std::vector<Person> persons;
+    persons.reserve(persons_.size() - static_cast<size_t>(dead_));
+    std::vector<quint32> starts;
+    starts.reserve(persons.capacity() + 1);
+    for (size_t position = 0; position < persons_.size(); ++position) {
+        if (persons_[position].row < 0) {
+            continue;
+        }
+        persons.push_back(persons_[position]);
+        starts.push_back(static_cast<quint32>(keys.size()));
+        keys += keysOf(static_cast<qsizetype>(position));
+    }
+    starts.push_back(static_cast<quint32>(keys.size()));
+    persons_ = std::move(persons);
+    keys_ = std::move(keys);
+    keyStarts_ = std::move(starts);
+    dead_ = 0;
+}
+
+void PersonSearch::follow(const Records& records, const FamilyChanges& changes) {
+    if (&records != records_ || records.reading() != reading_ || changes.wholeFamily) {
+        *this = build(records);
+        return;
+    }
+    revision_ = records.revision();
+    FamilyChanges::Columns searched;
+    for (const Column column :
+         {Column::Surname, Column::GivenName, Column::FormerName, Column::SurnameReading,
+          Column::GivenNameReading, Column::Address, Column::Remarks, Column::Birth}) {
+        searched.set(static_cast<int>(column));
+    }
+    std::vector<PersonId> again(changes.added.begin(), changes.added.end());
+    const auto drop = [this](PersonId person) {
+        const qint32 position = positionOf(person);
+        if (position >= 0 && persons_[static_cast<size_t>(position)].row >= 0) {
+            persons_[static_cast<size_t>(position)].row = -1;
+            ++dead_;
+        }
+    };
+    for (const PersonId person : changes.removed) {
+        drop(person);
+    }
+    for (auto it = changes.changed.constBegin(); it != changes.changed.constEnd(); ++it) {
+        const qint32 position = positionOf(it.key());
+        if (position >= 0 && (*it & searched).none()) {
+            // Written in place: the keys hold; the row is looked up anyway, as it costs one
+            // search.
+            if (const std::optional<Records::RowView> row = records.rowWithId(it.key())) {
+                persons_[static_cast<size_t>(position)].row = static_cast<qint32>(row->index());
+            }
+            continue;
+        }
+        again.push_back(it.key());
+    }
+    if (again.empty() && changes.removed.empty()) {
+        return;
+    }
+    // The keys end with the last person's: the ones written again follow them.
+    const auto firstNew = static_cast<qint32>(persons_.size());
+    keyStarts_.pop_back();
+    for (const PersonId person : again) {
+        drop(person);
+        if (const std::optional<Records::RowView> row = records.rowWithId(person)) {
+            add(*row);
+        }
+    }
+    keyStarts_.push_back(static_cast<quint32>(keys_.size()));
+    // Entries left behind cost a search as much as live ones: once they are a quarter, the
+    // keys are copied without them.
+    if (dead_ * 4 > static_cast<qsizetype>(persons_.size())) {
+        compact();
+        indexById();
+        return;
+    }
+    std::erase_if(
+        byId_, [this](qint32 position) { return persons_[static_cast<size_t>(position)].row < 0; });
+    const auto middle = static_cast<std::ptrdiff_t>(byId_.size());
+    for (qint32 position = firstNew; position < static_cast<qint32>(persons_.size()); ++position) {
+        if (persons_[static_cast<size_t>(position)].row >= 0) {
+            byId_.push_back(position);
+        }
+    }
+    const auto byRowid = [this](qint32 a, qint32 b) {
+        return persons_[static_cast<size_t>(a)].id < persons_[static_cast<size_t>(b)].id;
+    };
+    std::sort(byId_.begin() + middle, byId_.end(), byRowid);
+    std::inplace_merge(byId_.begin(), byId_.begin() + middle, byId_.end(), byRowid);
 }
 
 bool PersonSearch::isCurrentFor(const Records& records) const {
@@ -176,7 +298,7 @@ void PersonSearch::markHolders(const QString& needle, std::vector<char>& marks) 
         while (keyStarts_[position + 1] <= static_cast<quint32>(at)) {
             ++position;
         }
-        marks[position] = 1;
+        marks[position] = persons_[position].row >= 0 ? 1 : 0;
         from = keyStarts_[position + 1]; // the person is found: on to the next one
     }
 }
@@ -212,7 +334,8 @@ std::vector<PersonSearch::Found> PersonSearch::find(QStringView query) const {
     markHolders(first.looseOfReading, marks);
     if (first.firstDay <= first.lastDay) {
         for (size_t p = 0; p < persons_.size(); ++p) {
-            marks[p] = static_cast<char>(marks[p] || bornWithin(static_cast<qsizetype>(p), first));
+            marks[p] = static_cast<char>(
+                marks[p] || (persons_[p].row >= 0 && bornWithin(static_cast<qsizetype>(p), first)));
         }
     }
     for (size_t p = 0; p < persons_.size(); ++p) {
@@ -225,6 +348,12 @@ std::vector<PersonSearch::Found> PersonSearch::find(QStringView query) const {
         if (all) {
             found.push_back({persons_[p].id, persons_[p].row});
         }
+    }
+    // Persons written again since the build stand after the others: file order is the rows'.
+    if (!std::is_sorted(found.begin(), found.end(),
+                        [](const Found& a, const Found& b) { return a.row < b.row; })) {
+        std::sort(found.begin(), found.end(),
+                  [](const Found& a, const Found& b) { return a.row < b.row; });
     }
     return found;
 }

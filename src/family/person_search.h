@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/family_changes.h"
 #include "store/records.h"
 
 #include <QString>
@@ -14,8 +15,8 @@
 // text search always did; width, kana and letter case do not count.
 //
 // Words apart ("太郎 山田") must each be found, in any order. The index is built from the rows
-// in one pass and is valid while they are unchanged (`isCurrentFor`); it keeps the folded keys,
-// not the rows.
+// in one pass and is valid while they are unchanged (`isCurrentFor`), or once told what changed
+// (`follow`); it keeps the folded keys, not the rows.
 class PersonSearch {
 public:
     using PersonId = qint64;
@@ -29,7 +30,12 @@ public:
     static PersonSearch build(const Records& records);
 
     bool isCurrentFor(const Records& records) const;
-    qsizetype personCount() const { return static_cast<qsizetype>(persons_.size()); }
+    // Brings the index up to the rows as they are now, told what changed since it was built or
+    // last followed (more is harmless, less is not): only the persons added, removed or changed
+    // in a column it searches are read and folded again. Builds again when the rows were read
+    // again or the account says the whole family changed.
+    void follow(const Records& records, const FamilyChanges& changes);
+    qsizetype personCount() const { return static_cast<qsizetype>(persons_.size()) - dead_; }
 
     // Everyone the query finds, each once, in file order; nobody for a query of blanks.
     std::vector<Found> find(QStringView query) const;
@@ -46,12 +52,20 @@ private:
     };
     struct Person {
         PersonId id;
-        qint32 row;
+        qint32 row; // -1 once the person's keys were written again further on, or he went
         qint64 birthFirstDay = 0; // the birth date's days; an empty range when no date
         qint64 birthLastDay = -1;
     };
 
     explicit PersonSearch(const Records& records) : records_(&records) {}
+    // Appends the person of `row` with his keys.
+    void add(const Records::RowView& row);
+    // Sorts byId_ again; the positions of persons no longer held are left out.
+    void indexById();
+    // Where the live entry of `person` stands; -1 for none.
+    qint32 positionOf(PersonId person) const;
+    // Drops the entries of persons no longer held, keeping the order of the others.
+    void compact();
     static Word wordOf(QStringView typed);
     // Marks every person whose keys hold `needle`, in one pass over all keys.
     void markHolders(const QString& needle, std::vector<char>& marks) const;
@@ -61,7 +75,11 @@ private:
 
     const Records* records_;
     quint64 revision_ = 0;
-    std::vector<Person> persons_; // in file order
+    quint64 reading_ = 0;
+    // In file order as built; a person changed since is written again at the end.
+    std::vector<Person> persons_;
+    qsizetype dead_ = 0;       // entries whose row is -1
+    std::vector<qint32> byId_; // positions of the live entries, by rowid
     // Each person's keys one after another, a NUL between two: the name (surname and given
     // name), the former surname with the given name, the reading, the reading spelt loosely in
     // Latin letters, the address and the remarks, each folded, blanks taken out.

@@ -183,6 +183,7 @@ void Records::markRowsLost() noexcept {
     rowsLost_ = true;
     // Nothing derived from the rows that were shown holds any longer.
     revision_ = freshRevision();
+    reading_ = revision_;
 }
 
 void Records::forgetRowIdSlots() {
@@ -192,6 +193,7 @@ void Records::forgetRowIdSlots() {
 
 bool Records::loadRows(const ProgressStep& progress) {
     revision_ = freshRevision();
+    reading_ = revision_;
     rows_.clear();
     forgetRowIdSlots();
     invalidateRows();

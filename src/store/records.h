@@ -125,6 +125,9 @@ public:
     // Changes whenever a row is written, added, deleted or read again: anything derived from
     // the rows at another revision is stale.
     quint64 revision() const { return revision_; }
+    // Changes whenever every row was read again (or lost): a row's index from before names
+    // nothing now, while between two readings a row keeps its index.
+    quint64 reading() const { return reading_; }
 
     // Whether some row's code starts with `prefix`; the cursor does not move.
     bool anyCodeStartsWith(QStringView prefix) const;
@@ -295,5 +298,6 @@ private:
     std::map<QString, std::unique_ptr<FamilyFile::Statement>> statements_;
     bool rowsLost_ = false;
     quint64 revision_ = 0;
+    quint64 reading_ = 0;
     TransactionObserver* observer_ = nullptr;
 };

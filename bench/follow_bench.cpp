@@ -1,0 +1,167 @@
+// follow_bench N: on a realistic family of N rows (family_generator.h), what the graph, the
+// kinship and the search index cost after a command: built again from the rows, against kept up
+// from the command's account of the persons it changed. The commands: deleting a subtree of
+// about 1,000 persons, its undo, and reordering children whose subtrees hold about 1,000.
+// CPU milliseconds, median of several runs.
+#include "family/family_graph.h"
+#include "family/kinship.h"
+#include "family/kinship_cache.h"
+#include "family/person_search.h"
+#include "family_generator.h"
+#include "store/change_history.h"
+#include "store/family_file.h"
+#include "store/records.h"
+#include "tree/deletion.h"
+#include "tree/sibling_reorder.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 5;
+
+double cpuMillis() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double timedOnce(const std::function<void()>& work) {
+    const double start = cpuMillis();
+    work();
+    return cpuMillis() - start;
+}
+
+struct Open {
+    explicit Open(const QString& path)
+        : file(FamilyFile::open(path)), records(file), history(records) {}
+    FamilyFile file;
+    Records records;
+    ChangeHistory history;
+};
+
+// The rows a deletion of each main-lineage code removes: the persons below it, their spouses
+// and their spouses' families.
+QHash<QString, int> subtreeSizes(const FamilyGraph& graph) {
+    QHash<QString, int> sizes;
+    for (const FamilyGraph::PersonId person : graph.personsInCodeOrder()) {
+        QString code;
+        if (graph.kind(person) == FamilyGraph::Kind::MainLineage) {
+            code = graph.code(person).toString();
+        } else if (const auto family = graph.familyOf(person); family && family->principal) {
+            code = graph.code(*family->principal).toString();
+        } else {
+            continue;
+        }
+        for (qsizetype length = 3; length <= code.size(); length += 2) {
+            ++sizes[code.left(length)];
+        }
+    }
+    return sizes;
+}
+
+struct Figures {
+    std::vector<double> build, graph, kinship, search;
+};
+
+void print(const char* what, const Figures& figures) {
+    std::printf("%-34s %12.2f %12.2f %12.2f %12.2f\n", what, median(figures.build),
+                median(figures.graph), median(figures.kinship), median(figures.search));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/BENCH.mdb");
+    writeRealisticFamily(path, rows);
+
+    auto open = std::make_unique<Open>(path);
+    QString deleted;
+    QString reordered;
+    QStringList order;
+    {
+        const FamilyGraph graph = FamilyGraph::build(open->records);
+        const QHash<QString, int> sizes = subtreeSizes(graph);
+        int bestDelete = 1 << 30;
+        int bestReorder = 1 << 30;
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+            if (it.key().size() > 3 && std::abs(it.value() - 1000) < bestDelete) {
+                bestDelete = std::abs(it.value() - 1000);
+                deleted = it.key();
+            }
+            if (sizes.contains(it.key() + QStringLiteral("02")) &&
+                std::abs(it.value() - 1000) < bestReorder) {
+                bestReorder = std::abs(it.value() - 1000);
+                reordered = it.key();
+            }
+        }
+        for (const FamilyGraph::PersonId child : graph.children(*graph.byCode(reordered))) {
+            order.append(graph.code(child).toString());
+        }
+        std::reverse(order.begin(), order.end());
+        std::printf("follow_bench: %d rows; deleting %s (%d persons), reordering under %s "
+                    "(%lld children, %d persons)\n\n",
+                    rows, qPrintable(deleted), sizes.value(deleted), qPrintable(reordered),
+                    static_cast<long long>(order.size()), sizes.value(reordered));
+    }
+    std::printf("%-34s %12s %12s %12s %12s\n", "after (CPU ms, median)", "graph build",
+                "graph follow", "kin. follow", "search follow");
+
+    Figures deletion;
+    Figures undo;
+    Figures reorder;
+    for (int run = 0; run < kRuns; ++run) {
+        KinshipCache kept;
+        kept.of(open->records);
+        PersonSearch search = PersonSearch::build(open->records);
+        open->history.takeChanges();
+        // The kinship's follow-up is its next use: the graph followed and a kinship asked for.
+        const auto followed = [&](Figures& figures) {
+            const FamilyChanges changes = open->history.takeChanges();
+            if (run == 0) {
+                std::printf("  account: %zu added, %zu removed, %lld changed%s\n",
+                            changes.added.size(), changes.removed.size(),
+                            static_cast<long long>(changes.changed.size()),
+                            changes.wholeFamily ? ", whole family" : "");
+            }
+            figures.build.push_back(timedOnce([&] { (void)FamilyGraph::build(open->records); }));
+            figures.graph.push_back(timedOnce([&] { kept.follow(open->records, changes); }));
+            figures.kinship.push_back(timedOnce([&] { (void)kept.of(open->records); }));
+            figures.search.push_back(timedOnce([&] { search.follow(open->records, changes); }));
+        };
+        {
+            HistoryStep step(open->records, QStringLiteral("削除"), deleted);
+            deletion::deleteSubtree(open->records, deleted);
+        }
+        followed(deletion);
+        open->history.undo();
+        followed(undo);
+        {
+            HistoryStep step(open->records, QStringLiteral("並べ替え"), reordered);
+            sibling_reorder::reorder(open->records, reordered, order);
+        }
+        followed(reorder);
+        open->history.undo();
+        open->history.takeChanges();
+    }
+    print("delete ~1,000", deletion);
+    print("undo of the deletion", undo);
+    print("reorder ~1,000", reorder);
+    return 0;
+}

@@ -1,0 +1,396 @@
+// The family graph, the kinship and the search index, kept up to date from what each commit,
+// undo and redo changed, against ones built fresh from the rows: random command sequences on
+// generated families, compared after every step.
+#include "family/family_graph.h"
+#include "family/kinship.h"
+#include "family/kinship_cache.h"
+#include "family/person_search.h"
+#include "family_generator.h"
+#include "store/change_history.h"
+#include "store/family_file.h"
+#include "store/lineage_codes.h"
+#include "store/records.h"
+#include "store/store_error.h"
+#include "support/qt_printers.h"
+#include "tree/deletion.h"
+#include "tree/overwrite_save.h"
+#include "tree/registration.h"
+#include "tree/row_writing.h"
+#include "tree/sibling_reorder.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+using PersonId = FamilyGraph::PersonId;
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QString describe(const FamilyGraph::Problem& problem) {
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(static_cast<int>(problem.kind))
+        .arg(problem.person)
+        .arg(problem.code)
+        .arg(problem.slot);
+}
+
+// Everything the graph answers about one person, as text, so that a difference names itself.
+QString personText(const FamilyGraph& graph, PersonId person) {
+    QString text = graph.code(person).toString() +
+                   QStringLiteral(" kind %1").arg(static_cast<int>(graph.kind(person)));
+    text += QStringLiteral(" index %1 row %2")
+                .arg(graph.indexOf(person))
+                .arg(graph.row(person).index());
+    if (const auto parent = graph.parent(person)) {
+        text += QStringLiteral(" parent %1").arg(*parent);
+    }
+    text += QStringLiteral(" children");
+    for (const PersonId child : graph.children(person)) {
+        text += QStringLiteral(" %1").arg(child);
+    }
+    text += QStringLiteral(" couples");
+    for (const FamilyGraph::Couple& couple : graph.couples(person)) {
+        text += QStringLiteral(" %1:%2").arg(couple.slot).arg(couple.spouse);
+    }
+    if (const auto family = graph.familyOf(person)) {
+        text += QStringLiteral(" family %1 %2 %3")
+                    .arg(family->key)
+                    .arg(family->principal.value_or(0))
+                    .arg(family->spouse.value_or(0));
+        for (const PersonId member : family->members) {
+            text += QStringLiteral(" %1").arg(member);
+        }
+    }
+    return text;
+}
+
+void expectSameGraph(const FamilyGraph& kept, const FamilyGraph& fresh, const QString& step) {
+    ASSERT_EQ(kept.personsInCodeOrder(), fresh.personsInCodeOrder()) << step.toStdString();
+    for (const PersonId person : fresh.personsInCodeOrder()) {
+        ASSERT_EQ(personText(kept, person), personText(fresh, person))
+            << step.toStdString() << " person " << person;
+    }
+    QStringList keptProblems;
+    QStringList freshProblems;
+    for (const auto& problem : kept.problems()) {
+        keptProblems.append(describe(problem));
+    }
+    for (const auto& problem : fresh.problems()) {
+        freshProblems.append(describe(problem));
+    }
+    ASSERT_EQ(keptProblems, freshProblems) << step.toStdString();
+    for (const PersonId person : fresh.personsInCodeOrder()) {
+        ASSERT_EQ(kept.byCode(fresh.code(person)), fresh.byCode(fresh.code(person)));
+    }
+}
+
+QString kinText(const Kinship& kinship, PersonId person) {
+    QString text;
+    const Kinship::Facts facts = kinship.facts(person);
+    text += QStringLiteral("sex %1 adopted %2 died %3 birth %4 marriage %5;")
+                .arg(static_cast<int>(facts.sex))
+                .arg(facts.adopted)
+                .arg(facts.died)
+                .arg(facts.birth)
+                .arg(facts.marriageDate);
+    for (const PersonId parent : kinship.parents(person)) {
+        text += QStringLiteral(" p%1").arg(parent);
+    }
+    for (const PersonId child : kinship.children(person)) {
+        text += QStringLiteral(" c%1").arg(child);
+    }
+    for (const Kinship::Marriage& marriage : kinship.marriages(person)) {
+        text += QStringLiteral(" m%1/%2/%3")
+                    .arg(marriage.spouse)
+                    .arg(marriage.divorced)
+                    .arg(marriage.datesOn.value_or(0));
+    }
+    for (const PersonId sibling : kinship.siblings(person)) {
+        text += QStringLiteral(" s%1").arg(sibling);
+        const std::optional<bool> elder = kinship.isElderSibling(person, sibling);
+        text += elder ? (*elder ? QStringLiteral("<") : QStringLiteral(">")) : QStringLiteral("?");
+    }
+    return text;
+}
+
+QString foundText(const std::vector<PersonSearch::Found>& found) {
+    QString text;
+    for (const PersonSearch::Found& one : found) {
+        text += QStringLiteral("%1@%2 ").arg(one.person).arg(one.row);
+    }
+    return text;
+}
+
+RowValues personRow(const QString& code, const QString& surname, const QString& given) {
+    RowValues row;
+    row[static_cast<size_t>(Column::Code)] = code;
+    row[static_cast<size_t>(Column::Surname)] = surname;
+    row[static_cast<size_t>(Column::GivenName)] = given;
+    return row;
+}
+
+class FamilyIndexesFollow : public ::testing::TestWithParam<quint64> {
+public:
+    void SetUp() override {
+        path = dir.path() + q("/佐藤.mdb");
+        writeRealisticFamily(path, 600, GetParam());
+        file = std::make_unique<FamilyFile>(FamilyFile::open(path));
+        records = std::make_unique<Records>(*file);
+        history = std::make_unique<ChangeHistory>(*records);
+        random.seed(static_cast<std::mt19937::result_type>(GetParam()));
+    }
+
+    template <typename T> const T& pick(const std::vector<T>& items) {
+        return items[std::uniform_int_distribution<size_t>(0, items.size() - 1)(random)];
+    }
+
+    // A main-lineage person below the top, and one with at least two children, as the rows
+    // are now.
+    std::vector<PersonId> mainPersons(const FamilyGraph& graph) const {
+        std::vector<PersonId> persons;
+        for (const PersonId person : graph.personsInCodeOrder()) {
+            if (graph.kind(person) == FamilyGraph::Kind::MainLineage &&
+                graph.code(person).size() > 3) {
+                persons.push_back(person);
+            }
+        }
+        return persons;
+    }
+
+    // Runs one random command (or undo, or redo) and says what it was.
+    QString step() {
+        const FamilyGraph graph = FamilyGraph::build(*records);
+        const std::vector<PersonId> persons = mainPersons(graph);
+        const int which = std::uniform_int_distribution<int>(0, 8)(random);
+        if (which == 7) {
+            history->undo();
+            return q("undo");
+        }
+        if (which == 8) {
+            history->redo();
+            return q("redo");
+        }
+        if (persons.empty()) {
+            return q("nothing");
+        }
+        const PersonId person = pick(persons);
+        const QString code = graph.code(person).toString();
+        HistoryStep named(*records, q("操作"), code);
+        try {
+            switch (which) {
+            case 0: {
+                const int n = static_cast<int>(graph.children(person).size()) + 1;
+                if (const std::optional<QString> child = lineage::childCode(code, n)) {
+                    registration::registerPersons(*records, personRow(*child, q("佐藤"), q("新")),
+                                                  {});
+                }
+                return q("register under ") + code;
+            }
+            case 1: {
+                for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+                    if (graph.row(person).text(spouseCodeColumn(slot)).isEmpty()) {
+                        registration::registerSpouse(*records, code, slot,
+                                                     personRow({}, q("高橋"), q("桃子")));
+                        return q("spouse of ") + code + QStringLiteral(" slot %1").arg(slot);
+                    }
+                }
+                return q("no free slot");
+            }
+            case 2: {
+                const QString name = QStringLiteral("名%1").arg(random() % 1000);
+                saveEdits(*records, {PersonEdit{code,
+                                                {{Column::GivenName, name},
+                                                 {Column::Birth, q("S45.3.12")},
+                                                 {Column::Remarks, q("ふるさと")}}}});
+                return q("save ") + code;
+            }
+            case 3:
+            case 4: {
+                // Subtrees of a few dozen persons, so that the family lasts the sequence.
+                if (graph.code(person).size() < 7) {
+                    return q("kept ") + code;
+                }
+                deletion::deleteSubtree(*records, code);
+                return q("delete ") + code;
+            }
+            case 5: {
+                const std::vector<FamilyGraph::Couple> couples = graph.couples(person);
+                if (couples.empty()) {
+                    return q("no spouse");
+                }
+                const int slot = pick(couples).slot;
+                deletion::deleteSpouse(*records, code, slot);
+                return q("delete spouse of ") + code;
+            }
+            default: {
+                const std::optional<PersonId> parent = graph.parent(person);
+                if (!parent || graph.children(*parent).size() < 2) {
+                    return q("no siblings");
+                }
+                QStringList order;
+                for (const PersonId child : graph.children(*parent)) {
+                    order.append(graph.code(child).toString());
+                }
+                std::shuffle(order.begin(), order.end(), random);
+                const QString parentCode = graph.code(*parent).toString();
+                sibling_reorder::reorder(*records, parentCode, order);
+                return q("reorder under ") + parentCode;
+            }
+            }
+        } catch (const StoreError&) {
+            return q("refused");
+        }
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<FamilyFile> file;
+    std::unique_ptr<Records> records;
+    std::unique_ptr<ChangeHistory> history;
+    std::mt19937 random;
+};
+
+TEST_P(FamilyIndexesFollow, KeptIndexesEqualFreshOnesAfterEveryStep) {
+    FamilyGraph graph = FamilyGraph::build(*records);
+    KinshipCache kept;
+    kept.of(*records);
+    PersonSearch search = PersonSearch::build(*records);
+    history->takeChanges();
+    for (int n = 0; n < 40; ++n) {
+        const QString done = QStringLiteral("step %1: ").arg(n) + step();
+        const FamilyChanges changes = history->takeChanges();
+        graph.follow(*records, changes);
+        kept.follow(*records, changes);
+        search.follow(*records, changes);
+
+        const FamilyGraph fresh = FamilyGraph::build(*records);
+        ASSERT_TRUE(graph.isCurrentFor(*records)) << done.toStdString();
+        expectSameGraph(graph, fresh, done);
+        expectSameGraph(kept.graph(*records), fresh, done);
+
+        const Kinship freshKin(fresh, family::factsFromRows(fresh));
+        const Kinship& kin = kept.of(*records);
+        const std::vector<PersonId> persons = fresh.personsInCodeOrder();
+        for (int sample = 0; sample < 30 && !persons.empty(); ++sample) {
+            const PersonId person = pick(persons);
+            ASSERT_EQ(kinText(kin, person), kinText(freshKin, person))
+                << done.toStdString() << " person " << person;
+        }
+
+        ASSERT_TRUE(search.isCurrentFor(*records));
+        const PersonSearch freshSearch = PersonSearch::build(*records);
+        ASSERT_EQ(search.personCount(), freshSearch.personCount()) << done.toStdString();
+        QStringList queries{q("佐藤"), q("ふるさと"), q("1970"), q("S45"), q("新"), q("桃子")};
+        for (int sample = 0; sample < 6 && !persons.empty(); ++sample) {
+            const Records::RowView row = fresh.row(pick(persons));
+            queries.append(row.text(Column::GivenName).toString());
+            queries.append(row.text(Column::SurnameReading).toString() + q(" ") +
+                           row.text(Column::Surname).toString());
+        }
+        for (const QString& query : queries) {
+            ASSERT_EQ(foundText(search.find(query)), foundText(freshSearch.find(query)))
+                << done.toStdString() << " query " << query.toStdString();
+        }
+    }
+}
+
+// Writes no command makes, straight through the cursor, each followed and compared: codes that
+// links name before any row holds them, codes two rows hold, codes outside the grammar, links
+// left naming nobody, a principal's link turned to another member of the spouse's family.
+TEST_P(FamilyIndexesFollow, KeptGraphFollowsCodesAndLinksNoCommandWrites) {
+    const auto setCode = [](Records& records, const QString& from, const QString& to) {
+        ASSERT_TRUE(records.locateCode(from)) << from.toStdString();
+        records.setField(Column::Code, to);
+        records.update();
+    };
+    const auto setLink = [](Records& records, const QString& code, int slot, const QString& link) {
+        ASSERT_TRUE(records.locateCode(code)) << code.toStdString();
+        records.setField(spouseCodeColumn(slot), link.isEmpty() ? QVariant() : QVariant(link));
+        records.update();
+    };
+    const auto addRow = [](Records& records, const QString& code) {
+        records.addNew();
+        records.setField(Column::Code, code);
+        records.setField(Column::Surname, q("佐藤"));
+        records.update();
+    };
+    QString spouseOfTop;
+    QString memberOfHerFamily;
+    {
+        const FamilyGraph graph = FamilyGraph::build(*records);
+        const auto family = graph.familyOf(*graph.byCode(q("A01")));
+        for (const FamilyGraph::Couple& couple : graph.couples(*graph.byCode(q("A01")))) {
+            const auto hers = graph.familyOf(couple.spouse);
+            if (!hers || hers->members.size() < 4) {
+                continue;
+            }
+            spouseOfTop = graph.code(couple.spouse).toString();
+            for (const PersonId member : hers->members) {
+                if (member != couple.spouse &&
+                    graph.kind(member) == FamilyGraph::Kind::SpouseFamilyMember) {
+                    memberOfHerFamily = graph.code(member).toString();
+                }
+            }
+            break;
+        }
+        (void)family;
+    }
+    struct Write {
+        const char* what;
+        std::function<void(Records&)> write;
+    };
+    const std::vector<Write> writes = {
+        {"a link names a code nobody holds",
+         [&](Records& r) { setLink(r, q("A0101"), 9, q("A0199")); }},
+        {"a new row takes that code", [&](Records& r) { addRow(r, q("A0199")); }},
+        {"a new row repeats a code an earlier row holds",
+         [&](Records& r) { addRow(r, q("A0101")); }},
+        {"the first holder of the code moves away",
+         [&](Records& r) { setCode(r, q("A0101"), q("A0198")); }},
+        {"a code marked by a reorder", [&](Records& r) { setCode(r, q("A0102"), q("chekA0102")); }},
+        {"a code outside the grammar", [&](Records& r) { setCode(r, q("chekA0102"), q("X?")); }},
+        {"the mark goes again", [&](Records& r) { setCode(r, q("X?"), q("A0102")); }},
+        {"a spouse's row goes, her links dangle",
+         [&](Records& r) {
+             if (!spouseOfTop.isEmpty()) {
+                 ASSERT_TRUE(r.locateCode(spouseOfTop));
+                 r.deleteCurrent();
+             }
+         }},
+        {"the principal's link turns to another member",
+         [&](Records& r) {
+             if (!memberOfHerFamily.isEmpty()) {
+                 setLink(r, q("A01"), 1, memberOfHerFamily);
+             }
+         }},
+        {"the top person's code is emptied", [&](Records& r) { setCode(r, q("A01"), QString()); }},
+    };
+    FamilyGraph graph = FamilyGraph::build(*records);
+    PersonSearch search = PersonSearch::build(*records);
+    history->takeChanges();
+    records->openRecords(Records::kTableSource);
+    for (const Write& write : writes) {
+        {
+            Records::Transaction transaction(*records);
+            write.write(*records);
+            transaction.commit();
+        }
+        const FamilyChanges changes = history->takeChanges();
+        graph.follow(*records, changes);
+        search.follow(*records, changes);
+        ASSERT_TRUE(graph.isCurrentFor(*records)) << write.what;
+        expectSameGraph(graph, FamilyGraph::build(*records), q(write.what));
+        ASSERT_EQ(foundText(search.find(q("佐藤"))),
+                  foundText(PersonSearch::build(*records).find(q("佐藤"))))
+            << write.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FamilyIndexesFollow, ::testing::Values(3, 11, 29, 57));
+
+} // namespace
