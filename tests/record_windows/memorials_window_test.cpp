@@ -3,6 +3,7 @@
 #include "family/kinship_cache.h"
 #include "records/memorial_fixture.h"
 #include "support/fake_prompter.h"
+#include "support/qt_printers.h"
 #include "support/screenshot.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST_F(MemorialsWindowTest, AYearsRitesByDateWithTheRelationFromTheBase) {
     auto* table = window.findChild<QTableWidget*>(q("memorialsTable"));
     ASSERT_EQ(table->rowCount(), 2);
     // From the top person, 一郎.
-    EXPECT_EQ(tableRow(0), (QStringList{q("2月28日（土）"), q("三回忌"), q("佐藤 二郎"), q("子"),
+    EXPECT_EQ(tableRow(0), (QStringList{q("2月28日（土）"), q("三回忌"), q("佐藤 二郎"), q("息子"),
                                         q("2024/2/29"), QString()}));
     EXPECT_EQ(tableRow(1), (QStringList{q("3月12日（木）"), q("二十七回忌"), q("佐藤 一郎"),
                                         q("本人"), q("平成12年3月12日"), q("釈一道")}));

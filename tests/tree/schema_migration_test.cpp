@@ -502,6 +502,8 @@ TEST(SchemaMigrationFile, AFamilyWithTheAdoptionDatesGainsTheMemorialFacts) {
         FamilyFile file = FamilyFile::open(path);
         file.execute(q("UPDATE \"登録\" SET \"養子縁組年月日\" = 'S50.4.1', \"性別\" = '男', "
                        "\"没年月日\" = '平成12年3月12日' WHERE \"当事者\" = 'A0101'"));
+        file.execute(q("UPDATE \"登録\" SET \"識別子\" = "
+                       "'00000000-0000-4000-8000-' || printf('%012d', rowid)"));
         for (const Column column : memorial) {
             file.execute(
                 QStringLiteral("ALTER TABLE \"登録\" DROP COLUMN \"%1\"").arg(columnName(column)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "family/family_graph.h"
+#include "ui/records/memorials_window.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
@@ -8,7 +9,6 @@
 #include <optional>
 
 class FamilyTrees;
-class MemorialsWindow;
 class QAction;
 class QWidget;
 class Records;
