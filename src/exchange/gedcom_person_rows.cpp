@@ -527,6 +527,10 @@ PersonRow PersonRows::build(int person) {
             // The burial's place is where the grave is; its date and the rest stay remarks.
             graveTaken = true;
             setText(row, Column::Grave, line.childValue(u"PLAC").trimmed());
+            if (const QString date = dateOf(line); !date.isEmpty()) {
+                imported.append(kImportedMark + eventLabels().value(tag) + QStringLiteral(": ") +
+                                date);
+            }
             factDetails(QStringLiteral("INDI"), line, eventLabels().value(tag),
                         {QStringLiteral("PLAC")}, imported);
         } else if (tag == QStringLiteral("RELI") && !sectTaken && !line.value.trimmed().isEmpty()) {
