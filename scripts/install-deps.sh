@@ -10,7 +10,7 @@ packages=(
   libgtest-dev
   libkakasi2-dev libkakasi2 kakasi-dic
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
-  xvfb xauth poppler-utils clang-format
+  xvfb xauth poppler-utils clang-format python3-icalendar
   clang libclang-rt-14-dev ccache
   help2man dpkg-dev file lintian appstream desktop-file-utils man-db
 )

@@ -6,6 +6,7 @@
 #include "app/data_folder_choice.h"
 #include "app/gedcom_export_command.h"
 #include "app/import_command.h"
+#include "app/memorials_command.h"
 #include "app/relationship_command.h"
 #include "store/data_folder_memory.h"
 #include "store/input_limits.h"
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
     if (isRelationshipCommand(argumentList(argc, argv))) {
         return runRelationshipCommand(argumentList(argc, argv));
     }
+    if (isMemorialsCommand(argumentList(argc, argv))) {
+        return runMemorialsCommand(argumentList(argc, argv));
+    }
     if (isImportCommand(argumentList(argc, argv))) {
         return runImportCommand(argc, argv);
     }
@@ -67,8 +71,9 @@ int main(int argc, char** argv) {
         return 2;
     case CommandLine::Action::ShowHelp:
         print(stdout, commandLineHelp(programName) + chartCommandHelp() +
-                          relationshipCommandHelp() + familyCheckCommandHelp() +
-                          importCommandHelp() + gedcomExportCommandHelp());
+                          relationshipCommandHelp() + memorialsCommandHelp() +
+                          familyCheckCommandHelp() + importCommandHelp() +
+                          gedcomExportCommandHelp());
         return 0;
     case CommandLine::Action::ShowVersion:
         print(stdout,

@@ -310,6 +310,26 @@ private:
         writer_.line(2, u"TYPE", gedcom::kDissolutionType);
     }
 
+    // 墓所 as the burial's place, 宗派 as the religion, 戒名 and 菩提寺 as facts of their type.
+    void writeMemorialFacts(const std::function<QString(Column)>& shown) {
+        if (const QString grave = shown(Column::Grave).trimmed(); !grave.isEmpty()) {
+            writer_.line(1, u"BURI");
+            writer_.line(2, u"PLAC", grave);
+        }
+        if (const QString sect = shown(Column::Sect).trimmed(); !sect.isEmpty()) {
+            writer_.line(1, u"RELI", sect);
+        }
+        const std::pair<Column, const QString&> facts[] = {
+            {Column::BuddhistName, gedcom::kBuddhistNameType},
+            {Column::FamilyTemple, gedcom::kFamilyTempleType}};
+        for (const auto& [column, type] : facts) {
+            if (const QString value = shown(column).trimmed(); !value.isEmpty()) {
+                writer_.line(1, u"FACT", value);
+                writer_.line(2, u"TYPE", type);
+            }
+        }
+    }
+
     void writePerson(PersonId person) {
         const Records::RowView row = graph_.row(person);
         const auto shown = [this, person](Column column) { return privacy_.text(person, column); };
@@ -331,6 +351,7 @@ private:
             writer_.line(1, u"FACT", death.trimmed());
             writer_.line(2, u"TYPE", kDeathTextType);
         }
+        writeMemorialFacts(shown);
         const QString address = shown(Column::Address).trimmed();
         const QString phone = shown(Column::Phone).trimmed();
         if (!address.isEmpty() || !phone.isEmpty()) {

@@ -225,6 +225,25 @@ MarriageDates PersonRows::marriageDates(const Family& family) const {
 // What a fact taken into a column says besides: its place, its notes other than the typed
 // date, its cause and age, each a line of its own; the tags in `taken` the caller has read,
 // and the rest is counted for the report by name ("INDI.DEAT.AGNC").
+namespace {
+
+// The column a FACT of a 戒名 or 菩提寺 fills; none for any other line.
+std::optional<Column> memorialFactColumn(const Node& line) {
+    if (line.tag != QStringLiteral("FACT") || line.value.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString type = line.childValue(u"TYPE").trimmed();
+    if (type == kBuddhistNameType) {
+        return Column::BuddhistName;
+    }
+    if (type == kFamilyTempleType) {
+        return Column::FamilyTemple;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void PersonRows::factDetails(const QString& owner, const Node& fact, const QString& label,
                              const QStringList& taken, QStringList& lines) {
     const Node* typed = typedDateNote(fact);
@@ -377,6 +396,8 @@ PersonRow PersonRows::build(int person) {
     bool adoptionTaken = false;
     bool dissolutionTaken = false;
     bool homeTaken = false;
+    bool graveTaken = false;
+    bool sectTaken = false;
 
     const PersonName name = people_.name(person);
     setText(row, Column::Surname, name.surname);
@@ -501,6 +522,25 @@ PersonRow PersonRows::build(int person) {
             // Our export's death column that says no death ("健在").
             deathTaken = true;
             setText(row, Column::Death, line.value.trimmed());
+        } else if (tag == QStringLiteral("BURI") && !graveTaken &&
+                   !line.childValue(u"PLAC").trimmed().isEmpty()) {
+            // The burial's place is where the grave is; its date and the rest stay remarks.
+            graveTaken = true;
+            setText(row, Column::Grave, line.childValue(u"PLAC").trimmed());
+            if (const QString date = dateOf(line); !date.isEmpty()) {
+                imported.append(kImportedMark + eventLabels().value(tag) + QStringLiteral(": ") +
+                                date);
+            }
+            factDetails(QStringLiteral("INDI"), line, eventLabels().value(tag),
+                        {QStringLiteral("PLAC")}, imported);
+        } else if (tag == QStringLiteral("RELI") && !sectTaken && !line.value.trimmed().isEmpty()) {
+            sectTaken = true;
+            setText(row, Column::Sect, line.value.trimmed());
+            factDetails(QStringLiteral("INDI"), line, eventLabels().value(tag), {}, imported);
+        } else if (const std::optional<Column> memorial = memorialFactColumn(line);
+                   memorial && row[static_cast<size_t>(*memorial)].isNull()) {
+            // Our export's 戒名 and 菩提寺, facts of those types.
+            setText(row, *memorial, line.value.trimmed());
         } else if (tag == QStringLiteral("ADOP") && restatesAdoption(record, line)) {
             // Gramps adds the adoption as an event; the adopted column holds it already.
         } else if (tag == QStringLiteral("ADOP") && !adoptionTaken && line.child(u"DATE") &&

@@ -43,6 +43,12 @@ inline const QString kLongCodeTag = QStringLiteral("_KEIFUNA_CODE");
 // DATE, or the words in place of one as the event's description.
 inline const QString kDissolutionType = QStringLiteral("離縁");
 
+// How our exports write a person's 戒名 and 菩提寺, which GEDCOM has no tag for: "1 FACT" of
+// "2 TYPE 戒名" or "2 TYPE 菩提寺" (Gramps keeps them as attributes of those names). The grave
+// is the burial's place (BURI PLAC) and the sect the religion (RELI).
+inline const QString kBuddhistNameType = QStringLiteral("戒名");
+inline const QString kFamilyTempleType = QStringLiteral("菩提寺");
+
 // The lineage codes our own exports write (REFN or _KEIFUNA_CODE, as above) when every
 // person has one, each well formed and used once, and the families agree with them; the
 // reason they cannot be used otherwise. No codes at all gives neither.

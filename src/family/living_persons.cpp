@@ -217,6 +217,10 @@ QString PrivacyFilter::text(PersonId person, Column column, const QString& store
     case Column::Death:
     case Column::AdoptionDate:
     case Column::DissolutionDate:
+    case Column::BuddhistName:
+    case Column::Grave:
+    case Column::FamilyTemple:
+    case Column::Sect:
     case Column::Address:
     case Column::Phone:
     case Column::PhotoFile:

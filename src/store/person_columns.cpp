@@ -8,7 +8,7 @@ std::array<QString, kColumnCount> makeNames() {
         QStringLiteral("電話"),     QStringLiteral("ファイル名"), QStringLiteral("備考"),
         QStringLiteral("没年月日"), QStringLiteral("ID"),
     };
-    const std::array<std::pair<Column, QString>, 11> added = {{
+    const std::array<std::pair<Column, QString>, 15> added = {{
         {Column::Sex, QStringLiteral("性別")},
         {Column::SurnameReading, QStringLiteral("姓よみ")},
         {Column::GivenNameReading, QStringLiteral("名よみ")},
@@ -20,6 +20,10 @@ std::array<QString, kColumnCount> makeNames() {
         {Column::PersonUid, QStringLiteral("識別子")},
         {Column::AdoptionDate, QStringLiteral("養子縁組年月日")},
         {Column::DissolutionDate, QStringLiteral("離縁年月日")},
+        {Column::BuddhistName, QStringLiteral("戒名")},
+        {Column::Grave, QStringLiteral("墓所")},
+        {Column::FamilyTemple, QStringLiteral("菩提寺")},
+        {Column::Sect, QStringLiteral("宗派")},
     }};
     for (const auto& [column, name] : added) {
         names[static_cast<int>(column)] = name;

@@ -31,6 +31,10 @@ enum class Column {
     PersonUid,       // 識別子: a random UUID, lower case with hyphens
     AdoptionDate,    // 養子縁組年月日, on an adopted child's row
     DissolutionDate, // 離縁年月日: the adoption was dissolved (a date, or words when unknown)
+    BuddhistName,    // 戒名 (法名・法号), as on the 位牌
+    Grave,           // 墓所: where the grave is
+    FamilyTemple,    // 菩提寺: the temple that holds the family's rites
+    Sect,            // 宗派
     Count,
 };
 

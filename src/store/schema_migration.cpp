@@ -189,6 +189,18 @@ void addAdoptionDates(FamilyFile& file) {
     }
 }
 
+// Version 5: the Buddhist facts of a person: 戒名, 墓所, 菩提寺 and 宗派.
+void addMemorialFacts(FamilyFile& file) {
+    file.readColumns();
+    for (const Column column :
+         {Column::BuddhistName, Column::Grave, Column::FamilyTemple, Column::Sect}) {
+        if (!file.hasColumn(column)) {
+            file.execute(QStringLiteral("ALTER TABLE \"登録\" ADD COLUMN %1 TEXT")
+                             .arg(quoted(columnName(column))));
+        }
+    }
+}
+
 } // namespace
 
 QString notice(const Outcome& outcome) {
@@ -279,6 +291,9 @@ Outcome migrate(FamilyFile& file) {
         }
         if (version < 2) {
             addAdoptionDates(file);
+        }
+        if (version < 5) {
+            addMemorialFacts(file);
         }
         file.execute(QStringLiteral("PRAGMA user_version = %1").arg(kFamilySchemaVersion));
         file.execute(QStringLiteral("COMMIT"));

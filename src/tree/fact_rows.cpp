@@ -57,6 +57,11 @@ bool FactContext::applies(int row) const {
     case grid_row::kAdoptionDate:
     case grid_row::kDissolution:
         return adoptionDates;
+    case grid_row::kBuddhistName:
+    case grid_row::kGrave:
+    case grid_row::kFamilyTemple:
+    case grid_row::kSect:
+        return memorialFacts;
     default:
         return grid_row::isFactRow(row);
     }
@@ -66,6 +71,7 @@ FactContext contextOf(const Records& records, const QString& code) {
     FactContext context;
     context.stored = records.file().hasColumn(Column::Sex);
     context.adoptionDates = records.file().hasColumn(Column::AdoptionDate);
+    context.memorialFacts = records.file().hasColumn(Column::BuddhistName);
     context.marriage = fact_input::isSpouseCode(code);
     const std::optional<QString> parent = fact_input::parentForOtherParent(code);
     context.otherParent = parent.has_value();
@@ -89,6 +95,7 @@ FactContext contextOfColumn(const Records& records, const PersonGridModel& grid,
         FactContext spouse;
         spouse.stored = records.file().hasColumn(Column::Sex);
         spouse.adoptionDates = records.file().hasColumn(Column::AdoptionDate);
+        spouse.memorialFacts = records.file().hasColumn(Column::BuddhistName);
         spouse.marriage = true;
         return spouse;
     }

@@ -16,6 +16,7 @@ namespace fact_rows {
 struct FactContext {
     bool stored = true;        // the file has the fact columns (an older one read as it is has not)
     bool adoptionDates = true; // and those of the adoption's dates, added later still
+    bool memorialFacts = true; // and 戒名, 墓所, 菩提寺 and 宗派, added after those
     bool marriage = false;     // a spouse: the marriage and divorce dates
     bool otherParent = false;  // hangs under a parent: which of the parent's spouses is the other
     std::vector<fact_input::ParentSpouse> parentSpouses; // in slot order

@@ -35,8 +35,12 @@ inline constexpr int kOtherParent = 36;
 inline constexpr int kMarriage = 37;
 inline constexpr int kDivorce = 38;
 inline constexpr int kDisclosure = 39;
+inline constexpr int kBuddhistName = 40;
+inline constexpr int kGrave = 41;
+inline constexpr int kFamilyTemple = 42;
+inline constexpr int kSect = 43;
 inline constexpr int kFirstFact = kSex;
-inline constexpr int kLastFact = kDisclosure;
+inline constexpr int kLastFact = kSect;
 // Rows of a grid, the header row included; everything sized by the grid's rows uses it.
 inline constexpr int kRowCount = kLastFact + 1;
 // The height of every row of a grid in twips, the header row's first.
@@ -94,6 +98,14 @@ inline constexpr std::optional<Column> columnOfRow(int row) {
         return Column::DivorceDate;
     case kDisclosure:
         return Column::Disclosure;
+    case kBuddhistName:
+        return Column::BuddhistName;
+    case kGrave:
+        return Column::Grave;
+    case kFamilyTemple:
+        return Column::FamilyTemple;
+    case kSect:
+        return Column::Sect;
     default:
         break;
     }
@@ -129,7 +141,8 @@ inline constexpr std::optional<int> factRow(Column column) {
 inline const char* factLabel(int row) {
     constexpr const char* kLabels[] = {
         "　性　別",     "　姓よみ",     "　名よみ",     "　養　子",     "　縁組年月日",
-        "　離縁年月日", "　親の配偶者", "　婚姻年月日", "　離婚年月日", "　公　開"};
+        "　離縁年月日", "　親の配偶者", "　婚姻年月日", "　離婚年月日", "　公　開",
+        "　戒　名",     "　墓　所",     "　菩提寺",     "　宗　派"};
     return isFactRow(row) ? kLabels[row - kFirstFact] : "";
 }
 

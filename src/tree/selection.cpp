@@ -2,6 +2,7 @@
 
 #include "family/life_dates.h"
 #include "family/privacy_settings.h"
+#include "records/memorial_dates.h"
 #include "store/data_folder.h"
 #include "store/date_text.h"
 #include "store/lineage_codes.h"
@@ -52,9 +53,19 @@ void showLifeDates(PersonGridModel& table, int column, const QString& birth, con
     };
     table.setToolTip(grid_row::kBirth, column,
                      join({life.birthShown, life.age, life.birthProblem}));
+    // Beside the death: 享年 and 行年, or the age when the years counted are open.
+    QString ageAtDeath = life.deathShown.isEmpty() ? QString() : life.age;
+    if (life.deathProblem.isEmpty()) {
+        const records::AgeAtDeath age =
+            records::ageAtDeath(family::parsePartialDate(birth), family::parsePartialDate(death));
+        if (age.counted && age.full) {
+            ageAtDeath = records::ageAtDeathText(age);
+        } else if (age.counted) {
+            ageAtDeath = join({records::ageAtDeathText(age), life.age});
+        }
+    }
     table.setToolTip(grid_row::kDeath, column,
-                     join({life.deathShown, life.deathShown.isEmpty() ? QString() : life.age,
-                           life.deathProblem}));
+                     join({life.deathShown, ageAtDeath, life.deathProblem}));
     table.setForeground(grid_row::kBirth, column,
                         life.birthProblem.isEmpty() ? QColor() : PersonGridModel::problemColour());
     table.setForeground(grid_row::kDeath, column,

@@ -186,7 +186,8 @@ private:
                column == Column::Phone || column == Column::PhotoFile ||
                column == Column::Remarks || column == Column::MarriageDate ||
                column == Column::DivorceDate || column == Column::AdoptionDate ||
-               column == Column::DissolutionDate;
+               column == Column::DissolutionDate || column == Column::BuddhistName ||
+               column == Column::Grave || column == Column::FamilyTemple || column == Column::Sect;
     }
 
     const Records::RowView& row_;

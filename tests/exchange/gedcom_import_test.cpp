@@ -140,7 +140,9 @@ TEST_F(GedcomImportTest, PlacesAnotherProgramsFamilyInTheLineageModel) {
     EXPECT_EQ(value(ichiro, Column::Phone), QStringLiteral("03-1111-2222"));
     EXPECT_EQ(value(ichiro, Column::Remarks),
               QStringLiteral("山田家の初代。\n酒屋を開いた。\n［取込］出生地: 東京\n"
-                             "［取込］埋葬: 1990年 青山霊園\n［取込］職業: 大工"));
+                             "［取込］埋葬: 1990年\n［取込］職業: 大工"));
+    // The burial's place is the grave.
+    EXPECT_EQ(value(ichiro, Column::Grave), QStringLiteral("青山霊園"));
     EXPECT_EQ(value(rows.at(QStringLiteral("A0101")), Column::GivenName), QStringLiteral("太郎"));
     EXPECT_EQ(value(rows.at(QStringLiteral("A0101")), Column::Birth), QStringLiteral("1945/3/12"));
     EXPECT_EQ(value(rows.at(QStringLiteral("A0102")), Column::GivenName), QStringLiteral("次郎"));

@@ -180,7 +180,11 @@ TEST_F(GedcomRoundTrip, AFamilyWithEverythingAnExportMustKeepComesBack) {
          {Column::Sex, QStringLiteral("男")},
          {Column::SurnameReading, QStringLiteral("さとう")},
          {Column::GivenNameReading, QStringLiteral("いちろう")},
-         {Column::PersonUid, QStringLiteral("6f1c2b9e-5d3a-4c1e-9a7b-2e8f0d4c6a10")}},
+         {Column::PersonUid, QStringLiteral("6f1c2b9e-5d3a-4c1e-9a7b-2e8f0d4c6a10")},
+         {Column::BuddhistName, QStringLiteral("慈光院釈浄願居士")},
+         {Column::Grave, QStringLiteral("多磨霊園 12区1種3側")},
+         {Column::FamilyTemple, QStringLiteral("浄土真宗本願寺派 西光寺")},
+         {Column::Sect, QStringLiteral("浄土真宗本願寺派")}},
         {{Column::Code, QStringLiteral("A0101")},
          {Column::Surname, QStringLiteral("-")},
          {Column::GivenName, QStringLiteral("-")},
@@ -355,6 +359,26 @@ TEST_F(GedcomRoundTrip, WhatGrampsWritesBackOfOurExportComesBack) {
     EXPECT_TRUE(report.summary.join(u'\n').contains(QStringLiteral("そのまま使いました")))
         << report.text.toStdString();
     EXPECT_EQ(differences(path, target + QStringLiteral("/戻り.mdb")), QStringList());
+}
+
+// Gramps 5.1 takes our 戒名, 墓所, 菩提寺 and 宗派 without a complaint and writes them back as
+// it read them (BURI PLAC, RELI, FACT of our types); the file is what it wrote of them, and our
+// import puts each back in its column, with nothing left over for the remarks.
+TEST_F(GedcomRoundTrip, WhatGrampsWritesBackOfTheMemorialFactsComesBack) {
+    const QString target = dir_.filePath(QStringLiteral("back"));
+    QDir().mkpath(target);
+    const GedcomImport import =
+        GedcomImport::read(QStringLiteral(KEIFUNA_EXCHANGE_GOLDEN "/gramps_memorial_facts.ged"));
+    import.write(target, QStringLiteral("戻り"), import.suggestedTop().value_or(-1));
+    const auto rows = familyRows(target + QStringLiteral("/戻り.mdb"));
+    ASSERT_EQ(rows.size(), 1U);
+    const auto& row = rows.begin()->second;
+    EXPECT_EQ(value(row, Column::BuddhistName), QStringLiteral("慈光院釈浄願居士"));
+    EXPECT_EQ(value(row, Column::Grave), QStringLiteral("多磨霊園 12区1種3側"));
+    EXPECT_EQ(value(row, Column::FamilyTemple), QStringLiteral("浄土真宗本願寺派 西光寺"));
+    EXPECT_EQ(value(row, Column::Sect), QStringLiteral("浄土真宗本願寺派"));
+    EXPECT_EQ(value(row, Column::Death), QStringLiteral("2000/3/12"));
+    EXPECT_EQ(value(row, Column::Remarks), QString());
 }
 
 } // namespace

@@ -244,6 +244,13 @@ TEST_F(PrivacyFilterTest, ShownTextsReadingsAndMarriageDatesFollowTheProtection)
     EXPECT_EQ(filter.text(subject, Column::GivenNameReading, q("たろう")), QString());
     EXPECT_EQ(filter.text(subject, Column::SurnameReading, q("やまだ")), q("やまだ"));
     EXPECT_EQ(filter.text(uncle, Column::Address, q("大阪府")), q("大阪府")) << "public";
+    // The Buddhist facts (a 生前戒名, the grave bought) are the living person's own.
+    for (const Column column :
+         {Column::BuddhistName, Column::Grave, Column::FamilyTemple, Column::Sect}) {
+        EXPECT_EQ(filter.text(subject, column, q("西光寺")), QString())
+            << columnName(column).toStdString();
+        EXPECT_EQ(filter.text(uncle, column, q("西光寺")), q("西光寺")) << "public";
+    }
     // The wife is protected: the marriage she holds the dates of is hers and his.
     const auto wife = family.id(q("BA0101_010101"));
     EXPECT_EQ(filter.text(wife, Column::MarriageDate, q("1975/5/5")), QString());

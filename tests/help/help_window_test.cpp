@@ -85,6 +85,7 @@ TEST_F(HelpWindowTest, WindowAndTabStrip) {
         {"GEDCOM", "Gedcom", "ほかの家系図ソフトとデーターをやりとりします"},
         {"性別・よみ", "Facts", "性別とよみをまとめて入力します"},
         {"存命者の保護", "Privacy", "存命の人の記録を外に出さないようにします"},
+        {"法要・過去帳", "Memorials", "年忌法要の日を調べ、過去帳を印刷します"},
     };
     ASSERT_NE(tabs(), nullptr);
     ASSERT_EQ(tabs()->count(), std::size(expected));
@@ -116,6 +117,7 @@ TEST_F(HelpWindowTest, PagesHoldTheirTextsReadOnly) {
         "GEDCOM出力・取込",
         "性別・よみの一括入力",
         "存命者の保護",
+        "法要・過去帳",
     };
     EXPECT_TRUE(frame(0)->toPlainText().isEmpty());
     for (int page = 0; page <= HelpWindow::kPageCount; ++page) {

@@ -199,6 +199,10 @@ TEST_F(PersonFactsEditing, TheFactsAreEditedThroughThePanelAndSavedAsOneStepThat
     find<QCheckBox>(q("Check_Adopted"))->setChecked(true);
     typeInto("Text_AdoptionDate", "昭和50年4月1日");
     typeInto("Text_DissolutionDate", "H2.3.1");
+    typeInto("Text_BuddhistName", "釈一道");
+    typeInto("Text_Grave", "多磨霊園");
+    typeInto("Text_FamilyTemple", "西光寺");
+    typeInto("Text_Sect", "浄土真宗本願寺派");
     saveScreenshot(window.get(), q("entry_panel_facts_1366x768"));
     gui::clickButton(window.get(), q("Command_Input_3"));
     EXPECT_FALSE(panel()->isVisible());
@@ -223,7 +227,11 @@ TEST_F(PersonFactsEditing, TheFactsAreEditedThroughThePanelAndSavedAsOneStepThat
                  {"姓よみ", "<null>"},
                  {"公開", "<null>"},
                  {"養子縁組年月日", "昭和50年4月1日"},
-                 {"離縁年月日", "H2.3.1"}};
+                 {"離縁年月日", "H2.3.1"},
+                 {"戒名", "釈一道"},
+                 {"墓所", "多磨霊園"},
+                 {"菩提寺", "西光寺"},
+                 {"宗派", "浄土真宗本願寺派"}};
     for (const auto& e : saved) {
         EXPECT_EQ(stored("A0101", e.column), q(e.value)) << e.column;
     }
@@ -236,7 +244,8 @@ TEST_F(PersonFactsEditing, TheFactsAreEditedThroughThePanelAndSavedAsOneStepThat
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(undo->toolTip(), q("元に戻す: 上書登録 佐藤 一郎"));
     undo->trigger();
-    for (const char* column : {"性別", "名よみ", "親の配偶者", "養子", "離縁年月日"}) {
+    for (const char* column :
+         {"性別", "名よみ", "親の配偶者", "養子", "離縁年月日", "戒名", "墓所", "菩提寺", "宗派"}) {
         EXPECT_EQ(stored("A0101", column), q("<null>")) << column;
     }
     EXPECT_EQ(details(0).text(grid_row::kSex, 1), QString());

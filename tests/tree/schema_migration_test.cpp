@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -488,6 +489,63 @@ TEST(SchemaMigrationFile, AFamilyWithThePersonFactsGainsTheAdoptionDates) {
                 "\"離縁年月日\" IS NOT NULL"));
     ASSERT_TRUE(empty.step());
     EXPECT_EQ(empty.columnInt(0), 0);
+}
+
+// A family with the adoption's dates (schema 2) gains 戒名, 墓所, 菩提寺 and 宗派, empty, and
+// keeps every value it held.
+TEST(SchemaMigrationFile, AFamilyWithTheAdoptionDatesGainsTheMemorialFacts) {
+    TempFamily family;
+    const QString path = family.write(q("佐藤家.mdb"), {{q("A0101"), q("佐藤"), q("守")}});
+    const std::array memorial = {Column::BuddhistName, Column::Grave, Column::FamilyTemple,
+                                 Column::Sect};
+    {
+        FamilyFile file = FamilyFile::open(path);
+        file.execute(q("UPDATE \"登録\" SET \"養子縁組年月日\" = 'S50.4.1', \"性別\" = '男', "
+                       "\"没年月日\" = '平成12年3月12日' WHERE \"当事者\" = 'A0101'"));
+        file.execute(q("UPDATE \"登録\" SET \"識別子\" = "
+                       "'00000000-0000-4000-8000-' || printf('%012d', rowid)"));
+        for (const Column column : memorial) {
+            file.execute(
+                QStringLiteral("ALTER TABLE \"登録\" DROP COLUMN \"%1\"").arg(columnName(column)));
+        }
+        file.execute(q("PRAGMA user_version = 2"));
+    }
+    const QString older = q("SELECT \"当事者\", \"性別\", \"養子縁組年月日\", \"没年月日\", "
+                            "\"識別子\" FROM \"登録\" ORDER BY rowid");
+    const auto rowsOf = [&older](const QString& file) {
+        FamilyFile opened = FamilyFile::openForReading(file);
+        FamilyFile::Statement select(opened, older);
+        QStringList rows;
+        while (select.step()) {
+            QStringList values;
+            for (int c = 0; c < 5; ++c) {
+                values.append(select.column(c).toString());
+            }
+            rows.append(values.join(u'|'));
+        }
+        return rows;
+    };
+    const QStringList before = rowsOf(path);
+    {
+        FamilyFile file = FamilyFile::openForReading(path);
+        EXPECT_FALSE(file.hasColumn(Column::BuddhistName)) << "reading never migrates";
+    }
+    {
+        OpenFamily open(path);
+        ASSERT_TRUE(open.migration().migrated);
+    }
+    EXPECT_EQ(userVersion(path), kFamilySchemaVersion);
+    EXPECT_EQ(userVersion(path + q(".移行前")), 2);
+    EXPECT_EQ(rowsOf(path), before);
+    FamilyFile file = FamilyFile::open(path);
+    for (const Column column : memorial) {
+        EXPECT_TRUE(file.hasColumn(column)) << columnName(column).toStdString();
+        FamilyFile::Statement empty(
+            file, QStringLiteral("SELECT count(*) FROM \"登録\" WHERE \"%1\" IS NOT NULL")
+                      .arg(columnName(column)));
+        ASSERT_TRUE(empty.step());
+        EXPECT_EQ(empty.columnInt(0), 0);
+    }
 }
 
 TEST(SchemaMigrationFile, TheKeptCopyIsNoFamilyAndAnEarlierOneStays) {

@@ -107,7 +107,8 @@ TEST_F(SelectionTest, DateCellsTellTheOtherCalendarTheAgeAndWhyATextIsNoDate) {
     // The texts stay what a save compares against; the tooltips say the rest.
     EXPECT_EQ(table.text(grid_row::kBirth, 1), q("1970/03/12"));
     EXPECT_EQ(table.toolTip(grid_row::kBirth, 1), q("S45/3/12（1970）\n死亡時 満29歳"));
-    EXPECT_EQ(table.toolTip(grid_row::kDeath, 1), q("1999/7（平成11年）\n死亡時 満29歳"));
+    EXPECT_EQ(table.toolTip(grid_row::kDeath, 1),
+              q("1999/7（平成11年）\n享年30（数え）・行年29（満）"));
     EXPECT_FALSE(table.foreground(grid_row::kBirth, 1).isValid());
     // "不明" is no date: its cell is coloured and says why.
     EXPECT_EQ(table.text(grid_row::kBirth, 2), q("不明"));

@@ -280,6 +280,10 @@ void EntryPanel::addFacts(QGridLayout* fields) {
     facts_.marriage = new QLineEdit(this);
     facts_.divorce = new QLineEdit(this);
     facts_.disclosure = choiceBox(this, fact_input::disclosureChoices());
+    facts_.buddhistName = new QLineEdit(this);
+    facts_.grave = new QLineEdit(this);
+    facts_.familyTemple = new QLineEdit(this);
+    facts_.sect = new QLineEdit(this);
     struct Fact {
         QWidget* control;
         Column column;
@@ -304,6 +308,11 @@ void EntryPanel::addFacts(QGridLayout* fields) {
         {facts_.divorce, Column::DivorceDate, "Text_DivorceDate", "離婚した日（和暦・西暦）"},
         {facts_.disclosure, Column::Disclosure, "Combo_Disclosure",
          "自動: 存命と見られる間は印刷・出力で詳細を伏せます"},
+        {facts_.buddhistName, Column::BuddhistName, "Text_BuddhistName",
+         "位牌や過去帳に書かれた戒名（法名・法号）"},
+        {facts_.grave, Column::Grave, "Text_Grave", "お墓のある所（霊園・墓地の名と区画）"},
+        {facts_.familyTemple, Column::FamilyTemple, "Text_FamilyTemple", "法要をお願いするお寺"},
+        {facts_.sect, Column::Sect, "Text_Sect", "浄土真宗本願寺派、曹洞宗など"},
     };
     for (int i = 0; i < static_cast<int>(std::size(facts)); ++i) {
         const Fact& fact = facts[i];
@@ -347,6 +356,14 @@ QWidget* EntryPanel::factControl(Column fact) const {
         return facts_.divorce;
     case Column::Disclosure:
         return facts_.disclosure;
+    case Column::BuddhistName:
+        return facts_.buddhistName;
+    case Column::Grave:
+        return facts_.grave;
+    case Column::FamilyTemple:
+        return facts_.familyTemple;
+    case Column::Sect:
+        return facts_.sect;
     default:
         return nullptr;
     }
@@ -387,6 +404,10 @@ void EntryPanel::showFactValues(const std::function<QString(Column)>& value) {
     facts_.marriage->setText(value(Column::MarriageDate));
     facts_.divorce->setText(value(Column::DivorceDate));
     selectChoice(facts_.disclosure, Column::Disclosure, value(Column::Disclosure));
+    facts_.buddhistName->setText(value(Column::BuddhistName));
+    facts_.grave->setText(value(Column::Grave));
+    facts_.familyTemple->setText(value(Column::FamilyTemple));
+    facts_.sect->setText(value(Column::Sect));
 }
 
 QString EntryPanel::foldReadings() {

@@ -106,6 +106,10 @@ private:
         QLineEdit* dissolution = nullptr;
         QLineEdit* marriage = nullptr;
         QLineEdit* divorce = nullptr;
+        QLineEdit* buddhistName = nullptr;
+        QLineEdit* grave = nullptr;
+        QLineEdit* familyTemple = nullptr;
+        QLineEdit* sect = nullptr;
         QComboBox* disclosure = nullptr;
     };
     FactControls facts_;

@@ -60,6 +60,7 @@ const Entry kEntries[] = {
     {Menu::Tools, "家系チェック(&K)", "FamilyCheck"},
     {Menu::Tools, "性別・よみの一括入力(&Y)", "FactsQuickEntry"},
     {Menu::Tools, "続柄(&R)", "Relationship"},
+    {Menu::Tools, "今年の法要(&H)", "Memorials"},
     {Menu::Tools, "Excel表示(&X)", "Excel"},
 
     {Menu::Help, "ヘルプ(&H)", "Key_Help", "F1"},

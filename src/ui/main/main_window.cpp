@@ -34,6 +34,7 @@
 #include "ui/main/main_layout.h"
 #include "ui/photos/album_window.h"
 #include "ui/photos/photo_window.h"
+#include "ui/records/memorials_controller.h"
 #include "ui/shared/double_click_box.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/person_grid_view.h"
@@ -246,6 +247,12 @@ void MainWindow::connectCommands() {
             &ChartController::setRelationBase);
     connect(relationships, &RelationshipController::helpRequested, this,
             [this] { openHelp(HelpWindow::kRelationshipPage); });
+    // Its action "Memorials" is found by the menu bar; its 続柄 follow the same base person.
+    auto* memorials = new MemorialsController(services_, *trees_, *this, this);
+    connect(relationships, &RelationshipController::baseChanged, memorials,
+            &MemorialsController::setBase);
+    connect(memorials, &MemorialsController::helpRequested, this,
+            [this] { openHelp(HelpWindow::kMemorialsPage); });
     connect(toolbarCommands_, &ToolbarCommands::printRequested, print_,
             &PrintController::openTreePrint);
     connect(print_, &PrintController::treeCaptionsShown, this, [this](bool shown) {
