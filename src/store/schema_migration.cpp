@@ -189,6 +189,12 @@ void addAdoptionDates(FamilyFile& file) {
     }
 }
 
+// Version 3: an index on the codes, so that the rows come in code order without a sort.
+void indexCodes(FamilyFile& file) {
+    file.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON \"登録\" (\"当事者\")")
+                     .arg(quoted(kCodeIndexName)));
+}
+
 } // namespace
 
 QString notice(const Outcome& outcome) {
@@ -279,6 +285,9 @@ Outcome migrate(FamilyFile& file) {
         }
         if (version < 2) {
             addAdoptionDates(file);
+        }
+        if (version < 3) {
+            indexCodes(file);
         }
         file.execute(QStringLiteral("PRAGMA user_version = %1").arg(kFamilySchemaVersion));
         file.execute(QStringLiteral("COMMIT"));
