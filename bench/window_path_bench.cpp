@@ -158,6 +158,12 @@ int main(int argc, char** argv) {
         waitpid(child, &status, 0);
     }
 
+    // Before the window holds the file: its lock keeps every other reader out.
+    std::vector<double> rawReads;
+    for (int run = 0; run < runs; ++run) {
+        rawReads.push_back(timeOf([&] { rawRead(path); }));
+    }
+
     QApplication app(argc, argv);
     AppState state;
     state.dataFolderBare = folder;
@@ -238,8 +244,9 @@ int main(int argc, char** argv) {
         return took;
     };
 
-    std::map<std::string, std::vector<double>> times;
-    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> times{
+        {"raw read of 当事者クエリー (SQLite alone)", rawReads}};
+    std::vector<std::string> order{"raw read of 当事者クエリー (SQLite alone)"};
     const auto record = [&](const std::string& name, double ms) {
         if (times.find(name) == times.end()) {
             order.push_back(name);
@@ -255,7 +262,6 @@ int main(int argc, char** argv) {
                                     .arg(sizes.value(reordered))
                                     .toStdString();
     for (int run = 0; run < runs; ++run) {
-        record("raw read of 当事者クエリー (SQLite alone)", timeOf([&] { rawRead(path); }));
         record("open + main tree (reading again)", timeOf([&] { window.reopenFamily(); }));
         record("first click (A0101, nine spouses)",
                timeOf([&] { click(0, QStringLiteral("A0101"), Qt::LeftButton); }));
