@@ -5,7 +5,9 @@
 // opening and the first text search after opening and after an edit. Each figure is the CPU
 // time of the process (median and minimum of `runs`, default 3) from the click to the trees
 // and tables shown again, painting left out; family_bench prints the same work on the data
-// core alone.
+// core alone. Beside them, what the ratios are taken against: the raw SQLite read of all rows
+// of "当事者クエリー" and a plain substring scan of the searched columns, and the peak memory
+// once the window shows the family and at the end of the run.
 
 #include "app/app_controller.h"
 #include "family_generator.h"
@@ -23,16 +25,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QHash>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -76,6 +81,42 @@ double timeOf(const std::function<void()>& work) {
     return cpuMillis() - start;
 }
 
+// Every row of "当事者クエリー" read through SQLite and nothing kept: what opening cannot
+// beat.
+void rawRead(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM \"当事者クエリー\"", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(select); ++c) {
+            sqlite3_column_text(select, c);
+        }
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+}
+
+// The query looked for as typed in the columns the search reads, each hit listed as the
+// search lists it: what a search without folding would cost.
+qsizetype plainScan(const Records& records, const QString& query) {
+    static constexpr std::array<Column, 5> kSearched = {
+        Column::Surname, Column::GivenName, Column::FormerName, Column::Address, Column::Remarks};
+    QStringList hits;
+    records.forEachRow([&](const Records::RowView& row) {
+        for (const Column column : kSearched) {
+            if (row.text(column).contains(query)) {
+                hits.append(row.text(Column::Id).toString() + QStringLiteral("     ") +
+                            row.text(Column::Surname).toString() +
+                            row.text(Column::GivenName).toString() +
+                            QStringLiteral("             $") + row.text(Column::Code).toString());
+                return;
+            }
+        }
+    });
+    return hits.size();
+}
+
 // Rows below each main-lineage code (itself included), read from the open rows.
 QHash<QString, int> subtreeSizes(const Records& records) {
     QHash<QString, int> sizes;
@@ -117,6 +158,12 @@ int main(int argc, char** argv) {
         waitpid(child, &status, 0);
     }
 
+    // Before the window holds the file: its lock keeps every other reader out.
+    std::vector<double> rawReads;
+    for (int run = 0; run < runs; ++run) {
+        rawReads.push_back(timeOf([&] { rawRead(path); }));
+    }
+
     QApplication app(argc, argv);
     AppState state;
     state.dataFolderBare = folder;
@@ -127,6 +174,8 @@ int main(int argc, char** argv) {
         std::printf("the family did not open\n");
         return 1;
     }
+    // Before any workload: what the window holds with the family shown.
+    const double openPeak = peakMegabytes();
     MainWindow& window = *controller.mainWindow();
     FamilyTrees& trees = window.trees();
     const auto find = [&window](const char* name) {
@@ -195,8 +244,9 @@ int main(int argc, char** argv) {
         return took;
     };
 
-    std::map<std::string, std::vector<double>> times;
-    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> times{
+        {"raw read of 当事者クエリー (SQLite alone)", rawReads}};
+    std::vector<std::string> order{"raw read of 当事者クエリー (SQLite alone)"};
     const auto record = [&](const std::string& name, double ms) {
         if (times.find(name) == times.end()) {
             order.push_back(name);
@@ -226,6 +276,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         record("first search after an edit", search());
+        record("plain scan for " + query.toStdString() + " (no index, no folding)",
+               timeOf([&] { plainScan(*trees.records(), query); }));
         click(0, *lineage::childCode(reordered, 1), Qt::RightButton);
         // Last child first.
         auto* panel = window.findChild<ReorderPanel*>();
@@ -250,6 +302,7 @@ int main(int argc, char** argv) {
         std::printf("%-58s %10.2f %10.2f\n", name.c_str(), values[values.size() / 2],
                     values.front());
     }
-    std::printf("\npeak memory, window open: %.1f MB\n", peakMegabytes());
+    std::printf("\npeak memory, window open: %.1f MB; at the end of the run: %.1f MB\n", openPeak,
+                peakMegabytes());
     return 0;
 }

@@ -1,13 +1,17 @@
 #include "store/family_file.h"
 
+#include "store/family_file_set.h"
 #include "store/person_columns.h"
 #include "store/store_error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QUuid>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,8 +87,9 @@ QString schemaSql() {
     return QStringLiteral("CREATE TABLE \"登録\" (%1);"
                           "CREATE VIEW \"当事者クエリー\" AS SELECT * FROM \"登録\" "
                           "ORDER BY \"当事者\";"
-                          "PRAGMA user_version = %2;")
-        .arg(columns.join(QStringLiteral(", ")))
+                          "CREATE INDEX %2 ON \"登録\" (\"当事者\");"
+                          "PRAGMA user_version = %3;")
+        .arg(columns.join(QStringLiteral(", ")), quoted(kCodeIndexName))
         .arg(kFamilySchemaVersion);
 }
 
@@ -109,6 +114,67 @@ void FamilyFile::checkIntact(FamilyFile& file, const QString& path) {
     }
 }
 
+namespace {
+
+// Beside the family file while a program has it open for editing; a clean close removes it.
+// Found by the next opening, it says the family was not closed cleanly (a crash, a kill, a
+// power cut), and the file is checked before it is used. It is written only once the file's
+// lock is held, so a program refused the family never touches it, and it holds a token of its
+// own opening, so only the opening that wrote it takes it away.
+QString crashMarkerPath(const QString& path) {
+    return path + QStringLiteral("-open");
+}
+
+// Writes the marker, synced, and returns its token; empty when it could not be written (the
+// next opening then cannot tell a crash, which costs nothing but the check it saves).
+QByteArray writeCrashMarker(const QString& path) {
+    const QByteArray token = QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
+                             QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    QFile marker(crashMarkerPath(path));
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        marker.write(token) != token.size() || !marker.flush() || ::fsync(marker.handle()) != 0) {
+        return {};
+    }
+    return token;
+}
+
+void removeCrashMarker(const QString& path, const QByteArray& token) {
+    QFile marker(crashMarkerPath(path));
+    if (marker.open(QIODevice::ReadOnly) && marker.readAll() == token) {
+        marker.close();
+        marker.remove();
+    }
+}
+
+// What a previous opening left that says it did not end cleanly: its marker, a hot rollback
+// journal or a write-ahead log with pages not yet in the file. Looked at before SQLite opens
+// the file, which would put a hot journal back and leave no trace of it.
+bool leftUnclean(const QString& path) {
+    const QFileInfo info(path);
+    return QFileInfo::exists(crashMarkerPath(path)) ||
+           family_file_set::hasPendingPages(info.absolutePath(), info.fileName());
+}
+
+void checkLength(FamilyFile& file, const QString& path) {
+    // What the file's header says it holds against what the disk holds: a file cut short (a
+    // copy stopped part way) is found at once, without reading every page.
+    qint64 pages = 0;
+    qint64 pageSize = 0;
+    try {
+        FamilyFile::Statement count(file, QStringLiteral("PRAGMA page_count"));
+        pages = count.step() ? count.columnInt(0) : 0;
+        FamilyFile::Statement size(file, QStringLiteral("PRAGMA page_size"));
+        pageSize = size.step() ? size.columnInt(0) : 0;
+    } catch (const StoreError&) {
+        throw damagedRefusal(path);
+    }
+    if (QFileInfo(path).size() < pages * pageSize) {
+        throw damagedRefusal(path);
+    }
+}
+
+} // namespace
+
 FamilyFile FamilyFile::connect(const QString& path, int openFlags) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
@@ -125,6 +191,7 @@ FamilyFile FamilyFile::connect(const QString& path, int openFlags) {
 FamilyFile FamilyFile::open(const QString& path) {
     checkFileKind(path);
     checkWritable(path);
+    const bool unclean = leftUnclean(path);
     FamilyFile file = connect(path, SQLITE_OPEN_READWRITE);
     sqlite3* db = file.db_;
 
@@ -153,15 +220,22 @@ FamilyFile FamilyFile::open(const QString& path) {
     } catch (const StoreError&) {
         throw damagedRefusal(path);
     }
-    checkIntact(file, path);
+    // SQLite's whole-file check reads every page: only after an opening that did not end
+    // cleanly. A damaged page met later is reported as damage all the same (fail()).
+    if (unclean) {
+        checkIntact(file, path);
+    }
+    checkLength(file, path);
     checkColumns(file);
     // Ends the read-only transaction; the exclusive lock stays until the file is closed.
     file.execute(QStringLiteral("COMMIT"));
+    file.markerToken_ = writeCrashMarker(path);
     return file;
 }
 
 FamilyFile FamilyFile::openForReading(const QString& path) {
     checkFileKind(path);
+    const bool unclean = leftUnclean(path);
     FamilyFile file = connect(path, SQLITE_OPEN_READONLY);
     sqlite3* db = file.db_;
     // The first read meets a family another program holds, and a write of another program
@@ -180,7 +254,11 @@ FamilyFile FamilyFile::openForReading(const QString& path) {
         }
         throw damagedRefusal(path);
     }
-    checkIntact(file, path);
+    // A reader leaves a marker where it found it: the next opening for editing checks too.
+    if (unclean) {
+        checkIntact(file, path);
+    }
+    checkLength(file, path);
     checkColumns(file);
     file.execute(QStringLiteral("COMMIT"));
     return file;
@@ -247,25 +325,46 @@ QString FamilyFile::selectColumnList() const {
 
 FamilyFile::FamilyFile(FamilyFile&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)),
-      columns_(other.columns_) {}
+      columns_(other.columns_), markerToken_(std::exchange(other.markerToken_, {})) {}
 
 FamilyFile& FamilyFile::operator=(FamilyFile&& other) noexcept {
     if (this != &other) {
-        sqlite3_close_v2(db_);
+        close();
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
         columns_ = other.columns_;
+        markerToken_ = std::exchange(other.markerToken_, {});
     }
     return *this;
 }
 
-// close_v2: a statement a cursor still holds neither keeps the file open nor fails the close;
-// the connection goes when its last statement is finalised.
 FamilyFile::~FamilyFile() {
-    sqlite3_close_v2(db_);
+    close();
+}
+
+// close_v2: a statement a cursor still holds neither keeps the file open nor fails the close;
+// the connection goes when its last statement is finalised. A transaction still open is
+// rolled back by SQLite from its journal; the marker then stays, and the next opening checks.
+void FamilyFile::close() noexcept {
+    if (db_ == nullptr) {
+        return;
+    }
+    const bool clean = sqlite3_get_autocommit(db_) != 0;
+    const bool closed = sqlite3_close_v2(db_) == SQLITE_OK;
+    db_ = nullptr;
+    if (clean && closed && !markerToken_.isEmpty()) {
+        removeCrashMarker(path_, markerToken_);
+    }
+    markerToken_.clear();
 }
 
 void FamilyFile::fail(const QString& what) const {
+    const int code = sqlite3_errcode(db_) & 0xff;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+        throw StoreError(QStringLiteral("家系図ファイル [ %1 ] が壊れています。バックアップから"
+                                        "回復してください。")
+                             .arg(nameOf(path_)));
+    }
     throw StoreError(QStringLiteral("家系図ファイル [ %1 ] の%2に失敗しました。\r\n(%3)")
                          .arg(nameOf(path_), what, QString::fromUtf8(sqlite3_errmsg(db_))));
 }

@@ -2,6 +2,7 @@
 
 #include "store/person_columns.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
@@ -11,12 +12,17 @@ struct sqlite3_stmt;
 
 // The schema a family file has once every recorded migration ran (PRAGMA user_version):
 // 0 is the first program's table, 1 added the person facts (sex, readings, adoption, marriage
-// dates, disclosure, identifier), 2 the dates of an adoption and of its dissolution.
+// dates, disclosure, identifier), 2 the dates of an adoption and of its dissolution, 3 an
+// index on the codes, 4 the 戸籍 sources, 5 the Buddhist facts (戒名, 墓所, 菩提寺, 宗派).
 inline constexpr int kFamilySchemaVersion = 5;
 
+// The index on "当事者" that gives the rows in code order without a sort.
+inline const QString kCodeIndexName = QStringLiteral("登録_当事者");
+
 // One open family file: a SQLite database with the table "登録" and the view
-// "当事者クエリー". Opening checks the file thoroughly and never changes it; while open, the
-// file is locked against other programs so that nothing edits it behind our back.
+// "当事者クエリー". Opening never changes it and checks it thoroughly when the previous
+// opening did not end cleanly; while open, the file is locked against other programs so that
+// nothing edits it behind our back.
 class FamilyFile {
 public:
     // Opens an existing family file for reading and writing. Throws StoreError with a message
@@ -86,6 +92,7 @@ public:
 
 private:
     FamilyFile(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+    void close() noexcept;
     // Opens the SQLite connection with `openFlags`, extended result codes and a short wait
     // for another program's lock.
     static FamilyFile connect(const QString& path, int openFlags);
@@ -96,6 +103,8 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     quint64 columns_ = 0; // one bit per Column present in the table
+    // The token of the crash marker this opening wrote; empty when it wrote none.
+    QByteArray markerToken_;
     static_assert(kColumnCount < 64, "the column bits no longer fit their word");
 };
 

@@ -17,10 +17,11 @@ namespace leftover_files {
 namespace {
 
 // The scratch file (group 1), the scratch SQLite writes while it makes it (".tmp" again), and
-// the journal, write-ahead log and shared-memory index of either.
+// the journal, write-ahead log and shared-memory index of either, and the marker an opening
+// keeps beside the scratch while it writes it.
 const QRegularExpression& importScratchPattern() {
     static const QRegularExpression pattern(QStringLiteral(
-        "^(\\.gedcom-import-[0-9a-f]{12}\\.tmp)(?:\\.tmp)?(?:-journal|-wal|-shm)?$"));
+        "^(\\.gedcom-import-[0-9a-f]{12}\\.tmp)(?:\\.tmp)?(?:-journal|-wal|-shm|-open)?$"));
     return pattern;
 }
 

@@ -266,30 +266,97 @@ bool Records::codeLess(qsizetype a, qsizetype b) const {
     return a < b;
 }
 
+bool Records::readCodeOrderFromIndex() {
+    // Only right after the rows were read: then the rows are in rowid order, each once.
+    if (static_cast<qsizetype>(rows_.size()) != liveRows_ || sortedRows_ != liveRows_) {
+        return false;
+    }
+    std::vector<qint64> rowIds(rows_.size());
+    std::transform(rows_.begin(), rows_.end(), rowIds.begin(),
+                   [](const Row& row) { return row.rowId; });
+    std::vector<qsizetype> order;
+    order.reserve(rows_.size());
+    try {
+        // The index keeps equal codes by rowid, so this is the order "当事者クエリー" gives
+        // without SQLite sorting anything. A file without the index fails to prepare.
+        FamilyFile::Statement select(
+            file_, QStringLiteral("SELECT rowid FROM \"登録\" INDEXED BY %1 ORDER BY \"当事者\", "
+                                  "rowid")
+                       .arg(quoted(kCodeIndexName)));
+        while (select.step()) {
+            const auto found = std::lower_bound(rowIds.begin(), rowIds.end(), select.columnInt(0));
+            if (found == rowIds.end() || *found != select.columnInt(0)) {
+                return false;
+            }
+            order.push_back(found - rowIds.begin());
+        }
+    } catch (const StoreError&) {
+        return false;
+    }
+    if (order.size() != rows_.size()) {
+        return false;
+    }
+    // SQLite orders codes by their UTF-8 bytes; the rows hold them decoded. The two agree for
+    // every well-formed text; a code stored as bytes that are no UTF-8, or as a blob, may sort
+    // otherwise, and then the rows are sorted here.
+    for (size_t p = 1; p < order.size(); ++p) {
+        if (!codeLess(order[p - 1], order[p])) {
+            return false;
+        }
+    }
+    codeOrder_ = std::move(order);
+    return true;
+}
+
 bool Records::sortCodeOrder(const ProgressStep& progress) {
-    const auto less = [this](qsizetype a, qsizetype b) { return codeLess(a, b); };
     if (!codeOrderValid_) {
+        if (readCodeOrderFromIndex()) {
+            // A few milliseconds where a sort takes a good part of the reading: told done at
+            // once, and stopped there when asked.
+            if (progress && !progress(1, 1)) {
+                codeOrder_.clear();
+                return false;
+            }
+            unsorted_.clear();
+            deletedSince_.clear();
+            codeOrderValid_ = true;
+            return true;
+        }
+        // Null codes first in file order, then the others by code and file order. Each row's
+        // code is looked up once, not at every comparison.
         codeOrder_.clear();
         codeOrder_.reserve(rows_.size());
+        std::vector<std::pair<QStringView, qsizetype>> keyed;
+        keyed.reserve(rows_.size());
         for (qsizetype i = 0; i < static_cast<qsizetype>(rows_.size()); ++i) {
-            if (!rows_[i].deleted) {
+            const Row& row = rows_[i];
+            if (row.deleted) {
+                continue;
+            }
+            if (row.isNull(kCode)) {
                 codeOrder_.push_back(i);
+            } else {
+                keyed.emplace_back(row.view(kCode), i);
             }
         }
         // A sort makes about n·log2(n) comparisons; counting them tells how far it is.
-        const auto count = static_cast<qint64>(codeOrder_.size());
+        const auto count = static_cast<qint64>(keyed.size());
         const qint64 estimate =
             count * std::max(1, static_cast<int>(std::bit_width(static_cast<quint64>(count))));
         ProgressTicker ticker(progress, estimate, 8192);
         qint64 compared = 0;
         bool stopAsked = false;
-        std::sort(codeOrder_.begin(), codeOrder_.end(), [&](qsizetype a, qsizetype b) {
+        std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
             stopAsked = !ticker.tick(++compared) || stopAsked;
-            return less(a, b);
+            const int order = compareInCodePointOrder(a.first, b.first);
+            return order != 0 ? order < 0 : a.second < b.second;
         });
         if (stopAsked) {
             codeOrder_.clear();
             return false;
+        }
+        for (const auto& [code, row] : keyed) {
+            codeOrder_.push_back(row);
         }
         unsorted_.clear();
         deletedSince_.clear();

@@ -222,6 +222,9 @@ private:
     void requireRow(const char* operation) const;
     // Brings codeOrder_ up to date with the rows added, re-coded or deleted since.
     bool sortCodeOrder(const ProgressStep& progress = {});
+    // Takes the code order from the file's index on the codes; false when the file has none
+    // or its order is not the one codeLess gives.
+    bool readCodeOrderFromIndex();
     // codeOrder_ with the rows waiting in unsorted_ merged in and the deleted ones left out.
     std::vector<qsizetype> mergedCodeOrder() const;
     bool codeLess(qsizetype a, qsizetype b) const;

@@ -189,6 +189,12 @@ void addAdoptionDates(FamilyFile& file) {
     }
 }
 
+// Version 3: an index on the codes, so that the rows come in code order without a sort.
+void indexCodes(FamilyFile& file) {
+    file.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON \"登録\" (\"当事者\")")
+                     .arg(quoted(kCodeIndexName)));
+}
+
 // Version 5: the Buddhist facts of a person: 戒名, 墓所, 菩提寺 and 宗派.
 void addMemorialFacts(FamilyFile& file) {
     file.readColumns();
@@ -291,6 +297,9 @@ Outcome migrate(FamilyFile& file) {
         }
         if (version < 2) {
             addAdoptionDates(file);
+        }
+        if (version < 3) {
+            indexCodes(file);
         }
         if (version < 5) {
             addMemorialFacts(file);

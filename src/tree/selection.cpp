@@ -139,11 +139,13 @@ void Selection::fillTable(int table, const QString& code) {
     grid.beginChanges();
     trees_.clearDetails(table);
     if (records_ != nullptr && !code.isEmpty() && records_->locateCode(code)) {
-        fillColumn(table, 1);
+        // Read once for the ten columns: the settings file is looked at each time.
+        const QDate cutoff = livingCutoff();
+        fillColumn(table, 1, cutoff);
         for (int slot = 1; slot <= 9; ++slot) {
             const QString spouse = grid.text(grid_row::linkCode(slot), 1);
             if (!spouse.isEmpty() && records_->locateCode(spouse)) {
-                fillColumn(table, grid_row::spouseColumn(slot));
+                fillColumn(table, grid_row::spouseColumn(slot), cutoff);
             }
         }
     }
@@ -235,7 +237,15 @@ void Selection::fillColumn(int column) {
     fillColumn(state_.currentTree, column);
 }
 
+QDate Selection::livingCutoff() {
+    return QDate::currentDate().addYears(-PrivacySettings().yearsOfLife());
+}
+
 void Selection::fillColumn(int tableIndex, int column) {
+    fillColumn(tableIndex, column, livingCutoff());
+}
+
+void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff) {
     PersonGridModel& table = trees_.details(tableIndex);
     const Records& records = *records_;
     for (const auto& [row, field] : kTextRows) {
@@ -258,8 +268,7 @@ void Selection::fillColumn(int tableIndex, int column) {
     family::LifeStatus status = family::LifeStatus::PresumedAlive;
     if (death.trimmed().isEmpty()) {
         const QDate latest = family::latestPossibleDay(birth);
-        const QDate cutoff = QDate::currentDate().addYears(-PrivacySettings().yearsOfLife());
-        if (latest.isValid() && latest < cutoff) {
+        if (latest.isValid() && latest < livingCutoff) {
             status = family::LifeStatus::PresumedDead;
         }
     }
@@ -285,7 +294,13 @@ void Selection::fillColumn(int tableIndex, int column) {
     const QString photoName = table.text(kPhotoRow, column);
     if (!photoName.isEmpty()) {
         state_.imageName = photoName;
-        const QImage picture = loadPhoto(state_.photoFolder, photoName);
+        const std::optional<QString> found =
+            state_.photoFolder.isEmpty()
+                ? std::nullopt
+                : photoNames_.resolveIgnoringCase(state_.photoFolder, photoName);
+        const QImage picture =
+            found ? picture_reading::read(data_folder::withSeparator(state_.photoFolder) + *found)
+                  : QImage();
         if (!picture.isNull()) {
             table.setPicture(kPhotoRow, column, picture);
             table.setAlignment(kPhotoRow, column, Qt::AlignHCenter | Qt::AlignBottom);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "store/folder_names.h"
 #include "store/work_progress.h"
 
+#include <QDate>
 #include <QImage>
 #include <QString>
 
@@ -55,9 +57,15 @@ public:
     static const QString kPendingEditsRefusal;
 
 private:
+    // `livingCutoff`: a person born before it and with no death recorded is presumed dead.
+    void fillColumn(int table, int column, const QDate& livingCutoff);
+    static QDate livingCutoff();
+
     AppState& state_;
     FamilyTrees& trees_;
     Records* records_ = nullptr;
+    // The photo folder's names, so that a click does not list the folder to find its photo.
+    FolderNames photoNames_;
 };
 
 // The picture of photo file `name` in `photoFolder`, the name matched ignoring case;

@@ -1,6 +1,7 @@
 #include "store/family_file.h"
 #include "store/records.h"
 #include "store/store_error.h"
+#include "support/other_program.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
 
@@ -9,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +164,108 @@ TEST(FamilyFileOpen, RefusesDamagedFile) {
     const QString message = openError(path);
     EXPECT_TRUE(message.contains(QStringLiteral("damaged.mdb"))) << message.toStdString();
     EXPECT_EQ(digest(path), before);
+}
+
+// Damage that only SQLite's whole-file check finds on opening: the page of the index on the
+// codes scrambled. Opening reads the table, not the index.
+void damageCodeIndex(const QString& path) {
+    qint64 rootPage = 0;
+    qint64 pageSize = 0;
+    {
+        // SQLite itself, read-only: an opening of ours would take the marker away.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                                  nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM "
+                           "sqlite_master WHERE type = 'index'",
+                           -1, &select, nullptr);
+        if (sqlite3_step(select) == SQLITE_ROW) {
+            rootPage = sqlite3_column_int64(select, 0);
+            pageSize = sqlite3_column_int64(select, 1);
+        }
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(rootPage, 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((rootPage - 1) * pageSize));
+    file.write(QByteArray(16, '\xee'));
+}
+
+// The whole-file check runs only when the last opening did not end cleanly: a kill, a crash, or
+// a reader finding what a killed program left. A second program refused the family cannot
+// take away the marker of the one holding it, and a clean close takes it away.
+TEST(FamilyFileOpen, ChecksTheWholeFileOnlyAfterAnOpeningThatDidNotEndCleanly) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> before; // what happens to the family first
+        bool checked;
+    };
+    const std::vector<Case> cases = {
+        {"never opened since it was written", [](const QString&) {}, false},
+        {"closed cleanly", [](const QString& path) { FamilyFile::open(path); }, false},
+        {"the holder killed",
+         [](const QString& path) {
+             OtherProgramHolding holder(path);
+             ASSERT_TRUE(holder.holds());
+             holder.kill();
+         },
+         true},
+        {"a second program refused, then the holder closed",
+         [](const QString& path) {
+             OtherProgramHolding holder(path);
+             ASSERT_TRUE(holder.holds());
+             EXPECT_TRUE(openError(path).contains(QStringLiteral("使用中")));
+             EXPECT_THROW(FamilyFile::openForReading(path), StoreError);
+         },
+         false},
+        {"a second program refused, then the holder killed",
+         [](const QString& path) {
+             OtherProgramHolding holder(path);
+             ASSERT_TRUE(holder.holds());
+             EXPECT_TRUE(openError(path).contains(QStringLiteral("使用中")));
+             EXPECT_THROW(FamilyFile::openForReading(path), StoreError);
+             holder.kill();
+         },
+         true},
+        {"the holder killed, then read without damage found",
+         [](const QString& path) {
+             {
+                 OtherProgramHolding holder(path);
+                 ASSERT_TRUE(holder.holds());
+                 holder.kill();
+             }
+             FamilyFile::openForReading(path);
+         },
+         true},
+        {"the holder killed, then opened and closed cleanly",
+         [](const QString& path) {
+             {
+                 OtherProgramHolding holder(path);
+                 ASSERT_TRUE(holder.holds());
+                 holder.kill();
+             }
+             FamilyFile::open(path);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFamily family;
+        const QString path = family.write(QStringLiteral("家族.mdb"), {});
+        c.before(path);
+        damageCodeIndex(path);
+        const QString message = openError(path);
+        if (c.checked) {
+            EXPECT_TRUE(message.contains(QStringLiteral("壊れています"))) << message.toStdString();
+        } else {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        }
+    }
 }
 
 TEST(FamilyFileOpen, RefusesFileWithoutThePersonTable) {

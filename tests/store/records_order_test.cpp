@@ -7,6 +7,7 @@
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -197,6 +198,71 @@ TEST(RecordsOrder, CodeOrderIsTheBinaryOrderOfTheFile) {
         codes.append(records.text(Column::Code));
     }
     EXPECT_EQ(codes, QStringList({"A01", "A0101", QString(QChar(0xE000)) + "01", "Ａ01", "𠮷01"}));
+}
+
+// The rows' code order, as the visit and the cursor on "当事者クエリー" give it: the IDs.
+QList<qint64> keptCodeOrder(FamilyFile& file) {
+    Records records(file);
+    QList<qint64> visited;
+    records.forEachRowInCodeOrder(
+        [&](const Records::RowView& row) { visited.append(row.text(Column::Id).toLongLong()); });
+    records.openRecords(Records::kCodeOrderSource);
+    EXPECT_EQ(cursorOrder(records), visited);
+    return visited;
+}
+
+// The code order is read through the file's index on the codes when it has one, and sorted
+// when it has none (an older file opened only for reading); both must give the order the rows
+// always had: null first, then code point order, equal codes in file order. Codes a program
+// elsewhere may have written are mixed in: text that is no UTF-8 and a blob, which SQLite
+// orders otherwise than their decoded text.
+TEST(RecordsOrder, CodeOrderThroughTheIndexIsTheSortedOrder) {
+    struct Case {
+        const char* name;
+        QStringList extraCodesSql; // values inserted as SQL, beside the pool
+    };
+    const std::vector<Case> cases = {
+        {"well-formed codes", {}},
+        {"text that is no UTF-8",
+         {QStringLiteral("CAST(x'41EDA080' AS TEXT)"), QStringLiteral("CAST(x'41FF' AS TEXT)")}},
+        {"a blob", {QStringLiteral("x'413031'"), QStringLiteral("x'00'")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFamily family;
+        // Every pool code twice or three times, nulls among them, in a shuffled file order.
+        QRandomGenerator random(7);
+        std::vector<P> people;
+        for (int n = 0; n < 60; ++n) {
+            const QString& code = kCodePool[random.bounded(kCodePool.size())];
+            people.push_back(P{n % 11 == 0 ? QVariant() : QVariant(code),
+                               QStringLiteral("姓%1").arg(n), QVariant()});
+        }
+        const QString indexed = family.write(QStringLiteral("indexed.mdb"), people);
+        {
+            FamilyFile file = FamilyFile::open(indexed);
+            for (const QString& value : c.extraCodesSql) {
+                file.execute(
+                    QStringLiteral("INSERT INTO \"登録\" (\"当事者\") VALUES (%1)").arg(value));
+            }
+            file.execute(QStringLiteral("UPDATE \"登録\" SET \"ID\" = rowid"));
+        }
+        const QString plain = family.folder() + QStringLiteral("plain.mdb");
+        ASSERT_TRUE(QFile::copy(indexed, plain));
+        {
+            FamilyFile file = FamilyFile::open(plain);
+            file.execute(QStringLiteral("DROP INDEX \"登録_当事者\""));
+        }
+        FamilyFile withIndex = FamilyFile::openForReading(indexed);
+        FamilyFile withoutIndex = FamilyFile::openForReading(plain);
+        const QList<qint64> throughIndex = keptCodeOrder(withIndex);
+        const QList<qint64> sorted = keptCodeOrder(withoutIndex);
+        EXPECT_EQ(throughIndex.size(), people.size() + 1 + c.extraCodesSql.size());
+        EXPECT_EQ(throughIndex, sorted);
+        if (c.extraCodesSql.isEmpty()) {
+            EXPECT_EQ(throughIndex, fileOrder(withIndex));
+        }
+    }
 }
 
 } // namespace

@@ -14,6 +14,11 @@ OtherProgramHolding::~OtherProgramHolding() {
     }
 }
 
+void OtherProgramHolding::kill() {
+    process_.kill();
+    process_.waitForFinished();
+}
+
 bool crashWhileWriting(const QString& path) {
     QProcess process;
     process.start(QStringLiteral(KEIFUNA_OTHER_PROGRAM), {QStringLiteral("crash"), path});

@@ -15,6 +15,8 @@ public:
 
     // Whether it opened the file and holds it.
     bool holds() const { return holds_; }
+    // Ends it as kill -9 does: the file is let go without being closed.
+    void kill();
 
 private:
     QProcess process_;

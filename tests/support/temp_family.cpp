@@ -30,6 +30,7 @@ void TempFamily::makeOlder(const QString& path) {
                              .arg(columnName(static_cast<Column>(c))));
         }
     }
+    file.execute(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(kCodeIndexName));
     file.execute(QStringLiteral("PRAGMA user_version = 0"));
 }
 

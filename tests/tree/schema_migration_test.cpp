@@ -441,6 +441,48 @@ TEST(SchemaMigrationFile, TheTemplateIsCurrentAndNeedsNoMigration) {
     EXPECT_FALSE(QFile::exists(path + q(".移行前")));
 }
 
+// A family of the schema before (2) gains the index on the codes, and its rows come in the
+// same code order through it; reading such a file leaves it without.
+TEST(SchemaMigrationFile, AFamilyOfTheSchemaBeforeGainsTheCodeIndex) {
+    TempFamily family;
+    const QString path = family.write(q("田中家.mdb"), {{q("A0102"), q("田中"), q("二郎")},
+                                                        {q("A0101"), q("田中"), q("一郎")},
+                                                        {QVariant(), q("田中"), q("不明")},
+                                                        {q("A0101"), q("田中"), q("重複")}});
+    {
+        FamilyFile file = FamilyFile::open(path);
+        file.execute(q("DROP INDEX \"登録_当事者\""));
+        file.execute(q("PRAGMA user_version = 2"));
+    }
+    const auto hasIndex = [&path] {
+        FamilyFile file = FamilyFile::openForReading(path);
+        FamilyFile::Statement select(
+            file, q("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                    "tbl_name = '登録' AND sql LIKE '%\"当事者\"%'"));
+        return select.step() && select.columnInt(0) == 1;
+    };
+    const auto codeOrder = [&path] {
+        FamilyFile file = FamilyFile::openForReading(path);
+        Records records(file);
+        QStringList names;
+        records.forEachRowInCodeOrder([&names](const Records::RowView& row) {
+            names.append(row.text(Column::GivenName).toString());
+        });
+        return names;
+    };
+    const QStringList before = codeOrder();
+    EXPECT_EQ(before, QStringList({q("不明"), q("-"), q("一郎"), q("重複"), q("二郎")}));
+    EXPECT_FALSE(hasIndex());
+    {
+        OpenFamily open(path);
+        ASSERT_TRUE(open.migration().migrated);
+    }
+    EXPECT_EQ(userVersion(path), kFamilySchemaVersion);
+    EXPECT_EQ(userVersion(path + q(".移行前")), 2);
+    EXPECT_TRUE(hasIndex());
+    EXPECT_EQ(codeOrder(), before);
+}
+
 // A family that already records the person facts (schema 1) gains the adoption's dates and
 // keeps every fact it held, its identifiers included.
 TEST(SchemaMigrationFile, AFamilyWithThePersonFactsGainsTheAdoptionDates) {
