@@ -1,6 +1,7 @@
 #include "store/family_file.h"
 
 #include "store/person_columns.h"
+#include "store/source_tables.h"
 #include "store/store_error.h"
 
 #include <QDir>
@@ -82,9 +83,9 @@ QString schemaSql() {
     }
     return QStringLiteral("CREATE TABLE \"登録\" (%1);"
                           "CREATE VIEW \"当事者クエリー\" AS SELECT * FROM \"登録\" "
-                          "ORDER BY \"当事者\";"
-                          "PRAGMA user_version = %2;")
-        .arg(columns.join(QStringLiteral(", ")))
+                          "ORDER BY \"当事者\";%2"
+                          "PRAGMA user_version = %3;")
+        .arg(columns.join(QStringLiteral(", ")), source_tables::createSql())
         .arg(kFamilySchemaVersion);
 }
 

@@ -11,8 +11,9 @@ struct sqlite3_stmt;
 
 // The schema a family file has once every recorded migration ran (PRAGMA user_version):
 // 0 is the first program's table, 1 added the person facts (sex, readings, adoption, marriage
-// dates, disclosure, identifier), 2 the dates of an adoption and of its dissolution.
-inline constexpr int kFamilySchemaVersion = 2;
+// dates, disclosure, identifier), 2 the dates of an adoption and of its dissolution, 4 the
+// 戸籍 kept as sources (source_tables.h).
+inline constexpr int kFamilySchemaVersion = 4;
 
 // One open family file: a SQLite database with the table "登録" and the view
 // "当事者クエリー". Opening checks the file thoroughly and never changes it; while open, the

@@ -5,6 +5,7 @@
 #include "store/family_file_set.h"
 #include "store/family_lock.h"
 #include "store/person_columns.h"
+#include "store/source_tables.h"
 #include "store/store_error.h"
 
 #include <QCryptographicHash>
@@ -189,6 +190,17 @@ void addAdoptionDates(FamilyFile& file) {
     }
 }
 
+// Version 4: the 戸籍 a family keeps as its sources, and the persons each lists.
+void addSourceTables(FamilyFile& file) {
+    if (source_tables::present(file)) {
+        return;
+    }
+    for (const QString& statement :
+         source_tables::createSql().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        file.execute(statement);
+    }
+}
+
 } // namespace
 
 QString notice(const Outcome& outcome) {
@@ -279,6 +291,9 @@ Outcome migrate(FamilyFile& file) {
         }
         if (version < 2) {
             addAdoptionDates(file);
+        }
+        if (version < 4) {
+            addSourceTables(file);
         }
         file.execute(QStringLiteral("PRAGMA user_version = %1").arg(kFamilySchemaVersion));
         file.execute(QStringLiteral("COMMIT"));

@@ -2,6 +2,7 @@
 
 #include "store/person_columns.h"
 #include "store/records.h"
+#include "store/source_tables.h"
 
 TempFamily::TempFamily() = default;
 
@@ -29,6 +30,9 @@ void TempFamily::makeOlder(const QString& path) {
             file.execute(QStringLiteral("ALTER TABLE \"登録\" DROP COLUMN \"%1\"")
                              .arg(columnName(static_cast<Column>(c))));
         }
+    }
+    for (const QString& table : {source_tables::kEntries, source_tables::kDocuments}) {
+        file.execute(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(table));
     }
     file.execute(QStringLiteral("PRAGMA user_version = 0"));
 }
