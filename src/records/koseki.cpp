@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 namespace koseki {
 
@@ -155,6 +156,27 @@ QVariantList documentValues(const Document& document) {
             document.closed,     document.previousUid,    document.previousText,
             document.nextUid,    document.nextText,       document.obtainedFrom,
             document.obtainedOn, document.scanFile,       document.remarks};
+}
+
+// Commits `transaction`. The cursor judges a failed commit by the person rows, which these
+// commands leave alone: when it says the change reached the file, `reached` asks the file, and
+// a change it does not hold leaves what the file holds unknown (the family is read again).
+void commit(Records::Transaction& transaction, const std::function<bool()>& reached) {
+    try {
+        transaction.commit();
+    } catch (const StoreError& error) {
+        if (error.effect() != StoreError::Effect::Applied) {
+            throw;
+        }
+        bool held = false;
+        try {
+            held = reached();
+        } catch (const StoreError&) {
+            held = false;
+        }
+        throw StoreError(error.message(),
+                         held ? StoreError::Effect::Applied : StoreError::Effect::Unknown);
+    }
 }
 
 void requireTables(FamilyFile& file) {
@@ -348,7 +370,17 @@ QString save(Records& records, Document document) {
             QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(source_tables::kEntries)),
             {rowId});
     }
-    transaction.commit();
+    commit(transaction, [&] {
+        std::optional<Document> held = read(file, document.uid);
+        if (!held || held->entries.size() != document.entries.size()) {
+            return false;
+        }
+        // New entries were given identifiers on the way: the rest must be as written.
+        for (size_t i = 0; i < held->entries.size(); ++i) {
+            held->entries[i].uid = document.entries[i].uid;
+        }
+        return *held == document;
+    });
     return document.uid;
 }
 
@@ -409,7 +441,7 @@ void remove(Records& records, const QString& uid) {
         QStringLiteral("DELETE FROM %1 WHERE \"戸籍\" = ?").arg(quoted(source_tables::kEntries)),
         {uid});
     file.execute(QStringLiteral("DELETE FROM %1 WHERE \"識別子\" = ?").arg(documents), {uid});
-    transaction.commit();
+    commit(transaction, [&] { return !documentExists(file, uid); });
 }
 
 } // namespace koseki

@@ -8,6 +8,7 @@
 #include "store/schema_migration.h"
 #include "store/source_tables.h"
 #include "store/store_error.h"
+#include "support/faulty_vfs.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
 #include "tree/command_step.h"
@@ -303,6 +304,61 @@ TEST(KosekiSchema, NewFilesAndMigratedFilesHoldTheTables) {
     runAsStep(opened.records(), {q("戸籍の入力"), {}, {}},
               [&] { koseki::save(opened.records(), document); });
     EXPECT_EQ(koseki::readAll(opened.records().file()).size(), 1U);
+}
+
+} // namespace
+
+namespace {
+
+// The disk fails one sync after another while a document is saved. The person rows, by which
+// the cursor judges a failed commit, do not change: the report must still be what the file
+// holds, never "saved" for a document the file lacks.
+TEST(KosekiCommitFailure, TheReportedOutcomeIsWhatTheFileHolds) {
+    TempFamily family;
+    const QString path = family.writeRows(q("fault.mdb"), {R{q("A01"), q("佐藤"), q("太郎")}});
+    FaultyVfs vfs;
+    const auto saveHead = [&path](const QString& head) {
+        FamilyFile file = FamilyFile::open(path);
+        Records records(file);
+        koseki::Document document;
+        document.uid = q("6f1c4a52-0000-4000-8000-000000000001");
+        document.head = head;
+        koseki::save(records, document);
+    };
+    const auto storedHead = [&path] {
+        FamilyFile file = FamilyFile::openForReading(path);
+        const auto documents = koseki::readAll(file);
+        return documents.empty() ? QString() : documents.front().head;
+    };
+    vfs.reset();
+    saveHead(q("最初"));
+    const int syncsOfACommit = vfs.syncs();
+    ASSERT_GT(syncsOfACommit, 0);
+    int failures = 0;
+    for (int failing = 1; failing <= syncsOfACommit; ++failing) {
+        SCOPED_TRACE(failing);
+        const QString head = QStringLiteral("筆頭者%1").arg(failing);
+        const QString before = storedHead();
+        std::optional<StoreError::Effect> effect;
+        vfs.reset(failing);
+        try {
+            saveHead(head);
+        } catch (const StoreError& error) {
+            effect = error.effect();
+        }
+        vfs.reset();
+        const QString stored = storedHead();
+        EXPECT_TRUE(stored == head || stored == before) << stored.toStdString();
+        if (!effect) {
+            EXPECT_EQ(stored, head);
+            continue;
+        }
+        ++failures;
+        if (*effect != StoreError::Effect::Unknown) {
+            EXPECT_EQ(*effect == StoreError::Effect::Applied, stored == head);
+        }
+    }
+    EXPECT_GT(failures, 0);
 }
 
 } // namespace
