@@ -132,4 +132,43 @@ TEST_F(GedcomSourcesTest, ALivingPersonsTranscriptionStaysOutLikeHisOtherDetails
     EXPECT_EQ(text.count(q("0 @S")), 2);
 }
 
+// Our export of the family above, imported into Gramps 5.1.5 and exported again: Gramps keeps
+// the documents' NOTE as NOTE records and the citations with PAGE and DATA TEXT. Everything
+// comes back: the chain by identifier, the unlinked person, the lines of each transcription.
+TEST(GedcomSourcesFromGramps, CitationsAndDocumentsComeBackThroughOurImporter) {
+    QTemporaryDir folder;
+    const GedcomImport import =
+        GedcomImport::read(QStringLiteral(KEIFUNA_EXCHANGE_GOLDEN "/gramps_koseki_sources.ged"));
+    const GedcomImport::Report report =
+        import.write(folder.path() + q("/"), q("戻り"), import.suggestedTop().value_or(-1));
+    EXPECT_TRUE(report.summary.contains(q("戸籍 3 通と、その記載 6 件を取り込みました。")))
+        << report.text.toStdString();
+    EXPECT_FALSE(report.text.contains(q("出典"))) << report.text.toStdString();
+    FamilyFile file = FamilyFile::openForReading(folder.path() + q("/戻り.mdb"));
+    const std::vector<koseki::Document> documents = koseki::readAll(file);
+    ASSERT_EQ(documents.size(), 3U);
+    const koseki::Document& older = documents[0];
+    EXPECT_EQ(older.uid, q("f4234e1b-4b95-4f49-9b1d-7943c981fd1c"));
+    EXPECT_EQ(older.kind, koseki::Kind::Remade);
+    EXPECT_EQ(older.headTitle, q("戸主"));
+    EXPECT_EQ(older.previousText, q("静岡県敷知郡 佐藤源兵衛"));
+    ASSERT_EQ(older.entries.size(), 3U);
+    EXPECT_EQ(older.entries[0].personUid, q("551693d1-109b-4cf8-b7ca-f09286a6cc64"));
+    EXPECT_EQ(older.entries[0].particulars, q("明治3年1月1日出生\n明治31年戸主となる"));
+    EXPECT_EQ(older.entries[1].personUid, QString());
+    EXPECT_EQ(older.entries[1].name, q("キヨ"));
+    EXPECT_EQ(older.entries[1].particulars, q("明治5年出生\n昭和5年死亡"));
+    EXPECT_EQ(older.entries[2].name, q("太郎"));
+    const koseki::Document& removed = documents[1];
+    EXPECT_EQ(removed.previousUid, older.uid);
+    EXPECT_EQ(removed.nextText, q("神奈川県横浜市"));
+    EXPECT_EQ(removed.closed, q("平成10年3月2日"));
+    EXPECT_EQ(removed.scanFile, q("除籍_一番町.pdf"));
+    EXPECT_EQ(removed.remarks, q("二枚目は写しが薄い\n要再請求"));
+    ASSERT_EQ(removed.entries.size(), 2U);
+    EXPECT_EQ(removed.entries[1].personUid, q("366dc6f7-b314-49ed-bd47-6ad1f2bf95c6"));
+    EXPECT_EQ(removed.entries[1].particulars, q("平成2年5月5日出生"));
+    EXPECT_EQ(koseki::chainOf(documents, removed.uid).size(), 2U);
+}
+
 } // namespace
