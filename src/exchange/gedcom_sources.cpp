@@ -257,24 +257,32 @@ SourcesRead::documents(const std::function<QString(const QString&)>& personUid) 
         }
         documents.push_back(std::move(document));
     }
-    // The links, by identifier, else by title; text when the file lacks the document.
-    const auto resolve = [&documents](const QString& link, QString& uid, QString& text,
-                                      const QString& self) {
+    // The links, by identifier, else by title; text when the file lacks the document. Looked
+    // up in tables made once: a file may hold many records.
+    QHash<QString, QString> byTitle;
+    QSet<QString> held;
+    for (const koseki::Document& d : documents) {
+        held.insert(d.uid);
+        if (!byTitle.contains(koseki::title(d))) {
+            byTitle.insert(koseki::title(d), d.uid);
+        }
+    }
+    const auto resolve = [&](const QString& link, QString& uid, QString& text,
+                             const QString& self) {
         if (link.isEmpty()) {
             return;
         }
         const QRegularExpressionMatch byUid = linkPattern().match(link);
-        const QString wanted = byUid.hasMatch() ? byUid.captured(1) : QString();
         const QString title =
             byUid.hasMatch() ? link.left(byUid.capturedStart()).trimmed() : link.trimmed();
-        for (const koseki::Document& d : documents) {
-            if (d.uid != self && ((!wanted.isEmpty() && d.uid == wanted) ||
-                                  (wanted.isEmpty() && koseki::title(d) == title))) {
-                uid = d.uid;
-                return;
-            }
+        const QString found =
+            byUid.hasMatch() ? (held.contains(byUid.captured(1)) ? byUid.captured(1) : QString())
+                             : byTitle.value(title);
+        if (!found.isEmpty() && found != self) {
+            uid = found;
+        } else {
+            text = title;
         }
-        text = title;
     };
     for (size_t i = 0; i < documents.size(); ++i) {
         koseki::Document& d = documents[i];

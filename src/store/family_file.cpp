@@ -81,11 +81,13 @@ QString schemaSql() {
         columns.append(quoted(name) +
                        (isId ? QStringLiteral(" INTEGER") : QStringLiteral(" TEXT")));
     }
-    return QStringLiteral("CREATE TABLE \"登録\" (%1);"
+    // The source tables first: the person rows then end the file, as in every family file
+    // written before them, and a file cut short loses rows, which the opening check sees.
+    return QStringLiteral("%1CREATE TABLE \"登録\" (%2);"
                           "CREATE VIEW \"当事者クエリー\" AS SELECT * FROM \"登録\" "
-                          "ORDER BY \"当事者\";%2"
+                          "ORDER BY \"当事者\";"
                           "PRAGMA user_version = %3;")
-        .arg(columns.join(QStringLiteral(", ")), source_tables::createSql())
+        .arg(source_tables::createSql(), columns.join(QStringLiteral(", ")))
         .arg(kFamilySchemaVersion);
 }
 

@@ -3,6 +3,7 @@
 // keeps a protected person's transcription (and a document only about the protected) out.
 #include "exchange/gedcom_export.h"
 #include "exchange/gedcom_import.h"
+#include "exchange/gedcom_import_support.h"
 #include "records/koseki.h"
 #include "store/family_file.h"
 #include "store/records.h"
@@ -169,6 +170,34 @@ TEST(GedcomSourcesFromGramps, CitationsAndDocumentsComeBackThroughOurImporter) {
     EXPECT_EQ(removed.entries[1].personUid, q("366dc6f7-b314-49ed-bd47-6ad1f2bf95c6"));
     EXPECT_EQ(removed.entries[1].particulars, q("平成2年5月5日出生"));
     EXPECT_EQ(koseki::chainOf(documents, removed.uid).size(), 2U);
+}
+
+// A file written by hand or by another program: links that name a document by its title
+// alone are found by it; one the file lacks stays as written; a SOUR record without our lines
+// is no 戸籍 and stays told as not imported.
+TEST(GedcomSourcesByHand, LinksByTitleAreFoundAndOthersStayText) {
+    QTemporaryDir folder;
+    const QString ged = import_test::writeFile(folder.path(), q("hand.ged"),
+                                               q("0 HEAD\n1 CHAR UTF-8\n"
+                                                 "0 @I1@ INDI\n1 NAME 太郎 /佐藤/\n"
+                                                 "1 SOUR @A@\n2 PAGE 1 人目\n"
+                                                 "0 @A@ SOUR\n1 NOTE 種別: 除籍\n2 CONT 本籍: X\n"
+                                                 "2 CONT 転籍先: 戸籍謄本 本籍 Y\n"
+                                                 "2 CONT 従前戸籍: Z\n"
+                                                 "0 @B@ SOUR\n1 NOTE 種別: 現戸籍\n2 CONT 本籍: Y\n"
+                                                 "0 @C@ SOUR\n1 TITL Census 1920\n0 TRLR\n")
+                                                   .toUtf8());
+    const GedcomImport import = GedcomImport::read(ged);
+    const GedcomImport::Report report =
+        import.write(folder.path() + q("/"), q("手書き"), import.suggestedTop().value_or(-1));
+    EXPECT_TRUE(report.text.contains(q("出典の記録: 1 件"))) << report.text.toStdString();
+    FamilyFile file = FamilyFile::openForReading(folder.path() + q("/手書き.mdb"));
+    const std::vector<koseki::Document> documents = koseki::readAll(file);
+    ASSERT_EQ(documents.size(), 2U);
+    EXPECT_EQ(documents[0].nextUid, documents[1].uid); // 戸籍謄本 本籍 Y, by its title
+    EXPECT_EQ(documents[0].previousText, q("Z"));
+    ASSERT_EQ(documents[0].entries.size(), 1U);
+    EXPECT_FALSE(documents[0].entries[0].personUid.isEmpty());
 }
 
 } // namespace
