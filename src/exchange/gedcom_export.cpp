@@ -4,6 +4,7 @@
 #include "exchange/gedcom_families.h"
 #include "exchange/gedcom_line_writer.h"
 #include "exchange/gedcom_placement.h"
+#include "exchange/gedcom_sources.h"
 #include "family/death_text.h"
 #include "family/family_graph.h"
 #include "family/kinship.h"
@@ -39,6 +40,10 @@
 //               for a dissolved adoption; REFN (the lineage code, TYPE KEIFUNA_CODE; _KEIFUNA_CODE
 //               for a code past REFN's 20 characters); _UID; NOTE (備考); OBJE (the photo)
 //   FAM         HUSB, WIFE, CHIL in child-number order, MARR (with its DATE, else "Y"), DIV
+//               and a citation (SOUR, PAGE, DATA TEXT) per 戸籍 that lists the person
+//               (gedcom_sources.h); a protected person's are left out with his details
+//   SOUR        one per 戸籍 kept as a source; left out when every person it lists of the
+//               family is protected or left out
 //   OBJE        FILE, the path relative to the .ged file, with FORM by the picture's content
 //   TRLR
 namespace gedcom_export {
@@ -100,7 +105,8 @@ class Exporter {
 public:
     Exporter(const Records& records, const QString& photoFolder, const QString& gedPath,
              const Options& options, const ProgressStep& progress)
-        : graph_(FamilyGraph::build(records)), kinship_(graph_, family::factsFromRows(graph_)),
+        : documents_(koseki::readAll(records.file())), graph_(FamilyGraph::build(records)),
+          kinship_(graph_, family::factsFromRows(graph_)),
           privacy_(kinship_, options.privacy, options.exportDate), photoFolder_(photoFolder),
           options_(options), progress_(progress), writer_(out_) {
         const QFileInfo ged(gedPath);
@@ -126,6 +132,7 @@ public:
         for (size_t i = 0; i < layout_.persons.size(); ++i) {
             xrefs_.insert(layout_.persons[i], QStringLiteral("I%1").arg(i + 1));
         }
+        chooseSources();
         writeHeader();
         ProgressTicker ticker(progressPart(progress_, 0, 300),
                               static_cast<qint64>(layout_.persons.size()), 256);
@@ -138,6 +145,11 @@ public:
         }
         for (size_t i = 0; i < layout_.families.size(); ++i) {
             writeFamily(static_cast<int>(i));
+        }
+        for (size_t i = 0; i < documents_.size(); ++i) {
+            if (const auto xref = sourceXrefs_.constFind(i); xref != sourceXrefs_.cend()) {
+                gedcom_sources::writeRecord(writer_, *xref, documents_[i], documents_);
+            }
         }
         for (qsizetype i = 0; i < photos_.size(); ++i) {
             writer_.record(u"OBJE", QStringLiteral("O%1").arg(i + 1));
@@ -158,6 +170,48 @@ public:
     }
 
 private:
+    // The 戸籍 written and their citations: a document goes when it lists a person written
+    // with his details, or lists nobody of the family.
+    void chooseSources() {
+        QHash<QString, PersonId> byUid;
+        for (PersonId person : layout_.persons) {
+            if (const QStringView uid = graph_.row(person).text(Column::PersonUid);
+                !uid.isEmpty()) {
+                byUid.insert(uid.toString(), person);
+            }
+        }
+        int written = 0;
+        for (size_t d = 0; d < documents_.size(); ++d) {
+            const koseki::Document& document = documents_[d];
+            bool linked = false;
+            bool cited = false;
+            for (size_t e = 0; e < document.entries.size(); ++e) {
+                const QString& uid = document.entries[e].personUid;
+                linked = linked || !uid.isEmpty();
+                const auto person = byUid.constFind(uid);
+                if (uid.isEmpty() || person == byUid.cend() || privacy_.isProtected(*person)) {
+                    continue;
+                }
+                cited = true;
+                citations_[*person].push_back({d, e});
+            }
+            if (cited || !linked) {
+                sourceXrefs_.insert(d, QStringLiteral("S%1").arg(++written));
+            } else {
+                summary_.notExported.append(
+                    QStringLiteral("戸籍「%1」: 記載された人がみな保護されています")
+                        .arg(koseki::title(document)));
+            }
+        }
+    }
+
+    void writeCitations(PersonId person) {
+        for (const auto& [d, e] : citations_.value(person)) {
+            gedcom_sources::writeCitation(writer_, sourceXrefs_.value(d), static_cast<int>(e + 1),
+                                          documents_[d].entries[e], true);
+        }
+    }
+
     struct Photo {
         QString name; // the file's real name in the family's photo folder
         QString form;
@@ -395,6 +449,7 @@ private:
         if (const auto photo = photoOf(row, shown(Column::PhotoFile).trimmed())) {
             writer_.pointer(1, u"OBJE", QStringLiteral("O%1").arg(*photo + 1));
         }
+        writeCitations(person);
     }
 
     // The photo record of the row's photo, added on first use; none when there is no
@@ -499,6 +554,9 @@ private:
         }
     }
 
+    std::vector<koseki::Document> documents_;
+    QHash<size_t, QString> sourceXrefs_;                                // by index into documents_
+    QHash<PersonId, std::vector<std::pair<size_t, size_t>>> citations_; // document, entry
     FamilyGraph graph_;
     Kinship kinship_;
     family::PrivacyFilter privacy_;

@@ -5,6 +5,7 @@
 #include "exchange/gedcom_photos.h"
 #include "exchange/gedcom_placement.h"
 #include "exchange/gedcom_reader.h"
+#include "exchange/gedcom_sources.h"
 #include "store/data_folder.h"
 #include "store/family_file.h"
 #include "store/family_file_set.h"
@@ -140,6 +141,24 @@ void writeRows(const QString& path, const FamilyRows& family, const ProgressStep
             insert.step();
             ticker.tick(id);
         }
+        file.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (file.inTransaction()) {
+            file.execute(QStringLiteral("ROLLBACK"));
+        }
+        throw;
+    }
+}
+
+// The 戸籍 the file carries, written beside the rows in one transaction.
+void writeSources(const QString& path, const std::vector<koseki::Document>& documents) {
+    if (documents.empty()) {
+        return;
+    }
+    FamilyFile file = FamilyFile::open(path);
+    file.execute(QStringLiteral("BEGIN"));
+    try {
+        koseki::insertAll(file, documents);
         file.execute(QStringLiteral("COMMIT"));
     } catch (...) {
         if (file.inTransaction()) {
@@ -394,6 +413,23 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
         tally.importedRemarkLines += static_cast<int>(lines.size());
     }
 
+    // The 戸籍 and the persons they list, by the identifiers the rows were given.
+    const gedcom_sources::SourcesRead sources(*document_);
+    const std::vector<koseki::Document> documents =
+        sources.documents([&](const QString& xref) -> QString {
+            const std::optional<int> person = people_->personByXref(xref);
+            if (!person || placement.codes[static_cast<size_t>(*person)].isEmpty()) {
+                return {};
+            }
+            return cell(family.rows.at(placement.codes[static_cast<size_t>(*person)]),
+                        Column::PersonUid)
+                .toString();
+        });
+    int importedEntries = 0;
+    for (const koseki::Document& document : documents) {
+        importedEntries += static_cast<int>(document.entries.size());
+    }
+
     // Everything is written into a scratch file that becomes the family only when complete.
     const QString scratch = leftover_files::importScratchPath(folder);
     // Held until the family has its name: tidying elsewhere takes only a scratch file nobody holds.
@@ -409,6 +445,7 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
         FamilyFile::writeTemplate(scratch);
         scratchInUse.emplace(scratch);
         writeRows(scratch, family, progressPart(progress, 500, 850));
+        writeSources(scratch, documents);
         if (!photoFolderExisted &&
             !QDir(folder).mkdir(familyName + data_folder::kPhotoFolderSuffix)) {
             throw StoreError(QStringLiteral("写真フォルダ [ %1 ] を作成できませんでした。")
@@ -486,6 +523,11 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
         }
         report.summary.append(line + QStringLiteral("。"));
     }
+    if (!documents.empty()) {
+        report.summary.append(QStringLiteral("戸籍 %1 通と、その記載 %2 件を取り込みました。")
+                                  .arg(documents.size())
+                                  .arg(importedEntries));
+    }
     if (tally.importedRemarkLines > 0) {
         report.summary.append(
             QStringLiteral(
@@ -502,7 +544,7 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
     };
     count(tally.replacedIdentifiers,
           QStringLiteral("UUID の形でないため新しい識別子を付けた _UID"));
-    count(tally.sourceCitations, QStringLiteral("出典の引用"));
+    count(tally.sourceCitations - sources.citationCount(), QStringLiteral("出典の引用"));
     QMap<QString, int> records;
     for (const gedcom::Node& record : document_->records) {
         if (record.tag != QStringLiteral("INDI") && record.tag != QStringLiteral("FAM") &&
@@ -510,6 +552,10 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
             record.tag != QStringLiteral("OBJE") && record.tag != QStringLiteral("NOTE")) {
             ++records[record.tag];
         }
+    }
+    records[QStringLiteral("SOUR")] -= static_cast<int>(documents.size());
+    if (records.value(QStringLiteral("SOUR")) <= 0) {
+        records.remove(QStringLiteral("SOUR"));
     }
     const QHash<QString, QString> recordNames = {
         {QStringLiteral("SOUR"), QStringLiteral("出典の記録")},

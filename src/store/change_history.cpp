@@ -3,6 +3,7 @@
 
 #include "store/family_file.h"
 #include "store/records.h"
+#include "store/source_tables.h"
 #include "store/store_error.h"
 
 #include <QFileInfo>
@@ -15,8 +16,6 @@
 #include <unordered_map>
 
 namespace {
-
-const QByteArray kTable = QStringLiteral("登録").toUtf8();
 
 QString quoted(const QString& name) {
     QString escaped = name;
@@ -66,12 +65,22 @@ void ChangeHistory::StatementFree::operator()(sqlite3_stmt* statement) const {
 ChangeHistory::ChangeHistory(Records& records)
     : db_(records.file().connection()), records_(&records),
       fileName_(QFileInfo(records.file().path()).fileName()) {
-    FamilyFile::Statement info(records.file(), QStringLiteral("PRAGMA table_info(\"登録\")"));
-    while (info.step()) {
-        columnNames_.append(info.column(1).toString());
+    // The person rows first: describeCodes and the rows read again are theirs.
+    for (const QString& name :
+         {QStringLiteral("登録"), source_tables::kDocuments, source_tables::kEntries}) {
+        Table table{name.toUtf8(), quoted(name), {}};
+        FamilyFile::Statement info(records.file(),
+                                   QStringLiteral("PRAGMA table_info(%1)").arg(table.quotedName));
+        while (info.step()) {
+            table.columnNames.append(info.column(1).toString());
+        }
+        // A file whose format could not be updated lacks the source tables.
+        if (!table.columnNames.isEmpty()) {
+            tables_.push_back(std::move(table));
+        }
     }
     const auto& known = columnNames();
-    for (const QString& name : columnNames_) {
+    for (const QString& name : tables_[kPersonTable].columnNames) {
         const auto found = std::find(known.begin(), known.end(), name);
         personColumns_.push_back(found == known.end() ? -1
                                                       : static_cast<int>(found - known.begin()));
@@ -164,19 +173,26 @@ void ChangeHistory::transactionEnded(Ending ending) {
 
 void ChangeHistory::preupdate(void* context, sqlite3* db, int op, const char* database,
                               const char* table, long long key1, long long key2) {
-    if (std::strcmp(database, "main") != 0 || kTable != table) {
+    if (std::strcmp(database, "main") != 0) {
         return;
     }
-    static_cast<ChangeHistory*>(context)->capture(db, op, key1, key2);
+    auto* history = static_cast<ChangeHistory*>(context);
+    for (size_t t = 0; t < history->tables_.size(); ++t) {
+        if (history->tables_[t].name == table) {
+            history->capture(db, static_cast<int>(t), op, key1, key2);
+            return;
+        }
+    }
 }
 
-void ChangeHistory::capture(sqlite3* db, int op, long long key1, long long key2) {
+void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long long key2) {
     const int count = sqlite3_preupdate_count(db);
-    if (captureFailed_ || count != columnNames_.size()) {
+    if (captureFailed_ || count != tables_[static_cast<size_t>(table)].columnNames.size()) {
         captureFailed_ = true;
         return;
     }
     Change change;
+    change.table = table;
     const auto keep = [this](std::vector<Value>& side, sqlite3_value* value) {
         Value copy(sqlite3_value_dup(value));
         if (copy == nullptr) {
@@ -302,9 +318,13 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
                                         "保存されています。\r\n(%1)")
                              .arg(reason);
     }
-    // Only the rows the step wrote are read again.
+    // Only the person rows the step wrote are read again.
     std::vector<qint64> written;
     for (const Change& change : step.changes) {
+        if (change.table != kPersonTable) {
+            result.sourcesChanged = true;
+            continue;
+        }
         for (const std::optional<qint64>& rowId : {change.rowidBefore, change.rowidAfter}) {
             if (rowId) {
                 written.push_back(*rowId);
@@ -352,6 +372,9 @@ void ChangeHistory::describeCodes(const Step& step, Direction direction, Result&
     };
     std::map<qint64, Ends> rows;
     for (const Change& change : step.changes) {
+        if (change.table != kPersonTable) {
+            continue;
+        }
         if (change.rowidBefore) {
             Ends& ends = rows[*change.rowidBefore];
             if (!ends.start) {
@@ -492,9 +515,11 @@ bool ChangeHistory::matches(const Change& change, Direction direction) {
     const std::optional<qint64>& sourceRowid = back ? change.rowidAfter : change.rowidBefore;
     const std::optional<qint64>& targetRowid = back ? change.rowidBefore : change.rowidAfter;
     const std::vector<Value>& source = back ? change.after : change.before;
+    const Table& table = tables_[static_cast<size_t>(change.table)];
     if (!sourceRowid) {
         // The row is to appear again: its place must be free.
-        sqlite3_stmt* exists = statement(QStringLiteral("SELECT 1 FROM \"登録\" WHERE rowid = ?"));
+        sqlite3_stmt* exists =
+            statement(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(table.quotedName));
         sqlite3_bind_int64(exists, 1, *targetRowid);
         const int rc = sqlite3_step(exists);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -504,11 +529,12 @@ bool ChangeHistory::matches(const Change& change, Direction direction) {
     }
     QStringList names;
     for (const int column : change.columns) {
-        names.append(quoted(columnNames_[column]));
+        names.append(quoted(table.columnNames[column]));
     }
     sqlite3_stmt* select =
-        statement(QStringLiteral("SELECT %1 FROM \"登録\" WHERE rowid = ?")
-                      .arg(names.isEmpty() ? QStringLiteral("1") : names.join(QLatin1Char(','))));
+        statement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                      .arg(names.isEmpty() ? QStringLiteral("1") : names.join(QLatin1Char(',')),
+                           table.quotedName));
     sqlite3_bind_int64(select, 1, *sourceRowid);
     const int rc = sqlite3_step(select);
     if (rc == SQLITE_DONE) {
@@ -530,12 +556,14 @@ void ChangeHistory::write(const Change& change, Direction direction) {
     const std::optional<qint64>& sourceRowid = back ? change.rowidAfter : change.rowidBefore;
     const std::optional<qint64>& targetRowid = back ? change.rowidBefore : change.rowidAfter;
     const std::vector<Value>& target = back ? change.before : change.after;
+    const Table& table = tables_[static_cast<size_t>(change.table)];
     QStringList names;
     for (const int column : change.columns) {
-        names.append(quoted(columnNames_[column]));
+        names.append(quoted(table.columnNames[column]));
     }
     if (!targetRowid) {
-        sqlite3_stmt* remove = statement(QStringLiteral("DELETE FROM \"登録\" WHERE rowid = ?"));
+        sqlite3_stmt* remove =
+            statement(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table.quotedName));
         sqlite3_bind_int64(remove, 1, *sourceRowid);
         run(remove);
         return;
@@ -545,8 +573,9 @@ void ChangeHistory::write(const Change& change, Direction direction) {
     if (!sourceRowid) {
         // Back in its old place, so that the table keeps its order.
         QStringList marks(names.size() + 1, QStringLiteral("?"));
-        prepared = statement(QStringLiteral("INSERT INTO \"登録\" (rowid, %1) VALUES (%2)")
-                                 .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        prepared = statement(
+            QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
+                .arg(table.quotedName, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         sqlite3_bind_int64(prepared, next++, *targetRowid);
         for (const Value& value : target) {
             sqlite3_bind_value(prepared, next++, value.get());
@@ -557,8 +586,8 @@ void ChangeHistory::write(const Change& change, Direction direction) {
             sets.append(name + QStringLiteral(" = ?"));
         }
         sets.append(QStringLiteral("rowid = ?"));
-        prepared = statement(QStringLiteral("UPDATE \"登録\" SET %1 WHERE rowid = ?")
-                                 .arg(sets.join(QLatin1Char(','))));
+        prepared = statement(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                 .arg(table.quotedName, sets.join(QLatin1Char(','))));
         for (const Value& value : target) {
             sqlite3_bind_value(prepared, next++, value.get());
         }
@@ -580,7 +609,8 @@ void ChangeHistory::collect(const std::vector<Change>& changes, Direction direct
     // the step and has after it tell whether it changed.
     std::unordered_map<qint64, std::map<int, std::pair<sqlite3_value*, sqlite3_value*>>> ends;
     inOrder([&](const Change& change) {
-        if (change.rowidBefore && change.rowidAfter && *change.rowidBefore == *change.rowidAfter) {
+        if (change.table == kPersonTable && change.rowidBefore && change.rowidAfter &&
+            *change.rowidBefore == *change.rowidAfter) {
             auto& columns = ends[*change.rowidBefore];
             const auto& from = forward ? change.before : change.after;
             const auto& to = forward ? change.after : change.before;
@@ -592,6 +622,9 @@ void ChangeHistory::collect(const std::vector<Change>& changes, Direction direct
         }
     });
     inOrder([&](const Change& change) {
+        if (change.table != kPersonTable) {
+            return; // a source's row names no person
+        }
         const std::optional<qint64>& from = forward ? change.rowidBefore : change.rowidAfter;
         const std::optional<qint64>& to = forward ? change.rowidAfter : change.rowidBefore;
         if (from && to && *from == *to) {

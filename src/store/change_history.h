@@ -71,6 +71,8 @@ public:
         // windows show again only those.
         QSet<QString> addedCodes;
         QSet<QString> rewrittenCodes;
+        // For Done: whether the step wrote the 戸籍 kept as sources (source_tables.h).
+        bool sourcesChanged = false;
     };
     // `progress` hears how far the rows are written back and read again; it cannot stop them.
     Result undo(const ProgressStep& progress = {});
@@ -100,6 +102,7 @@ private:
     // (insert: no before; delete: no after). `columns` lists the table columns held on each
     // present side: every column for an inserted or deleted row, the changed ones otherwise.
     struct Change {
+        int table = kPersonTable; // index into tables_
         std::optional<qint64> rowidBefore;
         std::optional<qint64> rowidAfter;
         std::vector<int> columns;
@@ -119,7 +122,7 @@ private:
 
     static void preupdate(void* context, sqlite3* db, int op, const char* database,
                           const char* table, long long key1, long long key2);
-    void capture(sqlite3* db, int op, long long key1, long long key2);
+    void capture(sqlite3* db, int table, int op, long long key1, long long key2);
     Result move(Direction direction, const ProgressStep& progress);
     // Writes one side of every change, checking first that each row holds the other side.
     // Returns false, having written part of it, on the first row that does not.
@@ -144,8 +147,16 @@ private:
     sqlite3* db_;
     Records* records_;
     QString fileName_;
-    QStringList columnNames_;        // the table's columns, in table order
-    std::vector<int> personColumns_; // the Column of each table column; -1 for one it does not know
+    // The tables recorded: "登録" first (kPersonTable), then the source tables the file has.
+    struct Table {
+        QByteArray name;
+        QString quotedName;
+        QStringList columnNames; // in table order
+    };
+    static constexpr int kPersonTable = 0;
+    std::vector<Table> tables_;
+    // The Column of each column of "登録"; -1 for one it does not know.
+    std::vector<int> personColumns_;
     FamilyChangesCollector changes_;
     std::vector<Step> undo_;
     std::vector<Step> redo_;

@@ -2,6 +2,7 @@
 
 #include "store/family_file_set.h"
 #include "store/person_columns.h"
+#include "store/source_tables.h"
 #include "store/store_error.h"
 
 #include <QCoreApplication>
@@ -84,12 +85,15 @@ QString schemaSql() {
         columns.append(quoted(name) +
                        (isId ? QStringLiteral(" INTEGER") : QStringLiteral(" TEXT")));
     }
-    return QStringLiteral("CREATE TABLE \"登録\" (%1);"
+    // The source tables first: the person rows then end the file, as in every family file
+    // written before them, and a file cut short loses rows, which the opening check sees.
+    return QStringLiteral("%1CREATE TABLE \"登録\" (%2);"
                           "CREATE VIEW \"当事者クエリー\" AS SELECT * FROM \"登録\" "
                           "ORDER BY \"当事者\";"
-                          "CREATE INDEX %2 ON \"登録\" (\"当事者\");"
-                          "PRAGMA user_version = %3;")
-        .arg(columns.join(QStringLiteral(", ")), quoted(kCodeIndexName))
+                          "CREATE INDEX %3 ON \"登録\" (\"当事者\");"
+                          "PRAGMA user_version = %4;")
+        .arg(source_tables::createSql(), columns.join(QStringLiteral(", ")),
+             quoted(kCodeIndexName))
         .arg(kFamilySchemaVersion);
 }
 

@@ -5,6 +5,7 @@
 #include "store/family_file_set.h"
 #include "store/family_lock.h"
 #include "store/person_columns.h"
+#include "store/source_tables.h"
 #include "store/store_error.h"
 
 #include <QCryptographicHash>
@@ -195,6 +196,17 @@ void indexCodes(FamilyFile& file) {
                      .arg(quoted(kCodeIndexName)));
 }
 
+// Version 4: the 戸籍 a family keeps as its sources, and the persons each lists.
+void addSourceTables(FamilyFile& file) {
+    if (source_tables::present(file)) {
+        return;
+    }
+    for (const QString& statement :
+         source_tables::createSql().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        file.execute(statement);
+    }
+}
+
 // Version 5: the Buddhist facts of a person: 戒名, 墓所, 菩提寺 and 宗派.
 void addMemorialFacts(FamilyFile& file) {
     file.readColumns();
@@ -300,6 +312,9 @@ Outcome migrate(FamilyFile& file) {
         }
         if (version < 3) {
             indexCodes(file);
+        }
+        if (version < 4) {
+            addSourceTables(file);
         }
         if (version < 5) {
             addMemorialFacts(file);

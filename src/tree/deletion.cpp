@@ -2,6 +2,7 @@
 
 #include "store/lineage_codes.h"
 #include "store/records.h"
+#include "store/source_tables.h"
 #include "store/store_error.h"
 #include "tree/code_rewriting.h"
 
@@ -86,6 +87,8 @@ CodeChanges deleteSubtree(Records& records, const QString& code, const ProgressS
     rewrite.removes = [&code](const QString& value) { return lineage::isInSubtree(value, code); };
     rewrite.renames = code_rewriting::renameSiblings(parent, std::move(moves));
     CodeChanges changes = code_rewriting::apply(records, rewrite, progress);
+    // The 戸籍 that listed the deleted stay; only their entries go.
+    source_tables::dropEntriesOfMissingPersons(records.file());
     transaction.commit();
     return changes;
 }
@@ -144,6 +147,8 @@ CodeChanges deleteSpouse(Records& records, const QString& principal, int slot,
         return value;
     };
     CodeChanges changes = code_rewriting::apply(records, rewrite, progress);
+    // The 戸籍 that listed the deleted stay; only their entries go.
+    source_tables::dropEntriesOfMissingPersons(records.file());
 
     // The principal's links close the gap: every later link moves one slot down.
     if (!records.locateCode(principal)) {

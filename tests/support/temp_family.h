@@ -46,8 +46,8 @@ public:
     // Writes <name>.mdb holding exactly `rows`, in this order, and returns its path.
     QString writeRows(const QString& fileName, const std::vector<Row>& rows);
     // Turns the family file at `path` into one an older program wrote: without the columns
-    // added since (sex, readings, …, identifier), without the index on the codes, and with
-    // schema version 0.
+    // added since (sex, readings, …, identifier), without the index on the codes and the
+    // source tables, and with schema version 0.
     static void makeOlder(const QString& path);
     // One column of every row, in table order, as text ("<null>" for null).
     static QStringList column(const QString& path, const QString& columnName);

@@ -55,12 +55,14 @@ const Entry kEntries[] = {
     {Menu::Person, "並び換え(&O)", "Reorder"},
     {Menu::Person, "配偶者の系図(&F)", "SpouseFamily"},
     {Menu::Person, "この人から見た続柄(&B)", "RelationshipBase"},
+    {Menu::Person, "この人の戸籍(&G)", "PersonKoseki"},
 
     {Menu::Tools, "家系図(&C)", "Chart"},
     {Menu::Tools, "家系チェック(&K)", "FamilyCheck"},
     {Menu::Tools, "性別・よみの一括入力(&Y)", "FactsQuickEntry"},
     {Menu::Tools, "続柄(&R)", "Relationship"},
     {Menu::Tools, "今年の法要(&H)", "Memorials"},
+    {Menu::Tools, "戸籍の入力(&G)", "KosekiEntry"},
     {Menu::Tools, "Excel表示(&X)", "Excel"},
 
     {Menu::Help, "ヘルプ(&H)", "Key_Help", "F1"},

@@ -35,6 +35,7 @@
 #include "ui/photos/album_window.h"
 #include "ui/photos/photo_window.h"
 #include "ui/records/memorials_controller.h"
+#include "ui/records/koseki_controller.h"
 #include "ui/shared/double_click_box.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/person_grid_view.h"
@@ -237,6 +238,9 @@ void MainWindow::connectCommands() {
             &SearchController::showResult);
     // Its action "FactsQuickEntry" is found by the menu bar.
     new FactsEntryController(services_, *trees_, *selection_, *this, this);
+    // Its action "KosekiEntry" is found by the menu bar.
+    new KosekiController(
+        services_, *trees_, *this, [this] { return state_.currentCode; }, this);
     new UndoController(state_, services_, *trees_, *selection_, *this, *toolbar_, this);
     auto* relationships = new RelationshipController(
         *this, [this] { return static_cast<const Records*>(records()); }, trees_->kinship(),

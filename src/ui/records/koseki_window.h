@@ -1,0 +1,94 @@
+#pragma once
+
+#include "records/koseki.h"
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class Prompter;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTabWidget;
+class QTreeWidget;
+
+// 「戸籍の入力」: one 戸籍 in one form, with every person it lists as a row (a person of the
+// family, or a name left unlinked, and the 身分事項 as transcribed), saved as one command.
+// The 従前戸籍 and 転籍先 open in the same form, so the chain can be walked either way. Beside
+// the form: the family's documents, and the documents that list the person selected in the
+// main window with his entry and the chain of each.
+class KosekiWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct Person {
+        QString uid;
+        QString label; // "佐藤 太郎 (A0101)"
+        QString givenName;
+    };
+    // `save` writes the document and answers its identifier; empty when it was not written
+    // (the user was told why). `remove` answers whether the document is gone.
+    KosekiWindow(Prompter& prompter, std::function<QString(const koseki::Document&)> save,
+                 std::function<bool(const QString& uid)> remove, QWidget* parent = nullptr);
+
+    // What the family holds now; the form keeps what is typed in it.
+    void setFamily(std::vector<koseki::Document> documents, std::vector<Person> persons);
+    // The documents that list this person, shown beside the form; empty for none.
+    void showPerson(const QString& personUid, const QString& label);
+    // Shows the document in the form; a new, empty one for an empty uid.
+    void openDocument(const QString& uid);
+    const QString& shownDocument() const { return shown_; }
+    // Brings the list of the selected person's documents to the front.
+    void showPersonSources();
+
+private:
+    koseki::Document formDocument() const;
+    void fillForm(const koseki::Document& document);
+    void addEntryRow(const koseki::Entry& entry);
+    void fillDocumentList();
+    void fillPersonSources();
+    void fillChain();
+    void fillLinkChoices(QComboBox* box, const QString& selected);
+    // The document the 従前戸籍 (next: 転籍先) button opens; empty for none.
+    QString neighbour(bool next) const;
+    void updateLinks();
+    void saveForm();
+    void removeShown();
+    const koseki::Document* held(const QString& uid) const;
+
+    Prompter& prompter_;
+    std::function<QString(const koseki::Document&)> save_;
+    std::function<bool(const QString&)> remove_;
+    std::vector<koseki::Document> documents_;
+    std::vector<Person> persons_;
+    QString shown_; // the document in the form; empty for a new one
+    QString personUid_;
+    QString personLabel_;
+
+    QTabWidget* sideTabs_;
+    QListWidget* documentList_;
+    QTreeWidget* personSources_;
+    QLabel* personCaption_;
+    QComboBox* kind_;
+    QLineEdit* domicile_;
+    QComboBox* headTitle_;
+    QLineEdit* head_;
+    QLineEdit* compiled_;
+    QLineEdit* closed_;
+    QComboBox* previous_;
+    QLineEdit* previousText_;
+    QPushButton* openPrevious_;
+    QComboBox* next_;
+    QLineEdit* nextText_;
+    QPushButton* openNext_;
+    QLineEdit* obtainedFrom_;
+    QLineEdit* obtainedOn_;
+    QLineEdit* scanFile_;
+    QPlainTextEdit* remarks_;
+    QLabel* chain_;
+    QTableWidget* entries_;
+};

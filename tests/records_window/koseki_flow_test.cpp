@@ -1,0 +1,198 @@
+// 「戸籍の入力」 in the main window, driven through its widgets: a 除籍 listing five persons of
+// the family entered in one form and saved as one undo step; each person, selected in the
+// tree, shows the document and its chain; the chain is walked with the form's buttons.
+#include "main/window_harness.h"
+#include "records/koseki.h"
+#include "store/change_history.h"
+#include "support/dark_palette.h"
+#include "support/gui_driver.h"
+#include "support/screenshot.h"
+#include "ui/records/koseki_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPalette>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+class KosekiFlow : public WindowHarness {
+protected:
+    void SetUp() override {
+        openFamily([](FamilyFile& file) {
+            file.execute(q("UPDATE \"登録\" SET \"氏名(姓)\" = '佐藤', \"名\" = '太郎' "
+                           "WHERE \"当事者\" = 'A01'"));
+            insertPerson(file, "A0101", "佐藤", "一郎");
+            insertPerson(file, "A0102", "佐藤", "二郎");
+            insertPerson(file, "A0103", "佐藤", "花子");
+            insertPerson(file, "A0104", "佐藤", "三郎");
+        });
+        auto* entry = window->findChild<QAction*>(q("Menu_KosekiEntry"));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->isEnabled());
+        entry->trigger();
+        form = qobject_cast<KosekiWindow*>(gui::shownWindow(q("frmKoseki")));
+        ASSERT_NE(form, nullptr);
+        entries = form->findChild<QTableWidget*>(q("tblEntries"));
+    }
+
+    QString uidOf(const char* code) {
+        return stored(code, columnName(Column::PersonUid).toUtf8().constData());
+    }
+    void typeInto(const char* box, const char* text) {
+        auto* edit = form->findChild<QLineEdit*>(q(box));
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        gui::type(edit, q(text));
+    }
+    // A new row: the person picked from the family, the 身分事項 typed into its cell.
+    void addRow(const char* code, const char* particulars) {
+        gui::clickButton(form, q("btnAddRow"));
+        const int row = entries->rowCount() - 1;
+        auto* person = qobject_cast<QComboBox*>(entries->cellWidget(row, 0));
+        ASSERT_NE(person, nullptr);
+        person->setCurrentIndex(person->findData(code == nullptr ? QString() : uidOf(code)));
+        entries->setCurrentCell(row, 2);
+        entries->editItem(entries->item(row, 2));
+        auto* editor = entries->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        gui::type(editor, q(particulars));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate ends the edit after the key
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QStringList personSources() {
+        auto* tree = form->findChild<QTreeWidget*>(q("treePersonSources"));
+        QStringList lines;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = tree->topLevelItem(i);
+            lines.append(item->text(0));
+            for (int c = 0; c < item->childCount(); ++c) {
+                lines.append(q("  ") + item->child(c)->text(0));
+            }
+        }
+        return lines;
+    }
+    QString shownDomicile() { return form->findChild<QLineEdit*>(q("txtDomicile"))->text(); }
+
+    KosekiWindow* form = nullptr;
+    QTableWidget* entries = nullptr;
+};
+
+TEST_F(KosekiFlow, AFivePersonRemovedRegisterInOneFormEachPersonShowsItAndTheChain) {
+    // The older document first: the 改製原戸籍 the 除籍 came from.
+    auto* kind = form->findChild<QComboBox*>(q("cmbKind"));
+    kind->setCurrentIndex(kind->findText(q("改製原戸籍")));
+    typeInto("txtDomicile", "静岡県浜松市元城町五番地");
+    form->findChild<QComboBox*>(q("cmbHeadTitle"))->setCurrentText(q("戸主"));
+    typeInto("txtHead", "佐藤源蔵");
+    typeInto("txtPreviousText", "静岡県敷知郡 佐藤源兵衛");
+    addRow("A01", "明治30年1月2日出生");
+    gui::clickButton(form, q("btnSave"));
+    ASSERT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q("\n")).toStdString();
+
+    gui::clickButton(form, q("btnNew"));
+    kind->setCurrentIndex(kind->findText(q("除籍")));
+    typeInto("txtDomicile", "東京都千代田区一番町一番地");
+    typeInto("txtHead", "佐藤太郎");
+    typeInto("txtCompiled", "昭和3年5月1日");
+    typeInto("txtClosed", "昭和45年3月2日");
+    auto* previous = form->findChild<QComboBox*>(q("cmbPrevious"));
+    previous->setCurrentIndex(1);
+    typeInto("txtNextText", "神奈川県横浜市");
+    typeInto("txtObtainedFrom", "千代田区役所");
+    addRow("A01", "昭和3年5月1日静岡県浜松市から転籍");
+    addRow("A0101", "大正12年4月1日出生");
+    addRow("A0102", "昭和2年8月9日出生");
+    addRow("A0103", "昭和20年3月1日婚姻除籍");
+    addRow("A0104", "昭和5年出生");
+    saveScreenshot(form, q("koseki_entry_form"));
+    gui::clickButton(form, q("btnSave"));
+    ASSERT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q("\n")).toStdString();
+    EXPECT_EQ(ChangeHistory::of(*window->records())->undoLabel(),
+              q("戸籍 除籍謄本 本籍 東京都千代田区一番町一番地 筆頭者 佐藤太郎"));
+
+    const auto documents = koseki::readAll(window->records()->file());
+    ASSERT_EQ(documents.size(), 2U);
+    ASSERT_EQ(documents[1].entries.size(), 5U);
+    EXPECT_EQ(documents[1].entries[3].personUid, uidOf("A0103"));
+    EXPECT_EQ(documents[1].entries[3].name, q("花子"));
+    EXPECT_EQ(documents[1].entries[3].particulars, q("昭和20年3月1日婚姻除籍"));
+    EXPECT_EQ(documents[1].previousUid, documents[0].uid);
+    EXPECT_EQ(form->findChild<QLabel*>(q("lblChain"))->text(),
+              q("従前: 静岡県敷知郡 佐藤源兵衛 → 改製原戸籍謄本 本籍 静岡県浜松市元城町五番地 "
+                "戸主 佐藤源蔵 → 【除籍謄本 本籍 東京都千代田区一番町一番地 筆頭者 佐藤太郎】 → "
+                "転籍先: 神奈川県横浜市"));
+
+    const QString chain =
+        q("  つながり: 従前: 静岡県敷知郡 佐藤源兵衛 → 改製原戸籍謄本 本籍 "
+          "静岡県浜松市元城町五番地 戸主 佐藤源蔵 → 【除籍謄本 本籍 "
+          "東京都千代田区一番町一番地 筆頭者 佐藤太郎】 → 転籍先: 神奈川県横浜市");
+    const struct {
+        const char* code;
+        const char* particulars;
+    } persons[] = {{"A0101", "大正12年4月1日出生"},
+                   {"A0102", "昭和2年8月9日出生"},
+                   {"A0103", "昭和20年3月1日婚姻除籍"},
+                   {"A0104", "昭和5年出生"}};
+    for (const auto& person : persons) {
+        SCOPED_TRACE(person.code);
+        clickNode(0, person.code);
+        EXPECT_EQ(personSources(),
+                  QStringList({q("除籍謄本 本籍 東京都千代田区一番町一番地 筆頭者 佐藤太郎"),
+                               q("  身分事項: ") + q(person.particulars), chain}));
+    }
+    clickNode(0, "A01");
+    const QStringList top = personSources();
+    ASSERT_EQ(top.size(), 6);
+    EXPECT_EQ(top[0], q("改製原戸籍謄本 本籍 静岡県浜松市元城町五番地 戸主 佐藤源蔵"));
+    EXPECT_EQ(top[1], q("  身分事項: 明治30年1月2日出生"));
+    EXPECT_EQ(top[4], q("  身分事項: 昭和3年5月1日静岡県浜松市から転籍"));
+    // The person menu brings his documents to the front.
+    window->findChild<QAction*>(q("Menu_PersonKoseki"))->trigger();
+    EXPECT_EQ(form->findChild<QTabWidget*>(q("tabSide"))->currentIndex(), 1);
+    saveScreenshot(form, q("koseki_person_sources"));
+    QPalette original = QApplication::palette();
+    QApplication::setPalette(darkDesktopPalette());
+    QCoreApplication::processEvents(); // the widgets hear of the new palette
+    saveScreenshot(form, q("koseki_person_sources_dark"));
+    QApplication::setPalette(original);
+
+    // The chain, walked back and forth with the form's buttons.
+    gui::clickButton(form, q("btnOpenPrevious"));
+    EXPECT_EQ(shownDomicile(), q("静岡県浜松市元城町五番地"));
+    EXPECT_FALSE(form->findChild<QWidget*>(q("btnOpenPrevious"))->isEnabled());
+    gui::clickButton(form, q("btnOpenNext"));
+    EXPECT_EQ(shownDomicile(), q("東京都千代田区一番町一番地"));
+    EXPECT_EQ(entries->rowCount(), 5);
+    // Its 転籍先 is not held: only written.
+    EXPECT_FALSE(form->findChild<QWidget*>(q("btnOpenNext"))->isEnabled());
+}
+
+TEST_F(KosekiFlow, ARefusedSaveKeepsTheFormAndAnUndoInTheMainWindowTakesTheDocumentBack) {
+    addRow("A0101", "大正12年4月1日出生");
+    gui::clickButton(form, q("btnSave"));
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].startsWith(q("戸籍の本籍か筆頭者を入力してください。")));
+    EXPECT_EQ(entries->rowCount(), 1);
+
+    typeInto("txtHead", "佐藤太郎");
+    gui::clickButton(form, q("btnSave"));
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(form->findChild<QListWidget*>(q("lstDocuments"))->count(), 1);
+    pressToolbar("Undo");
+    // Back in front, the window shows the family as the undo left it.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_EQ(form->findChild<QListWidget*>(q("lstDocuments"))->count(), 0);
+}
+
+} // namespace
