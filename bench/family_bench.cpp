@@ -195,7 +195,8 @@ QHash<QString, int> subtreeSizes(const QStringList& codes) {
 // The open family with its trees and selection, as the main window holds them.
 struct Session {
     explicit Session(const QString& path)
-        : file(FamilyFile::open(path)), records(file), trees(state), selection(state, trees) {
+        : file(FamilyFile::open(path)), records(file), trees(state, kinship),
+          selection(state, trees) {
         state.familyName = QStringLiteral("BENCH");
         state.lastTreeButton = 1;
         records.openRecords(Records::kTableSource);
@@ -215,6 +216,7 @@ struct Session {
     FamilyFile file;
     Records records;
     AppState state;
+    KinshipCache kinship;
     FamilyTrees trees;
     Selection selection;
 };

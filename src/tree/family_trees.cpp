@@ -78,9 +78,9 @@ const QStringList& rowHeaders() {
 
 } // namespace
 
-FamilyTrees::FamilyTrees(AppState& state, QObject* parent)
-    : QObject(parent),
-      state_(state), trees_{new LineageTreeModel(this), new LineageTreeModel(this)},
+FamilyTrees::FamilyTrees(AppState& state, KinshipCache& kinship, QObject* parent)
+    : QObject(parent), state_(state),
+      kinship_(kinship), trees_{new LineageTreeModel(this), new LineageTreeModel(this)},
       details_{new PersonGridModel(this), new PersonGridModel(this)},
       entryTable_(new PersonGridModel(this)) {}
 
@@ -172,12 +172,7 @@ void FamilyTrees::addMainLineage(LineageTreeModel& target, const ProgressStep& p
 }
 
 void FamilyTrees::setRecords(Records* records) {
-    if (records == records_) {
-        return;
-    }
     records_ = records;
-    graphs_.clear();
-    Q_EMIT recordsChanged(records);
 }
 
 void FamilyTrees::buildMainTree(const ProgressStep& progress) {
@@ -297,7 +292,7 @@ void FamilyTrees::refreshNodeText(const QString& code) {
 
 const FamilyGraph& FamilyTrees::graph() {
     Q_ASSERT(records_ != nullptr);
-    return graphs_.graph(*records_);
+    return kinship_.graph(*records_);
 }
 
 void FamilyTrees::addSubLineage(LineageTreeModel& target, const QString& familyPrefix,

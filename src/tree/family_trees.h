@@ -20,7 +20,8 @@ class Records;
 class FamilyTrees : public QObject {
     Q_OBJECT
 public:
-    explicit FamilyTrees(AppState& state, QObject* parent = nullptr);
+    // `kinship` is the graph and kinship of the open family's rows, kept by its owner.
+    FamilyTrees(AppState& state, KinshipCache& kinship, QObject* parent = nullptr);
 
     // The cursor of the open family file; none while no family is open.
     void setRecords(Records* records);
@@ -30,7 +31,7 @@ public:
     const FamilyGraph& graph();
     // That graph and its kinship, shared with every reader of the open rows (the 続柄
     // tooltips and window), so that the open family holds one.
-    KinshipCache& kinship() { return graphs_; }
+    KinshipCache& kinship() { return kinship_; }
 
     LineageTreeModel& tree(int index) { return *trees_[static_cast<size_t>(index)]; }
     LineageTreeModel& printTree() { return printTree_; }
@@ -91,9 +92,6 @@ Q_SIGNALS:
     // The main tree was shown again branch by branch (not reset): the nodes below these keys
     // are new.
     void mainBranchesRebuilt(const QStringList& branches);
-    // A family file was opened (the new cursor) or closed (none); sent before a closed
-    // family's cursor goes away.
-    void recordsChanged(Records* records);
 
 private:
     void addMainLineage(LineageTreeModel& target, const ProgressStep& progress);
@@ -105,7 +103,7 @@ private:
 
     AppState& state_;
     Records* records_ = nullptr;
-    KinshipCache graphs_;
+    KinshipCache& kinship_;
     std::array<LineageTreeModel*, 2> trees_;
     LineageTreeModel printTree_;
     std::array<PersonGridModel*, 2> details_;

@@ -7,6 +7,7 @@
 #include "support/screenshot.h"
 #include "support/temp_family.h"
 #include "tree/app_state.h"
+#include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "ui/commands/toolbar_commands.h"
@@ -68,6 +69,7 @@ class FakeSurface final : public WorkspaceSurface {
 public:
     explicit FakeSurface(QWidget* window) : window_(window) {}
     QWidget* dialogParent() override { return window_; }
+    FamilySession& session() override { return session_; }
     void setToolbarVisible(bool visible) override { log(q("toolbar %1").arg(visible)); }
     void setTreesAndTablesEnabled(bool enabled) override { log(q("enabled %1").arg(enabled)); }
     void enableOnlyTable(int table) override { log(q("only table %1").arg(table)); }
@@ -94,6 +96,7 @@ public:
 
 private:
     QWidget* window_;
+    FamilySession session_;
 };
 
 // A shown main window holding the toolbar, wide enough for every button to sit on the bar
@@ -163,7 +166,8 @@ protected:
     std::unique_ptr<FamilyFile> file_;
     std::unique_ptr<Records> records_;
     AppState state_;
-    FamilyTrees trees_{state_};
+    KinshipCache kinship_;
+    FamilyTrees trees_{state_, kinship_};
     FakePrompter prompter_;
     FakeDesktop desktop_;
     UiServices services_{prompter_, desktop_};

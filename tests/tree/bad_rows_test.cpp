@@ -86,7 +86,8 @@ TEST(BadRows, AreShownClickedAndSearchedWithoutChangingTheFile) {
         records.openRecords(Records::kTableSource);
         AppState state;
         state.familyName = q("bad");
-        FamilyTrees trees(state);
+        KinshipCache kinship;
+        FamilyTrees trees(state, kinship);
         trees.setRecords(&records);
         trees.setUpDetailsTables();
         trees.buildMainTree();

@@ -61,7 +61,8 @@ protected:
     std::unique_ptr<FamilyFile> file;
     std::unique_ptr<Records> records;
     AppState state;
-    FamilyTrees trees{state};
+    KinshipCache kinship;
+    FamilyTrees trees{state, kinship};
 };
 
 TEST_F(FamilyTreesTest, MainTreeHangsEveryPersonUnderItsParent) {

@@ -89,7 +89,8 @@ TEST_P(MainTreeRefresh, EqualsAFullBuildAfterEveryCommandUndoAndRedo) {
     ChangeHistory history(records);
     AppState state;
     state.familyName = QStringLiteral("generated");
-    FamilyTrees shown(state);
+    KinshipCache kinship;
+    FamilyTrees shown(state, kinship);
     shown.setRecords(&records);
     QAbstractItemModelTester tester(&shown.tree(0),
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
@@ -114,7 +115,8 @@ TEST_P(MainTreeRefresh, EqualsAFullBuildAfterEveryCommandUndoAndRedo) {
         const auto showsAFullBuild = [&](const char* after) {
             AppState freshState;
             freshState.familyName = state.familyName;
-            FamilyTrees fresh(freshState);
+            KinshipCache freshKinship;
+            FamilyTrees fresh(freshState, freshKinship);
             fresh.setRecords(&records);
             fresh.buildMainTree();
             ASSERT_EQ(dump(shown.tree(0)), dump(fresh.tree(0)))

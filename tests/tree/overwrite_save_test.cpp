@@ -76,7 +76,8 @@ protected:
     std::unique_ptr<FamilyFile> file;
     std::unique_ptr<Records> records;
     AppState state;
-    FamilyTrees trees{state};
+    KinshipCache kinship;
+    FamilyTrees trees{state, kinship};
     Selection selection{state, trees};
 };
 

@@ -66,7 +66,8 @@ protected:
     std::unique_ptr<FamilyFile> file;
     std::unique_ptr<Records> records;
     AppState state;
-    FamilyTrees trees{state};
+    KinshipCache kinship;
+    FamilyTrees trees{state, kinship};
     Selection selection{state, trees};
 };
 

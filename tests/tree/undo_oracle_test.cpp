@@ -442,7 +442,8 @@ protected:
         // Both trees are what a full build from the rows shows.
         AppState freshState;
         freshState.familyName = state.familyName;
-        FamilyTrees fresh(freshState);
+        KinshipCache freshKinship;
+        FamilyTrees fresh(freshState, freshKinship);
         fresh.setRecords(&records());
         fresh.buildMainTree();
         ASSERT_EQ(dump(trees.tree(0), lineage::kMainRootKey),
@@ -493,7 +494,8 @@ protected:
     std::mt19937 random;
     std::unique_ptr<OpenFamily> open;
     AppState state;
-    FamilyTrees trees{state};
+    KinshipCache kinship;
+    FamilyTrees trees{state, kinship};
     Selection selection{state, trees};
     QString subTreePerson;
     QString subTreeTitle;

@@ -7,14 +7,13 @@
 #include "family/relationship.h"
 #include "store/records.h"
 #include "tree/app_state.h"
-#include "tree/family_trees.h"
+#include "tree/family_session.h"
 #include "ui/chart/chart_paper_dialog.h"
 #include "ui/chart/chart_view.h"
 #include "ui/chart/chart_window.h"
 #include "ui/shared/desktop.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/published_pdf.h"
-#include "ui/shared/tree_change_watch.h"
 #include "ui/shared/work_progress_dialog.h"
 
 #include <QAction>
@@ -23,7 +22,6 @@
 #include <QFileDialog>
 #include <QPainter>
 #include <QPrinter>
-#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -37,16 +35,16 @@ QString cannotPrint(const QPrinter& printer) {
 }
 } // namespace
 
-ChartController::ChartController(AppState& state, UiServices services, FamilyTrees& trees,
+ChartController::ChartController(AppState& state, UiServices services, FamilySession& session,
                                  QWidget& mainWindow, QObject* parent)
-    : QObject(parent), state_(state), services_(services), trees_(trees),
+    : QObject(parent), state_(state), services_(services), session_(session),
       window_(new ChartWindow(&mainWindow)), style_(std::make_shared<ChartStyle>()) {
     window_->hide();
     ChartWindow& window = *window_;
-    connect(&window, &ChartWindow::styleChanged, this, [this] { refresh(true); });
+    connect(&window, &ChartWindow::styleChanged, this, &ChartController::refresh);
     connect(&window, &ChartWindow::wholeFamilyRequested, this, [this] {
         root_ = ChartOptions{};
-        refresh(true);
+        refresh();
         window_->view().fitToView();
     });
     connect(&window, &ChartWindow::fromSelectedRequested, this, &ChartController::showFromSelected);
@@ -54,16 +52,11 @@ ChartController::ChartController(AppState& state, UiServices services, FamilyTre
     connect(&window, &ChartWindow::printRequested, this, &ChartController::print);
     connect(&window.view(), &ChartView::personClicked, this, &ChartController::choose);
     connect(&window.view(), &ChartView::familyClicked, this, &ChartController::showFamily);
-    watchTreeChanges(trees_, this, [this] { refreshSoon(); });
-    connect(&trees_, &FamilyTrees::recordsChanged, this, [this](Records* records) {
-        if (records == nullptr) {
-            window_->close(); // the family was closed: nothing left to draw
-            layout_.reset();
-            photos_.reset();
-            shownRevision_.reset();
-        } else {
-            refreshSoon();
-        }
+    connect(&session_, &FamilySession::changed, this, &ChartController::follow);
+    connect(&session_, &FamilySession::closing, this, [this] {
+        window_->close(); // nothing left to draw
+        layout_.reset();
+        photos_.reset();
     });
 }
 
@@ -85,11 +78,11 @@ QAction* ChartController::attach(QToolBar& toolbar) {
 }
 
 void ChartController::open() {
-    if (trees_.records() == nullptr) {
+    if (session_.records() == nullptr) {
         return;
     }
     root_ = ChartOptions{};
-    refresh(true);
+    refresh();
     window_->setWindowTitle(QStringLiteral("家系図 — %1").arg(state_.familyName));
     window_->show();
     window_->raise();
@@ -102,22 +95,22 @@ void ChartController::setRelationBase(const Records* rows,
     relationBaseRows_ = rows;
     relationBase_ = person;
     if (window_->isVisible() && window_->showRelationships()) {
-        refresh(true);
+        refresh();
     }
 }
 
-void ChartController::refreshSoon() {
+void ChartController::follow() {
+    // A hidden window is laid out when opened.
     if (window_->isVisible()) {
-        refreshCall_.request();
+        refresh();
     }
 }
 
-void ChartController::refresh(bool force) {
-    Records* records = trees_.records();
-    if (records == nullptr || (!force && shownRevision_ == records->revision())) {
+void ChartController::refresh() {
+    if (session_.records() == nullptr) {
         return;
     }
-    const FamilyGraph& graph = trees_.graph();
+    const FamilyGraph& graph = session_.graph();
     ChartOptions options = root_;
     if ((options.root == ChartOptions::Root::Person && !graph.contains(options.person)) ||
         (options.root == ChartOptions::Root::SpouseFamily &&
@@ -132,7 +125,7 @@ void ChartController::refresh(bool force) {
     if (window_->showRelationships()) {
         // A family opened since has other persons under the same identities.
         options.relationsFrom = family::relationBase(
-            graph, trees_.records() == relationBaseRows_ ? relationBase_ : std::nullopt);
+            graph, session_.records() == relationBaseRows_ ? relationBase_ : std::nullopt);
     }
     ChartContent content;
     std::optional<ChartPrivacy> privacy;
@@ -153,7 +146,6 @@ void ChartController::refresh(bool force) {
     }
     layout_ =
         std::make_shared<const ChartLayout>(ChartLayout::build(graph, options, style_, content));
-    shownRevision_ = records->revision();
     QString caption = QStringLiteral("家系全体");
     if (options.root == ChartOptions::Root::Person) {
         const auto row = graph.row(options.person);
@@ -172,15 +164,16 @@ void ChartController::refresh(bool force) {
     }
     window_->setCaption(caption);
     window_->view().setChart(layout_);
+    Q_EMIT shownAgain();
 }
 
 void ChartController::choose(FamilyGraph::PersonId person) {
-    if (trees_.records() == nullptr) {
+    if (session_.records() == nullptr) {
         return;
     }
-    const FamilyGraph& graph = trees_.graph();
+    const FamilyGraph& graph = session_.graph();
     if (!graph.contains(person)) {
-        refresh(true); // the chart was older than the rows
+        refresh(); // the chart was older than the rows
         return;
     }
     const QString code = graph.code(person).toString();
@@ -202,15 +195,15 @@ void ChartController::showFamily(int family) {
     root_ = ChartOptions{};
     root_.root = ChartOptions::Root::SpouseFamily;
     root_.familyKey = layout_->families()[family].key;
-    refresh(true);
+    refresh();
     window_->view().fitToView();
 }
 
 void ChartController::showFromSelected() {
-    if (trees_.records() == nullptr) {
+    if (session_.records() == nullptr) {
         return;
     }
-    const auto person = trees_.graph().byCode(state_.currentCode);
+    const auto person = session_.graph().byCode(state_.currentCode);
     if (state_.currentCode.isEmpty() || !person) {
         services_.prompter.inform(
             window_, QStringLiteral("メイン画面の家系図で人を選んでから、もう一度押してください。"),
@@ -220,7 +213,7 @@ void ChartController::showFromSelected() {
     root_ = ChartOptions{};
     root_.root = ChartOptions::Root::Person;
     root_.person = *person;
-    refresh(true);
+    refresh();
     window_->view().fitToView();
 }
 
@@ -266,7 +259,7 @@ void ChartController::choosePaperAndWrite(const QString& path) {
 ChartContent ChartController::paperContent(std::optional<ChartPrivacy>& privacy) const {
     ChartContent content;
     if (window_->protectLiving()) {
-        privacy.emplace(trees_.graph(), QDate::currentDate(), PrivacySettings().yearsOfLife());
+        privacy.emplace(session_.graph(), QDate::currentDate(), PrivacySettings().yearsOfLife());
         content.privacy = &privacy->filter();
     }
     content.photos = layout_->photos() != nullptr ? photos_ : nullptr;
@@ -278,7 +271,7 @@ ChartContent ChartController::paperContent(std::optional<ChartPrivacy>& privacy)
 }
 
 std::shared_ptr<const ChartLayout> ChartController::paperLayout() const {
-    if (trees_.records() == nullptr) {
+    if (session_.records() == nullptr) {
         return layout_;
     }
     // The window's references to spouses' families number its own list, which no paper holds.
@@ -287,17 +280,17 @@ std::shared_ptr<const ChartLayout> ChartController::paperLayout() const {
     std::optional<ChartPrivacy> privacy;
     const ChartContent content = paperContent(privacy);
     return std::make_shared<const ChartLayout>(
-        ChartLayout::build(trees_.graph(), options, style_, content));
+        ChartLayout::build(session_.graph(), options, style_, content));
 }
 
 std::shared_ptr<const BranchSheets> ChartController::branchSheets(const ChartPaper& paper) const {
-    if (trees_.records() == nullptr) {
+    if (session_.records() == nullptr) {
         return nullptr;
     }
     std::optional<ChartPrivacy> privacy;
     const ChartContent content = paperContent(privacy);
     return std::make_shared<const BranchSheets>(
-        BranchSheets::build(trees_.graph(), layout_->options(), style_, content, paper));
+        BranchSheets::build(session_.graph(), layout_->options(), style_, content, paper));
 }
 
 ChartPaperDialog::Splitter ChartController::splitter() const {

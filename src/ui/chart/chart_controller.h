@@ -3,7 +3,6 @@
 #include "chart/branch_sheets.h"
 #include "chart/chart_layout.h"
 #include "chart/chart_pages.h"
-#include "ui/shared/coalesced_call.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
@@ -15,19 +14,20 @@ struct AppState;
 class ChartPhotos;
 class ChartPrivacy;
 class ChartWindow;
-class FamilyTrees;
+class FamilySession;
 class QAction;
 class QToolBar;
 class QWidget;
 
-// The toolbar's "家系図": the chart window over the main window, drawn again whenever the rows
-// changed (a command, an undo, a reopening), a click on a person selecting that person in the
-// main window as a search result does, and saving and printing the chart.
+// The toolbar's "家系図": the chart window over the main window, drawn again once for each
+// change the family's session announces (a command, an undo, a reading again), a click on a person
+// selecting that person in the main window as a search result does, and saving and printing the
+// chart.
 class ChartController : public QObject {
     Q_OBJECT
 public:
-    ChartController(AppState& state, UiServices services, FamilyTrees& trees, QWidget& mainWindow,
-                    QObject* parent = nullptr);
+    ChartController(AppState& state, UiServices services, FamilySession& session,
+                    QWidget& mainWindow, QObject* parent = nullptr);
 
     // Adds the "家系図" action (object name "Chart") to `toolbar`, right after 系図印刷.
     QAction* attach(QToolBar& toolbar);
@@ -41,11 +41,14 @@ public:
 Q_SIGNALS:
     // Show this person in the trees and tables, as a search result is shown.
     void personChosen(const QString& code);
+    // The chart was laid out again from the rows.
+    void shownAgain();
 
 private:
-    void refreshSoon();
-    // Lays the chart out again when the rows or the options changed since it was drawn.
-    void refresh(bool force = false);
+    // The session announced a change: an open window draws the family again.
+    void follow();
+    // Lays the chart out again from the rows and the options.
+    void refresh();
     void choose(FamilyGraph::PersonId person);
     void showFamily(int family);
     void showFromSelected();
@@ -64,7 +67,7 @@ private:
 
     AppState& state_;
     UiServices services_;
-    FamilyTrees& trees_;
+    FamilySession& session_;
     ChartWindow* window_;
     ChartOptions root_; // what the chart starts from; the drawing options come from the window
     std::shared_ptr<const ChartStyle> style_;
@@ -75,7 +78,4 @@ private:
     std::optional<ChartPaper> savePaper_; // none: a PDF of one page
     ChartPaper printPaper_{QPageSize::A3, false, 1};
     std::shared_ptr<const ChartLayout> layout_;
-    std::optional<quint64> shownRevision_;
-    // One command rebuilds both trees: the chart is laid out once, after it.
-    CoalescedCall refreshCall_{this, [this] { refresh(); }};
 };

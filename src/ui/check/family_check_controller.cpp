@@ -5,14 +5,12 @@
 #include "tree/app_state.h"
 #include "tree/code_changes.h"
 #include "tree/family_repairs.h"
+#include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "tree/selection.h"
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
-#include "ui/shared/tree_change_watch.h"
-
-#include <QTimer>
 
 namespace {
 
@@ -42,28 +40,24 @@ const RepairCommand kRepairs[] = {
 } // namespace
 
 FamilyCheckController::FamilyCheckController(AppState& state, UiServices services,
-                                             FamilyTrees& trees, Selection& selection,
-                                             WorkspaceSurface& surface, QObject* parent)
-    : QObject(parent), state_(state), services_(services), trees_(trees), selection_(selection),
-      surface_(surface), window_(new FamilyCheckWindow(surface.dialogParent())) {
+                                             FamilySession& session, FamilyTrees& trees,
+                                             Selection& selection, WorkspaceSurface& surface,
+                                             QObject* parent)
+    : QObject(parent), state_(state), services_(services), session_(session), trees_(trees),
+      selection_(selection), surface_(surface),
+      window_(new FamilyCheckWindow(surface.dialogParent())) {
     window_->hide();
     connect(window_, &FamilyCheckWindow::personChosen, this, &FamilyCheckController::choose);
     connect(window_, &FamilyCheckWindow::repairRequested, this, &FamilyCheckController::repair);
-    watchTreeChanges(trees_, this, [this] { refreshSoon(); });
-    connect(&trees_, &FamilyTrees::recordsChanged, this, [this](Records* records) {
-        if (records == nullptr) {
-            window_->close(); // the family was closed: nothing left to check
-        } else {
-            refreshSoon();
-        }
-    });
+    connect(&session_, &FamilySession::changed, this, &FamilyCheckController::follow);
+    // Nothing left to check.
+    connect(&session_, &FamilySession::closing, window_, &QWidget::close);
 }
 
 void FamilyCheckController::open() {
-    if (trees_.records() == nullptr) {
+    if (session_.records() == nullptr) {
         return;
     }
-    shownRevision_.reset();
     refresh();
     window_->setWindowTitle(QStringLiteral("家系チェック — %1").arg(state_.familyName));
     window_->show();
@@ -71,20 +65,20 @@ void FamilyCheckController::open() {
     window_->activateWindow();
 }
 
-void FamilyCheckController::refreshSoon() {
+void FamilyCheckController::follow() {
+    // A hidden window checks when opened.
     if (window_->isVisible()) {
-        refreshCall_.request();
+        refresh();
     }
 }
 
 void FamilyCheckController::refresh() {
-    Records* records = trees_.records();
-    if (records == nullptr || shownRevision_ == records->revision()) {
+    if (session_.records() == nullptr) {
         return;
     }
-    const FamilyGraph& graph = trees_.graph();
+    const FamilyGraph& graph = session_.graph();
     window_->showFindings(family_check::check(graph), graph);
-    shownRevision_ = records->revision();
+    Q_EMIT shownAgain();
 }
 
 bool FamilyCheckController::refusedNow() {
@@ -106,10 +100,10 @@ bool FamilyCheckController::refusedNow() {
 }
 
 void FamilyCheckController::choose(FamilyGraph::PersonId person, const QString& code) {
-    if (trees_.records() == nullptr || refusedNow()) {
+    if (session_.records() == nullptr || refusedNow()) {
         return;
     }
-    const FamilyGraph& graph = trees_.graph();
+    const FamilyGraph& graph = session_.graph();
     if (!graph.contains(person)) {
         refresh(); // the list was older than the rows
         return;
@@ -130,7 +124,7 @@ void FamilyCheckController::choose(FamilyGraph::PersonId person, const QString& 
 }
 
 void FamilyCheckController::repair(Repair repair) {
-    Records* records = trees_.records();
+    Records* records = session_.records();
     if (records == nullptr || refusedNow()) {
         return;
     }
@@ -150,8 +144,8 @@ void FamilyCheckController::repair(Repair repair) {
         return;
     }
     // Codes that moved were marked ones, which no tree shows: the views keep their persons.
+    // The list follows the session's announcement.
     selection_.followChanges(CodeChanges());
-    refresh();
     QString report = outcome.mended > 0
                          ? QStringLiteral("%1 か所を直しました。").arg(outcome.mended)
                          : QStringLiteral("何も変更していません。");

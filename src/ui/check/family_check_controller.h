@@ -3,25 +3,25 @@
 #include "family/family_graph.h"
 #include "ui/check/family_check_window.h"
 #include "ui/commands/command_runner.h"
-#include "ui/shared/coalesced_call.h"
 #include "ui/shared/ui_services.h"
 
 #include <QObject>
 #include <optional>
 
 struct AppState;
+class FamilySession;
 class FamilyTrees;
 class Selection;
 class WorkspaceSurface;
 
-// The toolbar's "家系チェック": the check window over the main window, filled again whenever
-// the rows changed (a command, an undo, a repair), the jump to a listed person, and the
-// repairs, each asked first and run as one undo step.
+// The toolbar's "家系チェック": the check window over the main window, filled again once for
+// each change the family's session announces (a command, an undo, a repair), the jump to a listed
+// person, and the repairs, each asked first and run as one undo step.
 class FamilyCheckController : public QObject {
     Q_OBJECT
 public:
-    FamilyCheckController(AppState& state, UiServices services, FamilyTrees& trees,
-                          Selection& selection, WorkspaceSurface& surface,
+    FamilyCheckController(AppState& state, UiServices services, FamilySession& session,
+                          FamilyTrees& trees, Selection& selection, WorkspaceSurface& surface,
                           QObject* parent = nullptr);
 
     // Checks the open family and shows the window.
@@ -30,9 +30,12 @@ public:
 Q_SIGNALS:
     // Show this person in the trees and tables, as a search result is shown.
     void personChosen(const QString& code);
+    // The findings were listed again from the rows.
+    void shownAgain();
 
 private:
-    void refreshSoon();
+    // The session announced a change: an open window checks the family again.
+    void follow();
     void refresh();
     void choose(FamilyGraph::PersonId person, const QString& code);
     void repair(FamilyCheckWindow::Repair repair);
@@ -41,13 +44,10 @@ private:
 
     AppState& state_;
     UiServices services_;
+    FamilySession& session_;
     FamilyTrees& trees_;
     Selection& selection_;
     WorkspaceSurface& surface_;
     CommandRunner runner_{services_.prompter, surface_};
     FamilyCheckWindow* window_;
-    // The revision of the rows the list shows; none before the first check.
-    std::optional<quint64> shownRevision_;
-    // One command rebuilds both trees: the check runs once, after it.
-    CoalescedCall refreshCall_{this, [this] { refresh(); }};
 };

@@ -14,6 +14,7 @@ enum class CommandOutcome {
     NotApplied, // the file is as before; the user was told
     Applied,    // the change reached the file although the disk reported an error; told
     Reopened,   // what the file holds was unknown: the family was opened again
+    Unknown,    // what the file holds is unknown, and the family is being closed; told
 };
 
 // What the window does around a failure of a command.
@@ -29,7 +30,8 @@ struct CommandFailure {
 
 // Runs the commands the user gives in the main window: each as one undo step, a failure
 // told to the user by what the file holds, and the family opened again when that is not
-// known. The controllers only ask, call and show the result.
+// known. Whatever reached the file is announced by the family's session, once, before the
+// controllers show the result; they only ask, call and show it.
 class CommandRunner {
 public:
     CommandRunner(Prompter& prompter, WorkspaceSurface& surface)

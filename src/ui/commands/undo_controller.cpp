@@ -4,6 +4,7 @@
 #include "store/records.h"
 #include "tree/app_state.h"
 #include "tree/code_changes.h"
+#include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "tree/history_changes.h"
 #include "tree/selection.h"
@@ -37,8 +38,9 @@ UndoController::UndoController(AppState& state, UiServices services, FamilyTrees
     redoAction_->setObjectName(QStringLiteral("Redo"));
     connect(undoAction_, &QAction::triggered, this, &UndoController::undo);
     connect(redoAction_, &QAction::triggered, this, &UndoController::redo);
-    connect(&trees_, &FamilyTrees::recordsChanged, this, &UndoController::familyChanged);
-    familyChanged(trees_.records());
+    connect(&surface_.session(), &FamilySession::rowsReplaced, this,
+            &UndoController::familyChanged);
+    familyChanged(surface_.session().records());
 }
 
 UndoController::~UndoController() = default;
@@ -107,6 +109,11 @@ void UndoController::step(bool back) {
         back ? history_->undo(work->step()) : history_->redo(work->step());
     if (result.outcome != ChangeHistory::Outcome::Done) {
         work.reset();
+    }
+    // What reached the file is announced before anything else is shown; an unknown outcome
+    // is announced by the reading again.
+    if (result.outcome != ChangeHistory::Outcome::Unknown) {
+        surface_.session().announce();
     }
     switch (result.outcome) {
     case ChangeHistory::Outcome::Nothing:

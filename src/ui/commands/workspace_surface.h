@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class FamilySession;
 class QWidget;
 
 // What the commands may do to the main window around them, without knowing its class.
@@ -10,6 +11,8 @@ public:
     virtual ~WorkspaceSurface() = default;
 
     virtual QWidget* dialogParent() = 0;
+    // The open family, which announces what each command changed.
+    virtual FamilySession& session() = 0;
     virtual void setToolbarVisible(bool visible) = 0;
     // Both trees and both details tables accept input or not.
     virtual void setTreesAndTablesEnabled(bool enabled) = 0;

@@ -1,5 +1,6 @@
 #include "ui/details/relationship_controller.h"
 
+#include "tree/family_session.h"
 #include "ui/details/relationship_tooltips.h"
 #include "ui/details/relationship_window.h"
 #include "ui/shared/icon_ink.h"
@@ -9,6 +10,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QToolBar>
+#include <utility>
 
 namespace {
 
@@ -36,13 +38,13 @@ QIcon relationshipIcon() {
 
 } // namespace
 
-RelationshipController::RelationshipController(QWidget& window,
-                                               std::function<const Records*()> rows,
-                                               KinshipCache& kinship, QToolBar& toolbar,
+RelationshipController::RelationshipController(QWidget& window, FamilySession& session,
+                                               QToolBar& toolbar,
                                                const std::array<QAbstractItemView*, 2>& trees,
                                                int keyRole, std::function<QString()> currentCode)
-    : QObject(&window), window_(window), rows_(std::move(rows)),
-      currentCode_(std::move(currentCode)), kinship_(kinship),
+    : QObject(&window), window_(window),
+      rows_([&session]() -> const Records* { return session.records(); }),
+      currentCode_(std::move(currentCode)), kinship_(session.kinship()),
       tooltips_(new RelationshipTooltips(rows_, kinship_, keyRole, this)),
       baseAction_(new QAction(QStringLiteral("この人から見た続柄"), this)) {
     QAction* open = toolbar.addAction(relationshipIcon(), QStringLiteral("続柄"));
@@ -56,6 +58,18 @@ RelationshipController::RelationshipController(QWidget& window,
     for (QAbstractItemView* tree : trees) {
         tooltips_->attach(tree);
     }
+    connect(&session, &FamilySession::changed, this, &RelationshipController::follow);
+}
+
+void RelationshipController::follow() {
+    if (relationshipWindow_ == nullptr) {
+        return;
+    }
+    if (relationshipWindow_->isHidden()) {
+        windowStale_ = true;
+        return;
+    }
+    relationshipWindow_->followFamily();
 }
 
 void RelationshipController::setBase(const QString& code) {
@@ -73,6 +87,9 @@ void RelationshipController::openWindow() {
                           [this] { Q_EMIT helpRequested(); });
     }
     if (relationshipWindow_->isHidden()) {
+        if (std::exchange(windowStale_, false)) {
+            relationshipWindow_->followFamily();
+        }
         // Opened anew, it starts from what the user chose in the trees: the selected person
         // seen from the base person. Without a chosen base the first person is left to pick,
         // so the tooltips keep seeing from the top person.

@@ -12,6 +12,7 @@ class QAbstractItemView;
 class QAction;
 class QToolBar;
 class QWidget;
+class FamilySession;
 class Records;
 class RelationshipTooltips;
 class RelationshipWindow;
@@ -22,11 +23,10 @@ class RelationshipWindow;
 class RelationshipController : public QObject {
     Q_OBJECT
 public:
-    // `rows` gives the open family's rows, null when none is open, and `kinship` their graph
-    // and kinship, shared with the other readers of the rows; `keyRole` is the trees' role
-    // that holds a node's lineage code; `currentCode` gives the selected person's code.
-    RelationshipController(QWidget& window, std::function<const Records*()> rows,
-                           KinshipCache& kinship, QToolBar& toolbar,
+    // `session` holds the open family, its graph and kinship, shared with the other readers of
+    // the rows, and announces what changed; `keyRole` is the trees' role that holds a node's
+    // lineage code; `currentCode` gives the selected person's code.
+    RelationshipController(QWidget& window, FamilySession& session, QToolBar& toolbar,
                            const std::array<QAbstractItemView*, 2>& trees, int keyRole,
                            std::function<QString()> currentCode);
 
@@ -43,6 +43,8 @@ Q_SIGNALS:
 
 private:
     void setBase(const QString& code);
+    // The session announced a change: an open window follows it, a hidden one when shown.
+    void follow();
 
     QWidget& window_;
     std::function<const Records*()> rows_;
@@ -51,4 +53,6 @@ private:
     RelationshipTooltips* tooltips_;
     QAction* baseAction_;
     QPointer<RelationshipWindow> relationshipWindow_;
+    // The rows changed while the window was hidden.
+    bool windowStale_ = false;
 };

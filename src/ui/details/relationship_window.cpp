@@ -136,6 +136,31 @@ QString RelationshipWindow::describe(const QString& code) {
     return QStringLiteral("%1（%2）").arg(personName(graph, *person), code);
 }
 
+void RelationshipWindow::followFamily() {
+    const Records* records = rows_();
+    if (records == nullptr) {
+        return;
+    }
+    const FamilyGraph& graph = kinship_.graph(*records);
+    const auto codeNow = [&graph](const std::optional<FamilyGraph::PersonId>& person,
+                                  const QString& shown) {
+        if (!person) {
+            return shown; // it named nobody, and still asks for that code
+        }
+        return graph.contains(*person) ? graph.code(*person).toString() : QString();
+    };
+    const QString from = codeNow(fromPerson_, from_->chosenCode());
+    const QString to = codeNow(toPerson_, to_->chosenCode());
+    {
+        const QSignalBlocker quietFrom(from_);
+        const QSignalBlocker quietTo(to_);
+        from_->choose(from, describe(from));
+        to_->choose(to, describe(to));
+    }
+    showRelationship();
+    Q_EMIT shownAgain();
+}
+
 void RelationshipWindow::showRelationship() {
     const Records* records = rows_();
     const bool ready =
@@ -144,10 +169,15 @@ void RelationshipWindow::showRelationship() {
     std::optional<FamilyGraph::PersonId> from;
     std::optional<FamilyGraph::PersonId> to;
     const Kinship* kinship = nullptr;
+    if (records != nullptr) {
+        const FamilyGraph& graph = kinship_.graph(*records);
+        from = from_->chosenCode().isEmpty() ? std::nullopt : graph.byCode(from_->chosenCode());
+        to = to_->chosenCode().isEmpty() ? std::nullopt : graph.byCode(to_->chosenCode());
+    }
+    fromPerson_ = from;
+    toPerson_ = to;
     if (ready) {
         kinship = &kinship_.of(*records);
-        from = kinship->graph().byCode(from_->chosenCode());
-        to = kinship->graph().byCode(to_->chosenCode());
     }
     if (!from || !to) {
         sentence_->setText(QStringLiteral("基準の人と相手を検索して選んでください。"));

@@ -26,10 +26,15 @@ public:
     // Picks both persons by code, as if chosen from the searches. By value: a swap passes the
     // pickers' own codes.
     void choosePersons(QString fromCode, QString toCode);
+    // The rows changed: the two persons picked are followed to the codes the rows now give
+    // them (a person no longer there is no longer picked), and shown again.
+    void followFamily();
 
 Q_SIGNALS:
     // The person the relationship is seen from was picked.
     void baseChosen(const QString& code);
+    // The relationship was shown again after the rows changed.
+    void shownAgain();
 
 private:
     void showRelationship();
@@ -48,4 +53,7 @@ private:
     QLabel* kind_;
     QLabel* pathText_;
     RelationshipPathView* pathView_;
+    // The persons the pickers' codes named when last shown; none for a code that named nobody.
+    std::optional<FamilyGraph::PersonId> fromPerson_;
+    std::optional<FamilyGraph::PersonId> toPerson_;
 };

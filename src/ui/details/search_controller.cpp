@@ -1,6 +1,7 @@
 #include "ui/details/search_controller.h"
 
 #include "tree/app_state.h"
+#include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "tree/selection.h"
 #include "tree/text_search.h"
@@ -36,6 +37,12 @@ SearchController::SearchController(AppState& state, UiServices services, FamilyT
     connect(&panel_, &SearchPanel::backClicked, this, &SearchController::closeTextSearch);
     connect(&panel_, &SearchPanel::helpRequested, this, [this] { surface_.openHelp(9); });
     connect(&panel_, &SearchPanel::resultClicked, this, &SearchController::showResult);
+    // The results listed name persons as the rows held them: they are found again.
+    connect(&surface_.session(), &FamilySession::changed, this, [this] {
+        if (panel_.isVisible()) {
+            search();
+        }
+    });
 }
 
 void SearchController::showChooser() {
@@ -59,14 +66,12 @@ void SearchController::openTextSearch() {
 void SearchController::search() {
     typingPause_.stop();
     panel_.clearResults();
-    const Records* records = trees_.records();
+    FamilySession& session = surface_.session();
+    const Records* records = session.records();
     if (records == nullptr || panel_.query().trimmed().isEmpty()) {
         return;
     }
-    if (!index_ || !index_->isCurrentFor(*records)) {
-        index_.emplace(PersonSearch::build(*records));
-    }
-    panel_.setResults(text_search::search(*index_, *records, panel_.query(), kListedHits));
+    panel_.setResults(text_search::search(session.search(), *records, panel_.query(), kListedHits));
 }
 
 void SearchController::closeTextSearch() {

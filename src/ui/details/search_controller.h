@@ -2,11 +2,8 @@
 
 #include "ui/shared/ui_services.h"
 
-#include "family/person_search.h"
-
 #include <QObject>
 #include <QTimer>
-#include <optional>
 
 struct AppState;
 class FamilyTrees;
@@ -45,7 +42,5 @@ private:
     WorkspaceSurface& surface_;
     SearchChooser& chooser_;
     SearchPanel& panel_;
-    // Built at the first search after the rows changed, and kept while typing.
-    std::optional<PersonSearch> index_;
     QTimer typingPause_;
 };

@@ -2,28 +2,33 @@
 
 #include "family/reading_dictionary.h"
 #include "store/records.h"
-#include "store/store_error.h"
+#include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "tree/selection.h"
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/facts/facts_entry_window.h"
 #include "ui/shared/prompter.h"
-#include "ui/shared/tree_change_watch.h"
 
 #include <QAction>
-#include <QTimer>
 
 namespace {
 
 const QString kCaption = QStringLiteral("性別・よみの一括入力");
 
+// The undo step of writing `written`: named after how many, about the first of them.
+StepName entryStep(const FamilyGraph& graph, const std::vector<sex_and_readings::Entry>& written) {
+    const QString focus = graph.code(written.front().person).toString();
+    return {QStringLiteral("性別・よみ %1人").arg(written.size()), focus, focus};
+}
+
 } // namespace
 
-FactsEntryController::FactsEntryController(UiServices services, FamilyTrees& trees,
-                                           Selection& selection, WorkspaceSurface& surface,
-                                           QObject* parent)
-    : QObject(parent), services_(services), trees_(trees), selection_(selection), surface_(surface),
+FactsEntryController::FactsEntryController(UiServices services, FamilySession& session,
+                                           FamilyTrees& trees, Selection& selection,
+                                           WorkspaceSurface& surface, QObject* parent)
+    : QObject(parent), services_(services), session_(session), trees_(trees), selection_(selection),
+      surface_(surface),
       window_(new FactsEntryWindow(
           model_, services.prompter, [this] { return save(); }, surface.dialogParent())),
       action_(new QAction(kCaption, this)) {
@@ -32,30 +37,20 @@ FactsEntryController::FactsEntryController(UiServices services, FamilyTrees& tre
     action_->setObjectName(QStringLiteral("FactsQuickEntry"));
     action_->setEnabled(false);
     connect(action_, &QAction::triggered, this, &FactsEntryController::open);
-    // A details table is filled again after its save, which need not touch a tree.
-    watchTreeChanges(trees_, this, [this] { refreshSoon(); });
-    for (int tree = 0; tree < 2; ++tree) {
-        connect(&trees_.details(tree), &QAbstractItemModel::dataChanged, this,
-                &FactsEntryController::refreshSoon);
-    }
-    // Sent before a closed family's rows go away: they can still take the entries.
-    connect(&trees_, &FamilyTrees::recordsChanged, this, [this](Records* records) {
-        if (records_ != nullptr) {
-            saveBeforeClosing(*records_);
-        }
-        records_ = records;
-        shownRevision_.reset();
+    connect(&session_, &FamilySession::changed, this, &FactsEntryController::follow);
+    connect(&session_, &FamilySession::rowsReplaced, this, [this](Records* records) {
         action_->setEnabled(records != nullptr);
-        if (records == nullptr) {
-            window_->close();
-        } else {
-            refreshSoon();
-        }
+        stale_ = true;
+    });
+    // Sent while the closing family's rows are still there: they can still take the entries.
+    connect(&session_, &FamilySession::closing, this, [this](Records& records) {
+        saveBeforeClosing(records);
+        window_->close();
     });
 }
 
 void FactsEntryController::open() {
-    if (trees_.records() == nullptr) {
+    if (session_.records() == nullptr) {
         return;
     }
     refresh();
@@ -64,19 +59,21 @@ void FactsEntryController::open() {
     window_->activateWindow();
 }
 
-void FactsEntryController::refreshSoon() {
+void FactsEntryController::follow() {
+    stale_ = true;
+    // A hidden window is filled when opened or saved.
     if (window_->isVisible()) {
-        refreshCall_.request();
+        refresh();
     }
 }
 
 void FactsEntryController::refresh() {
-    Records* records = trees_.records();
-    if (records == nullptr || shownRevision_ == records->revision()) {
+    if (session_.records() == nullptr || !stale_) {
         return;
     }
-    model_.load(trees_.graph(), systemKanjiReader());
-    shownRevision_ = records->revision();
+    model_.load(session_.graph(), systemKanjiReader());
+    stale_ = false;
+    Q_EMIT shownAgain();
 }
 
 bool FactsEntryController::refusedNow() {
@@ -99,7 +96,7 @@ bool FactsEntryController::refusedNow() {
 }
 
 bool FactsEntryController::save() {
-    Records* records = trees_.records();
+    Records* records = session_.records();
     if (records == nullptr) {
         return false;
     }
@@ -116,24 +113,35 @@ bool FactsEntryController::save() {
         return false;
     }
     const auto& written = std::get<std::vector<sex_and_readings::Entry>>(entries);
-    const FamilyGraph& graph = trees_.graph();
-    const QString focus = graph.code(written.front().person).toString();
-    const StepName step{QStringLiteral("性別・よみ %1人").arg(written.size()), focus, focus};
+    const FamilyGraph& graph = session_.graph();
     const CommandOutcome outcome =
-        runner_.run(*records, step, [&] { sex_and_readings::write(*records, graph, written); },
+        runner_.run(*records, entryStep(graph, written),
+                    [&] {
+                        sex_and_readings::write(*records, graph, written);
+                        // Written: the list the announcement fills again holds no entries of the
+                        // user's.
+                        model_.dropEdits();
+                    },
                     {.notAppliedNote = QStringLiteral("入力した内容は一覧に残っています。"),
                      .caption = kCaption,
                      .beforeReopening = [this] { model_.dropEdits(); }});
-    if (outcome == CommandOutcome::NotApplied) {
+    switch (outcome) {
+    case CommandOutcome::NotApplied:
         return false;
-    }
-    if (outcome == CommandOutcome::Reopened) {
+    case CommandOutcome::Reopened:
+    case CommandOutcome::Unknown:
         return true;
+    case CommandOutcome::Applied:
+        // The entries reached the file although the disk complained: they are saved.
+        model_.dropEdits();
+        stale_ = true;
+        refresh();
+        break;
+    case CommandOutcome::Done:
+        break;
     }
-    model_.dropEdits();
     // The tables show the written rows again, so none of them shows an older value.
     selection_.refreshTables();
-    refresh();
     return true;
 }
 
@@ -156,10 +164,10 @@ void FactsEntryController::saveBeforeClosing(Records& closing) {
                                 kCaption, Prompter::Default::Yes)) {
         return;
     }
-    try {
-        sex_and_readings::write(closing, FamilyGraph::build(closing),
-                                std::get<std::vector<sex_and_readings::Entry>>(entries));
-    } catch (const StoreError& error) {
-        services_.prompter.inform(surface_.dialogParent(), error.message() + notSaved, kCaption);
-    }
+    const auto& written = std::get<std::vector<sex_and_readings::Entry>>(entries);
+    const FamilyGraph& graph = session_.graph();
+    runner_.run(closing, entryStep(graph, written),
+                [&] { sex_and_readings::write(closing, graph, written); },
+                {.notAppliedNote = QStringLiteral("入力した性別・よみは保存していません。"),
+                 .caption = kCaption});
 }

@@ -5,6 +5,7 @@
 #include "store/records.h"
 #include "store/store_error.h"
 #include "tree/app_state.h"
+#include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "tree/lineage_tree_model.h"
@@ -74,8 +75,13 @@ void place(QWidget* widget, const QRect& twips) {
 
 MainWindow::MainWindow(AppState& state, UiServices services, HelpWindow& help, QWidget* parent)
     : QWidget(parent), state_(state), services_(services), help_(help),
-      trees_(new FamilyTrees(state, this)),
+      session_(new FamilySession(this)), trees_(new FamilyTrees(state, session_->kinship(), this)),
       selection_(std::make_unique<Selection>(state, *trees_)) {
+    // The trees and the selection read the rows the session holds.
+    connect(session_, &FamilySession::rowsReplaced, this, [this](Records* records) {
+        trees_->setRecords(records);
+        selection_->setRecords(records);
+    });
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("ケイフナ"));
     setFont(gothicFont(10));
@@ -226,25 +232,24 @@ void MainWindow::connectCommands() {
                                    *searchPanel_, this);
     export_ = new ExportController(state_, services_, *trees_, *this, this);
     print_ = new PrintController(state_, services_, *trees_, *this, *this, this);
-    auto* chart = new ChartController(state_, services_, *trees_, *this, this);
+    auto* chart = new ChartController(state_, services_, *session_, *this, this);
     chart->attach(*toolbar_);
     connect(chart, &ChartController::personChosen, search_, &SearchController::showResult);
     toolbarCommands_->attach(*toolbar_);
     auto* familyCheck =
-        new FamilyCheckController(state_, services_, *trees_, *selection_, *this, this);
+        new FamilyCheckController(state_, services_, *session_, *trees_, *selection_, *this, this);
     connect(toolbarCommands_, &ToolbarCommands::familyCheckRequested, familyCheck,
             &FamilyCheckController::open);
     connect(familyCheck, &FamilyCheckController::personChosen, search_,
             &SearchController::showResult);
     // Its action "FactsQuickEntry" is found by the menu bar.
-    new FactsEntryController(services_, *trees_, *selection_, *this, this);
+    new FactsEntryController(services_, *session_, *trees_, *selection_, *this, this);
     // Its action "KosekiEntry" is found by the menu bar.
     new KosekiController(
         services_, *trees_, *this, [this] { return state_.currentCode; }, this);
     new UndoController(state_, services_, *trees_, *selection_, *this, *toolbar_, this);
     auto* relationships = new RelationshipController(
-        *this, [this] { return static_cast<const Records*>(records()); }, trees_->kinship(),
-        *toolbar_, {treeViews_[0], treeViews_[1]}, LineageTreeModel::KeyRole,
+        *this, *session_, *toolbar_, {treeViews_[0], treeViews_[1]}, LineageTreeModel::KeyRole,
         [this] { return state_.currentCode; });
     // The chart names 続柄 from the person the tooltips see from.
     connect(relationships, &RelationshipController::baseChanged, chart,
@@ -457,15 +462,19 @@ double MainWindow::layoutControls() {
 }
 
 Records* MainWindow::records() {
-    return family_ ? &family_->records() : nullptr;
+    return session_->records();
 }
 
-bool MainWindow::openFamilyFile(const ProgressStep& progress) {
-    const QString folder = data_folder::withSeparator(state_.dataFolder);
-    const QString fileName =
-        data_folder::realFamilyFileName(folder, state_.familyFileName, state_.familyFileOnDisk);
+bool MainWindow::openFamilyFile(const ProgressStep& progress, bool again) {
     try {
-        family_ = std::make_unique<OpenFamily>(folder + fileName, progress);
+        if (again) {
+            session_->reopen(progress);
+        } else {
+            const QString folder = data_folder::withSeparator(state_.dataFolder);
+            session_->open(folder + data_folder::realFamilyFileName(folder, state_.familyFileName,
+                                                                    state_.familyFileOnDisk),
+                           progress);
+        }
     } catch (const WorkCancelled&) {
         // The user stopped the reading: nothing was written, the file is let go.
         return false;
@@ -473,14 +482,13 @@ bool MainWindow::openFamilyFile(const ProgressStep& progress) {
         services_.prompter.inform(this, error.message());
         return false;
     }
-    trees_->setRecords(&family_->records());
-    selection_->setRecords(&family_->records());
-    if (family_->migration().migrated) {
-        services_.prompter.inform(this, schema_migration::notice(family_->migration()));
-    } else if (!family_->migration().failure.isEmpty()) {
-        services_.prompter.inform(this, family_->migration().failure);
+    const OpenFamily& family = *session_->family();
+    if (family.migration().migrated) {
+        services_.prompter.inform(this, schema_migration::notice(family.migration()));
+    } else if (!family.migration().failure.isEmpty()) {
+        services_.prompter.inform(this, family.migration().failure);
     }
-    reportRepairOnOpening(family_->repair());
+    reportRepairOnOpening(family.repair());
     return true;
 }
 
@@ -590,9 +598,9 @@ void MainWindow::followShownPerson(int tree) {
 }
 
 void MainWindow::reopenFamily() {
-    trees_->setRecords(nullptr);
-    selection_->setRecords(nullptr);
-    family_.reset();
+    if (returning_) {
+        return; // the family is being let go anyway
+    }
     for (int i = 0; i < 2; ++i) {
         markTableSaved(i);
     }
@@ -601,7 +609,7 @@ void MainWindow::reopenFamily() {
     std::optional<WorkProgressDialog> work(
         std::in_place, this, QStringLiteral("家系図を読み直しています"),
         QStringLiteral("[ %1 ] のデーターを読み直しています。").arg(state_.familyName), false);
-    if (!openFamilyFile(work->step())) {
+    if (!openFamilyFile(work->step(), true)) {
         work.reset();
         returnToMenu();
         return;
@@ -638,16 +646,14 @@ void MainWindow::endProgram() {
 
 void MainWindow::closeFamilyFile() {
     returning_ = true;
-    // The windows let go of the rows first, which also ends the undo history: the renumbering
-    // below is not worth recording for a history that ends with the file.
-    trees_->setRecords(nullptr);
-    selection_->setRecords(nullptr);
-    if (family_ != nullptr) {
+    // The windows let go of the rows first; the renumbering ends the undo history, as it is
+    // not worth recording for a history that ends with the file.
+    session_->close([this](OpenFamily& family) {
         try {
             WorkProgressDialog work(isVisible() ? this : nullptr,
                                     QStringLiteral("家系図を閉じています"),
                                     QStringLiteral("整理用の番号(ID)を付け直しています。"), false);
-            family_->renumberBeforeClosing(work.step());
+            family.renumberBeforeClosing(work.step());
         } catch (const StoreError& error) {
             // The numbers only order the rows for other tools; the family itself is intact.
             // What became of them is what the file holds, as the commit read it back.
@@ -667,8 +673,7 @@ void MainWindow::closeFamilyFile() {
             }
             services_.prompter.inform(this, error.message() + QStringLiteral("\r\n") + note);
         }
-    }
-    family_.reset();
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -21,6 +21,7 @@ class DetailsEditor;
 class DoubleClickBox;
 class EntryPanel;
 class ExportController;
+class FamilySession;
 class FamilyTrees;
 class HelpWindow;
 class LineageTreeView;
@@ -48,7 +49,8 @@ class ToolbarCommands;
 
 // The main window (frmMain) for one family file: the toolbar, the main and sub lineage
 // trees on the left, their details tables on the right, and the floating registration
-// screen and data entry panel. One instance per opening; it owns the open file.
+// screen and data entry panel. One instance per opening; it hosts the session of the open
+// family and the windows that follow it.
 class MainWindow : public QWidget, private WorkspaceSurface {
     Q_OBJECT
 public:
@@ -92,6 +94,7 @@ protected:
 private:
     // WorkspaceSurface
     QWidget* dialogParent() override { return this; }
+    FamilySession& session() override { return *session_; }
     void setToolbarVisible(bool visible) override;
     void setTreesAndTablesEnabled(bool enabled) override;
     void enableOnlyTable(int table) override;
@@ -164,9 +167,9 @@ private:
     // Places the controls for the chosen splitter position; returns the position used.
     double layoutControls();
     void showBuiltMainTree();
-    // Opens the family file and reads its rows, telling `progress`; false (with the user told
-    // why, unless they stopped it) when it cannot be read.
-    bool openFamilyFile(const ProgressStep& progress);
+    // Opens the family file (or, `again`, reads it again) and its rows, telling `progress`;
+    // false (with the user told why, unless they stopped it) when it cannot be read.
+    bool openFamilyFile(const ProgressStep& progress, bool again = false);
     void treeNodeChosen(int tree, const QModelIndex& index, bool byKeyboard);
     void treeRebuilt(int tree);
     void followShownPerson(int tree);
@@ -180,9 +183,9 @@ private:
     AppState& state_;
     UiServices services_;
     HelpWindow& help_;
+    FamilySession* session_;
     FamilyTrees* trees_;
     std::unique_ptr<Selection> selection_;
-    std::unique_ptr<OpenFamily> family_;
     // The splitter position the user chose; a narrow window clamps only what is shown.
     double splitterX_ = 3500;
     // One drag at a time: the splitter or a panel's title image, as in the mouse's grip.
