@@ -91,7 +91,14 @@ void FamilySession::followIndexes(const FamilyChanges& changes) {
     if (changes.isEmpty()) {
         return;
     }
-    // Built again when next asked for.
-    kinship_.clear();
-    search_.reset();
+    if (changes.wholeFamily) {
+        // Built again when next asked for.
+        kinship_.clear();
+        search_.reset();
+        return;
+    }
+    kinship_.follow(family_->records(), changes);
+    if (search_) {
+        search_->follow(family_->records(), changes);
+    }
 }
