@@ -623,7 +623,8 @@ void ChangeHistory::collect(const std::vector<Change>& changes, Direction direct
     });
     inOrder([&](const Change& change) {
         if (change.table != kPersonTable) {
-            return; // a source's row names no person
+            changes_.sourcesWritten(); // a source's row names no person
+            return;
         }
         const std::optional<qint64>& from = forward ? change.rowidBefore : change.rowidAfter;
         const std::optional<qint64>& to = forward ? change.rowidAfter : change.rowidBefore;

@@ -35,6 +35,7 @@ FamilyChanges FamilyChangesCollector::take() {
     changes.removed = sorted(removed_);
     changes.changed = std::exchange(changed_, {});
     changes.wholeFamily = std::exchange(wholeFamily_, false);
+    changes.sourcesChanged = std::exchange(sourcesChanged_, false);
     added_.clear();
     removed_.clear();
     return changes;

@@ -23,9 +23,12 @@ struct FamilyChanges {
     QHash<PersonId, Columns> changed;
     // The family was read again (reopened, restored): whatever follows it builds again.
     bool wholeFamily = false;
+    // The 戸籍 kept as sources, or the persons they list, changed.
+    bool sourcesChanged = false;
 
     bool isEmpty() const {
-        return !wholeFamily && added.empty() && removed.empty() && changed.isEmpty();
+        return !wholeFamily && !sourcesChanged && added.empty() && removed.empty() &&
+               changed.isEmpty();
     }
     bool moved(PersonId person) const {
         const auto found = changed.constFind(person);
@@ -43,10 +46,12 @@ public:
     void rowInserted(PersonId person);
     void rowDeleted(PersonId person);
     void rowUpdated(PersonId person, const FamilyChanges::Columns& columns);
+    void sourcesWritten() { sourcesChanged_ = true; }
     // What the rows now hold is not known from the commits (the family was read again).
     void everything() { wholeFamily_ = true; }
     bool isEmpty() const {
-        return !wholeFamily_ && added_.isEmpty() && removed_.isEmpty() && changed_.isEmpty();
+        return !wholeFamily_ && !sourcesChanged_ && added_.isEmpty() && removed_.isEmpty() &&
+               changed_.isEmpty();
     }
 
     // The account so far, each list in rowid order; the collector starts again empty.
@@ -57,4 +62,5 @@ private:
     QSet<PersonId> removed_;
     QHash<PersonId, FamilyChanges::Columns> changed_;
     bool wholeFamily_ = false;
+    bool sourcesChanged_ = false;
 };

@@ -134,7 +134,7 @@ void ChartController::refresh() {
         content.privacy = &privacy->filter();
     }
     if (options.relationsFrom) {
-        content.kinship = &trees_.kinship().of(*records);
+        content.kinship = &session_.kinship().of(*session_.records());
     }
     if (window_->showPhotos()) {
         if (!photos_ || photos_->folder() != state_.photoFolder) {
@@ -265,7 +265,7 @@ ChartContent ChartController::paperContent(std::optional<ChartPrivacy>& privacy)
     content.photos = layout_->photos() != nullptr ? photos_ : nullptr;
     if (layout_->options().relationsFrom) {
         // The open family's, which the 続柄 tooltips share: no sheet builds its own.
-        content.kinship = &trees_.kinship().of(*trees_.records());
+        content.kinship = &session_.kinship().of(*session_.records());
     }
     return content;
 }

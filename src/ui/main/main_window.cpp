@@ -35,8 +35,8 @@
 #include "ui/main/main_layout.h"
 #include "ui/photos/album_window.h"
 #include "ui/photos/photo_window.h"
-#include "ui/records/memorials_controller.h"
 #include "ui/records/koseki_controller.h"
+#include "ui/records/memorials_controller.h"
 #include "ui/shared/double_click_box.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/person_grid_view.h"
@@ -246,7 +246,7 @@ void MainWindow::connectCommands() {
     new FactsEntryController(services_, *session_, *trees_, *selection_, *this, this);
     // Its action "KosekiEntry" is found by the menu bar.
     new KosekiController(
-        services_, *trees_, *this, [this] { return state_.currentCode; }, this);
+        services_, *session_, *trees_, *this, [this] { return state_.currentCode; }, this);
     new UndoController(state_, services_, *trees_, *selection_, *this, *toolbar_, this);
     auto* relationships = new RelationshipController(
         *this, *session_, *toolbar_, {treeViews_[0], treeViews_[1]}, LineageTreeModel::KeyRole,
@@ -257,7 +257,7 @@ void MainWindow::connectCommands() {
     connect(relationships, &RelationshipController::helpRequested, this,
             [this] { openHelp(HelpWindow::kRelationshipPage); });
     // Its action "Memorials" is found by the menu bar; its 続柄 follow the same base person.
-    auto* memorials = new MemorialsController(services_, *trees_, *this, this);
+    auto* memorials = new MemorialsController(services_, *session_, *this, this);
     connect(relationships, &RelationshipController::baseChanged, memorials,
             &MemorialsController::setBase);
     connect(memorials, &MemorialsController::helpRequested, this,

@@ -2,10 +2,10 @@
 
 #include "records/koseki.h"
 #include "store/records.h"
+#include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/records/koseki_window.h"
-#include "ui/shared/tree_change_watch.h"
 
 #include <QAction>
 #include <QEvent>
@@ -22,10 +22,10 @@ QString personLabel(const Records::RowView& row) {
 
 } // namespace
 
-KosekiController::KosekiController(UiServices services, FamilyTrees& trees,
+KosekiController::KosekiController(UiServices services, FamilySession& session, FamilyTrees& trees,
                                    WorkspaceSurface& surface, std::function<QString()> currentCode,
                                    QObject* parent)
-    : QObject(parent), services_(services), trees_(trees), surface_(surface),
+    : QObject(parent), services_(services), session_(session), trees_(trees), surface_(surface),
       currentCode_(std::move(currentCode)),
       window_(new KosekiWindow(
           services.prompter, [this](const koseki::Document& d) { return save(d); },
@@ -44,7 +44,7 @@ KosekiController::KosekiController(UiServices services, FamilyTrees& trees,
         window_->showPersonSources();
     });
     // Commands, undo and redo of persons change the names and codes the form offers.
-    watchTreeChanges(trees_, this, [this] {
+    connect(&session_, &FamilySession::changed, this, [this] {
         if (window_->isVisible()) {
             refresh();
         }
@@ -54,7 +54,7 @@ KosekiController::KosekiController(UiServices services, FamilyTrees& trees,
             refresh();
         }
     });
-    connect(&trees_, &FamilyTrees::recordsChanged, this, [this](Records* records) {
+    connect(&session_, &FamilySession::rowsReplaced, this, [this](Records* records) {
         action_->setEnabled(records != nullptr);
         personAction_->setEnabled(records != nullptr);
         if (records == nullptr) {
@@ -71,7 +71,7 @@ bool KosekiController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void KosekiController::open() {
-    if (trees_.records() == nullptr) {
+    if (session_.records() == nullptr) {
         return;
     }
     refresh();
@@ -81,7 +81,7 @@ void KosekiController::open() {
 }
 
 void KosekiController::refresh() {
-    Records* records = trees_.records();
+    Records* records = session_.records();
     if (records == nullptr) {
         return;
     }
@@ -100,7 +100,7 @@ void KosekiController::refresh() {
 }
 
 QString KosekiController::save(const koseki::Document& document) {
-    Records* records = trees_.records();
+    Records* records = session_.records();
     if (records == nullptr) {
         return {};
     }
@@ -119,7 +119,7 @@ QString KosekiController::save(const koseki::Document& document) {
 }
 
 bool KosekiController::remove(const QString& uid) {
-    Records* records = trees_.records();
+    Records* records = session_.records();
     if (records == nullptr) {
         return false;
     }

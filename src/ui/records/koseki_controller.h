@@ -7,6 +7,7 @@
 #include <QObject>
 #include <functional>
 
+class FamilySession;
 class FamilyTrees;
 class KosekiWindow;
 class QAction;
@@ -21,8 +22,9 @@ class KosekiController : public QObject {
     Q_OBJECT
 public:
     // `currentCode` tells the code of the person selected in the main window.
-    KosekiController(UiServices services, FamilyTrees& trees, WorkspaceSurface& surface,
-                     std::function<QString()> currentCode, QObject* parent = nullptr);
+    KosekiController(UiServices services, FamilySession& session, FamilyTrees& trees,
+                     WorkspaceSurface& surface, std::function<QString()> currentCode,
+                     QObject* parent = nullptr);
 
     void open();
     KosekiWindow& window() const { return *window_; }
@@ -39,6 +41,7 @@ private:
     bool remove(const QString& uid);
 
     UiServices services_;
+    FamilySession& session_;
     FamilyTrees& trees_;
     WorkspaceSurface& surface_;
     std::function<QString()> currentCode_;

@@ -1,24 +1,23 @@
 #include "ui/records/memorials_controller.h"
 
-#include "tree/family_trees.h"
+#include "tree/family_session.h"
 #include "ui/records/memorials_window.h"
-#include "ui/shared/tree_change_watch.h"
 
 #include <QAction>
 
-MemorialsController::MemorialsController(UiServices services, FamilyTrees& trees, QWidget& window,
-                                         QObject* parent)
-    : QObject(parent), services_(services), trees_(trees), owner_(window),
+MemorialsController::MemorialsController(UiServices services, FamilySession& session,
+                                         QWidget& window, QObject* parent)
+    : QObject(parent), services_(services), session_(session), owner_(window),
       action_(new QAction(QStringLiteral("今年の法要"), this)) {
     action_->setObjectName(QStringLiteral("Memorials"));
-    action_->setEnabled(trees_.records() != nullptr);
+    action_->setEnabled(session_.records() != nullptr);
     connect(action_, &QAction::triggered, this, &MemorialsController::open);
-    watchTreeChanges(trees_, this, [this] {
+    connect(&session_, &FamilySession::changed, this, [this] {
         if (window_ != nullptr && window_->isVisible()) {
             window_->refresh();
         }
     });
-    connect(&trees_, &FamilyTrees::recordsChanged, this, [this](Records* records) {
+    connect(&session_, &FamilySession::rowsReplaced, this, [this](Records* records) {
         action_->setEnabled(records != nullptr);
         base_.reset();
         if (window_ != nullptr) {
@@ -31,13 +30,13 @@ MemorialsController::MemorialsController(UiServices services, FamilyTrees& trees
 }
 
 void MemorialsController::open() {
-    if (trees_.records() == nullptr) {
+    if (session_.records() == nullptr) {
         return;
     }
     if (window_ == nullptr) {
         window_ =
-            new MemorialsWindow([this] { return static_cast<const Records*>(trees_.records()); },
-                                trees_.kinship(), services_, &owner_);
+            new MemorialsWindow([this] { return static_cast<const Records*>(session_.records()); },
+                                session_.kinship(), services_, &owner_);
         connect(window_, &MemorialsWindow::helpRequested, this,
                 &MemorialsController::helpRequested);
     }
@@ -49,7 +48,7 @@ void MemorialsController::open() {
 
 void MemorialsController::setBase(const Records* rows,
                                   std::optional<FamilyGraph::PersonId> person) {
-    if (rows != trees_.records()) {
+    if (rows != session_.records()) {
         return;
     }
     base_ = person;

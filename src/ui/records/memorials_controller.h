@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <optional>
 
-class FamilyTrees;
+class FamilySession;
 class QAction;
 class QWidget;
 class Records;
@@ -19,7 +19,7 @@ class Records;
 class MemorialsController : public QObject {
     Q_OBJECT
 public:
-    MemorialsController(UiServices services, FamilyTrees& trees, QWidget& window,
+    MemorialsController(UiServices services, FamilySession& session, QWidget& window,
                         QObject* parent = nullptr);
 
     void open();
@@ -32,7 +32,7 @@ Q_SIGNALS:
 
 private:
     UiServices services_;
-    FamilyTrees& trees_;
+    FamilySession& session_;
     QWidget& owner_;
     QAction* action_;
     QPointer<MemorialsWindow> window_;
