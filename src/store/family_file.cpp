@@ -92,8 +92,7 @@ QString schemaSql() {
                           "ORDER BY \"当事者\";"
                           "CREATE INDEX %3 ON \"登録\" (\"当事者\");"
                           "PRAGMA user_version = %4;")
-        .arg(source_tables::createSql(), columns.join(QStringLiteral(", ")),
-             quoted(kCodeIndexName))
+        .arg(source_tables::createSql(), columns.join(QStringLiteral(", ")), quoted(kCodeIndexName))
         .arg(kFamilySchemaVersion);
 }
 

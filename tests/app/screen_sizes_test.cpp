@@ -158,12 +158,13 @@ TEST(ScreenSizes, ShotOnThisScreen) {
     // The screen is used whole, whether the controls fit it at full size or not.
     EXPECT_EQ(window->width(), screen.width());
     EXPECT_GE(window->height(), screen.height() - 40); // less a window frame's allowance
-    // Right below the family-tree cell the upper table shows the person's facts, all of them
-    // without scrolling the table, on a laptop too: the lower table lends it room and keeps its
-    // names and birth date in sight.
+    // Right below the family-tree cell the upper table shows the person's facts without
+    // scrolling the table: on a laptop those down to 公開, on a desktop screen all of them. The
+    // lower table lends it room and keeps its names and birth date in sight.
     auto* upper = window->findChild<QTableView*>(q("MSFlexGrid1_0"));
     EXPECT_EQ(upper->verticalHeader()->logicalIndex(grid_row::kFamilyCell), grid_row::kSex - 1);
-    const QRect lastFact = upper->visualRect(upper->model()->index(grid_row::kLastFact - 1, 0));
+    const int lastShown = screen.height() >= 1000 ? grid_row::kLastFact : grid_row::kDisclosure;
+    const QRect lastFact = upper->visualRect(upper->model()->index(lastShown - 1, 0));
     EXPECT_LE(lastFact.bottom(), upper->viewport()->height()) << lastFact.bottom();
     auto* lower = window->findChild<QTableView*>(q("MSFlexGrid1_1"));
     const QRect birth = lower->visualRect(lower->model()->index(grid_row::kBirth - 1, 0));

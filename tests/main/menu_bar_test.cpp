@@ -212,9 +212,9 @@ TEST_F(MenuBarPaths, TheMenuKeyOnANodeOffersItsCommandsAndEnterOrF2OpenTheEntryP
                 captions.append(action->text().section(QLatin1Char('('), 0, 0));
             }
         }
-        EXPECT_EQ(captions,
-                  QStringList({q("新規"), q("兄弟を登録"), q("上に親を登録"), q("変更"), q("削除"),
-                               q("並び換え"), q("配偶者の系図"), q("この人から見た続柄")}));
+        EXPECT_EQ(captions, QStringList({q("新規"), q("兄弟を登録"), q("上に親を登録"), q("変更"),
+                                         q("削除"), q("並び換え"), q("配偶者の系図"),
+                                         q("この人から見た続柄"), q("この人の戸籍")}));
         shown->close();
     }
     // The spouse's family, by keys in the menu.

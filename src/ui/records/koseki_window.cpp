@@ -49,9 +49,11 @@ KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const kosek
     // Beside the form: the family's documents, and those of the selected person.
     sideTabs_ = new QTabWidget(this);
     sideTabs_->setObjectName(QStringLiteral("tabSide"));
+    sideTabs_->setAccessibleName(QStringLiteral("戸籍の一覧"));
     auto* listPage = new QWidget(sideTabs_);
     documentList_ = new QListWidget(listPage);
     documentList_->setObjectName(QStringLiteral("lstDocuments"));
+    documentList_->setAccessibleName(QStringLiteral("家系図の戸籍"));
     documentList_->setWordWrap(true);
     auto* newDocument = button(listPage, QStringLiteral("新しい戸籍(&N)"), "btnNew");
     auto* listLayout = new QVBoxLayout(listPage);
@@ -64,6 +66,7 @@ KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const kosek
     personCaption_->setWordWrap(true);
     personSources_ = new QTreeWidget(personPage);
     personSources_->setObjectName(QStringLiteral("treePersonSources"));
+    personSources_->setAccessibleName(QStringLiteral("この人の戸籍"));
     personSources_->setHeaderHidden(true);
     // Titles and transcriptions are long: shown whole, the list scrolls sideways.
     personSources_->setTextElideMode(Qt::ElideNone);
