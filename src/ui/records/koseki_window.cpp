@@ -2,6 +2,7 @@
 
 #include "ui/shared/prompter.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -54,6 +55,8 @@ KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const kosek
     documentList_ = new QListWidget(listPage);
     documentList_->setObjectName(QStringLiteral("lstDocuments"));
     documentList_->setAccessibleName(QStringLiteral("家系図の戸籍"));
+    documentList_->setToolTip(QStringLiteral("この家系図に入力した戸籍。選ぶと左の欄に開きます"));
+    documentList_->setAccessibleDescription(documentList_->toolTip());
     documentList_->setWordWrap(true);
     auto* newDocument = button(listPage, QStringLiteral("新しい戸籍(&N)"), "btnNew");
     auto* listLayout = new QVBoxLayout(listPage);
@@ -67,6 +70,9 @@ KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const kosek
     personSources_ = new QTreeWidget(personPage);
     personSources_->setObjectName(QStringLiteral("treePersonSources"));
     personSources_->setAccessibleName(QStringLiteral("この人の戸籍"));
+    personSources_->setToolTip(
+        QStringLiteral("主画面で選んだ人が載っている戸籍と、その身分事項・従前戸籍のつながり"));
+    personSources_->setAccessibleDescription(personSources_->toolTip());
     personSources_->setHeaderHidden(true);
     // Titles and transcriptions are long: shown whole, the list scrolls sideways.
     personSources_->setTextElideMode(Qt::ElideNone);
@@ -119,8 +125,29 @@ KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const kosek
                 "btnOpenPrevious", QStringLiteral("← 従前戸籍を開く"));
     QHBoxLayout* nextRow = linkRow(next_, nextText_, openNext_, "cmbNext", "txtNextText",
                                    "btnOpenNext", QStringLiteral("転籍先を開く →"));
+    // Fields that share a row with another have no label of their own for a screen reader.
+    const std::pair<QWidget*, QString> spoken[] = {
+        {head_, QStringLiteral("筆頭者・戸主の氏名")},
+        {compiled_, QStringLiteral("編製日")},
+        {closed_, QStringLiteral("消除日")},
+        {previous_, QStringLiteral("従前戸籍（家系図の戸籍）")},
+        {previous_->view(), QStringLiteral("従前戸籍の候補")},
+        {previousText_, QStringLiteral("従前戸籍（家系図にない場合）")},
+        {next_, QStringLiteral("転籍先（家系図の戸籍）")},
+        {next_->view(), QStringLiteral("転籍先の候補")},
+        {nextText_, QStringLiteral("転籍先（家系図にない場合）")},
+    };
+    for (const auto& [widget, name] : spoken) {
+        widget->setAccessibleName(name);
+    }
+    for (QAbstractItemView* candidates : {previous_->view(), next_->view()}) {
+        candidates->setToolTip(QStringLiteral("この家系図に入力した戸籍から選びます"));
+        candidates->setAccessibleDescription(candidates->toolTip());
+    }
     obtainedFrom_ = lineEdit(form, "txtObtainedFrom");
     obtainedOn_ = lineEdit(form, "txtObtainedOn");
+    obtainedFrom_->setAccessibleName(QStringLiteral("入手先"));
+    obtainedOn_->setAccessibleName(QStringLiteral("入手日"));
     auto* obtainedRow = new QHBoxLayout;
     obtainedRow->addWidget(obtainedFrom_, 2);
     obtainedRow->addWidget(new QLabel(QStringLiteral("入手日"), form));
@@ -148,6 +175,9 @@ KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const kosek
 
     entries_ = new QTableWidget(0, 3, form);
     entries_->setObjectName(QStringLiteral("tblEntries"));
+    entries_->setAccessibleName(QStringLiteral("この戸籍に載っている人"));
+    entries_->setToolTip(QStringLiteral("一行に一人: 家系図の人、戸籍に書かれた氏名、身分事項"));
+    entries_->setAccessibleDescription(entries_->toolTip());
     entries_->setHorizontalHeaderLabels(
         {QStringLiteral("人物"), QStringLiteral("記載の氏名"), QStringLiteral("身分事項")});
     entries_->horizontalHeader()->setSectionResizeMode(ParticularsColumn, QHeaderView::Stretch);
