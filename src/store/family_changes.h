@@ -30,10 +30,6 @@ struct FamilyChanges {
         return !wholeFamily && !sourcesChanged && added.empty() && removed.empty() &&
                changed.isEmpty();
     }
-    bool moved(PersonId person) const {
-        const auto found = changed.constFind(person);
-        return found != changed.constEnd() && found->test(static_cast<int>(Column::Code));
-    }
 };
 
 // Gathers what the commits since it was last taken did, as one account: a row added and
@@ -49,10 +45,6 @@ public:
     void sourcesWritten() { sourcesChanged_ = true; }
     // What the rows now hold is not known from the commits (the family was read again).
     void everything() { wholeFamily_ = true; }
-    bool isEmpty() const {
-        return !wholeFamily_ && !sourcesChanged_ && added_.isEmpty() && removed_.isEmpty() &&
-               changed_.isEmpty();
-    }
 
     // The account so far, each list in rowid order; the collector starts again empty.
     FamilyChanges take();
