@@ -196,14 +196,17 @@ void measureBranches(int rows, const QDir& folder) {
     size_t boxes = 0;
     for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
         pages += sheet.pages;
-        boxes += sheet.layout->boxes().size();
     }
-    std::printf("%6d rows, %zu boxes on the sheets: split by branch onto %zu A4 sheets (%d pages): "
+    for (const BranchSheets::Part& part : sheets.parts()) {
+        boxes += part.layout->boxes().size();
+    }
+    std::printf("%6d rows, %zu boxes on the sheets: split by branch into %zu parts on %zu A4 "
+                "sheets (%d pages): "
                 "read %.3f s, split %.3f s (processor %.3f s), PDF %.3f s (%.1f MB); processor "
                 "%.3f s for the split and PDF, %.3f s in all; peak memory %.0f MB (%.0f MB after "
                 "generating the family)\n",
-                rows, boxes, sheets.sheets().size(), pages, readTime, splitTime, splitCpu,
-                writeTime, QFileInfo(pdf).size() / 1e6, cpuSeconds() - cpuRead,
+                rows, boxes, sheets.parts().size(), sheets.sheets().size(), pages, readTime,
+                splitTime, splitCpu, writeTime, QFileInfo(pdf).size() / 1e6, cpuSeconds() - cpuRead,
                 cpuSeconds() - cpuBefore, peakMegabytes(), written);
     // The same split with each box's 続柄 from the top person, and as a 横系図.
     ChartOptions related;

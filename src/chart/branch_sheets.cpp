@@ -35,10 +35,10 @@ BranchSheets BranchSheets::build(const FamilyGraph& graph, const ChartOptions& o
     sheets.page_ = paper.landscape ? portrait.transposed() : portrait;
     sheets.paper_ = paper;
     ChartOptions own = options;
-    own.familyMarks = false; // their numbers name the window's list, which no sheet holds
-    // Two generations at least, or a sheet would continue its own head for ever.
+    own.familyMarks = false; // their numbers name the window's list, which no paper holds
+    // Two generations at least, or a part would continue its own head for ever.
     const int most = paper.generationsPerSheet > 0 ? std::max(2, paper.generationsPerSheet) : 0;
-    // The 続柄 of every sheet found with one kinship of the family, not one a sheet.
+    // The 続柄 of every part found with one kinship of the family, not one a part.
     ChartContent shared = content;
     std::optional<Kinship> kinship;
     if (options.relationsFrom && shared.kinship == nullptr) {
@@ -46,6 +46,7 @@ BranchSheets BranchSheets::build(const FamilyGraph& graph, const ChartOptions& o
         shared.kinship = &*kinship;
     }
     sheets.place(graph, own, shared, most, sheets.fitted(graph, own, shared, most, {}), -1);
+    sheets.stack();
     return sheets;
 }
 
@@ -54,25 +55,30 @@ QRectF BranchSheets::printable() const {
                   page_.height() - 2 * TilePlan::kMargin);
 }
 
+QSizeF BranchSheets::room() const {
+    return QSizeF(printable().width(), printable().height() - kBandHeading) *
+           chart_units::kPerMillimetre;
+}
+
 double BranchSheets::smallestScale() const {
     const double namePoints = style_->name.em() / chart_units::kPerMillimetre * kPointsPerMm;
     return kSmallestNamePoints / namePoints;
 }
 
-BranchSheets::Sheet BranchSheets::laidOut(const FamilyGraph& graph, const ChartOptions& options,
-                                          const ChartContent& content, int generations,
-                                          const std::vector<PersonId>& roots) const {
+BranchSheets::Part BranchSheets::laidOut(const FamilyGraph& graph, const ChartOptions& options,
+                                         const ChartContent& content, int generations,
+                                         const std::vector<PersonId>& roots) const {
     ChartOptions own = options;
     own.generations = generations;
     if (!roots.empty()) {
         own.root = ChartOptions::Root::Persons;
         own.persons = roots;
     }
-    Sheet sheet;
-    sheet.roots = roots;
-    sheet.layout =
+    Part part;
+    part.roots = roots;
+    part.layout =
         std::make_shared<const ChartLayout>(ChartLayout::build(graph, own, style_, content));
-    const ChartLayout& layout = *sheet.layout;
+    const ChartLayout& layout = *part.layout;
     const auto isShown = [&content](PersonId person) {
         return content.privacy == nullptr || !content.privacy->isLeftOut(person);
     };
@@ -83,20 +89,20 @@ BranchSheets::Sheet BranchSheets::laidOut(const FamilyGraph& graph, const ChartO
         }
         const std::vector<PersonId> kids = graph.children(box.person);
         if (std::any_of(kids.begin(), kids.end(), isShown)) {
-            sheet.continuations.push_back({b, -1});
+            part.continuations.push_back({b, -1});
         }
     }
-    // The continued persons and their spouses stand again at the head of their own sheets.
-    sheet.repeated.assign(layout.boxes().size(), false);
-    for (const Continuation& continuation : sheet.continuations) {
+    // The continued persons and their spouses stand again at the head of their own parts.
+    part.repeated.assign(layout.boxes().size(), false);
+    for (const Continuation& continuation : part.continuations) {
         const ChartLayout::Box& box = layout.boxes()[continuation.box];
-        sheet.repeated[continuation.box] = true;
+        part.repeated[continuation.box] = true;
         for (const FamilyGraph::Couple& couple : graph.couples(box.person)) {
             for (qint32 b = 0; b < static_cast<qint32>(layout.boxes().size()); ++b) {
                 const ChartLayout::Box& other = layout.boxes()[b];
                 if (other.person == couple.spouse && other.generation == box.generation &&
                     other.role == ChartLayout::Role::Spouse) {
-                    sheet.repeated[b] = true;
+                    part.repeated[b] = true;
                 }
             }
         }
@@ -104,140 +110,196 @@ BranchSheets::Sheet BranchSheets::laidOut(const FamilyGraph& graph, const ChartO
     // Numbered in reading order: the eldest first, on the right when the chart reads so, or at
     // the top of a leftward chart.
     if (options.siblingsRightToLeft != (options.flow == ChartOptions::Flow::Leftward)) {
-        std::reverse(sheet.continuations.begin(), sheet.continuations.end());
+        std::reverse(part.continuations.begin(), part.continuations.end());
     }
-    sheet.area = layout.bounds();
+    part.area = layout.bounds();
     const bool leftward = options.flow == ChartOptions::Flow::Leftward;
     for (const PersonId root : roots) {
-        sheet.area = sheet.area.united(fromRect(sheet, root));
+        part.area = part.area.united(fromRect(part, root));
     }
-    for (const Continuation& continuation : sheet.continuations) {
-        sheet.area = sheet.area.united(continuationRect(sheet, continuation)
-                                           .adjusted(leftward ? -style_->cousinGap : 0, 0, 0,
-                                                     leftward ? 0 : style_->cousinGap));
+    for (const Continuation& continuation : part.continuations) {
+        part.area = part.area.united(continuationRect(part, continuation)
+                                         .adjusted(leftward ? -style_->cousinGap : 0, 0, 0,
+                                                   leftward ? 0 : style_->cousinGap));
     }
-    const QSizeF room = printable().size() * chart_units::kPerMillimetre;
-    sheet.scale = std::min(
-        {room.width() / sheet.area.width(), room.height() / sheet.area.height(), kLargestScale});
-    return sheet;
+    const QSizeF room = this->room();
+    part.scale = std::min(
+        {room.width() / part.area.width(), room.height() / part.area.height(), kLargestScale});
+    return part;
 }
 
-BranchSheets::Sheet BranchSheets::fitted(const FamilyGraph& graph, const ChartOptions& options,
-                                         const ChartContent& content, int most,
-                                         const std::vector<PersonId>& roots) const {
+BranchSheets::Part BranchSheets::fitted(const FamilyGraph& graph, const ChartOptions& options,
+                                        const ChartContent& content, int most,
+                                        const std::vector<PersonId>& roots) const {
     const double smallest = smallestScale();
-    Sheet sheet = laidOut(graph, options, content, 2, roots);
-    if (sheet.scale >= smallest) {
-        // One more generation for as long as the sheet holds it with names readable.
-        for (int generations = 3;
-             !sheet.continuations.empty() && (most == 0 || generations <= most); ++generations) {
-            Sheet deeper = laidOut(graph, options, content, generations, roots);
+    Part part = laidOut(graph, options, content, 2, roots);
+    if (part.scale >= smallest) {
+        // One more generation for as long as the part holds it with names readable.
+        for (int generations = 3; !part.continuations.empty() && (most == 0 || generations <= most);
+             ++generations) {
+            Part deeper = laidOut(graph, options, content, generations, roots);
             if (deeper.scale < smallest) {
                 break;
             }
-            sheet = std::move(deeper);
+            part = std::move(deeper);
         }
     } else {
         // Too wide even for a person and their children: pages side by side at the smallest
         // names (pagePlan).
-        sheet.scale = smallest;
+        part.scale = smallest;
     }
-    return sheet;
+    return part;
 }
 
 void BranchSheets::place(const FamilyGraph& graph, const ChartOptions& options,
-                         const ChartContent& content, int most, Sheet sheet, qint32 from) {
-    const std::vector<QString> heads = [&sheet] {
+                         const ChartContent& content, int most, Part part, qint32 from) {
+    const std::vector<QString> heads = [&part] {
         std::vector<QString> names;
-        for (const PersonId root : sheet.roots) {
-            if (const auto head = sheet.layout->boxOf(root)) {
-                names.push_back(sheet.layout->boxes()[*head].name);
+        for (const PersonId root : part.roots) {
+            if (const auto head = part.layout->boxOf(root)) {
+                names.push_back(part.layout->boxes()[*head].name);
             }
         }
         return names;
     }();
-    if (sheet.roots.empty()) {
+    if (part.roots.empty()) {
         QString surname;
-        for (const ChartLayout::Box& box : sheet.layout->boxes()) {
+        for (const ChartLayout::Box& box : part.layout->boxes()) {
             if (box.generation == 0 && box.role == ChartLayout::Role::Lineage) {
                 surname = box.name.section(QLatin1Char(' '), 0, 0);
                 break;
             }
         }
-        sheet.title = surname.isEmpty() ? QStringLiteral("家系図") : surname + QStringLiteral("家");
+        part.title = surname.isEmpty() ? QStringLiteral("家系図") : surname + QStringLiteral("家");
     } else if (heads.size() <= 2) {
         QStringList names(heads.begin(), heads.end());
-        sheet.title = names.join(QStringLiteral("・")) + QStringLiteral("の家系");
+        part.title = names.join(QStringLiteral("・")) + QStringLiteral("の家系");
     } else if (!heads.empty()) {
-        sheet.title = QStringLiteral("%1ほか %2 人の家系").arg(heads.front()).arg(heads.size() - 1);
+        part.title = QStringLiteral("%1ほか %2 人の家系").arg(heads.front()).arg(heads.size() - 1);
     }
-    sheet.from = from;
-    const auto index = static_cast<qint32>(sheets_.size());
-    sheet.number = index + 1;
-    sheets_.push_back(std::move(sheet));
-    const QSizeF room = printable().size() * chart_units::kPerMillimetre;
-    Sheet& placed = sheets_.back();
+    part.from = from;
+    const auto index = static_cast<qint32>(parts_.size());
+    parts_.push_back(std::move(part));
+    const QSizeF room = this->room();
+    Part& placed = parts_.back();
     const QSizeF drawn = placed.area.size() * placed.scale;
     placed.pages = drawn.width() <= room.width() + 1e-6 && drawn.height() <= room.height() + 1e-6
                        ? 1
                        : pagePlan(placed).tileCount();
     const std::vector<Continuation> continued = placed.continuations;
     const auto personOf = [this, index, &continued](size_t c) {
-        return sheets_[index].layout->boxes()[continued[c].box].person;
+        return parts_[index].layout->boxes()[continued[c].box].person;
     };
     const double smallest = smallestScale();
     for (size_t c = 0; c < continued.size();) {
-        Sheet next = fitted(graph, options, content, most, {personOf(c)});
+        Part next = fitted(graph, options, content, most, {personOf(c)});
         size_t end = c + 1;
-        // The next branches in reading order go on the same sheet, as deep, for as long as
-        // every name stays readable: a bushy family's small branches share sheets.
+        // The next branches in reading order go in the same part, as deep, for as long as
+        // every name stays readable: a bushy family's small branches share parts.
         if (next.pages == 1 && next.scale >= smallest) {
             const int generations = next.layout->generationCount();
             for (; end < continued.size(); ++end) {
                 std::vector<PersonId> roots = next.roots;
                 roots.push_back(personOf(end));
-                Sheet gathered = laidOut(graph, options, content, generations, roots);
+                Part gathered = laidOut(graph, options, content, generations, roots);
                 if (gathered.scale < smallest) {
                     break;
                 }
                 next = std::move(gathered);
             }
         }
-        const auto at = static_cast<qint32>(sheets_.size());
+        const auto at = static_cast<qint32>(parts_.size());
         for (size_t k = c; k < end; ++k) {
-            sheets_[index].continuations[k].sheet = at;
+            parts_[index].continuations[k].part = at;
         }
         place(graph, options, content, most, std::move(next), index);
         c = end;
     }
 }
 
-TilePlan BranchSheets::pagePlan(const Sheet& sheet) const {
-    return TilePlan(sheet.area, ChartPaper{paper_.size, paper_.landscape, 0, sheet.scale});
+TilePlan BranchSheets::pagePlan(const Part& part) const {
+    return TilePlan(part.area, ChartPaper{paper_.size, paper_.landscape, 0, part.scale});
+}
+
+void BranchSheets::stack() {
+    const QRectF printable = this->printable();
+    const auto height = [](const Part& part) {
+        return kBandHeading + part.area.height() * part.scale / chart_units::kPerMillimetre;
+    };
+    double used = 0;
+    for (qint32 p = 0; p < static_cast<qint32>(parts_.size()); ++p) {
+        Part& part = parts_[p];
+        // A part enlarged beyond full size gives up as much of that as it must to share a sheet.
+        const double room = (printable.height() - used - kBandGap - kBandHeading) *
+                            chart_units::kPerMillimetre / part.area.height();
+        // A part printed on pages of its own shares none of them.
+        if (sheets_.empty() || part.pages > 1 || sheets_.back().pages > 1 ||
+            room < std::min(part.scale, 1.0) - 1e-9) {
+            sheets_.push_back({p, p + 1, part.pages});
+            used = height(part);
+        } else {
+            part.scale = std::min(part.scale, room);
+            sheets_.back().endPart = p + 1;
+            used += kBandGap + height(part);
+        }
+        part.sheet = static_cast<qint32>(sheets_.size()) - 1;
+    }
+    for (const Sheet& sheet : sheets_) {
+        if (sheet.pages > 1) {
+            parts_[sheet.firstPart].band = printable;
+            continue;
+        }
+        // The bands of a sheet stand together in the middle of its page.
+        double total = -kBandGap;
+        for (qint32 p = sheet.firstPart; p < sheet.endPart; ++p) {
+            total += kBandGap + height(parts_[p]);
+        }
+        double top = printable.top() + (printable.height() - total) / 2;
+        for (qint32 p = sheet.firstPart; p < sheet.endPart; ++p) {
+            parts_[p].band = QRectF(printable.left(), top, printable.width(), height(parts_[p]));
+            top += height(parts_[p]) + kBandGap;
+        }
+    }
+}
+
+QString BranchSheets::sheetLabel(const Part& part) const {
+    return QStringLiteral("%1枚目").arg(part.sheet + 1);
 }
 
 QString BranchSheets::continuationText(const Continuation& continuation, bool column) const {
-    const int number = sheets_[continuation.sheet].number;
+    const int number = parts_[continuation.part].sheet + 1;
     return column ? wideDigits(number) + QStringLiteral("枚目へ")
                   : QStringLiteral("→ %1枚目").arg(number);
 }
 
-QString BranchSheets::fromText(const Sheet& sheet, bool column) const {
-    if (sheet.from < 0) {
+QString BranchSheets::fromText(const Part& part, bool column) const {
+    if (part.from < 0) {
         return {};
     }
-    const int number = sheets_[sheet.from].number;
+    const int number = parts_[part.from].sheet + 1;
     return column ? wideDigits(number) + QStringLiteral("枚目より")
                   : QStringLiteral("← %1枚目より").arg(number);
 }
 
-bool BranchSheets::marksInColumns(const Sheet& sheet) {
-    const ChartOptions& options = sheet.layout->options();
+QString BranchSheets::headingText(const Part& part) const {
+    return part.from < 0 ? part.title : part.title + QStringLiteral("　") + fromText(part);
+}
+
+QRectF BranchSheets::headingRect(const Part& part) const {
+    if (part.pages > 1) {
+        // Pages of their own are headed in their top margins.
+        return QRectF(printable().left(), 0, printable().width(), TilePlan::kMargin);
+    }
+    return QRectF(part.band.topLeft(), QSizeF(part.band.width(), kBandHeading));
+}
+
+bool BranchSheets::marksInColumns(const Part& part) {
+    const ChartOptions& options = part.layout->options();
     return options.verticalNames || options.flow == ChartOptions::Flow::Leftward;
 }
 
-QRectF BranchSheets::continuationRect(const Sheet& sheet, const Continuation& continuation) const {
-    const ChartLayout& layout = *sheet.layout;
+QRectF BranchSheets::continuationRect(const Part& part, const Continuation& continuation) const {
+    const ChartLayout& layout = *part.layout;
     const ChartLayout::Box& box = layout.boxes()[continuation.box];
     const bool leftward = layout.options().flow == ChartOptions::Flow::Leftward;
     // Beyond the generation's furthest box (under it, or left of it in a leftward chart), so
@@ -249,7 +311,7 @@ QRectF BranchSheets::continuationRect(const Sheet& sheet, const Continuation& co
                               : std::max(beyond, other.rect.bottom());
         }
     }
-    const bool column = marksInColumns(sheet);
+    const bool column = marksInColumns(part);
     // The text of the longest number the sheets could come to is not known yet; three digits
     // are room enough for every family.
     const QString text = column ? QStringLiteral("０００枚目へ") : QStringLiteral("→ 000枚目");
@@ -263,21 +325,21 @@ QRectF BranchSheets::continuationRect(const Sheet& sheet, const Continuation& co
                   size.height());
 }
 
-QRectF BranchSheets::fromRect(const Sheet& sheet, PersonId root) const {
-    const std::optional<qint32> head = sheet.layout->boxOf(root);
+QRectF BranchSheets::fromRect(const Part& part, PersonId root) const {
+    const std::optional<qint32> head = part.layout->boxOf(root);
     if (!head) {
         return {};
     }
-    const QRectF box = sheet.layout->boxes()[*head].rect;
+    const QRectF box = part.layout->boxes()[*head].rect;
     // Sized for the longest number, as the continuation marks are: the sheets are numbered
     // after they are laid out.
     const double length = markText_.columnLength(QStringLiteral("０００枚目より"));
-    if (sheet.layout->options().flow == ChartOptions::Flow::Leftward) {
-        // A column right of the head, where the line from the sheet before comes in.
+    if (part.layout->options().flow == ChartOptions::Flow::Leftward) {
+        // A column right of the head, where the line from the part before comes in.
         return QRectF(box.right() + kMarkGap / 2, box.center().y() - length / 2, markText_.em(),
                       length);
     }
-    if (marksInColumns(sheet)) {
+    if (marksInColumns(part)) {
         // A column over the head, as narrow as the names under it.
         return QRectF(box.center().x() - markText_.em() / 2, box.top() - kMarkGap / 2 - length,
                       markText_.em(), length);
@@ -287,23 +349,23 @@ QRectF BranchSheets::fromRect(const Sheet& sheet, PersonId root) const {
                   markText_.em());
 }
 
-QRectF BranchSheets::pageArea(const Sheet& sheet, int page) const {
-    if (sheet.pages == 1) {
-        return sheet.area;
+QRectF BranchSheets::pageArea(const Part& part, int page) const {
+    if (part.pages == 1) {
+        return part.area;
     }
-    const TilePlan plan = pagePlan(sheet);
+    const TilePlan plan = pagePlan(part);
     return plan.chartArea(page / plan.columns(), page % plan.columns());
 }
 
-QRectF BranchSheets::onPage(const Sheet& sheet, int page, const QRectF& rect) const {
+QRectF BranchSheets::onPage(const Part& part, int page, const QRectF& rect) const {
     const QRectF room = printable();
-    const double mmPerUnit = sheet.scale / chart_units::kPerMillimetre;
-    const QRectF area = pageArea(sheet, page);
+    const double mmPerUnit = part.scale / chart_units::kPerMillimetre;
+    const QRectF area = pageArea(part, page);
     QPointF corner = room.topLeft();
-    if (sheet.pages == 1) {
-        // A sheet smaller than the page stands in its middle.
-        corner += QPointF((room.width() - area.width() * mmPerUnit) / 2,
-                          (room.height() - area.height() * mmPerUnit) / 2);
+    if (part.pages == 1) {
+        // Under its heading, across the middle of its band.
+        corner = QPointF(room.left() + (room.width() - area.width() * mmPerUnit) / 2,
+                         part.band.top() + kBandHeading);
     }
     return QRectF(corner + (rect.topLeft() - area.topLeft()) * mmPerUnit, rect.size() * mmPerUnit);
 }

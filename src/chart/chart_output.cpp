@@ -77,11 +77,11 @@ void noteBeyondBmp(QSet<char32_t>& into, const QString& text) {
     });
 }
 
-// The characters beyond U+FFFF the chart draws, with the fonts it draws them in; `listFont`
-// when the names are listed too.
+// The characters beyond U+FFFF the chart draws, with the fonts it draws them in; names are
+// drawn in `nameFonts` too.
 QList<pdf_text_map::DrawnCharacter>
 charactersBeyondBmp(const std::vector<const ChartLayout*>& layouts,
-                    const std::optional<QFont>& listFont = std::nullopt) {
+                    const std::vector<QFont>& nameFonts = {}) {
     QSet<char32_t> names;
     QSet<char32_t> dates;
     QSet<char32_t> marks;
@@ -103,8 +103,8 @@ charactersBeyondBmp(const std::vector<const ChartLayout*>& layouts,
     const ChartStyle& style = layouts.front()->style();
     for (const char32_t code : names) {
         drawn.append({code, style.name.font()});
-        if (listFont) {
-            drawn.append({code, *listFont});
+        for (const QFont& font : nameFonts) {
+            drawn.append({code, font});
         }
     }
     for (const char32_t code : dates) {
@@ -363,45 +363,35 @@ std::vector<ListEntry> namesOnTiles(const ChartLayout& layout, const TilePlan& p
     return inIndexOrder(std::move(placed));
 }
 
-QString sheetLabel(const BranchSheets::Sheet& sheet) {
-    return QStringLiteral("%1枚目").arg(sheet.number);
-}
-
-} // namespace
-
-void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, int page,
-                     const ProgressStep& progress) {
-    const BranchSheets::Sheet& sheet = sheets.sheets()[index];
+// Paints `part` as its page `page` prints it: the band's heading, the part of the chart and
+// its continuation marks.
+void paintPart(QPainter& painter, const BranchSheets& sheets, const BranchSheets::Part& part,
+               int page, const ProgressStep& progress) {
     const QRectF printable(sheets.printable().topLeft() * kUnitsPerMm,
                            sheets.printable().size() * kUnitsPerMm);
-    const ChartText heading(chart_fonts::gothic(40));
-    QString title = sheetLabel(sheet) + QStringLiteral("　") + sheet.title;
-    if (sheet.pages > 1) {
-        title += QStringLiteral("（%1 枚続きの %2 枚目）").arg(sheet.pages).arg(page + 1);
+    const ChartText& marks = sheets.markText();
+    if (part.pages == 1) {
+        const QRectF heading = sheets.headingRect(part);
+        painter.setPen(kInk);
+        marks.drawLine(painter,
+                       QPointF(heading.left() * kUnitsPerMm,
+                               heading.center().y() * kUnitsPerMm - marks.em() / 2),
+                       sheets.headingText(part));
     }
-    if (sheet.from >= 0) {
-        title += QStringLiteral("　") + sheets.fromText(sheet);
-    }
-    painter.setPen(kInk);
-    heading.drawLine(
-        painter, QPointF(printable.left(), (TilePlan::kMargin * kUnitsPerMm - heading.em()) / 2),
-        title);
-
-    const ChartLayout& layout = *sheet.layout;
-    const QRectF area = sheets.pageArea(sheet, page);
-    const QRectF target = sheets.onPage(sheet, page, area);
+    const ChartLayout& layout = *part.layout;
+    const QRectF area = sheets.pageArea(part, page);
+    const QRectF target = sheets.onPage(part, page, area);
     painter.save();
     painter.setClipRect(printable);
     painter.translate(target.topLeft() * kUnitsPerMm);
-    painter.scale(sheet.scale, sheet.scale);
+    painter.scale(part.scale, part.scale);
     painter.translate(-area.topLeft());
     chart_painter::paint(painter, layout, area, std::nullopt, chart_painter::PhotoWaiting::Wait,
                          progress);
-    const ChartText& marks = sheets.markText();
-    const bool column = BranchSheets::marksInColumns(sheet);
+    const bool column = BranchSheets::marksInColumns(part);
     const bool leftward = layout.options().flow == ChartOptions::Flow::Leftward;
-    for (const BranchSheets::Continuation& continuation : sheet.continuations) {
-        const QRectF rect = sheets.continuationRect(sheet, continuation);
+    for (const BranchSheets::Continuation& continuation : part.continuations) {
+        const QRectF rect = sheets.continuationRect(part, continuation);
         if (!rect.intersects(area)) {
             continue;
         }
@@ -423,19 +413,48 @@ void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, i
             marks.drawLine(painter, rect.topLeft(), text);
         }
     }
-    for (const FamilyGraph::PersonId root : sheet.roots) {
-        const QRectF from = sheets.fromRect(sheet, root);
+    for (const FamilyGraph::PersonId root : part.roots) {
+        const QRectF from = sheets.fromRect(part, root);
         if (from.intersects(area)) {
             painter.setPen(kGrid);
             if (column) {
                 marks.drawColumn(painter, QPointF(from.center().x(), from.top()),
-                                 sheets.fromText(sheet, true));
+                                 sheets.fromText(part, true));
             } else {
-                marks.drawLine(painter, from.topLeft(), sheets.fromText(sheet));
+                marks.drawLine(painter, from.topLeft(), sheets.fromText(part));
             }
         }
     }
     painter.restore();
+}
+
+} // namespace
+
+void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, int page,
+                     const ProgressStep& progress) {
+    const BranchSheets::Sheet& sheet = sheets.sheets()[index];
+    const QRectF printable(sheets.printable().topLeft() * kUnitsPerMm,
+                           sheets.printable().size() * kUnitsPerMm);
+    const ChartText heading(chart_fonts::gothic(40));
+    QString title = QStringLiteral("%1枚目").arg(index + 1);
+    if (sheet.pages > 1) {
+        // A part on pages of its own is headed here, in the margin.
+        const BranchSheets::Part& part = sheets.parts()[sheet.firstPart];
+        title += QStringLiteral("　") + sheets.headingText(part) +
+                 QStringLiteral("（%1 枚続きの %2 枚目）").arg(sheet.pages).arg(page + 1);
+    } else {
+        title += QStringLiteral("（全 %1 枚）").arg(sheets.sheets().size());
+    }
+    painter.setPen(kInk);
+    heading.drawLine(
+        painter, QPointF(printable.left(), (TilePlan::kMargin * kUnitsPerMm - heading.em()) / 2),
+        title);
+    const qint32 parts = sheet.endPart - sheet.firstPart;
+    for (qint32 p = sheet.firstPart; p < sheet.endPart; ++p) {
+        const qint64 done = p - sheet.firstPart;
+        paintPart(painter, sheets, sheets.parts()[p], page,
+                  progressPart(progress, done * 1000 / parts, (done + 1) * 1000 / parts));
+    }
 }
 
 namespace {
@@ -661,7 +680,7 @@ std::optional<QString> write(const ChartLayout& layout, const QString& path,
 void mendPdfText(const QString& path, const ChartLayout& layout) {
     // The list of names after the tiles draws them in a font of its own.
     pdf_text_map::addMissingCharacters(
-        path, [&layout] { return charactersBeyondBmp({&layout}, listFont().font()); });
+        path, [&layout] { return charactersBeyondBmp({&layout}, {listFont().font()}); });
 }
 
 void paintSheets(QPainter& painter, QPagedPaintDevice& device, const ChartLayout& layout,
@@ -723,37 +742,40 @@ void paintBranchSheets(QPainter& painter, QPagedPaintDevice& device, const Branc
         first = false;
     };
     std::vector<ListEntry> contents;
+    for (const BranchSheets::Part& part : sheets.parts()) {
+        QString text = part.title;
+        if (part.from >= 0) {
+            text += QStringLiteral("（%1より）").arg(sheets.sheetLabel(sheets.parts()[part.from]));
+        }
+        if (part.pages > 1) {
+            text += QStringLiteral("　%1 枚続き").arg(part.pages);
+        }
+        contents.push_back({text, sheets.sheetLabel(part)});
+    }
     int pages = 0;
     for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
-        QString text = sheet.title;
-        if (sheet.from >= 0) {
-            text += QStringLiteral("（%1より）").arg(sheetLabel(sheets.sheets()[sheet.from]));
-        }
-        if (sheet.pages > 1) {
-            text += QStringLiteral("　%1 枚続き").arg(sheet.pages);
-        }
-        contents.push_back({text, sheetLabel(sheet)});
         pages += sheet.pages;
     }
     paintList(
         painter, printable,
         QStringLiteral("家系図 目次（全 %1 枚、%2 ページ）").arg(sheets.sheets().size()).arg(pages),
         contents, listFont(), nextSheet);
-    std::vector<std::pair<const ChartLayout::Box*, QString>> names;
     qint64 painted = 0;
     for (size_t index = 0; index < sheets.sheets().size(); ++index) {
-        const BranchSheets::Sheet& sheet = sheets.sheets()[index];
-        for (int page = 0; page < sheet.pages; ++page) {
+        for (int page = 0; page < sheets.sheets()[index].pages; ++page) {
             nextSheet();
             paintBranchPage(
                 painter, sheets, static_cast<int>(index), page,
                 progressPart(progress, painted * 1000 / pages, (painted + 1) * 1000 / pages));
             ++painted;
         }
-        const std::vector<ChartLayout::Box>& boxes = sheet.layout->boxes();
+    }
+    std::vector<std::pair<const ChartLayout::Box*, QString>> names;
+    for (const BranchSheets::Part& part : sheets.parts()) {
+        const std::vector<ChartLayout::Box>& boxes = part.layout->boxes();
         for (size_t b = 0; b < boxes.size(); ++b) {
-            if (!sheet.repeated[b]) {
-                names.emplace_back(&boxes[b], sheetLabel(sheet));
+            if (!part.repeated[b]) {
+                names.emplace_back(&boxes[b], sheets.sheetLabel(part));
             }
         }
     }
@@ -764,10 +786,13 @@ void paintBranchSheets(QPainter& painter, QPagedPaintDevice& device, const Branc
 void mendPdfText(const QString& path, const BranchSheets& sheets) {
     pdf_text_map::addMissingCharacters(path, [&sheets] {
         std::vector<const ChartLayout*> layouts;
-        for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
-            layouts.push_back(sheet.layout.get());
+        for (const BranchSheets::Part& part : sheets.parts()) {
+            layouts.push_back(part.layout.get());
         }
-        return charactersBeyondBmp(layouts, listFont().font());
+        // Names stand also in the lists, in the bands' headings and in the margins of parts
+        // on pages of their own.
+        return charactersBeyondBmp(
+            layouts, {listFont().font(), sheets.markText().font(), chart_fonts::gothic(40)});
     });
 }
 

@@ -49,7 +49,8 @@ std::optional<QString> writeBranches(const BranchSheets& sheets, const QString& 
 void paintBranchSheets(QPainter& painter, QPagedPaintDevice& device, const BranchSheets& sheets,
                        const ProgressStep& progress = {});
 // Paints page `page` of sheet `index` of `sheets` with `painter` mapping tenths of a
-// millimetre of the page: the heading, the part of the chart and its continuation marks.
+// millimetre of the page: the sheet's heading and each band on it, with its heading, its part
+// of the chart and its continuation marks.
 void paintBranchPage(QPainter& painter, const BranchSheets& sheets, int index, int page,
                      const ProgressStep& progress = {});
 // Gives the rare kanji of every sheet their text in a PDF written by paintBranchSheets.

@@ -93,9 +93,14 @@ bool isIdeograph(QChar c) {
     return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
 }
 
+QString withoutSpaces(QString text) {
+    return text.remove(QLatin1Char(' ')).remove(QChar(0x3000));
+}
+
 // Writes the sheets of a generated family and reads them back from the PDF: every person has
-// one place, every continuation names a sheet that exists and continues that person, and every
-// name prints at least at the smallest size.
+// one place, every continuation names a sheet that exists and continues that person, the parts
+// stand in bands that do not overlap, a sheet is begun only when the next part would not fit
+// on the one before, and every name prints at least at the smallest size.
 void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool vertical,
                             const QString& pdf) {
     const OpenedFamily opened(family);
@@ -105,45 +110,85 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
     const ChartLayout whole = ChartLayout::build(opened.graph, options, style());
     const BranchSheets sheets =
         BranchSheets::build(opened.graph, options, style(), ChartContent{}, paper);
-    const auto& all = sheets.sheets();
-    ASSERT_GT(all.size(), 3U);
+    const auto& parts = sheets.parts();
+    ASSERT_GT(parts.size(), 3U);
 
-    // Each box of the whole chart is on one sheet, except where it is repeated at a branch's head.
+    // Each box of the whole chart is in one part, except where it is repeated at a branch's head.
     std::map<FamilyGraph::PersonId, int> expected;
     for (const ChartLayout::Box& box : whole.boxes()) {
         ++expected[box.person];
     }
     std::map<FamilyGraph::PersonId, int> placed;
-    std::vector<int> continuedFrom(all.size(), 0);
-    for (size_t s = 0; s < all.size(); ++s) {
-        const BranchSheets::Sheet& sheet = all[s];
-        EXPECT_EQ(sheet.number, static_cast<int>(s) + 1);
-        EXPECT_GE(sheet.scale * style()->name.em() / 10 * 72 / 25.4,
+    std::vector<int> continuedFrom(parts.size(), 0);
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const BranchSheets::Part& part = parts[p];
+        EXPECT_GE(part.scale * style()->name.em() / 10 * 72 / 25.4,
                   BranchSheets::kSmallestNamePoints - 1e-9);
-        const auto& boxes = sheet.layout->boxes();
-        ASSERT_EQ(sheet.repeated.size(), boxes.size());
+        const auto& boxes = part.layout->boxes();
+        ASSERT_EQ(part.repeated.size(), boxes.size());
         for (size_t b = 0; b < boxes.size(); ++b) {
-            if (!sheet.repeated[b]) {
+            if (!part.repeated[b]) {
                 ++placed[boxes[b].person];
             }
         }
-        for (const BranchSheets::Continuation& continuation : sheet.continuations) {
-            ASSERT_GE(continuation.sheet, 0);
-            ASSERT_LT(continuation.sheet, static_cast<qint32>(all.size()));
-            const BranchSheets::Sheet& next = all[continuation.sheet];
+        for (const BranchSheets::Continuation& continuation : part.continuations) {
+            ASSERT_GT(continuation.part, static_cast<qint32>(p));
+            ASSERT_LT(continuation.part, static_cast<qint32>(parts.size()));
+            const BranchSheets::Part& next = parts[continuation.part];
             EXPECT_NE(
                 std::find(next.roots.begin(), next.roots.end(), boxes[continuation.box].person),
                 next.roots.end());
-            EXPECT_EQ(next.from, static_cast<qint32>(s));
-            ++continuedFrom[continuation.sheet];
+            EXPECT_EQ(next.from, static_cast<qint32>(p));
+            ++continuedFrom[continuation.part];
         }
     }
     EXPECT_EQ(placed, expected);
     EXPECT_EQ(continuedFrom.front(), 0);
-    for (size_t s = 1; s < all.size(); ++s) {
+    for (size_t p = 1; p < parts.size(); ++p) {
         // Once for each branch it holds.
-        EXPECT_EQ(continuedFrom[s], static_cast<int>(all[s].roots.size())) << "sheet " << s + 1;
+        EXPECT_EQ(continuedFrom[p], static_cast<int>(parts[p].roots.size())) << "part " << p;
     }
+
+    // The parts go onto the sheets in their order, in bands down each sheet.
+    const auto& all = sheets.sheets();
+    const QRectF printable = sheets.printable();
+    qint32 next = 0;
+    for (size_t s = 0; s < all.size(); ++s) {
+        SCOPED_TRACE("sheet " + std::to_string(s + 1));
+        const BranchSheets::Sheet& sheet = all[s];
+        ASSERT_EQ(sheet.firstPart, next);
+        ASSERT_LT(sheet.firstPart, sheet.endPart);
+        next = sheet.endPart;
+        EXPECT_TRUE(sheet.pages == 1 || sheet.endPart - sheet.firstPart == 1);
+        for (qint32 p = sheet.firstPart; p < sheet.endPart; ++p) {
+            const BranchSheets::Part& part = parts[p];
+            EXPECT_EQ(part.sheet, static_cast<qint32>(s));
+            EXPECT_EQ(part.pages, sheet.pages);
+            if (sheet.pages > 1) {
+                continue;
+            }
+            EXPECT_TRUE(printable.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(part.band));
+            if (p > sheet.firstPart) {
+                EXPECT_GE(part.band.top(), parts[p - 1].band.bottom() - 1e-6);
+            }
+            // The drawing stands under the heading, inside the band.
+            const QRectF drawn = sheets.onPage(part, 0, part.area);
+            EXPECT_TRUE(part.band.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(drawn));
+            EXPECT_GE(drawn.top(), sheets.headingRect(part).bottom() - 1e-6);
+        }
+        if (s + 1 < all.size() && sheet.pages == 1 && all[s + 1].pages == 1) {
+            // The next sheet's first part would not have fitted under this sheet's bands, even
+            // at full size when it is printed larger.
+            const BranchSheets::Part& after = parts[sheet.endPart];
+            const double used =
+                parts[sheet.endPart - 1].band.bottom() - parts[sheet.firstPart].band.top();
+            const double least =
+                BranchSheets::kBandHeading + after.area.height() * std::min(after.scale, 1.0) / 10;
+            EXPECT_GT(used + BranchSheets::kBandGap + least, printable.height());
+        }
+    }
+    EXPECT_EQ(next, static_cast<qint32>(parts.size()));
+    EXPECT_LT(all.size(), parts.size());
 
     // The printed pages say the same.
     ASSERT_EQ(chart_output::writeBranches(sheets, pdf), std::nullopt);
@@ -153,60 +198,63 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
     QFile::remove(looking + q("/branches_") + QFileInfo(pdf).fileName());
     QFile::copy(pdf, looking + q("/branches_") + QFileInfo(pdf).fileName());
     const std::vector<std::vector<Word>> pages = wordsByPage(pdf);
+    const QRectF margin = inPoints(QRectF(0, 0, sheets.page().width(), TilePlan::kMargin));
     // The contents come first: the page of sheet 1 is the first whose heading names it.
     size_t first = 0;
-    while (first < pages.size() &&
-           !textIn(pages[first], inPoints(QRectF(QPointF(0, 0),
-                                                 QSizeF(sheets.page().width(), TilePlan::kMargin))))
-                .startsWith(q("1枚目"))) {
+    while (first < pages.size() && !textIn(pages[first], margin).startsWith(q("1枚目"))) {
         ++first;
     }
     ASSERT_LT(first, pages.size());
-    EXPECT_TRUE(
-        textIn(pages[0], inPoints(QRectF(0, 0, sheets.page().width(), TilePlan::kMargin + 6)))
-            .contains(q("目次")));
+    EXPECT_TRUE(textIn(pages[0], margin.adjusted(0, 0, 0, 20)).contains(q("目次")));
     std::vector<size_t> pageOf(all.size());
     size_t page = first;
     for (size_t s = 0; s < all.size(); ++s) {
         pageOf[s] = page;
+        EXPECT_TRUE(textIn(pages[page], margin).startsWith(QString::number(s + 1) + q("枚目")))
+            << "sheet " << s + 1;
         page += all[s].pages;
     }
     ASSERT_LT(page, pages.size() + 1);
-    EXPECT_TRUE(
-        textIn(pages.back(), inPoints(QRectF(0, 0, sheets.page().width(), TilePlan::kMargin + 6)))
-            .contains(q("人名索引")));
-    int namesChecked = 0;
+    EXPECT_TRUE(textIn(pages.back(), margin.adjusted(0, 0, 0, 20)).contains(q("人名索引")));
     for (size_t s = 0; s < all.size(); ++s) {
-        const BranchSheets::Sheet& sheet = all[s];
-        SCOPED_TRACE("sheet " + std::to_string(s + 1));
-        const std::vector<Word>& words = pages[pageOf[s]];
-        const QString heading = textIn(
-            words,
-            inPoints(QRectF(QPointF(0, 0), QSizeF(sheets.page().width(), TilePlan::kMargin))));
-        EXPECT_TRUE(heading.startsWith(QString::number(sheet.number) + q("枚目")))
+        if (all[s].pages > 1) {
+            continue;
+        }
+        // Every word of a sheet is in its heading or in one of its bands.
+        for (const Word& word : pages[pageOf[s]]) {
+            bool inside = margin.contains(word.rect.center());
+            for (qint32 p = all[s].firstPart; p < all[s].endPart && !inside; ++p) {
+                inside = inPoints(parts[p].band).contains(word.rect.center());
+            }
+            EXPECT_TRUE(inside) << "sheet " << s + 1 << ": " << word.text.toStdString();
+        }
+    }
+    int namesChecked = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const BranchSheets::Part& part = parts[p];
+        SCOPED_TRACE("part " + std::to_string(p) + " on sheet " + std::to_string(part.sheet + 1));
+        const std::vector<Word>& words = pages[pageOf[part.sheet]];
+        const QString heading = textIn(words, inPoints(sheets.headingRect(part)));
+        EXPECT_TRUE(heading.contains(withoutSpaces(sheets.headingText(part))))
             << heading.toStdString();
-        if (sheet.from >= 0) {
-            EXPECT_TRUE(heading.contains(sheets.fromText(sheet).remove(QLatin1Char(' '))))
-                << heading.toStdString();
+        if (part.pages > 1) {
+            continue; // the marks and names of a part cut into pages are checked on the others
         }
-        if (sheet.pages > 1) {
-            continue; // the marks and names of a sheet cut into pages are checked on the others
-        }
-        for (const BranchSheets::Continuation& continuation : sheet.continuations) {
+        for (const BranchSheets::Continuation& continuation : part.continuations) {
             const QRectF mark =
-                inPoints(sheets.onPage(sheet, 0, sheets.continuationRect(sheet, continuation)));
+                inPoints(sheets.onPage(part, 0, sheets.continuationRect(part, continuation)));
             EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !vertical),
-                      sheets.continuationText(continuation, vertical).remove(QLatin1Char(' ')));
+                      withoutSpaces(sheets.continuationText(continuation, vertical)));
         }
         // Each branch's head says where it comes from.
-        for (const FamilyGraph::PersonId root : sheet.roots) {
-            const QRectF mark = inPoints(sheets.onPage(sheet, 0, sheets.fromRect(sheet, root)));
+        for (const FamilyGraph::PersonId root : part.roots) {
+            const QRectF mark = inPoints(sheets.onPage(part, 0, sheets.fromRect(part, root)));
             EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !vertical),
-                      sheets.fromText(sheet, vertical).remove(QLatin1Char(' ')));
+                      withoutSpaces(sheets.fromText(part, vertical)));
         }
-        const auto& boxes = sheet.layout->boxes();
+        const auto& boxes = part.layout->boxes();
         for (const ChartLayout::Box& box : boxes) {
-            const QRectF rect = inPoints(sheets.onPage(sheet, 0, box.rect));
+            const QRectF rect = inPoints(sheets.onPage(part, 0, box.rect));
             for (const QChar c : box.name) {
                 if (!isIdeograph(c)) {
                     continue;
@@ -261,10 +309,10 @@ TEST(BranchSheets, GenerationsPerSheetAreAtMostTheChosenNumber) {
         paper.generationsPerSheet = most;
         const BranchSheets sheets =
             BranchSheets::build(opened.graph, ChartOptions{}, style(), ChartContent{}, paper);
-        for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
-            EXPECT_LE(sheet.layout->generationCount(), most);
-            // A sheet ends early only where the family does, or where more would not fit.
-            EXPECT_GE(sheet.layout->generationCount(), 2 - (sheet.continuations.empty() ? 1 : 0));
+        for (const BranchSheets::Part& part : sheets.parts()) {
+            EXPECT_LE(part.layout->generationCount(), most);
+            // A part ends early only where the family does, or where more would not fit.
+            EXPECT_GE(part.layout->generationCount(), 2 - (part.continuations.empty() ? 1 : 0));
         }
     }
 }
@@ -397,10 +445,10 @@ TEST(BranchSheets, RelationsOnTheSheetsAreThoseOfTheWholeChart) {
         const BranchSheets sheets = BranchSheets::build(
             opened.graph, options, style(), content,
             ChartPaper{QPageSize::A4, false, 0, 1, ChartPaper::Split::Branches, 2});
-        ASSERT_GT(sheets.sheets().size(), 3U);
+        ASSERT_GT(sheets.parts().size(), 3U);
         qsizetype named = 0;
-        for (const BranchSheets::Sheet& sheet : sheets.sheets()) {
-            for (const ChartLayout::Box& box : sheet.layout->boxes()) {
+        for (const BranchSheets::Part& part : sheets.parts()) {
+            for (const ChartLayout::Box& box : part.layout->boxes()) {
                 EXPECT_EQ(box.relation, relation.value(box.person)) << box.name.toStdString();
                 named += box.relation.isEmpty() ? 0 : 1;
             }

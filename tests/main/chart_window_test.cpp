@@ -244,21 +244,22 @@ TEST_F(ChartWindowFlow, SavesSheetsByBranchChosenAndPreviewedInThePaperDialog) {
     auto* size = paper->findChild<QComboBox*>(q("PaperSize"));
     size->setCurrentIndex(size->findText(q("A4")));
     paper->findChild<QRadioButton*>(q("SplitByBranch"))->click();
-    // Two generations a sheet: 一郎 and his children go on a sheet of their own.
+    // Two generations a part: 一郎 and his children go in a part of their own, which fits on
+    // the sheet under the first.
     paper->findChild<QSpinBox*>(q("GenerationsPerSheet"))->setValue(2);
     ASSERT_TRUE(paper->paper().has_value());
     EXPECT_EQ(paper->paper()->split, ChartPaper::Split::Branches);
     EXPECT_EQ(paper->paper()->generationsPerSheet, 2);
     const QString summary = paper->findChild<QLabel*>(q("PaperSummary"))->text();
-    EXPECT_TRUE(summary.contains(q("枝ごとに 2 枚"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(q("枝ごとに 1 枚"))) << summary.toStdString();
     const QLabel* preview = paper->findChild<QLabel*>(q("SheetPreview"));
     ASSERT_NE(preview, nullptr);
     EXPECT_FALSE(preview->pixmap().isNull());
     saveScreenshot(paper, q("chart_paper_dialog_branches"));
     paper->accept();
-    // The contents, the two sheets and the names, on A4 portrait in points.
+    // The contents, the sheet and the names, on A4 portrait in points.
     const auto [pages, pageSize] = pdfPages(family.folder() + q("branches.pdf"));
-    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(pages, 3);
     EXPECT_EQ(pageSize, q("595 x 842")) << pageSize.toStdString();
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q(" ")).toStdString();
 }
@@ -291,44 +292,75 @@ QString pdfText(const QString& pdf, int page) {
     return text;
 }
 
-// Printing by branch through the paper dialog and the printer, as a 縦系図 and as a 横系図: the
-// contents, the top persons' sheet, 一郎's branch continued from it, and the names.
+// Printing by branch through the paper dialog and the printer, as a 縦系図 and as a 横系図
+// chosen in the dialog, which starts from what the window shows and leaves the window as it
+// is: the contents, one sheet with the top persons' part and under it 一郎's branch continued
+// from it, and the names.
 TEST_F(ChartWindowFlow, PrintsSheetsByBranchDownOrLeftward) {
     openChart();
-    for (const bool leftward : {false, true}) {
-        SCOPED_TRACE(leftward ? "横系図" : "縦系図");
-        if (leftward) {
-            trigger("LeftwardChart");
+    const struct {
+        const char* name;
+        bool windowLeftward;
+        bool printLeftward;
+    } cases[] = {
+        {"縦系図", false, false},
+        {"横系図 chosen in the dialog", false, true},
+        {"縦系図 chosen while the window shows a 横系図", true, false},
+    };
+    int printed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* windowLeftward = chartWindow()->findChild<QAction*>(q("LeftwardChart"));
+        if (windowLeftward->isChecked() != c.windowLeftward) {
+            windowLeftward->trigger();
         }
-        const QString pdf = family.folder() + (leftward ? q("leftward.pdf") : q("down.pdf"));
+        const QString pdf = family.folder() + QStringLiteral("printed%1.pdf").arg(++printed);
         desktop.pdfPath = pdf;
         trigger("PrintChart");
         ChartPaperDialog* paper = paperDialog(chartWindow());
         ASSERT_NE(paper, nullptr);
+        auto* leftward = paper->findChild<QRadioButton*>(q("PaperLeftward"));
+        auto* down = paper->findChild<QRadioButton*>(q("PaperDownward"));
+        ASSERT_NE(leftward, nullptr);
+        ASSERT_NE(down, nullptr);
+        EXPECT_EQ(leftward->isChecked(), c.windowLeftward);
+        (c.printLeftward ? leftward : down)->click();
+        EXPECT_EQ(paper->flow() == ChartOptions::Flow::Leftward, c.printLeftward);
         auto* size = paper->findChild<QComboBox*>(q("PaperSize"));
         size->setCurrentIndex(size->findText(q("A4")));
         paper->findChild<QRadioButton*>(q("SplitByBranch"))->click();
         paper->findChild<QSpinBox*>(q("GenerationsPerSheet"))->setValue(2);
         const QString summary = paper->findChild<QLabel*>(q("PaperSummary"))->text();
-        EXPECT_TRUE(summary.contains(q("枝ごとに 2 枚"))) << summary.toStdString();
-        saveScreenshot(paper,
-                       leftward ? q("chart_print_by_branch_leftward") : q("chart_print_by_branch"));
+        EXPECT_TRUE(summary.contains(q("枝ごとに 1 枚"))) << summary.toStdString();
+        saveScreenshot(paper, c.printLeftward ? q("chart_print_by_branch_leftward")
+                                              : q("chart_print_by_branch"));
         paper->accept();
         // The dialog goes once closed; the next print asks with a new one.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view()->chart()->options().flow == ChartOptions::Flow::Leftward,
+                  c.windowLeftward);
         const auto [pages, pageSize] = pdfPages(pdf);
-        ASSERT_EQ(pages, 4);
+        ASSERT_EQ(pages, 3);
         EXPECT_EQ(pageSize, q("595 x 842")) << pageSize.toStdString();
         EXPECT_TRUE(pdfText(pdf, 1).contains(q("目次")));
-        EXPECT_TRUE(pdfText(pdf, 2).startsWith(q("1枚目"))) << pdfText(pdf, 2).toStdString();
-        const QString branch = pdfText(pdf, 3);
-        EXPECT_TRUE(branch.startsWith(q("2枚目佐藤一郎の家系←1枚目より"))) << branch.toStdString();
-        // The father on his sheet: right of his children in a 横系図, over them otherwise.
+        const QString sheet = pdfText(pdf, 2);
+        EXPECT_TRUE(sheet.startsWith(q("1枚目"))) << sheet.toStdString();
+        EXPECT_TRUE(sheet.contains(q("佐藤一郎の家系←1枚目より"))) << sheet.toStdString();
+        // The father in his branch's band, under its heading: right of his children in a
+        // 横系図, over them otherwise.
+        const auto words = pdfWords(pdf, 2);
+        double bandTop = -1;
+        for (const auto& [word, rect] : words) {
+            if (word.contains(q("一郎の家系"))) {
+                bandTop = rect.bottom();
+            }
+        }
+        ASSERT_GT(bandTop, 0);
         QRectF father;
         QRectF son;
-        for (const auto& [word, rect] : pdfWords(pdf, 3)) {
-            if (rect.top() < 40) {
-                continue; // the heading
+        for (const auto& [word, rect] : words) {
+            if (rect.top() <= bandTop) {
+                continue;
             }
             if (word.contains(q("一"))) {
                 father = rect;
@@ -338,17 +370,17 @@ TEST_F(ChartWindowFlow, PrintsSheetsByBranchDownOrLeftward) {
         }
         ASSERT_FALSE(father.isNull());
         ASSERT_FALSE(son.isNull());
-        if (leftward) {
+        if (c.printLeftward) {
             EXPECT_GT(father.left(), son.right());
         } else {
             EXPECT_LT(father.bottom(), son.top());
         }
         // The names at the end, each with its sheet.
-        const QString names = pdfText(pdf, 4);
+        const QString names = pdfText(pdf, 3);
         EXPECT_TRUE(names.contains(q("人名索引")));
         EXPECT_LT(names.indexOf(q("ゆうこ")), names.indexOf(q("一郎"))) << names.toStdString();
     }
-    EXPECT_EQ(desktop.printerDialogs, 2);
+    EXPECT_EQ(desktop.printerDialogs, 3);
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q(" ")).toStdString();
 }
 

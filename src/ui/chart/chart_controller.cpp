@@ -243,17 +243,28 @@ void ChartController::save() {
 
 void ChartController::choosePaperAndWrite(const QString& path) {
     if (chart_output::formatOf(path) != chart_output::Format::Pdf) {
-        writeTo(path, std::nullopt); // a picture of the whole chart
+        writeTo(path, std::nullopt, window_->flow()); // a picture of the whole chart
         return;
     }
-    auto* dialog = new ChartPaperDialog(layout_, splitter(), ChartPaperDialog::Purpose::Save,
-                                        savePaper_, window_);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    ChartPaperDialog* dialog = askPaper(false, savePaper_);
     connect(dialog, &QDialog::accepted, this, [this, dialog, path] {
         savePaper_ = dialog->paper();
-        writeTo(path, savePaper_);
+        writeTo(path, savePaper_, dialog->flow());
     });
     dialog->open();
+}
+
+ChartPaperDialog* ChartController::askPaper(bool forPrinting,
+                                            const std::optional<ChartPaper>& chosen) {
+    auto* dialog = new ChartPaperDialog(
+        [this](ChartOptions::Flow flow) { return paperLayout(flow); },
+        [this](const ChartPaper& paper, ChartOptions::Flow flow) {
+            return branchSheets(paper, flow);
+        },
+        forPrinting ? ChartPaperDialog::Purpose::Print : ChartPaperDialog::Purpose::Save, chosen,
+        window_->flow(), window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
 }
 
 ChartContent ChartController::paperContent(std::optional<ChartPrivacy>& privacy) const {
@@ -270,34 +281,35 @@ ChartContent ChartController::paperContent(std::optional<ChartPrivacy>& privacy)
     return content;
 }
 
-std::shared_ptr<const ChartLayout> ChartController::paperLayout() const {
+std::shared_ptr<const ChartLayout> ChartController::paperLayout(ChartOptions::Flow flow) const {
     if (session_.records() == nullptr) {
         return layout_;
     }
     // The window's references to spouses' families number its own list, which no paper holds.
     ChartOptions options = layout_->options();
     options.familyMarks = false;
+    options.flow = flow;
     std::optional<ChartPrivacy> privacy;
     const ChartContent content = paperContent(privacy);
     return std::make_shared<const ChartLayout>(
         ChartLayout::build(session_.graph(), options, style_, content));
 }
 
-std::shared_ptr<const BranchSheets> ChartController::branchSheets(const ChartPaper& paper) const {
+std::shared_ptr<const BranchSheets> ChartController::branchSheets(const ChartPaper& paper,
+                                                                  ChartOptions::Flow flow) const {
     if (session_.records() == nullptr) {
         return nullptr;
     }
     std::optional<ChartPrivacy> privacy;
     const ChartContent content = paperContent(privacy);
+    ChartOptions options = layout_->options();
+    options.flow = flow;
     return std::make_shared<const BranchSheets>(
-        BranchSheets::build(session_.graph(), layout_->options(), style_, content, paper));
+        BranchSheets::build(session_.graph(), options, style_, content, paper));
 }
 
-ChartPaperDialog::Splitter ChartController::splitter() const {
-    return [this](const ChartPaper& paper) { return branchSheets(paper); };
-}
-
-void ChartController::writeTo(const QString& path, const std::optional<ChartPaper>& paper) {
+void ChartController::writeTo(const QString& path, const std::optional<ChartPaper>& paper,
+                              ChartOptions::Flow flow) {
     if (!layout_) {
         return;
     }
@@ -307,11 +319,11 @@ void ChartController::writeTo(const QString& path, const std::optional<ChartPape
         WorkProgressDialog progress(window_, kCaption, QStringLiteral("家系図を書き出しています。"),
                                     false);
         if (paper && paper->split == ChartPaper::Split::Branches) {
-            if (const auto sheets = branchSheets(*paper)) {
+            if (const auto sheets = branchSheets(*paper, flow)) {
                 error = chart_output::writeBranches(*sheets, path, progress.step());
             }
         } else {
-            error = chart_output::write(*paperLayout(), path, paper, progress.step());
+            error = chart_output::write(*paperLayout(flow), path, paper, progress.step());
         }
     }
     if (error) {
@@ -323,17 +335,15 @@ void ChartController::print() {
     if (!layout_) {
         return;
     }
-    auto* dialog = new ChartPaperDialog(layout_, splitter(), ChartPaperDialog::Purpose::Print,
-                                        printPaper_, window_);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    ChartPaperDialog* dialog = askPaper(true, printPaper_);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         printPaper_ = *dialog->paper();
-        printOn(printPaper_);
+        printOn(printPaper_, dialog->flow());
     });
     dialog->open();
 }
 
-void ChartController::printOn(const ChartPaper& chosen) {
+void ChartController::printOn(const ChartPaper& chosen, ChartOptions::Flow flow) {
     if (!layout_) {
         return;
     }
@@ -361,8 +371,9 @@ void ChartController::printOn(const ChartPaper& chosen) {
     paper.size = page.pageSize().id();
     paper.landscape = page.orientation() == QPageLayout::Landscape;
     const bool byBranch = paper.split == ChartPaper::Split::Branches;
-    const std::shared_ptr<const BranchSheets> sheets = byBranch ? branchSheets(paper) : nullptr;
-    const std::shared_ptr<const ChartLayout> layout = byBranch ? nullptr : paperLayout();
+    const std::shared_ptr<const BranchSheets> sheets =
+        byBranch ? branchSheets(paper, flow) : nullptr;
+    const std::shared_ptr<const ChartLayout> layout = byBranch ? nullptr : paperLayout(flow);
     if (byBranch && !sheets) {
         return;
     }

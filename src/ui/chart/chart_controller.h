@@ -13,6 +13,7 @@
 struct AppState;
 class ChartPhotos;
 class ChartPrivacy;
+class ChartPaperDialog;
 class ChartWindow;
 class FamilySession;
 class QAction;
@@ -55,15 +56,19 @@ private:
     void save();
     // Asks for the paper when `path` is a PDF, then writes.
     void choosePaperAndWrite(const QString& path);
-    void writeTo(const QString& path, const std::optional<ChartPaper>& paper);
+    // Writes the shown chart, its generations running `flow`.
+    void writeTo(const QString& path, const std::optional<ChartPaper>& paper,
+                 ChartOptions::Flow flow);
     // What the shown chart prints: its options and protection, without the references to
     // spouses' families; `privacy` keeps the protection for as long as the content is used.
     ChartContent paperContent(std::optional<ChartPrivacy>& privacy) const;
-    std::shared_ptr<const ChartLayout> paperLayout() const;
-    std::shared_ptr<const BranchSheets> branchSheets(const ChartPaper& paper) const;
-    std::function<std::shared_ptr<const BranchSheets>(const ChartPaper&)> splitter() const;
+    std::shared_ptr<const ChartLayout> paperLayout(ChartOptions::Flow flow) const;
+    std::shared_ptr<const BranchSheets> branchSheets(const ChartPaper& paper,
+                                                     ChartOptions::Flow flow) const;
+    // A paper dialog for printing or saving, starting from `chosen` and the window's 系図.
+    ChartPaperDialog* askPaper(bool forPrinting, const std::optional<ChartPaper>& chosen);
     void print();
-    void printOn(const ChartPaper& chosen);
+    void printOn(const ChartPaper& chosen, ChartOptions::Flow flow);
 
     AppState& state_;
     UiServices services_;

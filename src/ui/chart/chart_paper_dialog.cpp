@@ -30,10 +30,10 @@ QRadioButton* radio(const QString& text, const QString& name, QWidget* parent) {
 
 } // namespace
 
-ChartPaperDialog::ChartPaperDialog(std::shared_ptr<const ChartLayout> layout, Splitter split,
-                                   Purpose purpose, const std::optional<ChartPaper>& chosen,
+ChartPaperDialog::ChartPaperDialog(Layouter layout, Splitter split, Purpose purpose,
+                                   const std::optional<ChartPaper>& chosen, ChartOptions::Flow flow,
                                    QWidget* parent)
-    : QDialog(parent), layout_(std::move(layout)), split_(std::move(split)) {
+    : QDialog(parent), layOut_(std::move(layout)), split_(std::move(split)) {
     setObjectName(QStringLiteral("ChartPaperDialog"));
     setWindowTitle(purpose == Purpose::Save ? QStringLiteral("PDF の用紙")
                                             : QStringLiteral("印刷の用紙"));
@@ -57,6 +57,17 @@ ChartPaperDialog::ChartPaperDialog(std::shared_ptr<const ChartLayout> layout, Sp
     orientation->addWidget(portrait_);
     orientation->addWidget(landscape_);
     orientation->addStretch();
+    down_ = radio(QStringLiteral("縦系図（上から下へ）"), QStringLiteral("PaperDownward"), this);
+    leftward_ =
+        radio(QStringLiteral("横系図（右から左へ）"), QStringLiteral("PaperLeftward"), this);
+    auto* flows = new QButtonGroup(this);
+    flows->addButton(down_);
+    flows->addButton(leftward_);
+    (flow == ChartOptions::Flow::Leftward ? leftward_ : down_)->setChecked(true);
+    auto* flowRow = new QHBoxLayout;
+    flowRow->addWidget(down_);
+    flowRow->addWidget(leftward_);
+    flowRow->addStretch();
 
     branches_ = radio(QStringLiteral("枝ごとに分ける（1 枚ずつ飾れる）"),
                       QStringLiteral("SplitByBranch"), this);
@@ -117,6 +128,7 @@ ChartPaperDialog::ChartPaperDialog(std::shared_ptr<const ChartLayout> layout, Sp
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("用紙"), size_);
     form->addRow(QStringLiteral("向き"), orientation);
+    form->addRow(QStringLiteral("系図"), flowRow);
     form->addRow(QStringLiteral("分け方"), ways);
     form->addRow(QStringLiteral("大きさ"), fit);
     auto* column = new QVBoxLayout(this);
@@ -143,7 +155,8 @@ ChartPaperDialog::ChartPaperDialog(std::shared_ptr<const ChartLayout> layout, Sp
     scalePercent_->setValue(static_cast<int>(std::lround(start.scale * 100)));
 
     connect(size_, &QComboBox::currentIndexChanged, this, &ChartPaperDialog::updateSummary);
-    for (QRadioButton* button : {portrait_, landscape_, fitWidth_, fixedScale_, branches_}) {
+    for (QRadioButton* button :
+         {portrait_, landscape_, fitWidth_, fixedScale_, branches_, leftward_}) {
         connect(button, &QRadioButton::toggled, this, &ChartPaperDialog::updateSummary);
     }
     for (QSpinBox* spin : {sheetsWide_, scalePercent_, generations_}) {
@@ -173,12 +186,24 @@ std::optional<ChartPaper> ChartPaperDialog::paper() const {
     return paper;
 }
 
+ChartOptions::Flow ChartPaperDialog::flow() const {
+    return leftward_->isChecked() ? ChartOptions::Flow::Leftward : ChartOptions::Flow::Down;
+}
+
+const ChartLayout& ChartPaperDialog::layout() const {
+    std::shared_ptr<const ChartLayout>& laidOut = layouts_[leftward_->isChecked() ? 1 : 0];
+    if (!laidOut) {
+        laidOut = layOut_(flow());
+    }
+    return *laidOut;
+}
+
 bool ChartPaperDialog::onePageReadable() const {
-    return chart_output::namePointsOnOnePage(*layout_) >= BranchSheets::kSmallestNamePoints;
+    return chart_output::namePointsOnOnePage(layout()) >= BranchSheets::kSmallestNamePoints;
 }
 
 void ChartPaperDialog::showBranches(const ChartPaper& paper) {
-    const std::shared_ptr<const BranchSheets> sheets = split_ ? split_(paper) : nullptr;
+    const std::shared_ptr<const BranchSheets> sheets = split_ ? split_(paper, flow()) : nullptr;
     if (!sheets || sheets->sheets().empty()) {
         summary_->setText(QStringLiteral("枝ごとに分けられる人がいません。"));
         preview_->clear();
@@ -189,11 +214,13 @@ void ChartPaperDialog::showBranches(const ChartPaper& paper) {
     double scale = 10;
     for (const BranchSheets::Sheet& sheet : sheets->sheets()) {
         pages += sheet.pages;
-        generations = std::max(generations, sheet.layout->generationCount());
-        scale = std::min(scale, sheet.scale);
+    }
+    for (const BranchSheets::Part& part : sheets->parts()) {
+        generations = std::max(generations, part.layout->generationCount());
+        scale = std::min(scale, part.scale);
     }
     const double points =
-        layout_->style().name.em() / chart_units::kPerMillimetre * scale * 72 / 25.4;
+        layout().style().name.em() / chart_units::kPerMillimetre * scale * 72 / 25.4;
     summary_->setText(QStringLiteral("枝ごとに %1 枚（%2 ページ）、1 枚に %3 世代まで、名前は "
                                      "%4 pt 以上。目次と人名索引を付けます。")
                           .arg(sheets->sheets().size())
@@ -242,7 +269,7 @@ void ChartPaperDialog::updateSummary() {
                       .arg(chart_output::kLongestPdfSideMm / 1000, 0, 'f', 2)
                 : QStringLiteral("家系図が大きすぎて、1 ページでは名前が %1 pt になり読めません。"
                                  "用紙を選び、枝ごとに分けてください。")
-                      .arg(chart_output::namePointsOnOnePage(*layout_), 0, 'f', 1));
+                      .arg(chart_output::namePointsOnOnePage(layout()), 0, 'f', 1));
         return;
     }
     if (byBranch) {
@@ -250,7 +277,7 @@ void ChartPaperDialog::updateSummary() {
         return;
     }
     preview_->clear();
-    const TilePlan plan = chart_output::planSheets(*layout_, *chosen);
+    const TilePlan plan = chart_output::planSheets(layout(), *chosen);
     QString text = QStringLiteral("縮尺 %1 %、%2 行 × %3 列")
                        .arg(std::lround(plan.scale() * 100))
                        .arg(plan.rows())
