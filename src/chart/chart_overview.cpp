@@ -28,21 +28,14 @@ const QFont& nameFont() {
 ChartOverview::ChartOverview(const ChartLayout& layout)
     : bounds_(layout.bounds()), leftward_(layout.options().flow == ChartOptions::Flow::Leftward) {
     const auto& boxes = layout.boxes();
-    if (leftward_) {
-        // The generations are columns, the first on the right; the branches are not named.
-        for (const ChartLayout::Box& box : boxes) {
-            if (box.generation >= static_cast<qint32>(bands_.size())) {
-                bands_.resize(box.generation + 1, Band{box.rect.left(), box.rect.right()});
-            }
-            Band& band = bands_[box.generation];
-            band.top = std::min(band.top, box.rect.left());
-            band.bottom = std::max(band.bottom, box.rect.right());
-        }
-        return;
-    }
+    // Along a generation: across a chart running down, down a leftward chart's column.
+    const auto along = [this](const QRectF& rect) {
+        return leftward_ ? std::pair{rect.top(), rect.bottom()}
+                         : std::pair{rect.left(), rect.right()};
+    };
     std::vector<std::pair<double, double>> spans(boxes.size());
     for (size_t b = 0; b < boxes.size(); ++b) {
-        spans[b] = {boxes[b].rect.left(), boxes[b].rect.right()};
+        spans[b] = along(boxes[b].rect);
     }
     // Parents come before their children: going backwards, each child's span is complete
     // before it widens its parent's.
@@ -67,13 +60,19 @@ ChartOverview::ChartOverview(const ChartLayout& layout)
         }
         branches_.push_back({box.name, box.generation, spans[b].first, spans[b].second});
     }
+    // Branches by generation, each generation in the order of its span.
+    std::stable_sort(branches_.begin(), branches_.end(), [](const Branch& a, const Branch& b) {
+        return a.generation != b.generation ? a.generation < b.generation : a.from < b.from;
+    });
     for (const ChartLayout::Box& box : boxes) {
+        const auto [top, bottom] = leftward_ ? std::pair{box.rect.left(), box.rect.right()}
+                                             : std::pair{box.rect.top(), box.rect.bottom()};
         if (box.generation >= static_cast<qint32>(bands_.size())) {
-            bands_.resize(box.generation + 1, Band{box.rect.top(), box.rect.bottom()});
+            bands_.resize(box.generation + 1, Band{top, bottom});
         }
         Band& band = bands_[box.generation];
-        band.top = std::min(band.top, box.rect.top());
-        band.bottom = std::max(band.bottom, box.rect.bottom());
+        band.top = std::min(band.top, top);
+        band.bottom = std::max(band.bottom, bottom);
     }
 }
 
@@ -100,30 +99,58 @@ void ChartOverview::paintBands(QPainter& painter, QPointF corner, double zoom) c
 
 std::vector<QRectF> ChartOverview::nameRects(QPointF corner, double zoom) const {
     const QFontMetricsF metrics(nameFont());
-    const double below = corner.y() + bounds_.bottom() * zoom + kRowGap;
     std::vector<QRectF> rects(branches_.size());
-    std::vector<double> rowEnds;
-    const qint32 first = branches_.empty() ? 0 : branches_.front().generation;
+    if (branches_.empty()) {
+        return rects;
+    }
+    const qint32 first = branches_.front().generation;
+    const auto rowOf = [first](const Branch& branch) {
+        return static_cast<size_t>(branch.generation - first);
+    };
+    const size_t rows = rowOf(branches_.back()) + 1;
+    // Under a chart running down, a line of names for each generation; left of a leftward
+    // chart, a column for each, as wide as its longest name.
+    std::vector<double> rowStarts(rows);
+    if (leftward_) {
+        std::vector<double> widths(rows, 0);
+        for (const Branch& branch : branches_) {
+            widths[rowOf(branch)] =
+                std::max(widths[rowOf(branch)], metrics.horizontalAdvance(branch.name) + 6);
+        }
+        double right = corner.x() + bounds_.left() * zoom - kRowGap;
+        for (size_t row = 0; row < rows; ++row) {
+            rowStarts[row] = right - widths[row];
+            right -= widths[row] + kRowGap;
+        }
+    } else {
+        for (size_t row = 0; row < rows; ++row) {
+            rowStarts[row] = corner.y() + bounds_.bottom() * zoom + kRowGap +
+                             static_cast<double>(row) * (metrics.height() + kRowGap);
+        }
+    }
+    // The chart's ends along its generations, on the device.
+    const double offset = leftward_ ? corner.y() : corner.x();
+    const double start = offset + (leftward_ ? bounds_.top() : bounds_.left()) * zoom;
+    const double end = offset + (leftward_ ? bounds_.bottom() : bounds_.right()) * zoom;
+    std::vector<double> rowEnds(rows, -1e300);
     for (size_t b = 0; b < branches_.size(); ++b) {
         const Branch& branch = branches_[b];
-        const auto row = static_cast<size_t>(branch.generation - first);
-        if (rowEnds.size() <= row) {
-            rowEnds.resize(row + 1, -1e300);
-        }
+        const size_t row = rowOf(branch);
         const double width = metrics.horizontalAdvance(branch.name) + 6;
-        // Centred under the branch, but not past the chart's ends.
-        const double middle = std::clamp(corner.x() + (branch.left + branch.right) / 2 * zoom,
-                                         corner.x() + bounds_.left() * zoom + width / 2,
-                                         std::max(corner.x() + bounds_.left() * zoom + width / 2,
-                                                  corner.x() + bounds_.right() * zoom - width / 2));
-        const QRectF rect(middle - width / 2,
-                          below + static_cast<double>(row) * (metrics.height() + kRowGap), width,
-                          metrics.height());
+        const double length = leftward_ ? metrics.height() : width;
+        // Centred beside the branch, but not past the chart's ends.
+        const double middle =
+            std::clamp(offset + (branch.from + branch.to) / 2 * zoom, start + length / 2,
+                       std::max(start + length / 2, end - length / 2));
+        const QRectF rect =
+            leftward_ ? QRectF(rowStarts[row], middle - length / 2, width, length)
+                      : QRectF(middle - length / 2, rowStarts[row], width, metrics.height());
         // A name running into its neighbour's is left out.
-        if (rect.left() < rowEnds[row]) {
+        const double begins = leftward_ ? rect.top() : rect.left();
+        if (begins < rowEnds[row]) {
             continue;
         }
-        rowEnds[row] = rect.right() + 4;
+        rowEnds[row] = (leftward_ ? rect.bottom() : rect.right()) + 4;
         rects[b] = rect;
     }
     return rects;
@@ -140,14 +167,23 @@ void ChartOverview::paintNames(QPainter& painter, QPointF corner, double zoom,
             continue;
         }
         const Branch& branch = branches_[b];
-        // A bracket under the chart over the branch's span, its name under that.
-        const double left = corner.x() + branch.left * zoom;
-        const double right = corner.x() + branch.right * zoom;
-        const double y = rect.top() - kRowGap / 2;
         painter.setPen(QPen(kBranchInk, 1));
-        painter.drawLine(QPointF(left, y), QPointF(right, y));
-        painter.drawLine(QPointF(left, y - 3), QPointF(left, y));
-        painter.drawLine(QPointF(right, y - 3), QPointF(right, y));
+        // A bracket beside the chart over the branch's span, its name beyond that.
+        if (leftward_) {
+            const double top = corner.y() + branch.from * zoom;
+            const double bottom = corner.y() + branch.to * zoom;
+            const double x = rect.right() + kRowGap / 2;
+            painter.drawLine(QPointF(x, top), QPointF(x, bottom));
+            painter.drawLine(QPointF(x, top), QPointF(x + 3, top));
+            painter.drawLine(QPointF(x, bottom), QPointF(x + 3, bottom));
+        } else {
+            const double left = corner.x() + branch.from * zoom;
+            const double right = corner.x() + branch.to * zoom;
+            const double y = rect.top() - kRowGap / 2;
+            painter.drawLine(QPointF(left, y), QPointF(right, y));
+            painter.drawLine(QPointF(left, y - 3), QPointF(left, y));
+            painter.drawLine(QPointF(right, y - 3), QPointF(right, y));
+        }
         painter.fillRect(rect, Qt::white);
         painter.drawText(rect, Qt::AlignCenter, branch.name);
     }
@@ -159,7 +195,10 @@ std::optional<QRectF> ChartOverview::branchAt(QPointF point, QPointF corner, dou
     for (size_t b = 0; b < branches_.size(); ++b) {
         if (rects[b].contains(point)) {
             const Branch& branch = branches_[b];
-            return QRectF(branch.left, bounds_.top(), branch.right - branch.left, bounds_.height());
+            return leftward_ ? QRectF(bounds_.left(), branch.from, bounds_.width(),
+                                      branch.to - branch.from)
+                             : QRectF(branch.from, bounds_.top(), branch.to - branch.from,
+                                      bounds_.height());
         }
     }
     return std::nullopt;

@@ -532,43 +532,64 @@ TEST_F(LargeChartWindow, OpensFittedAndZoomsInOnAPerson) {
     saveScreenshot(chartWindow(), q("chart_window_large_zoomed_in"));
 }
 
+// Under a chart running down, or left of a 横系図, whose generations are columns.
 TEST_F(LargeChartWindow, ZoomedOutTooFarForNamesTheBranchesAreNamedAndLeadIn) {
     openChart();
     chartWindow()->resize(1366, 768);
     QCoreApplication::processEvents();
-    view()->fitToView();
-    const ChartLayout& chart = *view()->chart();
-    ASSERT_TRUE(ChartOverview::needed(chart, view()->zoom()));
-    const ChartOverview overview(chart);
-    // Every generation is a band; the top person's children and grandchildren are named.
-    EXPECT_EQ(static_cast<int>(overview.bands().size()), chart.generationCount());
-    const QPointF corner = view()->viewportPointOf(QPointF());
-    const std::vector<QRectF> names = overview.nameRects(corner, view()->zoom());
-    std::vector<size_t> shown;
-    for (size_t b = 0; b < names.size(); ++b) {
-        if (!names[b].isEmpty()) {
-            shown.push_back(b);
-            EXPECT_TRUE(QRectF(view()->viewport()->rect()).contains(names[b]));
-            for (const size_t other : shown) {
-                EXPECT_TRUE(other == b || !names[other].intersects(names[b]));
+    for (const bool leftward : {false, true}) {
+        SCOPED_TRACE(leftward ? "横系図" : "縦系図");
+        if (leftward) {
+            trigger("LeftwardChart");
+        }
+        view()->fitToView();
+        const ChartLayout& chart = *view()->chart();
+        ASSERT_EQ(chart.options().flow == ChartOptions::Flow::Leftward, leftward);
+        ASSERT_TRUE(ChartOverview::needed(chart, view()->zoom()));
+        const ChartOverview overview(chart);
+        // Every generation is a band; the top person's children and grandchildren are named.
+        EXPECT_EQ(static_cast<int>(overview.bands().size()), chart.generationCount());
+        const QPointF corner = view()->viewportPointOf(QPointF());
+        const QRectF drawn(view()->viewportPointOf(chart.bounds().topLeft()),
+                           view()->viewportPointOf(chart.bounds().bottomRight()));
+        const std::vector<QRectF> names = overview.nameRects(corner, view()->zoom());
+        std::vector<size_t> shown;
+        for (size_t b = 0; b < names.size(); ++b) {
+            if (!names[b].isEmpty()) {
+                shown.push_back(b);
+                EXPECT_TRUE(QRectF(view()->viewport()->rect()).contains(names[b]));
+                // Beside the chart, not over it.
+                if (leftward) {
+                    EXPECT_LT(names[b].right(), drawn.left());
+                } else {
+                    EXPECT_GT(names[b].top(), drawn.bottom());
+                }
+                for (const size_t other : shown) {
+                    EXPECT_TRUE(other == b || !names[other].intersects(names[b]));
+                }
             }
         }
-    }
-    // Each child of the top person is named, each under the part of the chart below them.
-    ASSERT_GE(shown.size(), 3U);
-    const ChartOverview::Branch& first = overview.branches()[shown.front()];
-    EXPECT_EQ(first.generation, 1);
-    saveScreenshot(chartWindow(), q("chart_window_large_overview"));
+        // Each child of the top person is named, each beside the part of the chart below them.
+        ASSERT_GE(shown.size(), 3U);
+        const ChartOverview::Branch& first = overview.branches()[shown.front()];
+        EXPECT_EQ(first.generation, 1);
+        saveScreenshot(chartWindow(), leftward ? q("chart_window_large_overview_leftward")
+                                               : q("chart_window_large_overview"));
 
-    // A click on a branch's name shows that branch.
-    const double zoom = view()->zoom();
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
-                      names[shown.front()].center().toPoint());
-    EXPECT_GT(view()->zoom(), zoom * 2);
-    const QPointF left = (QPointF(0, 0) - view()->viewportPointOf(QPointF())) / view()->zoom();
-    const double seen = view()->viewport()->width() / view()->zoom();
-    EXPECT_NEAR(left.x() + seen / 2, (first.left + first.right) / 2, seen / 20);
-    EXPECT_LE(first.right - first.left, seen * 1.01);
+        // A click on a branch's name shows that branch.
+        const double zoom = view()->zoom();
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
+                          names[shown.front()].center().toPoint());
+        EXPECT_GT(view()->zoom(), zoom * 2);
+        const QPointF seenFrom =
+            (QPointF(0, 0) - view()->viewportPointOf(QPointF())) / view()->zoom();
+        const QSizeF seen = QSizeF(view()->viewport()->size()) / view()->zoom();
+        const double middle =
+            leftward ? seenFrom.y() + seen.height() / 2 : seenFrom.x() + seen.width() / 2;
+        const double length = leftward ? seen.height() : seen.width();
+        EXPECT_NEAR(middle, (first.from + first.to) / 2, length / 20);
+        EXPECT_LE(first.to - first.from, length * 1.01);
+    }
 }
 
 TEST_F(ChartWindowFlow, ReadsAtLaptopSizeInADarkPalette) {
