@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -34,6 +35,7 @@ BranchSheets BranchSheets::build(const FamilyGraph& graph, const ChartOptions& o
     const QSizeF portrait = QPageSize(paper.size).size(QPageSize::Millimeter);
     sheets.page_ = paper.landscape ? portrait.transposed() : portrait;
     sheets.paper_ = paper;
+    sheets.leftward_ = options.flow == ChartOptions::Flow::Leftward;
     ChartOptions own = options;
     own.familyMarks = false; // their numbers name the window's list, which no paper holds
     // Two generations at least, or a part would continue its own head for ever.
@@ -56,7 +58,9 @@ QRectF BranchSheets::printable() const {
 }
 
 QSizeF BranchSheets::room() const {
-    return QSizeF(printable().width(), printable().height() - kBandHeading) *
+    const QSizeF printable = this->printable().size();
+    return (leftward_ ? QSizeF(printable.width() - kBandHeading, printable.height())
+                      : QSizeF(printable.width(), printable.height() - kBandHeading)) *
            chart_units::kPerMillimetre;
 }
 
@@ -89,7 +93,7 @@ BranchSheets::Part BranchSheets::laidOut(const FamilyGraph& graph, const ChartOp
         }
         const std::vector<PersonId> kids = graph.children(box.person);
         if (std::any_of(kids.begin(), kids.end(), isShown)) {
-            part.continuations.push_back({b, -1});
+            part.continuations.push_back({b, -1, QRectF()});
         }
     }
     // The continued persons and their spouses stand again at the head of their own parts.
@@ -112,6 +116,7 @@ BranchSheets::Part BranchSheets::laidOut(const FamilyGraph& graph, const ChartOp
     if (options.siblingsRightToLeft != (options.flow == ChartOptions::Flow::Leftward)) {
         std::reverse(part.continuations.begin(), part.continuations.end());
     }
+    placeMarks(part);
     part.area = layout.bounds();
     const bool leftward = options.flow == ChartOptions::Flow::Leftward;
     for (const PersonId root : roots) {
@@ -223,24 +228,32 @@ TilePlan BranchSheets::pagePlan(const Part& part) const {
 
 void BranchSheets::stack() {
     const QRectF printable = this->printable();
-    const auto height = [](const Part& part) {
-        return kBandHeading + part.area.height() * part.scale / chart_units::kPerMillimetre;
+    // Bands run down the sheet, or from right to left across it under a leftward chart, whose
+    // parts are tall.
+    const double length = leftward_ ? printable.width() : printable.height();
+    const auto drawnLength = [this](const Part& part) {
+        return (leftward_ ? part.area.width() : part.area.height()) * part.scale /
+               chart_units::kPerMillimetre;
+    };
+    const auto extent = [&drawnLength](const Part& part) {
+        return kBandHeading + drawnLength(part);
     };
     double used = 0;
     for (qint32 p = 0; p < static_cast<qint32>(parts_.size()); ++p) {
         Part& part = parts_[p];
         // A part enlarged beyond full size gives up as much of that as it must to share a sheet.
-        const double room = (printable.height() - used - kBandGap - kBandHeading) *
-                            chart_units::kPerMillimetre / part.area.height();
+        const double room = (length - used - kBandGap - kBandHeading) *
+                            chart_units::kPerMillimetre /
+                            (leftward_ ? part.area.width() : part.area.height());
         // A part printed on pages of its own shares none of them.
         if (sheets_.empty() || part.pages > 1 || sheets_.back().pages > 1 ||
             room < std::min(part.scale, 1.0) - 1e-9) {
             sheets_.push_back({p, p + 1, part.pages});
-            used = height(part);
+            used = extent(part);
         } else {
             part.scale = std::min(part.scale, room);
             sheets_.back().endPart = p + 1;
-            used += kBandGap + height(part);
+            used += kBandGap + extent(part);
         }
         part.sheet = static_cast<qint32>(sheets_.size()) - 1;
     }
@@ -252,12 +265,16 @@ void BranchSheets::stack() {
         // The bands of a sheet stand together in the middle of its page.
         double total = -kBandGap;
         for (qint32 p = sheet.firstPart; p < sheet.endPart; ++p) {
-            total += kBandGap + height(parts_[p]);
+            total += kBandGap + extent(parts_[p]);
         }
-        double top = printable.top() + (printable.height() - total) / 2;
+        double at = (length - total) / 2;
         for (qint32 p = sheet.firstPart; p < sheet.endPart; ++p) {
-            parts_[p].band = QRectF(printable.left(), top, printable.width(), height(parts_[p]));
-            top += height(parts_[p]) + kBandGap;
+            const double size = extent(parts_[p]);
+            parts_[p].band =
+                leftward_ ? QRectF(printable.right() - at - size, printable.top(), size,
+                                   printable.height())
+                          : QRectF(printable.left(), printable.top() + at, printable.width(), size);
+            at += size + kBandGap;
         }
     }
 }
@@ -282,7 +299,9 @@ QString BranchSheets::fromText(const Part& part, bool column) const {
 }
 
 QString BranchSheets::headingText(const Part& part) const {
-    return part.from < 0 ? part.title : part.title + QStringLiteral("　") + fromText(part);
+    return part.from < 0
+               ? part.title
+               : part.title + QStringLiteral("　") + fromText(part, headingInColumn(part));
 }
 
 QRectF BranchSheets::headingRect(const Part& part) const {
@@ -290,25 +309,35 @@ QRectF BranchSheets::headingRect(const Part& part) const {
         // Pages of their own are headed in their top margins.
         return QRectF(printable().left(), 0, printable().width(), TilePlan::kMargin);
     }
+    if (leftward_) {
+        return QRectF(part.band.right() - kBandHeading, part.band.top(), kBandHeading,
+                      part.band.height());
+    }
     return QRectF(part.band.topLeft(), QSizeF(part.band.width(), kBandHeading));
 }
 
 bool BranchSheets::marksInColumns(const Part& part) {
     const ChartOptions& options = part.layout->options();
-    return options.verticalNames || options.flow == ChartOptions::Flow::Leftward;
+    // Beside the boxes of a leftward chart a column would run into the next box's mark.
+    return options.verticalNames && options.flow != ChartOptions::Flow::Leftward;
 }
 
-QRectF BranchSheets::continuationRect(const Part& part, const Continuation& continuation) const {
+QRectF BranchSheets::continuationRect(const Part&, const Continuation& continuation) const {
+    return continuation.rect;
+}
+
+void BranchSheets::placeMarks(Part& part) const {
     const ChartLayout& layout = *part.layout;
-    const ChartLayout::Box& box = layout.boxes()[continuation.box];
     const bool leftward = layout.options().flow == ChartOptions::Flow::Leftward;
-    // Beyond the generation's furthest box (under it, or left of it in a leftward chart), so
-    // that the marks of one row line up.
-    double beyond = leftward ? box.rect.left() : box.rect.bottom();
-    for (const ChartLayout::Box& other : layout.boxes()) {
-        if (other.generation == box.generation) {
-            beyond = leftward ? std::min(beyond, other.rect.left())
-                              : std::max(beyond, other.rect.bottom());
+    // Beyond the last generation's furthest box (under it, or left of it in a leftward chart),
+    // so that the marks of one row line up.
+    const qint32 last = layout.generationCount() - 1;
+    double beyond =
+        leftward ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
+    for (const ChartLayout::Box& box : layout.boxes()) {
+        if (box.generation == last) {
+            beyond =
+                leftward ? std::min(beyond, box.rect.left()) : std::max(beyond, box.rect.bottom());
         }
     }
     const bool column = marksInColumns(part);
@@ -317,12 +346,30 @@ QRectF BranchSheets::continuationRect(const Part& part, const Continuation& cont
     const QString text = column ? QStringLiteral("０００枚目へ") : QStringLiteral("→ 000枚目");
     const QSizeF size = column ? QSizeF(markText_.em(), markText_.columnLength(text))
                                : QSizeF(markText_.lineWidth(text), markText_.em());
-    if (leftward) {
-        return QRectF(beyond - kMarkGap - size.width(), box.rect.center().y() - size.height() / 2,
-                      size.width(), size.height());
+    const QPointF step =
+        leftward ? QPointF(-(size.width() + kMarkGap), 0) : QPointF(0, size.height() + kMarkGap);
+    // A mark wider than the boxes it stands under would run into its neighbour's: it steps a
+    // row further. The marks go along the row in order, so only the last few can be in the way.
+    constexpr size_t kInTheWay = 8;
+    for (size_t c = 0; c < part.continuations.size(); ++c) {
+        Continuation& continuation = part.continuations[c];
+        const QRectF box = layout.boxes()[continuation.box].rect;
+        QRectF rect =
+            leftward
+                ? QRectF(QPointF(beyond - kMarkGap - size.width(),
+                                 box.center().y() - size.height() / 2),
+                         size)
+                : QRectF(QPointF(box.center().x() - size.width() / 2, beyond + kMarkGap), size);
+        for (size_t k = c > kInTheWay ? c - kInTheWay : 0; k < c;) {
+            if (part.continuations[k].rect.intersects(rect)) {
+                rect.translate(step);
+                k = c > kInTheWay ? c - kInTheWay : 0;
+            } else {
+                ++k;
+            }
+        }
+        continuation.rect = rect;
     }
-    return QRectF(box.rect.center().x() - size.width() / 2, beyond + kMarkGap, size.width(),
-                  size.height());
 }
 
 QRectF BranchSheets::fromRect(const Part& part, PersonId root) const {
@@ -334,17 +381,17 @@ QRectF BranchSheets::fromRect(const Part& part, PersonId root) const {
     // Sized for the longest number, as the continuation marks are: the sheets are numbered
     // after they are laid out.
     const double length = markText_.columnLength(QStringLiteral("０００枚目より"));
+    const double width = markText_.lineWidth(QStringLiteral("← 000枚目より"));
     if (part.layout->options().flow == ChartOptions::Flow::Leftward) {
-        // A column right of the head, where the line from the part before comes in.
-        return QRectF(box.right() + kMarkGap / 2, box.center().y() - length / 2, markText_.em(),
-                      length);
+        // A line right of the head, where the line from the part before comes in.
+        return QRectF(box.right() + kMarkGap / 2, box.center().y() - markText_.em() / 2, width,
+                      markText_.em());
     }
     if (marksInColumns(part)) {
         // A column over the head, as narrow as the names under it.
         return QRectF(box.center().x() - markText_.em() / 2, box.top() - kMarkGap / 2 - length,
                       markText_.em(), length);
     }
-    const double width = markText_.lineWidth(QStringLiteral("← 000枚目より"));
     return QRectF(box.center().x() - width / 2, box.top() - kMarkGap / 2 - markText_.em(), width,
                   markText_.em());
 }
@@ -364,8 +411,10 @@ QRectF BranchSheets::onPage(const Part& part, int page, const QRectF& rect) cons
     QPointF corner = room.topLeft();
     if (part.pages == 1) {
         // Under its heading, across the middle of its band.
-        corner = QPointF(room.left() + (room.width() - area.width() * mmPerUnit) / 2,
-                         part.band.top() + kBandHeading);
+        corner = leftward_ ? QPointF(part.band.right() - kBandHeading - area.width() * mmPerUnit,
+                                     room.top() + (room.height() - area.height() * mmPerUnit) / 2)
+                           : QPointF(room.left() + (room.width() - area.width() * mmPerUnit) / 2,
+                                     part.band.top() + kBandHeading);
     }
     return QRectF(corner + (rect.topLeft() - area.topLeft()) * mmPerUnit, rect.size() * mmPerUnit);
 }

@@ -16,8 +16,9 @@
 // continued person stands in both parts: at the foot of the one before, marked with the sheet
 // that continues them, and at the head of their own, marked with the sheet they come from.
 // Parts go onto sheets in reading order, each branch followed by the branches continuing it,
-// stacked in bands down a sheet for as long as they fit, each band with its own heading; a
-// part too wide for one page at the smallest names takes pages of its own. Sheets are
+// stacked in bands down a sheet for as long as they fit (side by side from the right under a
+// leftward chart), each band with its own heading; a part too wide for one page at the
+// smallest names takes pages of its own. Sheets are
 // numbered from 1.
 class BranchSheets {
 public:
@@ -34,6 +35,7 @@ public:
     struct Continuation {
         qint32 box;  // the continued person's box in the part
         qint32 part; // the part that continues them, into parts()
+        QRectF rect; // where its mark is drawn, chart units (continuationRect)
     };
     struct Part {
         std::shared_ptr<const ChartLayout> layout;
@@ -53,7 +55,7 @@ public:
         // the smallest names (a person with very many children); 1 page otherwise.
         int pages = 1;
         // Where on its sheet's page the part's band is, millimetres: its heading line, then
-        // the part drawn.
+        // the part drawn (a leftward chart's: its heading column on the right).
         QRectF band;
     };
     struct Sheet {
@@ -77,23 +79,27 @@ public:
     QSizeF page() const { return page_; }
     QRectF printable() const;
     // The text a continuation mark prints: "→ 3枚目" on a line, "３枚目へ" down a column under a
-    // vertical name.
+    // vertical name (marksInColumns).
     QString continuationText(const Continuation& continuation, bool column) const;
     // "← 1枚目より" over the head of a continued branch; "１枚目より" down a column.
     QString fromText(const Part& part, bool column = false) const;
-    // The line heading a part's band: "山田 一郎の家系　← 1枚目より".
+    // The line heading a part's band: "山田 一郎の家系　← 1枚目より"; down a column at the
+    // right of a leftward chart's band, "山田 一郎の家系　１枚目より".
     QString headingText(const Part& part) const;
     // Where the heading line of `part` is printed on its page, millimetres.
     QRectF headingRect(const Part& part) const;
-    // Whether the marks of `part` are written down columns: under vertical names, and beside
-    // the boxes of a leftward chart.
+    // Whether the heading of `part` is written down a column (headingText).
+    bool headingInColumn(const Part& part) const { return leftward_ && part.pages == 1; }
+    // Whether the marks of `part` are written down columns: under vertical names, except
+    // beside the boxes of a leftward chart.
     static bool marksInColumns(const Part& part);
     // The part of `part` (chart units) its page `page` (from 0) prints.
     QRectF pageArea(const Part& part, int page) const;
     // Where on its page (millimetres) a rectangle of `part` (chart units) is printed.
     QRectF onPage(const Part& part, int page, const QRectF& rect) const;
-    // The last generation's continuation marks (under it, or left of a leftward chart's):
-    // where each is drawn, chart units. The mark of where a branch comes from stands over its
+    // The last generation's continuation marks (under it, or left of a leftward chart's, a
+    // mark stepping a row further where it would run into the one before): where each is
+    // drawn, chart units. The mark of where a branch comes from stands over its
     // head, or right of it.
     QRectF continuationRect(const Part& part, const Continuation& continuation) const;
     // Where the mark of where the branch of `root`, one of the part's roots, comes from is
@@ -118,12 +124,15 @@ private:
                int most, Part part, qint32 from);
     Part laidOut(const FamilyGraph& graph, const ChartOptions& options, const ChartContent& content,
                  int generations, const std::vector<PersonId>& roots) const;
+    // Places the continuation marks of `part`.
+    void placeMarks(Part& part) const;
     // Puts the parts onto sheets in their order, stacking bands while they fit.
     void stack();
 
     std::shared_ptr<const ChartStyle> style_;
     ChartText markText_;
     ChartPaper paper_;
+    bool leftward_ = false; // bands side by side from the right, headed down their columns
     QSizeF page_;
     std::vector<Part> parts_;
     std::vector<Sheet> sheets_;

@@ -373,10 +373,15 @@ void paintPart(QPainter& painter, const BranchSheets& sheets, const BranchSheets
     if (part.pages == 1) {
         const QRectF heading = sheets.headingRect(part);
         painter.setPen(kInk);
-        marks.drawLine(painter,
-                       QPointF(heading.left() * kUnitsPerMm,
-                               heading.center().y() * kUnitsPerMm - marks.em() / 2),
-                       sheets.headingText(part));
+        if (sheets.headingInColumn(part)) {
+            marks.drawColumn(painter, QPointF(heading.center().x(), heading.top()) * kUnitsPerMm,
+                             sheets.headingText(part));
+        } else {
+            marks.drawLine(painter,
+                           QPointF(heading.left() * kUnitsPerMm,
+                                   heading.center().y() * kUnitsPerMm - marks.em() / 2),
+                           sheets.headingText(part));
+        }
     }
     const ChartLayout& layout = *part.layout;
     const QRectF area = sheets.pageArea(part, page);

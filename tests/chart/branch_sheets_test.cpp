@@ -102,10 +102,11 @@ QString withoutSpaces(QString text) {
 // stand in bands that do not overlap, a sheet is begun only when the next part would not fit
 // on the one before, and every name prints at least at the smallest size.
 void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool vertical,
-                            const QString& pdf) {
+                            bool leftward, const QString& pdf) {
     const OpenedFamily opened(family);
     ChartOptions options;
     options.verticalNames = vertical;
+    options.flow = leftward ? ChartOptions::Flow::Leftward : ChartOptions::Flow::Down;
     options.familyMarks = false;
     const ChartLayout whole = ChartLayout::build(opened.graph, options, style());
     const BranchSheets sheets =
@@ -149,9 +150,13 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
         EXPECT_EQ(continuedFrom[p], static_cast<int>(parts[p].roots.size())) << "part " << p;
     }
 
-    // The parts go onto the sheets in their order, in bands down each sheet.
+    // The parts go onto the sheets in their order, in bands down each sheet, or side by side
+    // from the right under a leftward chart.
     const auto& all = sheets.sheets();
     const QRectF printable = sheets.printable();
+    const auto along = [leftward](const QSizeF& size) {
+        return leftward ? size.width() : size.height();
+    };
     qint32 next = 0;
     for (size_t s = 0; s < all.size(); ++s) {
         SCOPED_TRACE("sheet " + std::to_string(s + 1));
@@ -169,22 +174,33 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
             }
             EXPECT_TRUE(printable.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(part.band));
             if (p > sheet.firstPart) {
-                EXPECT_GE(part.band.top(), parts[p - 1].band.bottom() - 1e-6);
+                if (leftward) {
+                    EXPECT_LE(part.band.right(), parts[p - 1].band.left() + 1e-6);
+                } else {
+                    EXPECT_GE(part.band.top(), parts[p - 1].band.bottom() - 1e-6);
+                }
             }
-            // The drawing stands under the heading, inside the band.
+            // The drawing stands beyond the heading (under it, or left of its column), inside
+            // the band.
             const QRectF drawn = sheets.onPage(part, 0, part.area);
+            const QRectF heading = sheets.headingRect(part);
             EXPECT_TRUE(part.band.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(drawn));
-            EXPECT_GE(drawn.top(), sheets.headingRect(part).bottom() - 1e-6);
+            EXPECT_TRUE(part.band.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(heading));
+            if (leftward) {
+                EXPECT_LE(drawn.right(), heading.left() + 1e-6);
+            } else {
+                EXPECT_GE(drawn.top(), heading.bottom() - 1e-6);
+            }
         }
         if (s + 1 < all.size() && sheet.pages == 1 && all[s + 1].pages == 1) {
             // The next sheet's first part would not have fitted under this sheet's bands, even
             // at full size when it is printed larger.
             const BranchSheets::Part& after = parts[sheet.endPart];
             const double used =
-                parts[sheet.endPart - 1].band.bottom() - parts[sheet.firstPart].band.top();
-            const double least =
-                BranchSheets::kBandHeading + after.area.height() * std::min(after.scale, 1.0) / 10;
-            EXPECT_GT(used + BranchSheets::kBandGap + least, printable.height());
+                along(parts[sheet.endPart - 1].band.united(parts[sheet.firstPart].band).size());
+            const double least = BranchSheets::kBandHeading +
+                                 along(after.area.size()) * std::min(after.scale, 1.0) / 10;
+            EXPECT_GT(used + BranchSheets::kBandGap + least, along(printable.size()));
         }
     }
     EXPECT_EQ(next, static_cast<qint32>(parts.size()));
@@ -234,23 +250,38 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
         const BranchSheets::Part& part = parts[p];
         SCOPED_TRACE("part " + std::to_string(p) + " on sheet " + std::to_string(part.sheet + 1));
         const std::vector<Word>& words = pages[pageOf[part.sheet]];
-        const QString heading = textIn(words, inPoints(sheets.headingRect(part)));
+        const QString heading =
+            textIn(words, inPoints(sheets.headingRect(part)), !sheets.headingInColumn(part));
         EXPECT_TRUE(heading.contains(withoutSpaces(sheets.headingText(part))))
             << heading.toStdString();
         if (part.pages > 1) {
             continue; // the marks and names of a part cut into pages are checked on the others
         }
+        const bool column = BranchSheets::marksInColumns(part);
+        // No mark runs into another.
+        std::vector<QRectF> marks;
+        for (const BranchSheets::Continuation& continuation : part.continuations) {
+            marks.push_back(sheets.continuationRect(part, continuation));
+        }
+        for (const FamilyGraph::PersonId root : part.roots) {
+            marks.push_back(sheets.fromRect(part, root));
+        }
+        for (size_t m = 0; m < marks.size(); ++m) {
+            for (size_t other = m + 1; other < marks.size(); ++other) {
+                EXPECT_FALSE(marks[m].intersects(marks[other])) << "marks " << m << ", " << other;
+            }
+        }
         for (const BranchSheets::Continuation& continuation : part.continuations) {
             const QRectF mark =
                 inPoints(sheets.onPage(part, 0, sheets.continuationRect(part, continuation)));
-            EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !vertical),
-                      withoutSpaces(sheets.continuationText(continuation, vertical)));
+            EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !column),
+                      withoutSpaces(sheets.continuationText(continuation, column)));
         }
         // Each branch's head says where it comes from.
         for (const FamilyGraph::PersonId root : part.roots) {
             const QRectF mark = inPoints(sheets.onPage(part, 0, sheets.fromRect(part, root)));
-            EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !vertical),
-                      withoutSpaces(sheets.fromText(part, vertical)));
+            EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !column),
+                      withoutSpaces(sheets.fromText(part, column)));
         }
         const auto& boxes = part.layout->boxes();
         for (const ChartLayout::Box& box : boxes) {
@@ -284,17 +315,21 @@ TEST(BranchSheets, GeneratedFamilyOnA4ByBranch) {
         const char* name;
         ChartPaper paper;
         bool vertical;
+        bool leftward;
+        const char* pdf;
     } cases[] = {
-        {"A4 portrait, generations chosen", {QPageSize::A4, false}, true},
+        {"A4 portrait, generations chosen", {QPageSize::A4, false}, true, false, "a4.pdf"},
         {"A3 landscape, three generations a sheet, names on lines",
          {QPageSize::A3, true, 0, 1.0, ChartPaper::Split::Branches, 3},
-         false},
+         false,
+         false,
+         "a3.pdf"},
+        {"A4 portrait, 横系図", {QPageSize::A4, false}, true, true, "a4_leftward.pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectBranchSheetsHold(family, c.paper, c.vertical,
-                               temp.folder() + QString::fromUtf8(c.name).left(2).toLower() +
-                                   q(".pdf"));
+        expectBranchSheetsHold(family, c.paper, c.vertical, c.leftward,
+                               temp.folder() + QString::fromUtf8(c.pdf));
     }
 }
 
