@@ -345,21 +345,27 @@ TEST_F(ChartWindowFlow, PrintsSheetsByBranchDownOrLeftward) {
         EXPECT_TRUE(pdfText(pdf, 1).contains(q("目次")));
         const QString sheet = pdfText(pdf, 2);
         EXPECT_TRUE(sheet.startsWith(q("1枚目"))) << sheet.toStdString();
-        EXPECT_TRUE(sheet.contains(q("佐藤一郎の家系←1枚目より"))) << sheet.toStdString();
-        // The father in his branch's band, under its heading: right of his children in a
+        // The branch's band is headed on a line over it, or down a column at its right in a
+        // 横系図.
+        EXPECT_TRUE(
+            sheet.contains(c.printLeftward ? q("１枚目より") : q("佐藤一郎の家系←1枚目より")))
+            << sheet.toStdString();
+        // The father in his branch's band, beyond its heading: right of his children in a
         // 横系図, over them otherwise.
         const auto words = pdfWords(pdf, 2);
-        double bandTop = -1;
+        std::optional<QRectF> heading;
         for (const auto& [word, rect] : words) {
-            if (word.contains(q("一郎の家系"))) {
-                bandTop = rect.bottom();
+            // Down a column, pdftotext gives each character as a word of its own.
+            if (word.contains(c.printLeftward ? q("１") : q("一郎の家系"))) {
+                heading = rect;
             }
         }
-        ASSERT_GT(bandTop, 0);
+        ASSERT_TRUE(heading.has_value());
         QRectF father;
         QRectF son;
         for (const auto& [word, rect] : words) {
-            if (rect.top() <= bandTop) {
+            if (c.printLeftward ? rect.right() >= heading->left()
+                                : rect.top() <= heading->bottom()) {
                 continue;
             }
             if (word.contains(q("一"))) {
