@@ -123,9 +123,8 @@ BranchSheets::Part BranchSheets::laidOut(const FamilyGraph& graph, const ChartOp
         part.area = part.area.united(fromRect(part, root));
     }
     for (const Continuation& continuation : part.continuations) {
-        part.area = part.area.united(continuationRect(part, continuation)
-                                         .adjusted(leftward ? -style_->cousinGap : 0, 0, 0,
-                                                   leftward ? 0 : style_->cousinGap));
+        part.area = part.area.united(continuation.rect.adjusted(
+            leftward ? -style_->cousinGap : 0, 0, 0, leftward ? 0 : style_->cousinGap));
     }
     const QSizeF room = this->room();
     part.scale = std::min(
@@ -320,10 +319,6 @@ bool BranchSheets::marksInColumns(const Part& part) {
     const ChartOptions& options = part.layout->options();
     // Beside the boxes of a leftward chart a column would run into the next box's mark.
     return options.verticalNames && options.flow != ChartOptions::Flow::Leftward;
-}
-
-QRectF BranchSheets::continuationRect(const Part&, const Continuation& continuation) const {
-    return continuation.rect;
 }
 
 void BranchSheets::placeMarks(Part& part) const {

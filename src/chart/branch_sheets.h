@@ -18,8 +18,7 @@
 // Parts go onto sheets in reading order, each branch followed by the branches continuing it,
 // stacked in bands down a sheet for as long as they fit (side by side from the right under a
 // leftward chart), each band with its own heading; a part too wide for one page at the
-// smallest names takes pages of its own. Sheets are
-// numbered from 1.
+// smallest names takes pages of its own. Sheets are numbered from 1.
 class BranchSheets {
 public:
     using PersonId = FamilyGraph::PersonId;
@@ -35,7 +34,9 @@ public:
     struct Continuation {
         qint32 box;  // the continued person's box in the part
         qint32 part; // the part that continues them, into parts()
-        QRectF rect; // where its mark is drawn, chart units (continuationRect)
+        // Where its mark is drawn, chart units: under the last generation, or left of a leftward
+        // chart's, a row further where it would run into the mark before.
+        QRectF rect;
     };
     struct Part {
         std::shared_ptr<const ChartLayout> layout;
@@ -86,7 +87,8 @@ public:
     // The line heading a part's band: "山田 一郎の家系　← 1枚目より"; down a column at the
     // right of a leftward chart's band, "山田 一郎の家系　１枚目より".
     QString headingText(const Part& part) const;
-    // Where the heading line of `part` is printed on its page, millimetres.
+    // Where the heading of `part` is printed on its page, millimetres: a line over its band, a
+    // column at its right, or the top margin of a part on pages of its own.
     QRectF headingRect(const Part& part) const;
     // Whether the heading of `part` is written down a column (headingText).
     bool headingInColumn(const Part& part) const { return leftward_ && part.pages == 1; }
@@ -97,13 +99,8 @@ public:
     QRectF pageArea(const Part& part, int page) const;
     // Where on its page (millimetres) a rectangle of `part` (chart units) is printed.
     QRectF onPage(const Part& part, int page, const QRectF& rect) const;
-    // The last generation's continuation marks (under it, or left of a leftward chart's, a
-    // mark stepping a row further where it would run into the one before): where each is
-    // drawn, chart units. The mark of where a branch comes from stands over its
-    // head, or right of it.
-    QRectF continuationRect(const Part& part, const Continuation& continuation) const;
     // Where the mark of where the branch of `root`, one of the part's roots, comes from is
-    // drawn; empty when the part does not hold the root.
+    // drawn, over its head or right of it; empty when the part does not hold the root.
     QRectF fromRect(const Part& part, PersonId root) const;
     // The font marks and band headings are printed in: as large as names, to be read as easily.
     const ChartText& markText() const { return markText_; }

@@ -396,7 +396,7 @@ void paintPart(QPainter& painter, const BranchSheets& sheets, const BranchSheets
     const bool column = BranchSheets::marksInColumns(part);
     const bool leftward = layout.options().flow == ChartOptions::Flow::Leftward;
     for (const BranchSheets::Continuation& continuation : part.continuations) {
-        const QRectF rect = sheets.continuationRect(part, continuation);
+        const QRectF rect = continuation.rect;
         if (!rect.intersects(area)) {
             continue;
         }

@@ -261,7 +261,7 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
         // No mark runs into another.
         std::vector<QRectF> marks;
         for (const BranchSheets::Continuation& continuation : part.continuations) {
-            marks.push_back(sheets.continuationRect(part, continuation));
+            marks.push_back(continuation.rect);
         }
         for (const FamilyGraph::PersonId root : part.roots) {
             marks.push_back(sheets.fromRect(part, root));
@@ -272,8 +272,7 @@ void expectBranchSheetsHold(const QString& family, const ChartPaper& paper, bool
             }
         }
         for (const BranchSheets::Continuation& continuation : part.continuations) {
-            const QRectF mark =
-                inPoints(sheets.onPage(part, 0, sheets.continuationRect(part, continuation)));
+            const QRectF mark = inPoints(sheets.onPage(part, 0, continuation.rect));
             EXPECT_EQ(textIn(words, mark.adjusted(-2, -2, 2, 2), !column),
                       withoutSpaces(sheets.continuationText(continuation, column)));
         }
