@@ -1,5 +1,8 @@
 #include "sync/person_state.h"
 
+#include "store/lineage_codes.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace person_state {
@@ -59,6 +62,10 @@ QString positionOf(const QString& code, const UidOfCode& uidOf) {
                      [](const Candidate& a, const Candidate& b) { return a.length > b.length; });
     for (const Candidate& candidate : candidates) {
         const QString anchor = code.mid(candidate.start, candidate.length);
+        // Only a code of the grammar can be a person's: no lookup for the rest.
+        if (!lineage::isWellFormed(anchor)) {
+            continue;
+        }
         if (const QString uid = uidOf(anchor); !uid.isEmpty()) {
             return uid + kSeparator + code.left(candidate.start) + kHole +
                    code.mid(candidate.start + candidate.length);
