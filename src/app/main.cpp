@@ -1,5 +1,6 @@
 #include "app/app_controller.h"
 #include "app/app_icon.h"
+#include "app/change_commands.h"
 #include "app/chart_command.h"
 #include "app/check_command.h"
 #include "app/command_line.h"
@@ -10,6 +11,7 @@
 #include "app/relationship_command.h"
 #include "store/data_folder_memory.h"
 #include "store/input_limits.h"
+#include "sync/author_settings.h"
 #include "tree/app_state.h"
 #include "ui/help/about_dialog.h"
 #include "ui/menu/menu_window.h"
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
     if (isImportCommand(argumentList(argc, argv))) {
         return runImportCommand(argc, argv);
     }
+    if (isChangeCommand(argumentList(argc, argv))) {
+        return runChangeCommand(argc, argv);
+    }
     if (isGedcomExportCommand(argumentList(argc, argv))) {
         return runGedcomExportCommand(argc, argv, QStringLiteral(KEIFUNA_VERSION));
     }
@@ -73,7 +78,7 @@ int main(int argc, char** argv) {
         print(stdout, commandLineHelp(programName) + chartCommandHelp() +
                           relationshipCommandHelp() + memorialsCommandHelp() +
                           familyCheckCommandHelp() + importCommandHelp() +
-                          gedcomExportCommandHelp());
+                          gedcomExportCommandHelp() + changeCommandHelp());
         return 0;
     case CommandLine::Action::ShowVersion:
         print(stdout,
@@ -88,6 +93,8 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     QApplication app(argc, argv);
     QApplication::setApplicationName(programName);
+    // Every change this program logs names its author and this installation.
+    family_sync::Author::setCurrent(author_settings::load());
     QApplication::setApplicationVersion(QStringLiteral(KEIFUNA_VERSION));
     QApplication::setApplicationDisplayName(QStringLiteral("ケイフナ"));
     // The desktop matches the windows to the installed launcher and its icon by this name.

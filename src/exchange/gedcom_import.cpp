@@ -13,6 +13,7 @@
 #include "store/leftover_files.h"
 #include "store/lineage_codes.h"
 #include "store/store_error.h"
+#include "store/voiced_marks.h"
 #include "tree/name_placeholders.h"
 #include "tree/person_identifiers.h"
 
@@ -136,7 +137,7 @@ void writeRows(const QString& path, const FamilyRows& family, const ProgressStep
             for (int c = 0; c < kColumnCount; ++c) {
                 insert.bind(c + 1, c == static_cast<int>(Column::Id)
                                        ? QVariant(++id)
-                                       : values[static_cast<size_t>(c)]);
+                                       : voiced_marks::compose(values[static_cast<size_t>(c)]));
             }
             insert.step();
             ticker.tick(id);

@@ -52,6 +52,23 @@ bool sameValue(sqlite3_value* a, sqlite3_value* b) {
     }
 }
 
+QVariant variantOf(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qlonglong>(sqlite3_value_int64(value));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(value);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                                 sqlite3_value_bytes(value));
+    default:
+        return QByteArray(static_cast<const char*>(sqlite3_value_blob(value)),
+                          sqlite3_value_bytes(value));
+    }
+}
+
 } // namespace
 
 void ChangeHistory::ValueFree::operator()(sqlite3_value* value) const {
@@ -138,6 +155,102 @@ void ChangeHistory::transactionStarted() {
     captureFailed_ = false;
     pending_.clear();
     sqlite3_preupdate_hook(db_, &ChangeHistory::preupdate, this);
+}
+
+void ChangeHistory::transactionCommitting() {
+    if (!recording_ || captureFailed_ || pending_.empty()) {
+        return;
+    }
+    if (nextName_) {
+        record(pending_, Direction::Forward, CommittedStep::Kind::Command, nextName_->label);
+    } else {
+        record(pending_, Direction::Forward, CommittedStep::Kind::Unnamed, QString());
+    }
+}
+
+void ChangeHistory::record(const std::vector<Change>& changes, Direction direction,
+                           CommittedStep::Kind kind, const QString& label) {
+    if (!recorder_) {
+        return;
+    }
+    using Values = CommittedRow::Values;
+    std::map<qint64, std::optional<Values>> rows;
+    for (const Change& change : changes) {
+        if (change.table == kPersonTable) {
+            for (const std::optional<qint64>& rowId : {change.rowidBefore, change.rowidAfter}) {
+                if (rowId) {
+                    rows.try_emplace(*rowId);
+                }
+            }
+        }
+    }
+    if (rows.empty()) {
+        return;
+    }
+    // The rows as the commit leaves them, from the file.
+    const Table& persons = tables_[kPersonTable];
+    QStringList names;
+    for (const QString& name : persons.columnNames) {
+        names.append(quoted(name));
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                            .arg(names.join(QLatin1Char(',')), persons.quotedName);
+    for (auto& [rowId, values] : rows) {
+        sqlite3_stmt* select = statement(sql);
+        sqlite3_bind_int64(select, 1, rowId);
+        const int rc = sqlite3_step(select);
+        if (rc == SQLITE_ROW) {
+            values.emplace();
+            for (int i = 0; i < static_cast<int>(personColumns_.size()); ++i) {
+                if (const int column = personColumns_[static_cast<size_t>(i)]; column >= 0) {
+                    (*values)[static_cast<size_t>(column)] =
+                        variantOf(sqlite3_column_value(select, i));
+                }
+            }
+        } else if (rc != SQLITE_DONE) {
+            fail();
+        }
+    }
+    const std::map<qint64, std::optional<Values>> after = rows;
+    // Back through the changes, in the reverse of the order they were made, to the rows as
+    // the commit found them.
+    const bool forward = direction == Direction::Forward;
+    const size_t count = changes.size();
+    for (size_t n = 0; n < count; ++n) {
+        const Change& change = changes[forward ? count - 1 - n : n];
+        if (change.table != kPersonTable) {
+            continue;
+        }
+        const std::optional<qint64>& from = forward ? change.rowidBefore : change.rowidAfter;
+        const std::optional<qint64>& to = forward ? change.rowidAfter : change.rowidBefore;
+        const std::vector<Value>& found = forward ? change.before : change.after;
+        if (!from) {
+            rows[*to].reset();
+            continue;
+        }
+        std::optional<Values> row;
+        if (to) {
+            row = std::exchange(rows[*to], std::nullopt);
+        }
+        if (!row) {
+            row.emplace();
+        }
+        for (size_t i = 0; i < change.columns.size(); ++i) {
+            if (const int column = personColumns_[static_cast<size_t>(change.columns[i])];
+                column >= 0) {
+                (*row)[static_cast<size_t>(column)] = variantOf(found[i].get());
+            }
+        }
+        rows[*from] = std::move(row);
+    }
+    CommittedStep step{kind, label, {}};
+    for (const auto& [rowId, values] : after) {
+        const std::optional<Values>& before = rows[rowId];
+        if (before || values) {
+            step.rows.push_back(CommittedRow{before, values});
+        }
+    }
+    recorder_(step);
 }
 
 void ChangeHistory::transactionEnded(Ending ending) {
@@ -274,6 +387,9 @@ ChangeHistory::Result ChangeHistory::move(Direction direction, const ProgressSte
                     .arg(step.name.label, verb);
             return result;
         }
+        record(step.changes, direction,
+               direction == Direction::Back ? CommittedStep::Kind::Undo : CommittedStep::Kind::Redo,
+               step.name.label);
     } catch (const StoreError& error) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         result.outcome = Outcome::Failed;

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +21,21 @@ class Records;
 struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_value;
+
+// One person row as a commit found it and as it leaves it: the values by Column, none for a
+// side on which the row did not exist.
+struct CommittedRow {
+    using Values = std::array<QVariant, kColumnCount>;
+    std::optional<Values> before;
+    std::optional<Values> after;
+};
+// What one commit did to the person rows, as the change log reads it before the commit.
+struct CommittedStep {
+    enum class Kind { Command, Undo, Redo, Unnamed };
+    Kind kind = Kind::Command;
+    QString label; // the step's name; for an undo or redo, the name of the step taken
+    std::vector<CommittedRow> rows;
+};
 
 // The undo and redo history of one open family file. While attached to the cursor, every
 // transaction the cursor commits is recorded row by row (the before and after values SQLite
@@ -83,11 +100,18 @@ public:
     // once after each command.
     FamilyChanges takeChanges() { return changes_.take(); }
 
+    // Hears every commit that changed person rows — a command, an undo, a redo, an unnamed
+    // write — inside its transaction, just before it is committed; a StoreError it throws
+    // keeps the commit from happening. None by default.
+    using CommitRecorder = std::function<void(const CommittedStep&)>;
+    void setCommitRecorder(CommitRecorder recorder) { recorder_ = std::move(recorder); }
+
     // Called whenever the steps or their names change, e.g. to enable buttons.
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
     // The cursor's transaction guard reports here.
     void transactionStarted() override;
+    void transactionCommitting() override;
     void transactionEnded(Ending ending) override;
     // The cursor is closing: nothing more is recorded, undone or repeated.
     void recordsClosed() override;
@@ -143,6 +167,10 @@ private:
     void run(sqlite3_stmt* statement);
     [[noreturn]] void fail();
     void notify() const;
+    // Tells the recorder what `changes`, taken in `direction`, did to the person rows; reads
+    // the rows as they now are in the file.
+    void record(const std::vector<Change>& changes, Direction direction, CommittedStep::Kind kind,
+                const QString& label);
 
     sqlite3* db_;
     Records* records_;
@@ -161,6 +189,7 @@ private:
     std::vector<Step> undo_;
     std::vector<Step> redo_;
     std::function<void()> listener_;
+    CommitRecorder recorder_;
     struct StatementFree {
         void operator()(sqlite3_stmt* statement) const;
     };

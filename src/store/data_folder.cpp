@@ -1,5 +1,6 @@
 #include "store/data_folder.h"
 
+#include "store/change_log_tables.h"
 #include "store/family_file.h"
 #include "store/family_file_set.h"
 #include "store/schema_migration.h"
@@ -303,10 +304,11 @@ void createFamily(const QString& dataFolder, const QString& name) {
     const QString target = folder + fileName;
     const QString scratch = folder + QStringLiteral(".new-family.tmp");
     QFile::remove(scratch);
+    // Every family made from the template is a family of its own, with an id of its own.
     const bool copied = QFile::copy(folder + *templateName, scratch) &&
                         QFile(scratch).setPermissions(QFile::ReadOwner | QFile::WriteOwner |
                                                       QFile::ReadGroup | QFile::ReadOther) &&
-                        QFile::rename(scratch, target);
+                        change_log_tables::renewFamilyId(scratch) && QFile::rename(scratch, target);
     if (!copied) {
         QFile::remove(scratch);
         if (!photoFolderExisted) {

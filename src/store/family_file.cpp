@@ -1,5 +1,6 @@
 #include "store/family_file.h"
 
+#include "store/change_log_tables.h"
 #include "store/family_file_set.h"
 #include "store/person_columns.h"
 #include "store/source_tables.h"
@@ -87,13 +88,14 @@ QString schemaSql() {
     }
     // The source tables first: the person rows then end the file, as in every family file
     // written before them, and a file cut short loses rows, which the opening check sees.
-    return QStringLiteral("%1CREATE TABLE \"登録\" (%2);"
+    return QStringLiteral("%1%5CREATE TABLE \"登録\" (%2);"
                           "CREATE VIEW \"当事者クエリー\" AS SELECT * FROM \"登録\" "
                           "ORDER BY \"当事者\";"
                           "CREATE INDEX %3 ON \"登録\" (\"当事者\");"
                           "PRAGMA user_version = %4;")
         .arg(source_tables::createSql(), columns.join(QStringLiteral(", ")), quoted(kCodeIndexName))
-        .arg(kFamilySchemaVersion);
+        .arg(kFamilySchemaVersion)
+        .arg(change_log_tables::createSql());
 }
 
 } // namespace
@@ -292,7 +294,11 @@ void FamilyFile::writeTemplate(const QString& path) {
         const QString sql =
             QStringLiteral("BEGIN;") + schemaSql() +
             QStringLiteral("INSERT INTO \"登録\" (\"当事者\", \"氏名(姓)\", \"名\", "
-                           "\"ID\") VALUES ('A01', '-', '-', 1);COMMIT;");
+                           "\"ID\") VALUES ('A01', '-', '-', 1);"
+                           "INSERT INTO \"家系情報\" (\"項目\", \"値\") VALUES ('%1', '%2');"
+                           "COMMIT;")
+                .arg(change_log_tables::kFamilyIdKey,
+                     QUuid::createUuid().toString(QUuid::WithoutBraces));
         ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     sqlite3_close(db);

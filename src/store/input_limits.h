@@ -33,4 +33,9 @@ inline constexpr int kGedcomLineBytes = 255;
 // (QImageReader::setAllocationLimit): 256 MB holds an 8,000 × 8,000 photo at 4 bytes a pixel.
 inline constexpr int kPictureAllocationMb = 256;
 
+// A change file is read whole into memory, about 300 bytes a change: room for a million
+// changes, and no line longer than a change with a long remark could need.
+inline constexpr qint64 kMaxChangeFileBytes = qint64(256) * 1024 * 1024;
+inline constexpr qint64 kMaxChangeLineBytes = 64 * 1024;
+
 } // namespace input_limits

@@ -5,6 +5,7 @@
 #include "store/family_file.h"
 #include "store/lineage_codes.h"
 #include "store/store_error.h"
+#include "store/voiced_marks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -544,7 +545,9 @@ void Records::setField(Column column, const QVariant& value) {
     if (!pending_) {
         pending_ = currentRow()->values();
     }
-    (*pending_)[static_cast<int>(column)] = value;
+    // Every value typed or imported passes here: the one place a kana with a combining
+    // mark is made the precomposed kana.
+    (*pending_)[static_cast<int>(column)] = voiced_marks::compose(value);
 }
 
 void Records::setField(const QString& name, const QVariant& value) {
@@ -930,6 +933,10 @@ void Records::Transaction::commit() {
             records_.observer_->transactionEnded(ending);
         }
     };
+    // Outside the try: what the observer refuses is rolled back like a failed command.
+    if (records_.observer_ != nullptr) {
+        records_.observer_->transactionCommitting();
+    }
     try {
         records_.file_.execute(QStringLiteral("COMMIT"));
         done_ = true;

@@ -1,5 +1,6 @@
 #include "store/schema_migration.h"
 
+#include "store/change_log_tables.h"
 #include "store/data_folder.h"
 #include "store/family_file.h"
 #include "store/family_file_set.h"
@@ -219,6 +220,13 @@ void addMemorialFacts(FamilyFile& file) {
     }
 }
 
+// Version 6: the change log, and the id that names the family wherever its copies go.
+void addChangeLog(FamilyFile& file) {
+    if (!change_log_tables::present(file)) {
+        change_log_tables::create(file);
+    }
+}
+
 } // namespace
 
 QString notice(const Outcome& outcome) {
@@ -318,6 +326,9 @@ Outcome migrate(FamilyFile& file) {
         }
         if (version < 5) {
             addMemorialFacts(file);
+        }
+        if (version < 6) {
+            addChangeLog(file);
         }
         file.execute(QStringLiteral("PRAGMA user_version = %1").arg(kFamilySchemaVersion));
         file.execute(QStringLiteral("COMMIT"));

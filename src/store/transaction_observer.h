@@ -7,6 +7,9 @@ public:
     enum class Ending { Committed, RolledBack, Unknown };
 
     virtual void transactionStarted() = 0;
+    // The transaction is about to be committed: whatever the observer writes now is part of
+    // it. A StoreError thrown here keeps the transaction from being committed.
+    virtual void transactionCommitting() = 0;
     virtual void transactionEnded(Ending ending) = 0;
     // The cursor is closing: nothing more will be heard.
     virtual void recordsClosed() = 0;

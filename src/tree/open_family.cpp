@@ -4,6 +4,7 @@
 #include "store/family_file.h"
 #include "store/records.h"
 #include "store/store_error.h"
+#include "sync/change_log.h"
 #include "tree/code_rewriting.h"
 #include "tree/name_placeholders.h"
 #include "tree/overwrite_save.h"
@@ -17,10 +18,13 @@ OpenFamily::OpenFamily(const QString& path, const ProgressStep& progress)
     repairOnOpening();
     // Recording starts after the repair: an undo never takes the family back to a broken state.
     history_ = std::make_unique<ChangeHistory>(*records_);
+    // Every commit from here on is a batch of the change log, in its own transaction.
+    log_ = std::make_unique<family_sync::ChangeLog>(*file_, *history_);
 }
 
 OpenFamily::~OpenFamily() {
-    // The history detaches from the rows, the rows from the file.
+    // The log detaches from the history, the history from the rows, the rows from the file.
+    log_.reset();
     history_.reset();
     records_.reset();
 }
@@ -47,6 +51,7 @@ void OpenFamily::repairOnOpening() {
 }
 
 void OpenFamily::renumberBeforeClosing(const ProgressStep& progress) {
+    log_.reset();
     history_.reset();
     renumberIds(*records_, progress);
 }

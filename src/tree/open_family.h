@@ -10,6 +10,9 @@
 class ChangeHistory;
 class FamilyFile;
 class Records;
+namespace family_sync {
+class ChangeLog;
+}
 
 // The one open family: its file, its rows and the undo history of this opening, owned
 // together and let go together. Opening first brings a file of an older program to the
@@ -43,6 +46,8 @@ public:
 
     Records& records() { return *records_; }
     ChangeHistory& history() { return *history_; }
+    // The change log every commit writes to; absent after renumberBeforeClosing.
+    family_sync::ChangeLog* changeLog() { return log_.get(); }
     const Repair& repair() const { return repair_; }
     // What opening did to bring the file to the current schema.
     const schema_migration::Outcome& migration() const { return migration_; }
@@ -58,5 +63,6 @@ private:
     schema_migration::Outcome migration_;
     std::unique_ptr<Records> records_;
     std::unique_ptr<ChangeHistory> history_;
+    std::unique_ptr<family_sync::ChangeLog> log_;
     Repair repair_;
 };
