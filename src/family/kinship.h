@@ -45,6 +45,9 @@ public:
     };
 
     Kinship(const FamilyGraph& graph, const family::FactsLookup& facts);
+    // With the facts the graph's rows hold, read without copying their texts: the dates are
+    // read from the rows when asked for, so the kinship stays valid only while the graph does.
+    explicit Kinship(const FamilyGraph& graph);
 
     const FamilyGraph& graph() const { return graph_; }
     bool contains(PersonId person) const { return graph_.contains(person); }
@@ -89,9 +92,14 @@ private:
     static constexpr quint8 kDissolved = 8;
     // The texts kept of each person, in this order.
     enum Text { kBirth, kMarriageDate, kAdoptionDate, kTextsPerPerson };
-    QStringView text(qint32 index, Text which) const;
+    QStringView text(PersonId person, qint32 index, Text which) const;
 
+    static StoredFacts store(family::Sex sex, family::Disclosure disclosure, int otherParentSlot,
+                             bool adopted, QStringView death, QStringView divorceDate,
+                             QStringView dissolutionDate);
     void readFacts(const std::vector<PersonId>& persons, const family::FactsLookup& facts);
+    void readFactsFromRows(const std::vector<PersonId>& persons);
+    void link(const std::vector<PersonId>& persons);
     void linkParents(const std::vector<PersonId>& persons);
     void linkMarriages(const std::vector<PersonId>& persons);
     void linkChildren(const std::vector<PersonId>& persons);
@@ -99,6 +107,9 @@ private:
     const FamilyGraph& graph_;
     // By the graph's person index.
     std::vector<StoredFacts> facts_;
+    // The texts are read from the graph's rows when asked for, or kept here when the facts
+    // came from elsewhere.
+    bool textsInRows_ = false;
     QString texts_;                   // the kept texts one after another, by person
     std::vector<quint32> textStarts_; // where each starts in texts_, and the end
     // Each person's links grouped by person, and where each person's group starts (and the

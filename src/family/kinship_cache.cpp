@@ -12,7 +12,7 @@ const FamilyGraph& KinshipCache::graph(const Records& records) {
 const Kinship& KinshipCache::of(const Records& records) {
     const FamilyGraph& current = graph(records);
     if (!kinship_) {
-        kinship_ = std::make_unique<Kinship>(current, family::factsFromRows(current));
+        kinship_ = std::make_unique<Kinship>(current);
     }
     return *kinship_;
 }
