@@ -105,19 +105,62 @@ void Kinship::readFacts(const std::vector<PersonId>& persons, const family::Fact
     texts_.squeeze();
 }
 
-void Kinship::readFactsFromRows(const std::vector<PersonId>& persons) {
+Kinship::StoredFacts Kinship::storedFacts(PersonId person) const {
     // As factsFromRow reads them, but no text is copied: a pass over every person of a big
     // family would spend most of its time allocating the copies.
+    const Records::RowView row = graph_.row(person);
+    return store(family::sexOf(row.text(Column::Sex)),
+                 family::disclosureOf(row.text(Column::Disclosure)),
+                 family::otherParentSlotOf(row.text(Column::OtherParentSlot)),
+                 row.text(Column::Adopted) == column_values::kAdopted, row.text(Column::Death),
+                 row.text(Column::DivorceDate), row.text(Column::DissolutionDate));
+}
+
+void Kinship::readFactsFromRows(const std::vector<PersonId>& persons) {
     facts_.reserve(persons.size());
     for (PersonId person : persons) {
-        const Records::RowView row = graph_.row(person);
-        facts_.push_back(store(family::sexOf(row.text(Column::Sex)),
-                               family::disclosureOf(row.text(Column::Disclosure)),
-                               family::otherParentSlotOf(row.text(Column::OtherParentSlot)),
-                               row.text(Column::Adopted) == column_values::kAdopted,
-                               row.text(Column::Death), row.text(Column::DivorceDate),
-                               row.text(Column::DissolutionDate)));
+        facts_.push_back(storedFacts(person));
     }
+}
+
+namespace {
+constexpr quint8 kNoPerson = 0xFF;
+} // namespace
+
+Kinship::KeptFacts Kinship::keptFacts() const {
+    KeptFacts kept;
+    const std::vector<PersonId> persons = graph_.personsInCodeOrder();
+    if (!textsInRows_ || persons.empty()) {
+        return kept;
+    }
+    const auto [lowest, highest] = std::minmax_element(persons.begin(), persons.end());
+    // Rowids far apart would make a table mostly empty: nothing is kept then.
+    const quint64 range = static_cast<quint64>(*highest) - static_cast<quint64>(*lowest) + 1;
+    if (range > 4 * persons.size() + 1024) {
+        return kept;
+    }
+    kept.first = *lowest;
+    kept.facts.assign(static_cast<size_t>(range), StoredFacts{kNoPerson, 0, 0, 0});
+    for (size_t index = 0; index < persons.size(); ++index) {
+        kept.facts[static_cast<size_t>(persons[index] - kept.first)] = facts_[index];
+    }
+    return kept;
+}
+
+Kinship::Kinship(const FamilyGraph& graph, const KeptFacts& kept, const QSet<PersonId>& reread)
+    : graph_(graph), textsInRows_(true) {
+    const std::vector<PersonId> persons = graph.personsInCodeOrder();
+    facts_.reserve(persons.size());
+    for (PersonId person : persons) {
+        const quint64 offset = static_cast<quint64>(person) - static_cast<quint64>(kept.first);
+        if (offset < kept.facts.size() && kept.facts[offset].sex != kNoPerson &&
+            !reread.contains(person)) {
+            facts_.push_back(kept.facts[offset]);
+        } else {
+            facts_.push_back(storedFacts(person));
+        }
+    }
+    link(persons);
 }
 
 QStringView Kinship::text(PersonId person, qint32 index, Text which) const {

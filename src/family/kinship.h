@@ -3,6 +3,7 @@
 #include "family/family_graph.h"
 #include "family/person_facts.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -49,6 +50,14 @@ public:
     // read from the rows when asked for, so the kinship stays valid only while the graph does.
     explicit Kinship(const FamilyGraph& graph);
 
+    // The facts a kinship read from the rows, by person, taken before its graph follows a
+    // change: the next kinship reads again only the persons changed since.
+    class KeptFacts;
+    KeptFacts keptFacts() const;
+    // As Kinship(graph), reading from the rows only the persons in `reread` and those `kept`
+    // does not hold.
+    Kinship(const FamilyGraph& graph, const KeptFacts& kept, const QSet<PersonId>& reread);
+
     const FamilyGraph& graph() const { return graph_; }
     bool contains(PersonId person) const { return graph_.contains(person); }
     Facts facts(PersonId person) const;
@@ -94,6 +103,8 @@ private:
     enum Text { kBirth, kMarriageDate, kAdoptionDate, kTextsPerPerson };
     QStringView text(PersonId person, qint32 index, Text which) const;
 
+    // Read from the person's row.
+    StoredFacts storedFacts(PersonId person) const;
     static StoredFacts store(family::Sex sex, family::Disclosure disclosure, int otherParentSlot,
                              bool adopted, QStringView death, QStringView divorceDate,
                              QStringView dissolutionDate);
@@ -122,4 +133,11 @@ private:
     std::vector<quint32> childrenStarts_;
     std::vector<Marriage> marriages_;
     std::vector<quint32> marriagesStarts_;
+};
+
+class Kinship::KeptFacts {
+    friend class Kinship;
+    // By rowid from `first`; a sex out of range marks a rowid without a person.
+    PersonId first = 0;
+    std::vector<StoredFacts> facts;
 };

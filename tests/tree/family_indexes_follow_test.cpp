@@ -300,13 +300,16 @@ TEST_P(FamilyIndexesFollow, KeptIndexesEqualFreshOnesAfterEveryStep) {
         expectSameGraph(kept.graph(*records), fresh, done);
 
         // Every person's kin, the kept kinship reading its facts from the rows against a
-        // fresh one given them as copies.
-        const Kinship freshKin(fresh, family::factsFromRows(fresh));
-        const Kinship& kin = kept.of(*records);
+        // fresh one given them as copies. Now and then nobody asks for it, so that the next
+        // one follows two steps at once.
         const std::vector<PersonId> persons = fresh.personsInCodeOrder();
-        for (const PersonId person : persons) {
-            ASSERT_EQ(kinText(kin, person), kinText(freshKin, person))
-                << done.toStdString() << " person " << person;
+        if (n % 3 != 1) {
+            const Kinship freshKin(fresh, family::factsFromRows(fresh));
+            const Kinship& kin = kept.of(*records);
+            for (const PersonId person : persons) {
+                ASSERT_EQ(kinText(kin, person), kinText(freshKin, person))
+                    << done.toStdString() << " person " << person;
+            }
         }
 
         ASSERT_TRUE(search.isCurrentFor(*records));
