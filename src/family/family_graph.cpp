@@ -358,20 +358,35 @@ void FamilyGraph::follow(const Records& records, const FamilyChanges& changes) {
         resolve.push_back(1);
         oldPosition.push_back(-1);
     };
-    for (size_t s = 0; s <= staying.size(); ++s) {
+    for (size_t s = 0;;) {
         while (next < coming.size() && places[next] == s) {
             placeComer(coming[next++]);
         }
         if (s == staying.size()) {
             break;
         }
-        const qint32 position = staying[s];
-        newPosition[static_cast<size_t>(position)] = static_cast<qint32>(nodes.size());
-        nodes.push_back(nodes_[static_cast<size_t>(position)]);
-        codeStarts.push_back(static_cast<quint32>(codes.size()));
-        codes.append(codeAt(position));
-        resolve.push_back(resolveAgain[static_cast<size_t>(position)]);
-        oldPosition.push_back(position);
+        // The staying persons that stood next to one another, up to the next comer's place,
+        // are copied at once: a copy for each of them costs more than the rest of the follow.
+        const size_t limit = next < coming.size() ? places[next] : staying.size();
+        size_t end = s + 1;
+        while (end < limit && staying[end] == staying[end - 1] + 1) {
+            ++end;
+        }
+        const auto first = static_cast<size_t>(staying[s]);
+        const size_t count = end - s;
+        const auto placed = static_cast<qint32>(nodes.size());
+        nodes.insert(nodes.end(), nodes_.begin() + static_cast<std::ptrdiff_t>(first),
+                     nodes_.begin() + static_cast<std::ptrdiff_t>(first + count));
+        const auto shift = static_cast<quint32>(codes.size()) - codeStarts_[first];
+        for (size_t i = 0; i < count; ++i) {
+            codeStarts.push_back(codeStarts_[first + i] + shift);
+            newPosition[first + i] = placed + static_cast<qint32>(i);
+            oldPosition.push_back(static_cast<qint32>(first + i));
+        }
+        codes.append(codes_, codeStarts_[first], codeStarts_[first + count] - codeStarts_[first]);
+        resolve.insert(resolve.end(), resolveAgain.begin() + static_cast<std::ptrdiff_t>(first),
+                       resolveAgain.begin() + static_cast<std::ptrdiff_t>(first + count));
+        s = end;
     }
     codeStarts.push_back(static_cast<quint32>(codes.size()));
 
@@ -666,7 +681,14 @@ void FamilyGraph::gatherFamilies() {
         const std::string_view key = code.substr(0, code.find('_'));
         for (const std::string_view generations : {"_01", "_0101"}) {
             const std::string placeholder = std::string(key).append(generations);
-            if (findCode(placeholder) < 0) {
+            // The first row holding a placeholder's code is a member of its family, and the
+            // members stand in code order: a look at the first few instead of a search.
+            qint32 m = family.membersBegin;
+            while (m < family.membersEnd &&
+                   codeAt(members_[static_cast<size_t>(m)]) < placeholder) {
+                ++m;
+            }
+            if (m == family.membersEnd || codeAt(members_[static_cast<size_t>(m)]) != placeholder) {
                 addProblem(ProblemKind::MissingPlaceholder, first, toQString(placeholder));
             }
         }

@@ -88,6 +88,14 @@ public:
     std::vector<PersonId> children(PersonId person) const;
     // The links that name a row, in slot order.
     std::vector<Couple> couples(PersonId person) const;
+    // The same, each handed to `visit` without a list made: for passes over every person.
+    template <typename Visit> void forEachCouple(PersonId person, Visit&& visit) const {
+        const Node& holder = node(person);
+        for (qint32 c = holder.couplesBegin; c < holder.couplesBegin + holder.coupleCount; ++c) {
+            const StoredCouple& couple = couples_[static_cast<size_t>(c)];
+            visit(Couple{couple.slot, idAt(couple.spouse)});
+        }
+    }
 
     // The spouse's family a person belongs to (a member, a placeholder, the spouse herself, or
     // a family member's own spouse); none for the main lineage.

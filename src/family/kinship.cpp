@@ -4,6 +4,7 @@
 #include "family/partial_date.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -61,9 +62,31 @@ Kinship::Kinship(const FamilyGraph& graph, const family::FactsLookup& facts) : g
     // In the graph's index order.
     const std::vector<PersonId> persons = graph.personsInCodeOrder();
     readFacts(persons, facts);
+    link(persons);
+}
+
+Kinship::Kinship(const FamilyGraph& graph) : graph_(graph), textsInRows_(true) {
+    const std::vector<PersonId> persons = graph.personsInCodeOrder();
+    readFactsFromRows(persons);
+    link(persons);
+}
+
+void Kinship::link(const std::vector<PersonId>& persons) {
     linkParents(persons);
     linkMarriages(persons);
     linkChildren(persons);
+}
+
+Kinship::StoredFacts Kinship::store(family::Sex sex, family::Disclosure disclosure,
+                                    int otherParentSlot, bool adopted, QStringView death,
+                                    QStringView divorceDate, QStringView dissolutionDate) {
+    // A dissolution tells of an adoption, whether or not the adoption is marked.
+    const bool dissolved = !dissolutionDate.trimmed().isEmpty();
+    const quint8 flags = (adopted ? kAdopted : 0) | (dissolved ? kDissolved : 0) |
+                         (family::saysDied(death) ? kDied : 0) |
+                         (divorceDate.trimmed().isEmpty() ? 0 : kDivorced);
+    return {static_cast<quint8>(sex), static_cast<quint8>(disclosure),
+            static_cast<quint8>(otherParentSlot), flags};
 }
 
 void Kinship::readFacts(const std::vector<PersonId>& persons, const family::FactsLookup& facts) {
@@ -71,13 +94,8 @@ void Kinship::readFacts(const std::vector<PersonId>& persons, const family::Fact
     textStarts_.reserve(persons.size() * kTextsPerPerson + 1);
     for (PersonId person : persons) {
         const family::PersonFacts read = facts(person);
-        // A dissolution tells of an adoption, whether or not the adoption is marked.
-        const bool dissolved = !read.dissolutionDate.trimmed().isEmpty();
-        const quint8 flags = (read.adopted ? kAdopted : 0) | (dissolved ? kDissolved : 0) |
-                             (family::saysDied(read.death) ? kDied : 0) |
-                             (read.divorceDate.trimmed().isEmpty() ? 0 : kDivorced);
-        facts_.push_back({static_cast<quint8>(read.sex), static_cast<quint8>(read.disclosure),
-                          static_cast<quint8>(read.otherParentSlot), flags});
+        facts_.push_back(store(read.sex, read.disclosure, read.otherParentSlot, read.adopted,
+                               read.death, read.divorceDate, read.dissolutionDate));
         for (const QString* kept : {&read.birth, &read.marriageDate, &read.adoptionDate}) {
             textStarts_.push_back(static_cast<quint32>(texts_.size()));
             texts_.append(*kept);
@@ -87,7 +105,70 @@ void Kinship::readFacts(const std::vector<PersonId>& persons, const family::Fact
     texts_.squeeze();
 }
 
-QStringView Kinship::text(qint32 index, Text which) const {
+Kinship::StoredFacts Kinship::storedFacts(PersonId person) const {
+    // As factsFromRow reads them, but no text is copied: a pass over every person of a big
+    // family would spend most of its time allocating the copies.
+    const Records::RowView row = graph_.row(person);
+    return store(family::sexOf(row.text(Column::Sex)),
+                 family::disclosureOf(row.text(Column::Disclosure)),
+                 family::otherParentSlotOf(row.text(Column::OtherParentSlot)),
+                 row.text(Column::Adopted) == column_values::kAdopted, row.text(Column::Death),
+                 row.text(Column::DivorceDate), row.text(Column::DissolutionDate));
+}
+
+void Kinship::readFactsFromRows(const std::vector<PersonId>& persons) {
+    facts_.reserve(persons.size());
+    for (PersonId person : persons) {
+        facts_.push_back(storedFacts(person));
+    }
+}
+
+namespace {
+constexpr quint8 kNoPerson = 0xFF;
+} // namespace
+
+Kinship::KeptFacts Kinship::keptFacts() const {
+    KeptFacts kept;
+    const std::vector<PersonId> persons = graph_.personsInCodeOrder();
+    if (!textsInRows_ || persons.empty()) {
+        return kept;
+    }
+    const auto [lowest, highest] = std::minmax_element(persons.begin(), persons.end());
+    // Rowids far apart would make a table mostly empty: nothing is kept then.
+    const quint64 range = static_cast<quint64>(*highest) - static_cast<quint64>(*lowest) + 1;
+    if (range > 4 * persons.size() + 1024) {
+        return kept;
+    }
+    kept.first = *lowest;
+    kept.facts.assign(static_cast<size_t>(range), StoredFacts{kNoPerson, 0, 0, 0});
+    for (size_t index = 0; index < persons.size(); ++index) {
+        kept.facts[static_cast<size_t>(persons[index] - kept.first)] = facts_[index];
+    }
+    return kept;
+}
+
+Kinship::Kinship(const FamilyGraph& graph, const KeptFacts& kept, const QSet<PersonId>& reread)
+    : graph_(graph), textsInRows_(true) {
+    const std::vector<PersonId> persons = graph.personsInCodeOrder();
+    facts_.reserve(persons.size());
+    for (PersonId person : persons) {
+        const quint64 offset = static_cast<quint64>(person) - static_cast<quint64>(kept.first);
+        if (offset < kept.facts.size() && kept.facts[offset].sex != kNoPerson &&
+            !reread.contains(person)) {
+            facts_.push_back(kept.facts[offset]);
+        } else {
+            facts_.push_back(storedFacts(person));
+        }
+    }
+    link(persons);
+}
+
+QStringView Kinship::text(PersonId person, qint32 index, Text which) const {
+    if (textsInRows_) {
+        static constexpr std::array<Column, kTextsPerPerson> kColumns = {
+            Column::Birth, Column::MarriageDate, Column::AdoptionDate};
+        return graph_.row(person).text(kColumns[which]);
+    }
     const auto at = static_cast<size_t>(index) * kTextsPerPerson + which;
     return QStringView(texts_).mid(textStarts_[at], textStarts_[at + 1] - textStarts_[at]);
 }
@@ -105,16 +186,24 @@ void Kinship::linkParents(const std::vector<PersonId>& persons) {
         std::vector<PersonId>& parents =
             (facts_[index].flags & kDissolved) != 0 ? formerParents_ : parents_;
         parents.push_back(*parent);
-        const std::vector<FamilyGraph::Couple> couples = graph_.couples(*parent);
         const int slot = facts_[index].otherParentSlot;
-        const auto other = std::find_if(couples.begin(), couples.end(),
-                                        [slot](const auto& c) { return c.slot == slot; });
+        std::optional<PersonId> other;
+        std::optional<PersonId> first;
+        int couples = 0;
+        graph_.forEachCouple(*parent, [&](const FamilyGraph::Couple& couple) {
+            if (couples++ == 0) {
+                first = couple.spouse;
+            }
+            if (couple.slot == slot && !other) {
+                other = couple.spouse;
+            }
+        });
         // With one spouse and nothing said, she is taken to be the other parent, as in
         // nearly every family of old; of several, only the one named is.
-        if (other != couples.end()) {
-            parents.push_back(other->spouse);
-        } else if (slot == 0 && couples.size() == 1) {
-            parents.push_back(couples.front().spouse);
+        if (other) {
+            parents.push_back(*other);
+        } else if (slot == 0 && couples == 1) {
+            parents.push_back(*first);
         }
     }
     parentsStarts_.push_back(static_cast<quint32>(parents_.size()));
@@ -133,12 +222,14 @@ void Kinship::linkMarriages(const std::vector<PersonId>& persons) {
     std::vector<Told> told;
     for (size_t index = 0; index < persons.size(); ++index) {
         const PersonId person = persons[index];
-        for (const FamilyGraph::Couple& couple : graph_.couples(person)) {
+        const QStringView code = graph_.code(person);
+        graph_.forEachCouple(person, [&](const FamilyGraph::Couple& couple) {
             const qint32 spouse = graph_.indexOf(couple.spouse);
+            const QStringView spouseCode = graph_.code(couple.spouse);
             std::optional<PersonId> datesOn;
-            if (marriedInto(graph_.code(couple.spouse), graph_.code(person))) {
+            if (marriedInto(spouseCode, code)) {
                 datesOn = couple.spouse;
-            } else if (marriedInto(graph_.code(person), graph_.code(couple.spouse))) {
+            } else if (marriedInto(code, spouseCode)) {
                 datesOn = person;
             }
             const bool divorced =
@@ -146,7 +237,7 @@ void Kinship::linkMarriages(const std::vector<PersonId>& persons) {
                 (facts_[static_cast<size_t>(graph_.indexOf(*datesOn))].flags & kDivorced) != 0;
             told.push_back({static_cast<qint32>(index), {couple.spouse, divorced, datesOn}});
             told.push_back({spouse, {person, divorced, datesOn}});
-        }
+        });
     }
     // Grouped by person, keeping the order told within each group.
     std::vector<quint32> starts(persons.size() + 1, 0);
@@ -213,9 +304,9 @@ Kinship::Facts Kinship::facts(PersonId person) const {
             static_cast<family::Disclosure>(stored.disclosure),
             (stored.flags & kDied) != 0,
             (stored.flags & kDivorced) != 0,
-            text(index, kBirth),
-            text(index, kMarriageDate),
-            text(index, kAdoptionDate)};
+            text(person, index, kBirth),
+            text(person, index, kMarriageDate),
+            text(person, index, kAdoptionDate)};
 }
 
 std::span<const Kinship::PersonId> Kinship::parents(PersonId person) const {

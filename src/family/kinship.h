@@ -3,6 +3,7 @@
 #include "family/family_graph.h"
 #include "family/person_facts.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -45,6 +46,17 @@ public:
     };
 
     Kinship(const FamilyGraph& graph, const family::FactsLookup& facts);
+    // With the facts the graph's rows hold, read without copying their texts: the dates are
+    // read from the rows when asked for, so the kinship stays valid only while the graph does.
+    explicit Kinship(const FamilyGraph& graph);
+
+    // The facts a kinship read from the rows, by person, taken before its graph follows a
+    // change: the next kinship reads again only the persons changed since.
+    class KeptFacts;
+    KeptFacts keptFacts() const;
+    // As Kinship(graph), reading from the rows only the persons in `reread` and those `kept`
+    // does not hold.
+    Kinship(const FamilyGraph& graph, const KeptFacts& kept, const QSet<PersonId>& reread);
 
     const FamilyGraph& graph() const { return graph_; }
     bool contains(PersonId person) const { return graph_.contains(person); }
@@ -89,9 +101,16 @@ private:
     static constexpr quint8 kDissolved = 8;
     // The texts kept of each person, in this order.
     enum Text { kBirth, kMarriageDate, kAdoptionDate, kTextsPerPerson };
-    QStringView text(qint32 index, Text which) const;
+    QStringView text(PersonId person, qint32 index, Text which) const;
 
+    // Read from the person's row.
+    StoredFacts storedFacts(PersonId person) const;
+    static StoredFacts store(family::Sex sex, family::Disclosure disclosure, int otherParentSlot,
+                             bool adopted, QStringView death, QStringView divorceDate,
+                             QStringView dissolutionDate);
     void readFacts(const std::vector<PersonId>& persons, const family::FactsLookup& facts);
+    void readFactsFromRows(const std::vector<PersonId>& persons);
+    void link(const std::vector<PersonId>& persons);
     void linkParents(const std::vector<PersonId>& persons);
     void linkMarriages(const std::vector<PersonId>& persons);
     void linkChildren(const std::vector<PersonId>& persons);
@@ -99,6 +118,9 @@ private:
     const FamilyGraph& graph_;
     // By the graph's person index.
     std::vector<StoredFacts> facts_;
+    // The texts are read from the graph's rows when asked for, or kept here when the facts
+    // came from elsewhere.
+    bool textsInRows_ = false;
     QString texts_;                   // the kept texts one after another, by person
     std::vector<quint32> textStarts_; // where each starts in texts_, and the end
     // Each person's links grouped by person, and where each person's group starts (and the
@@ -111,4 +133,11 @@ private:
     std::vector<quint32> childrenStarts_;
     std::vector<Marriage> marriages_;
     std::vector<quint32> marriagesStarts_;
+};
+
+class Kinship::KeptFacts {
+    friend class Kinship;
+    // By rowid from `first`; a sex out of range marks a rowid without a person.
+    PersonId first = 0;
+    std::vector<StoredFacts> facts;
 };

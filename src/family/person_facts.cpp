@@ -2,8 +2,6 @@
 
 namespace family {
 
-namespace {
-
 Sex sexOf(QStringView text) {
     if (text == column_values::kMale) {
         return Sex::Male;
@@ -24,15 +22,17 @@ Disclosure disclosureOf(QStringView text) {
     return Disclosure::Automatic;
 }
 
-} // namespace
+int otherParentSlotOf(QStringView text) {
+    bool isSlot = false;
+    const int slot = text.toInt(&isSlot);
+    return isSlot && slot >= 1 && slot <= 9 ? slot : 0;
+}
 
 PersonFacts factsFromRow(const Records::RowView& row) {
     PersonFacts facts;
     facts.sex = sexOf(row.text(Column::Sex));
     facts.adopted = row.text(Column::Adopted) == column_values::kAdopted;
-    bool isSlot = false;
-    const int slot = row.text(Column::OtherParentSlot).toInt(&isSlot);
-    facts.otherParentSlot = isSlot && slot >= 1 && slot <= 9 ? slot : 0;
+    facts.otherParentSlot = otherParentSlotOf(row.text(Column::OtherParentSlot));
     facts.birth = row.text(Column::Birth).toString();
     facts.death = row.text(Column::Death).toString();
     facts.marriageDate = row.text(Column::MarriageDate).toString();

@@ -33,6 +33,10 @@ using FactsLookup = std::function<PersonFacts(FamilyGraph::PersonId)>;
 
 // The facts as the person rows hold them.
 PersonFacts factsFromRow(const Records::RowView& row);
+// Single columns as factsFromRow reads them, for readers that copy no text.
+Sex sexOf(QStringView text);
+Disclosure disclosureOf(QStringView text);
+int otherParentSlotOf(QStringView text); // 0 unless 1..9
 // Reads the facts of the graph's persons from the rows it was built from.
 FactsLookup factsFromRows(const FamilyGraph& graph);
 

@@ -92,14 +92,23 @@ void expectSameGraph(const FamilyGraph& kept, const FamilyGraph& fresh, const QS
 QString kinText(const Kinship& kinship, PersonId person) {
     QString text;
     const Kinship::Facts facts = kinship.facts(person);
-    text += QStringLiteral("sex %1 adopted %2 died %3 birth %4 marriage %5;")
+    text += QStringLiteral("sex %1 adopted %2 died %3 birth %4 marriage %5 divorced %6 dissolved "
+                           "%7 adoption %8 slot %9")
                 .arg(static_cast<int>(facts.sex))
                 .arg(facts.adopted)
                 .arg(facts.died)
                 .arg(facts.birth)
-                .arg(facts.marriageDate);
+                .arg(facts.marriageDate)
+                .arg(facts.divorced)
+                .arg(facts.dissolved)
+                .arg(facts.adoptionDate)
+                .arg(facts.otherParentSlot);
+    text += QStringLiteral(" disclosure %1;").arg(static_cast<int>(facts.disclosure));
     for (const PersonId parent : kinship.parents(person)) {
         text += QStringLiteral(" p%1").arg(parent);
+    }
+    for (const PersonId parent : kinship.formerParents(person)) {
+        text += QStringLiteral(" f%1").arg(parent);
     }
     for (const PersonId child : kinship.children(person)) {
         text += QStringLiteral(" c%1").arg(child);
@@ -202,12 +211,29 @@ public:
                 return q("no free slot");
             }
             case 2: {
+                // A name and a date, and one fact the kinship reads, set or emptied.
+                static const std::vector<std::pair<Column, QString>> facts = {
+                    {Column::Sex, column_values::kFemale},
+                    {Column::Adopted, column_values::kAdopted},
+                    {Column::OtherParentSlot, q("2")},
+                    {Column::Death, q("死亡")},
+                    {Column::MarriageDate, q("S50.4.1")},
+                    {Column::DivorceDate, q("H2.1.1")},
+                    {Column::AdoptionDate, q("S60.1.1")},
+                    {Column::DissolutionDate, q("離縁")},
+                    {Column::Disclosure, column_values::kDisclosurePrivate},
+                };
+                std::pair<Column, QString> fact = pick(facts);
+                if (random() % 3 == 0) {
+                    fact.second.clear();
+                }
                 const QString name = QStringLiteral("名%1").arg(random() % 1000);
                 saveEdits(*records, {PersonEdit{code,
                                                 {{Column::GivenName, name},
                                                  {Column::Birth, q("S45.3.12")},
-                                                 {Column::Remarks, q("ふるさと")}}}});
-                return q("save ") + code;
+                                                 {Column::Remarks, q("ふるさと")},
+                                                 fact}}});
+                return q("save ") + code + q(" ") + columnName(fact.first) + q("=") + fact.second;
             }
             case 3:
             case 4: {
@@ -273,13 +299,17 @@ TEST_P(FamilyIndexesFollow, KeptIndexesEqualFreshOnesAfterEveryStep) {
         expectSameGraph(graph, fresh, done);
         expectSameGraph(kept.graph(*records), fresh, done);
 
-        const Kinship freshKin(fresh, family::factsFromRows(fresh));
-        const Kinship& kin = kept.of(*records);
+        // Every person's kin, the kept kinship reading its facts from the rows against a
+        // fresh one given them as copies. Now and then nobody asks for it, so that the next
+        // one follows two steps at once.
         const std::vector<PersonId> persons = fresh.personsInCodeOrder();
-        for (int sample = 0; sample < 30 && !persons.empty(); ++sample) {
-            const PersonId person = pick(persons);
-            ASSERT_EQ(kinText(kin, person), kinText(freshKin, person))
-                << done.toStdString() << " person " << person;
+        if (n % 3 != 1) {
+            const Kinship freshKin(fresh, family::factsFromRows(fresh));
+            const Kinship& kin = kept.of(*records);
+            for (const PersonId person : persons) {
+                ASSERT_EQ(kinText(kin, person), kinText(freshKin, person))
+                    << done.toStdString() << " person " << person;
+            }
         }
 
         ASSERT_TRUE(search.isCurrentFor(*records));
