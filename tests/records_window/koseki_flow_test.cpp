@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -193,6 +194,21 @@ TEST_F(KosekiFlow, ARefusedSaveKeepsTheFormAndAnUndoInTheMainWindowTakesTheDocum
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     EXPECT_EQ(form->findChild<QListWidget*>(q("lstDocuments"))->count(), 0);
+}
+
+TEST_F(KosekiFlow, F1InTheFormOpensTheHelpPageOfTheForm) {
+    // The form in front, after the main window, as a user comes back to it.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    form->activateWindow();
+    // The platform's window is active before the widgets hear of it.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form; }));
+    QTest::keySequence(form->findChild<QLineEdit*>(q("txtDomicile")), QKeySequence::HelpContents);
+    EXPECT_TRUE(help.isVisible());
+    EXPECT_EQ(help.shownPage(), HelpWindow::kKosekiPage);
+    EXPECT_TRUE(help.findChild<QPlainTextEdit*>(q("Frame_%1").arg(HelpWindow::kKosekiPage))
+                    ->toPlainText()
+                    .startsWith(q("戸籍の入力\n")));
 }
 
 } // namespace
