@@ -158,10 +158,16 @@ QVariantList documentValues(const Document& document) {
             document.obtainedOn, document.scanFile,       document.remarks};
 }
 
-// Commits `transaction`. The cursor judges a failed commit by the person rows, which these
-// commands leave alone: when it says the change reached the file, `reached` asks the file, and
-// a change it does not hold leaves what the file holds unknown (the family is read again).
-void commit(Records::Transaction& transaction, const std::function<bool()>& reached) {
+void requireTables(FamilyFile& file) {
+    if (!source_tables::present(file)) {
+        refuse(QStringLiteral("この家系図ファイルは古い形式のため、戸籍を記録できません。"
+                              "家系図を開き直して形式を更新してください。"));
+    }
+}
+
+} // namespace
+
+void commitSources(Records::Transaction& transaction, const std::function<bool()>& reached) {
     try {
         transaction.commit();
     } catch (const StoreError& error) {
@@ -178,15 +184,6 @@ void commit(Records::Transaction& transaction, const std::function<bool()>& reac
                          held ? StoreError::Effect::Applied : StoreError::Effect::Unknown);
     }
 }
-
-void requireTables(FamilyFile& file) {
-    if (!source_tables::present(file)) {
-        refuse(QStringLiteral("この家系図ファイルは古い形式のため、戸籍を記録できません。"
-                              "家系図を開き直して形式を更新してください。"));
-    }
-}
-
-} // namespace
 
 QString kindName(Kind kind) {
     switch (kind) {
@@ -370,7 +367,7 @@ QString save(Records& records, Document document) {
             QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(source_tables::kEntries)),
             {rowId});
     }
-    commit(transaction, [&] {
+    commitSources(transaction, [&] {
         std::optional<Document> held = read(file, document.uid);
         if (!held || held->entries.size() != document.entries.size()) {
             return false;
@@ -441,7 +438,7 @@ void remove(Records& records, const QString& uid) {
         QStringLiteral("DELETE FROM %1 WHERE \"戸籍\" = ?").arg(quoted(source_tables::kEntries)),
         {uid});
     file.execute(QStringLiteral("DELETE FROM %1 WHERE \"識別子\" = ?").arg(documents), {uid});
-    commit(transaction, [&] { return !documentExists(file, uid); });
+    commitSources(transaction, [&] { return !documentExists(file, uid); });
 }
 
 } // namespace koseki
