@@ -18,14 +18,14 @@ struct Entry {
     FamilyGraph::PersonId person = 0;
     // The facts the user set, as stored: "男", "女" or empty; readings in hiragana or empty.
     // None leaves the stored value as it is.
-    std::optional<QString> sex;
-    std::optional<QString> surnameReading;
-    std::optional<QString> givenNameReading;
+    std::optional<QString> sex{};
+    std::optional<QString> surnameReading{};
+    std::optional<QString> givenNameReading{};
     // Free text, stored as given.
-    std::optional<QString> buddhistName;
-    std::optional<QString> grave;
-    std::optional<QString> familyTemple;
-    std::optional<QString> sect;
+    std::optional<QString> buddhistName{};
+    std::optional<QString> grave{};
+    std::optional<QString> familyTemple{};
+    std::optional<QString> sect{};
 
     // Whether any of the Buddhist facts is set.
     bool setsBuddhistFacts() const { return buddhistName || grave || familyTemple || sect; }
