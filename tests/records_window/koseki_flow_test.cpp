@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -209,6 +212,54 @@ TEST_F(KosekiFlow, F1InTheFormOpensTheHelpPageOfTheForm) {
     EXPECT_TRUE(help.findChild<QPlainTextEdit*>(q("Frame_%1").arg(HelpWindow::kKosekiPage))
                     ->toPlainText()
                     .startsWith(q("戸籍の入力\n")));
+}
+
+TEST_F(KosekiFlow, AChosenScanIsCopiedIntoThePhotoFolderBesideWhatIsThereAndSaved) {
+    const QString photos = family.folder() + q("sato写真");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    QTemporaryDir desk;
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    put(photos + q("/除籍.pdf"), "a photo folder's own file");
+    put(desk.filePath(q("除籍.pdf")), "%PDF-1.4 scan");
+    QString chosen;
+    KosekiWindow::chooseScanFile = [&chosen](QWidget*) { return chosen; };
+    auto* scan = form->findChild<QLineEdit*>(q("txtScan"));
+
+    const struct {
+        const char* what;
+        QString source;
+        const char* field; // what the field shows after
+        bool told;
+    } cases[] = {
+        {"the user cancels", QString(), "", false},
+        {"a scan named as a file there", desk.filePath(q("除籍.pdf")), "除籍 (2).pdf", false},
+        {"the same scan again", desk.filePath(q("除籍.pdf")), "除籍 (2).pdf", false},
+        {"a file gone meanwhile", desk.filePath(q("消えた.pdf")), "除籍 (2).pdf", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.messages.clear();
+        chosen = c.source;
+        gui::clickButton(form, q("btnChooseScan"));
+        EXPECT_EQ(scan->text(), q(c.field));
+        EXPECT_EQ(prompter.messages.size(), c.told ? 1 : 0);
+    }
+    EXPECT_TRUE(prompter.messages.value(0).contains(q("消えた.pdf")));
+    KosekiWindow::chooseScanFile = nullptr;
+    QFile own(photos + q("/除籍.pdf"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), QByteArray("a photo folder's own file"));
+    EXPECT_EQ(QDir(photos).entryList(QDir::Files).size(), 2);
+
+    typeInto("txtHead", "佐藤太郎");
+    gui::clickButton(form, q("btnSave"));
+    const auto documents = koseki::readAll(window->records()->file());
+    ASSERT_EQ(documents.size(), 1U);
+    EXPECT_EQ(documents[0].scanFile, q("除籍 (2).pdf"));
 }
 
 } // namespace
