@@ -261,6 +261,29 @@ std::vector<Citation> citationsOf(FamilyFile& file, const QString& personUid) {
     return citations;
 }
 
+std::vector<Listing> listingsOf(FamilyFile& file, const QString& personUid) {
+    std::vector<Listing> listings;
+    if (personUid.isEmpty() || !source_tables::present(file)) {
+        return listings;
+    }
+    QStringList columns;
+    for (int c = 0; c < static_cast<int>(DocumentColumn::Count); ++c) {
+        columns.append(QStringLiteral("d.") +
+                       quoted(source_tables::columnName(static_cast<DocumentColumn>(c))));
+    }
+    FamilyFile::Statement select(
+        file, QStringLiteral("SELECT %1, e.\"身分事項\" FROM %2 e JOIN %3 d ON d.\"識別子\" = "
+                             "e.\"戸籍\" WHERE e.\"人物\" = ? ORDER BY d.rowid, e.\"順番\"")
+                  .arg(columns.join(QStringLiteral(", ")), quoted(source_tables::kEntries),
+                       quoted(source_tables::kDocuments)));
+    select.bind(1, personUid);
+    while (select.step()) {
+        listings.push_back(
+            {title(documentFrom(select)), text(select, static_cast<int>(DocumentColumn::Count))});
+    }
+    return listings;
+}
+
 std::optional<Document> previousOf(const std::vector<Document>& documents,
                                    const Document& document) {
     const auto found = std::find_if(documents.begin(), documents.end(), [&](const Document& d) {

@@ -71,6 +71,15 @@ struct Citation {
 // The documents that list `personUid`, in the order they were entered.
 std::vector<Citation> citationsOf(FamilyFile& file, const QString& personUid);
 
+// A document that lists a person, as a line beside him: its title and his 身分事項.
+struct Listing {
+    QString title;
+    QString particulars;
+};
+// The documents that list `personUid`, in the order they were entered. Reads only their rows,
+// through the index on persons, so a click on a person can ask it.
+std::vector<Listing> listingsOf(FamilyFile& file, const QString& personUid);
+
 // The documents of the chain `uid` stands in, oldest first: followed through 従前戸籍 and 転籍先
 // both ways (a document another names as its 従前戸籍 comes after it), each once.
 std::vector<Document> chainOf(const std::vector<Document>& documents, const QString& uid);

@@ -7,6 +7,7 @@
 #include "support/dark_palette.h"
 #include "support/gui_driver.h"
 #include "support/screenshot.h"
+#include "tree/grid_rows.h"
 #include "ui/records/koseki_window.h"
 
 #include <QAction>
@@ -151,8 +152,20 @@ TEST_F(KosekiFlow, AFivePersonRemovedRegisterInOneFormEachPersonShowsItAndTheCha
         EXPECT_EQ(personSources(),
                   QStringList({q("除籍謄本 本籍 東京都千代田区一番町一番地 筆頭者 佐藤太郎"),
                                q("  身分事項: ") + q(person.particulars), chain}));
+        // The details table lists them on its given name.
+        EXPECT_EQ(details(0).indexAt(grid_row::kGivenName, 1).data(Qt::ToolTipRole).toString(),
+                  q("この人の戸籍: 1 通\n・除籍謄本 本籍 東京都千代田区一番町一番地 筆頭者 "
+                    "佐藤太郎\n　身分事項: ") +
+                      q(person.particulars));
     }
     clickNode(0, "A01");
+    EXPECT_TRUE(
+        details(0)
+            .indexAt(grid_row::kGivenName, 1)
+            .data(Qt::ToolTipRole)
+            .toString()
+            .startsWith(q("この人の戸籍: 2 通\n・改製原戸籍謄本 本籍 静岡県浜松市元城町五番地 "
+                          "戸主 佐藤源蔵\n　身分事項: 明治30年1月2日出生\n・除籍謄本")));
     const QStringList top = personSources();
     ASSERT_EQ(top.size(), 6);
     EXPECT_EQ(top[0], q("改製原戸籍謄本 本籍 静岡県浜松市元城町五番地 戸主 佐藤源蔵"));
@@ -190,6 +203,8 @@ TEST_F(KosekiFlow, ARefusedSaveKeepsTheFormAndAnUndoInTheMainWindowTakesTheDocum
     gui::clickButton(form, q("btnSave"));
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(form->findChild<QListWidget*>(q("lstDocuments"))->count(), 1);
+    clickNode(0, "A0102"); // listed nowhere: no line of 戸籍
+    EXPECT_FALSE(details(0).indexAt(grid_row::kGivenName, 1).data(Qt::ToolTipRole).isValid());
     pressToolbar("Undo");
     // Back in front, the window shows the family as the undo left it.
     window->activateWindow();
