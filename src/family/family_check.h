@@ -27,6 +27,11 @@ enum class FindingKind {
     BornBeforeParent,
     BornLongAfterParent, // more than kLongAfterParentYears after a parent's birth
     BarredMarriage,      // spouses the Civil Code bars from marrying (family/relationship.h)
+    // The 戸籍 the family keeps as sources (records/koseki_check.h), about no person's row:
+    KosekiEntryOfMissingPerson, // an entry names a person the family no longer holds
+    KosekiMissingDocument,      // entries of a document the family does not hold
+    KosekiMissingLink,    // a 従前戸籍 or 転籍先 names a document the family does not hold
+    KosekiWithoutEntries, // a document that lists nobody
 };
 
 enum class Severity {
@@ -42,6 +47,7 @@ struct Finding {
     FamilyGraph::PersonId person;
     QString code;        // the person's code as stored (empty for a row without one)
     QString description; // one line for the user
+    QString name{};      // for a finding about no person (person 0): the name to list
 };
 
 // Every finding, grouped by person in code order. One pass over the graph; each date is read

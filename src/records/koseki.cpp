@@ -158,10 +158,16 @@ QVariantList documentValues(const Document& document) {
             document.obtainedOn, document.scanFile,       document.remarks};
 }
 
-// Commits `transaction`. The cursor judges a failed commit by the person rows, which these
-// commands leave alone: when it says the change reached the file, `reached` asks the file, and
-// a change it does not hold leaves what the file holds unknown (the family is read again).
-void commit(Records::Transaction& transaction, const std::function<bool()>& reached) {
+void requireTables(FamilyFile& file) {
+    if (!source_tables::present(file)) {
+        refuse(QStringLiteral("この家系図ファイルは古い形式のため、戸籍を記録できません。"
+                              "家系図を開き直して形式を更新してください。"));
+    }
+}
+
+} // namespace
+
+void commitSources(Records::Transaction& transaction, const std::function<bool()>& reached) {
     try {
         transaction.commit();
     } catch (const StoreError& error) {
@@ -178,15 +184,6 @@ void commit(Records::Transaction& transaction, const std::function<bool()>& reac
                          held ? StoreError::Effect::Applied : StoreError::Effect::Unknown);
     }
 }
-
-void requireTables(FamilyFile& file) {
-    if (!source_tables::present(file)) {
-        refuse(QStringLiteral("この家系図ファイルは古い形式のため、戸籍を記録できません。"
-                              "家系図を開き直して形式を更新してください。"));
-    }
-}
-
-} // namespace
 
 QString kindName(Kind kind) {
     switch (kind) {
@@ -262,6 +259,29 @@ std::vector<Citation> citationsOf(FamilyFile& file, const QString& personUid) {
         }
     }
     return citations;
+}
+
+std::vector<Listing> listingsOf(FamilyFile& file, const QString& personUid) {
+    std::vector<Listing> listings;
+    if (personUid.isEmpty() || !source_tables::present(file)) {
+        return listings;
+    }
+    QStringList columns;
+    for (int c = 0; c < static_cast<int>(DocumentColumn::Count); ++c) {
+        columns.append(QStringLiteral("d.") +
+                       quoted(source_tables::columnName(static_cast<DocumentColumn>(c))));
+    }
+    FamilyFile::Statement select(
+        file, QStringLiteral("SELECT %1, e.\"身分事項\" FROM %2 e JOIN %3 d ON d.\"識別子\" = "
+                             "e.\"戸籍\" WHERE e.\"人物\" = ? ORDER BY d.rowid, e.\"順番\"")
+                  .arg(columns.join(QStringLiteral(", ")), quoted(source_tables::kEntries),
+                       quoted(source_tables::kDocuments)));
+    select.bind(1, personUid);
+    while (select.step()) {
+        listings.push_back(
+            {title(documentFrom(select)), text(select, static_cast<int>(DocumentColumn::Count))});
+    }
+    return listings;
 }
 
 std::optional<Document> previousOf(const std::vector<Document>& documents,
@@ -370,7 +390,7 @@ QString save(Records& records, Document document) {
             QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(source_tables::kEntries)),
             {rowId});
     }
-    commit(transaction, [&] {
+    commitSources(transaction, [&] {
         std::optional<Document> held = read(file, document.uid);
         if (!held || held->entries.size() != document.entries.size()) {
             return false;
@@ -441,7 +461,7 @@ void remove(Records& records, const QString& uid) {
         QStringLiteral("DELETE FROM %1 WHERE \"戸籍\" = ?").arg(quoted(source_tables::kEntries)),
         {uid});
     file.execute(QStringLiteral("DELETE FROM %1 WHERE \"識別子\" = ?").arg(documents), {uid});
-    commit(transaction, [&] { return !documentExists(file, uid); });
+    commitSources(transaction, [&] { return !documentExists(file, uid); });
 }
 
 } // namespace koseki

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "store/records.h"
 #include <QString>
+
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class FamilyFile;
-class Records;
 
 // The 戸籍 a family keeps as its sources: each document (現戸籍, 除籍, 改製原戸籍) with the
 // persons it lists and the 身分事項 transcribed for each. Documents link to the one they came
@@ -69,6 +71,15 @@ struct Citation {
 // The documents that list `personUid`, in the order they were entered.
 std::vector<Citation> citationsOf(FamilyFile& file, const QString& personUid);
 
+// A document that lists a person, as a line beside him: its title and his 身分事項.
+struct Listing {
+    QString title;
+    QString particulars;
+};
+// The documents that list `personUid`, in the order they were entered. Reads only their rows,
+// through the index on persons, so a click on a person can ask it.
+std::vector<Listing> listingsOf(FamilyFile& file, const QString& personUid);
+
 // The documents of the chain `uid` stands in, oldest first: followed through 従前戸籍 and 転籍先
 // both ways (a document another names as its 従前戸籍 comes after it), each once.
 std::vector<Document> chainOf(const std::vector<Document>& documents, const QString& uid);
@@ -92,5 +103,11 @@ void insertAll(FamilyFile& file, const std::vector<Document>& documents);
 // Removes the document and its entries. Documents that named it as 従前戸籍 or 転籍先 keep it
 // as written text.
 void remove(Records& records, const QString& uid);
+
+// Commits `transaction` of a command that writes only the source tables. The cursor judges a
+// failed commit by the person rows, which such commands leave alone: when it says the change
+// reached the file, `reached` asks the file, and a change it does not hold leaves what the
+// file holds unknown (the family is read again).
+void commitSources(Records::Transaction& transaction, const std::function<bool()>& reached);
 
 } // namespace koseki

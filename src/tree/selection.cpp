@@ -2,6 +2,7 @@
 
 #include "family/life_dates.h"
 #include "family/privacy_settings.h"
+#include "records/koseki.h"
 #include "records/memorial_dates.h"
 #include "store/data_folder.h"
 #include "store/date_text.h"
@@ -70,6 +71,24 @@ void showLifeDates(PersonGridModel& table, int column, const QString& birth, con
                         life.birthProblem.isEmpty() ? QColor() : PersonGridModel::problemColour());
     table.setForeground(grid_row::kDeath, column,
                         life.deathProblem.isEmpty() ? QColor() : PersonGridModel::problemColour());
+}
+
+// The 戸籍 that list the person, shown on hovering the given name: the details table has no
+// row of its own for them.
+QString kosekiTip(FamilyFile& file, const QString& personUid) {
+    const std::vector<koseki::Listing> listings = koseki::listingsOf(file, personUid);
+    if (listings.empty()) {
+        return {};
+    }
+    QStringList lines{QStringLiteral("この人の戸籍: %1 通").arg(listings.size())};
+    for (const koseki::Listing& listing : listings) {
+        lines.append(QStringLiteral("・") + listing.title);
+        if (!listing.particulars.isEmpty()) {
+            lines.append(QStringLiteral("　身分事項: ") +
+                         QString(listing.particulars).replace(u'\n', u' '));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -273,6 +292,8 @@ void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff
         }
     }
     showLifeDates(table, column, birth, death, status);
+    table.setToolTip(grid_row::kGivenName, column,
+                     kosekiTip(records.file(), records.text(Column::PersonUid)));
     fact_rows::fill(table, column, records);
     const QVariant photo = records.field(Column::PhotoFile);
     if (!photo.isNull()) {

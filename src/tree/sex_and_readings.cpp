@@ -19,7 +19,7 @@ StoreError refusal(const QString& reason) {
     return StoreError(reason, StoreError::Effect::NotApplied);
 }
 
-void check(const FamilyGraph& graph, const Entry& entry) {
+void check(const FamilyGraph& graph, const Entry& entry, bool buddhistColumns) {
     if (!graph.contains(entry.person)) {
         throw refusal(QStringLiteral("書き込む人が家系図にもういません。"));
     }
@@ -40,6 +40,11 @@ void check(const FamilyGraph& graph, const Entry& entry) {
                               .arg(name, *reading));
         }
     }
+    if (entry.setsBuddhistFacts() && !buddhistColumns) {
+        throw refusal(QStringLiteral("この家系図ファイルは古い形式のため、戒名・墓所・菩提寺・"
+                                     "宗派を記録できません。家系図を開き直して形式を更新して"
+                                     "ください。"));
+    }
 }
 
 void set(Records& records, Column column, const std::optional<QString>& value) {
@@ -58,7 +63,7 @@ bool isWritable(const FamilyGraph& graph, FamilyGraph::PersonId person) {
 CodeChanges write(Records& records, const FamilyGraph& graph, const std::vector<Entry>& entries) {
     Q_ASSERT(graph.isCurrentFor(records));
     for (const Entry& entry : entries) {
-        check(graph, entry);
+        check(graph, entry, records.file().hasColumn(Column::BuddhistName));
     }
     // The codes first: the graph reads them from the rows that the writes change.
     QStringList codes;
@@ -74,6 +79,10 @@ CodeChanges write(Records& records, const FamilyGraph& graph, const std::vector<
         set(records, Column::Sex, entries[i].sex);
         set(records, Column::SurnameReading, entries[i].surnameReading);
         set(records, Column::GivenNameReading, entries[i].givenNameReading);
+        set(records, Column::BuddhistName, entries[i].buddhistName);
+        set(records, Column::Grave, entries[i].grave);
+        set(records, Column::FamilyTemple, entries[i].familyTemple);
+        set(records, Column::Sect, entries[i].sect);
         records.update();
         changes.recordRewrite(code);
     }

@@ -23,8 +23,9 @@ protected:
     // 佐藤 一郎 (A01) and his children 花子 and 次郎; 次郎's facts are complete. His wife 鈴木
     // 幸子 comes with the "先々代" and "先代" rows of her family. `older`: the file is one an
     // older program wrote, without the fact columns.
-    void openSato(bool older = false) {
-        openFamily([older](FamilyFile& file) {
+    // `more`: a statement run on the file after those rows are written.
+    void openSato(bool older = false, const char* more = nullptr) {
+        openFamily([older, more](FamilyFile& file) {
             file.execute(q("UPDATE \"登録\" SET \"氏名(姓)\" = '佐藤', \"名\" = '一郎', "
                            "\"連帯者(1)\" = 'BA01_010101', \"連帯者(1)名\" = '幸子', "
                            "\"生年月日\" = '昭和5年3月12日' WHERE \"当事者\" = 'A01'"));
@@ -41,6 +42,9 @@ protected:
                                      .arg(columnName(static_cast<Column>(c))));
                 }
                 file.execute(q("PRAGMA user_version = 0"));
+            }
+            if (more != nullptr) {
+                file.execute(q(more));
             }
         });
     }
@@ -331,6 +335,88 @@ TEST_F(FactsProposalFlow, ProposalsAreWrittenOnlyWhenTaken) {
     // Whatever the dictionary reads 幸子 as, what was shown is what is written.
     ASSERT_FALSE(givenNameProposal.isEmpty());
     EXPECT_EQ(storedFact("BA01_010101", Column::GivenNameReading), givenNameProposal);
+}
+
+// 一郎 died, 花子's 没年月日 says 死亡, 幸子 died with her four facts recorded, 次郎 lives.
+TEST_F(FactsEntryFlow, TheBuddhistFactsOfTheDeadAreEnteredBesideASexNotYetSavedAndUndoneAsOne) {
+    openSato(false,
+             "UPDATE \"登録\" SET \"没年月日\" = CASE \"当事者\" WHEN 'A01' THEN '平成10年5月6日' "
+             "WHEN 'A0101' THEN '死亡' WHEN 'BA01_010101' THEN '令和2年1月2日' END, "
+             "\"戒名\" = CASE \"当事者\" WHEN 'BA01_010101' THEN '釋尼妙幸' END, "
+             "\"墓所\" = CASE \"当事者\" WHEN 'BA01_010101' THEN '鈴木家墓所' END, "
+             "\"菩提寺\" = CASE \"当事者\" WHEN 'BA01_010101' THEN '西光寺' END, "
+             "\"宗派\" = CASE \"当事者\" WHEN 'BA01_010101' THEN '浄土宗' END");
+    openList();
+    typeKey("m"); // 一郎's sex, not saved yet
+
+    auto* facts = list->findChild<QComboBox*>(q("Combo_FactsKind"));
+    ASSERT_NE(facts, nullptr);
+    facts->setCurrentIndex(1);
+    Q_EMIT facts->activated(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->windowTitle(), q("仏事の一括入力"));
+    EXPECT_EQ(names(), (QStringList{q("佐藤 一郎"), q("佐藤 花子")}));
+    const struct {
+        int column;
+        bool shown;
+    } columns[] = {{Model::SexColumn, false},  {Model::GivenNameReadingColumn, false},
+                   {Model::DeathColumn, true}, {Model::BuddhistNameColumn, true},
+                   {Model::SectColumn, true},  {Model::BirthColumn, false}};
+    for (const auto& c : columns) {
+        EXPECT_EQ(!table->isColumnHidden(c.column), c.shown) << c.column;
+    }
+    EXPECT_EQ(cell(1, Model::DeathColumn), q("死亡"));
+    // The row of 一郎 stays where it was, on its first fact to fill.
+    expectAt(0, Model::BuddhistNameColumn);
+    const char* typed[] = {"釋浄信", "浜松市 海福寺墓地", "海福寺", " 浄土真宗本願寺派 "};
+    for (const char* text : typed) {
+        gui::type(table, q(text));
+        auto* editor = table->findChild<QLineEdit*>(q("Editor_Fact"));
+        ASSERT_NE(editor, nullptr) << text;
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The last fact of a row goes on to the first of the next.
+    expectAt(1, Model::BuddhistNameColumn);
+    saveScreenshot(list, q("facts_entry_buddhist"));
+    QPalette original = QApplication::palette();
+    QApplication::setPalette(darkDesktopPalette());
+    QCoreApplication::processEvents();
+    saveScreenshot(list, q("facts_entry_buddhist_dark"));
+    QApplication::setPalette(original);
+
+    gui::clickButton(list, q("Command_SaveFacts"));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(q("\n")).toStdString();
+    const std::pair<Column, const char*> expected[] = {
+        {Column::Sex, "男"},
+        {Column::BuddhistName, "釋浄信"},
+        {Column::Grave, "浜松市 海福寺墓地"},
+        {Column::FamilyTemple, "海福寺"},
+        {Column::Sect, "浄土真宗本願寺派"},
+    };
+    for (const auto& [column, value] : expected) {
+        EXPECT_EQ(storedFact("A01", column), q(value)) << columnName(column).toStdString();
+    }
+    // 一郎 is complete; 花子 still lacks hers.
+    EXPECT_EQ(names(), (QStringList{q("佐藤 花子")}));
+    auto* undo = find<MainToolBar>(q("tbToolBar"))->findChild<QAction*>(q("Undo"));
+    EXPECT_TRUE(undo->toolTip().contains(q("性別・よみ・仏事 1人")))
+        << undo->toolTip().toStdString();
+    pressToolbar("Undo");
+    for (const auto& [column, value] : expected) {
+        EXPECT_EQ(storedFact("A01", column), q("<null>")) << columnName(column).toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(), (QStringList{q("佐藤 一郎"), q("佐藤 花子")}));
+
+    // Back to the sex and readings: the list asks for those again.
+    facts->setCurrentIndex(0);
+    Q_EMIT facts->activated(0);
+    EXPECT_EQ(list->windowTitle(), q("性別・よみの一括入力"));
+    EXPECT_EQ(names(), (QStringList{q("佐藤 一郎"), q("佐藤 花子"), q("鈴木 幸子")}));
+    EXPECT_FALSE(table->isColumnHidden(Model::SexColumn));
+    EXPECT_TRUE(table->isColumnHidden(Model::BuddhistNameColumn));
 }
 
 } // namespace

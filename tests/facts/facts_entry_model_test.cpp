@@ -163,4 +163,40 @@ TEST_F(FactsEntryModelTest, ReadingsAreKeptInHiraganaAndOthersRefusedNamingTheRo
     EXPECT_TRUE(refusal.contains(q("3行目（- -）の姓よみ「佐藤」"))) << refusal.toStdString();
 }
 
+TEST_F(FactsEntryModelTest, TheBuddhistListHoldsTheDeadMissingAFactAndKeepsEveryEntry) {
+    write("A01", {{Column::Death, q("平成3年")}});
+    write("A0101", {{Column::Death, q("逝去")}, {Column::BuddhistName, q("釋尼花")}});
+    write("A0102", {{Column::Death, q("昭和60年1月1日")},
+                    {Column::BuddhistName, q("釋次")},
+                    {Column::Grave, q("本家の墓")},
+                    {Column::FamilyTemple, q("光明寺")},
+                    {Column::Sect, q("浄土真宗")}});
+    write("A0103", {{Column::Death, q("健在")}});
+    write("BA01_010101", {{Column::Death, q("不明")}});
+    load();
+    // An entry not saved, on a person the other list will not ask about.
+    ASSERT_TRUE(model_.setData(cell("- -", Model::SexColumn), q("男"), Qt::EditRole));
+
+    model_.setFacts(Model::Facts::Buddhist);
+    load();
+    // 次郎 is complete; "健在" and "不明" say nobody died; "- -" stays for the entry.
+    EXPECT_EQ(names(), (QStringList{q("佐藤 翔太"), q("佐藤 花子"), q("- -")}));
+    EXPECT_EQ(model_.firstFillColumn(), Model::BuddhistNameColumn);
+    EXPECT_EQ(cell("佐藤 花子", Model::DeathColumn).data().toString(), q("逝去"));
+    EXPECT_EQ(cell("佐藤 花子", Model::BuddhistNameColumn).data().toString(), q("釋尼花"));
+    // Buddhist facts are kept as typed, without blanks at the ends; nothing is proposed.
+    const QModelIndex temple = cell("佐藤 翔太", Model::FamilyTempleColumn);
+    ASSERT_TRUE(model_.setData(temple, q("　光明寺 "), Qt::EditRole));
+    EXPECT_EQ(temple.data().toString(), q("光明寺"));
+    EXPECT_FALSE(temple.data(Model::InvalidRole).toBool());
+    EXPECT_FALSE(cell("佐藤 翔太", Model::SurnameReadingColumn).data(Model::ProposalRole).toBool());
+
+    const auto entries = std::get<std::vector<sex_and_readings::Entry>>(model_.entries());
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[0].familyTemple, q("光明寺"));
+    EXPECT_FALSE(entries[0].sex.has_value());
+    EXPECT_EQ(entries[1].sex, q("男"));
+    EXPECT_FALSE(entries[1].setsBuddhistFacts());
+}
+
 } // namespace

@@ -86,6 +86,7 @@ TEST_F(HelpWindowTest, WindowAndTabStrip) {
         {"性別・よみ", "Facts", "性別とよみをまとめて入力します"},
         {"存命者の保護", "Privacy", "存命の人の記録を外に出さないようにします"},
         {"法要・過去帳", "Memorials", "年忌法要の日を調べ、過去帳を印刷します"},
+        {"戸籍", "Koseki", "取り寄せた戸籍を出典として入力します"},
     };
     ASSERT_NE(tabs(), nullptr);
     ASSERT_EQ(tabs()->count(), std::size(expected));
@@ -118,6 +119,7 @@ TEST_F(HelpWindowTest, PagesHoldTheirTextsReadOnly) {
         "性別・よみの一括入力",
         "存命者の保護",
         "法要・過去帳",
+        "戸籍の入力",
     };
     EXPECT_TRUE(frame(0)->toPlainText().isEmpty());
     for (int page = 0; page <= HelpWindow::kPageCount; ++page) {

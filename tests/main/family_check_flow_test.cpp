@@ -1,3 +1,4 @@
+#include "records/koseki.h"
 #include "support/dark_palette.h"
 #include "support/faulty_vfs.h"
 #include "support/screenshot.h"
@@ -253,6 +254,65 @@ TEST_F(FamilyCheckOnAFailingDisk, ARepairIsToldByWhatTheFileHolds) {
     }
     EXPECT_GT(appliedSeen, 0);
     EXPECT_GT(notAppliedSeen, 0);
+}
+
+// A 除籍 copied in from elsewhere lists 一郎 and キヨ, a person this family no longer holds,
+// and names as its 転籍先 a document the family lacks.
+class FamilyCheckKoseki : public FamilyCheckFlow {
+protected:
+    void SetUp() override {
+        openFamily([](FamilyFile& file) {
+            insertPerson(file, "A0101", "佐藤", "一郎");
+            file.execute(q("INSERT INTO \"戸籍\" (\"識別子\", \"種別\", \"本籍\", \"筆頭者\", "
+                           "\"転籍先\") VALUES ('d1', '除籍', '東京都千代田区', '佐藤太郎', "
+                           "'lost-doc')"));
+            file.execute(q("INSERT INTO \"戸籍記載\" VALUES ('e1', 'd1', (SELECT \"識別子\" "
+                           "FROM \"登録\" WHERE \"当事者\" = 'A0101'), '一郎', '大正12年出生', 1), "
+                           "('e2', 'd1', 'gone-uid', 'キヨ', '昭和5年死亡', 2)"));
+        });
+    }
+};
+
+TEST_F(FamilyCheckKoseki, ListsTheDanglingEntryAndLinkAndMendsThemAsOneStep) {
+    pressToolbar("FamilyCheck");
+    ASSERT_TRUE(checkWindow()->isVisible());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(findings()->topLevelItemCount(), 2) << listed().join(u'\n').toStdString();
+    const QTreeWidgetItem* entry = findings()->topLevelItem(1);
+    EXPECT_EQ(entry->text(0), q("問題"));
+    EXPECT_EQ(entry->text(1), QString());
+    EXPECT_EQ(entry->text(2), q("キヨ"));
+    EXPECT_EQ(entry->text(3), q("戸籍「除籍謄本 本籍 東京都千代田区 筆頭者 佐藤太郎」の 2 人目の"
+                                "記載が、家系図にいない人を指しています。"));
+    EXPECT_TRUE(offered("Command_MendKoseki"));
+    EXPECT_FALSE(offered("Command_CompleteLinks"));
+    saveScreenshot(checkWindow(), q("family_check_koseki"));
+    QPalette original = QApplication::palette();
+    QApplication::setPalette(darkDesktopPalette());
+    QCoreApplication::processEvents();
+    saveScreenshot(checkWindow(), q("family_check_koseki_dark"));
+    QApplication::setPalette(original);
+
+    // A 戸籍 finding names no one in the trees: the user is told where to look.
+    gui::doubleClickItem(findings(), findings()->indexFromItem(findings()->topLevelItem(1)));
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].contains(q("戸籍の入力")))
+        << prompter.messages[0].toStdString();
+
+    prompter.queueAnswer(true);
+    gui::clickButton(checkWindow(), q("Command_MendKoseki"));
+    EXPECT_EQ(prompter.questionsDefaultingToNo.size(), 1);
+    EXPECT_TRUE(prompter.messages.last().startsWith(q("2 か所を直しました。")))
+        << prompter.messages.last().toStdString();
+    EXPECT_TRUE(listed().isEmpty()) << listed().join(u'\n').toStdString();
+    const auto documents = koseki::readAll(window->records()->file());
+    ASSERT_EQ(documents.size(), 1U);
+    EXPECT_EQ(documents[0].nextUid, QString());
+    EXPECT_EQ(documents[0].entries[1].personUid, QString());
+    EXPECT_EQ(documents[0].entries[1].name, q("キヨ"));
+
+    pressToolbar("Undo");
+    EXPECT_EQ(listed().size(), 2);
 }
 
 } // namespace

@@ -7,17 +7,22 @@
 #include "support/dark_palette.h"
 #include "support/gui_driver.h"
 #include "support/screenshot.h"
+#include "tree/grid_rows.h"
 #include "ui/records/koseki_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -147,8 +152,20 @@ TEST_F(KosekiFlow, AFivePersonRemovedRegisterInOneFormEachPersonShowsItAndTheCha
         EXPECT_EQ(personSources(),
                   QStringList({q("除籍謄本 本籍 東京都千代田区一番町一番地 筆頭者 佐藤太郎"),
                                q("  身分事項: ") + q(person.particulars), chain}));
+        // The details table lists them on its given name.
+        EXPECT_EQ(details(0).indexAt(grid_row::kGivenName, 1).data(Qt::ToolTipRole).toString(),
+                  q("この人の戸籍: 1 通\n・除籍謄本 本籍 東京都千代田区一番町一番地 筆頭者 "
+                    "佐藤太郎\n　身分事項: ") +
+                      q(person.particulars));
     }
     clickNode(0, "A01");
+    EXPECT_TRUE(
+        details(0)
+            .indexAt(grid_row::kGivenName, 1)
+            .data(Qt::ToolTipRole)
+            .toString()
+            .startsWith(q("この人の戸籍: 2 通\n・改製原戸籍謄本 本籍 静岡県浜松市元城町五番地 "
+                          "戸主 佐藤源蔵\n　身分事項: 明治30年1月2日出生\n・除籍謄本")));
     const QStringList top = personSources();
     ASSERT_EQ(top.size(), 6);
     EXPECT_EQ(top[0], q("改製原戸籍謄本 本籍 静岡県浜松市元城町五番地 戸主 佐藤源蔵"));
@@ -186,6 +203,8 @@ TEST_F(KosekiFlow, ARefusedSaveKeepsTheFormAndAnUndoInTheMainWindowTakesTheDocum
     gui::clickButton(form, q("btnSave"));
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(form->findChild<QListWidget*>(q("lstDocuments"))->count(), 1);
+    clickNode(0, "A0102"); // listed nowhere: no line of 戸籍
+    EXPECT_FALSE(details(0).indexAt(grid_row::kGivenName, 1).data(Qt::ToolTipRole).isValid());
     pressToolbar("Undo");
     // Back in front, the window shows the family as the undo left it.
     window->activateWindow();
@@ -193,6 +212,69 @@ TEST_F(KosekiFlow, ARefusedSaveKeepsTheFormAndAnUndoInTheMainWindowTakesTheDocum
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     EXPECT_EQ(form->findChild<QListWidget*>(q("lstDocuments"))->count(), 0);
+}
+
+TEST_F(KosekiFlow, F1InTheFormOpensTheHelpPageOfTheForm) {
+    // The form in front, after the main window, as a user comes back to it.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    form->activateWindow();
+    // The platform's window is active before the widgets hear of it.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form; }));
+    QTest::keySequence(form->findChild<QLineEdit*>(q("txtDomicile")), QKeySequence::HelpContents);
+    EXPECT_TRUE(help.isVisible());
+    EXPECT_EQ(help.shownPage(), HelpWindow::kKosekiPage);
+    EXPECT_TRUE(help.findChild<QPlainTextEdit*>(q("Frame_%1").arg(HelpWindow::kKosekiPage))
+                    ->toPlainText()
+                    .startsWith(q("戸籍の入力\n")));
+}
+
+TEST_F(KosekiFlow, AChosenScanIsCopiedIntoThePhotoFolderBesideWhatIsThereAndSaved) {
+    const QString photos = family.folder() + q("sato写真");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    QTemporaryDir desk;
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    put(photos + q("/除籍.pdf"), "a photo folder's own file");
+    put(desk.filePath(q("除籍.pdf")), "%PDF-1.4 scan");
+    QString chosen;
+    KosekiWindow::chooseScanFile = [&chosen](QWidget*) { return chosen; };
+    auto* scan = form->findChild<QLineEdit*>(q("txtScan"));
+
+    const struct {
+        const char* what;
+        QString source;
+        const char* field; // what the field shows after
+        bool told;
+    } cases[] = {
+        {"the user cancels", QString(), "", false},
+        {"a scan named as a file there", desk.filePath(q("除籍.pdf")), "除籍 (2).pdf", false},
+        {"the same scan again", desk.filePath(q("除籍.pdf")), "除籍 (2).pdf", false},
+        {"a file gone meanwhile", desk.filePath(q("消えた.pdf")), "除籍 (2).pdf", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.messages.clear();
+        chosen = c.source;
+        gui::clickButton(form, q("btnChooseScan"));
+        EXPECT_EQ(scan->text(), q(c.field));
+        EXPECT_EQ(prompter.messages.size(), c.told ? 1 : 0);
+    }
+    EXPECT_TRUE(prompter.messages.value(0).contains(q("消えた.pdf")));
+    KosekiWindow::chooseScanFile = nullptr;
+    QFile own(photos + q("/除籍.pdf"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), QByteArray("a photo folder's own file"));
+    EXPECT_EQ(QDir(photos).entryList(QDir::Files).size(), 2);
+
+    typeInto("txtHead", "佐藤太郎");
+    gui::clickButton(form, q("btnSave"));
+    const auto documents = koseki::readAll(window->records()->file());
+    ASSERT_EQ(documents.size(), 1U);
+    EXPECT_EQ(documents[0].scanFile, q("除籍 (2).pdf"));
 }
 
 } // namespace

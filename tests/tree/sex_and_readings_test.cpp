@@ -161,4 +161,59 @@ TEST_F(SexAndReadings, RefusesTheWholeListForOnePersonItCannotWrite) {
     }
 }
 
+TEST_F(SexAndReadings, WritesTheBuddhistFactsBesideTheOthersAsOneUndoStep) {
+    Entry ichiro{person("A01"), q("男")};
+    ichiro.buddhistName = q("釋浄信");
+    ichiro.grave = q("浜松市 海福寺墓地");
+    ichiro.familyTemple = q("海福寺");
+    ichiro.sect = q("浄土真宗本願寺派");
+    Entry hanako{person("A0101")};
+    hanako.grave = q("");
+    write({ichiro, hanako});
+    const std::pair<Column, QVariant> expected[] = {
+        {Column::Sex, q("男")},
+        {Column::BuddhistName, q("釋浄信")},
+        {Column::Grave, q("浜松市 海福寺墓地")},
+        {Column::FamilyTemple, q("海福寺")},
+        {Column::Sect, q("浄土真宗本願寺派")},
+    };
+    for (const auto& [column, value] : expected) {
+        EXPECT_EQ(stored("A01", column), value) << columnName(column).toStdString();
+    }
+    // Only the fact set is written; the reading she has stays.
+    EXPECT_TRUE(stored("A0101", Column::Grave).isNull());
+    EXPECT_EQ(stored("A0101", Column::GivenNameReading), QVariant(q("はなこ")));
+
+    ASSERT_TRUE(history_->canUndo());
+    EXPECT_EQ(history_->undo().outcome, ChangeHistory::Outcome::Done);
+    EXPECT_EQ(fileRows(*records_), before_);
+}
+
+TEST_F(SexAndReadings, AFileWithoutTheBuddhistColumnsRefusesThemAndWritesNothing) {
+    TempFamily older;
+    const QString path = older.writeRows(q("OLD.mdb"), {{q("A01"), q("佐藤"), q("一郎")}});
+    FamilyFile file = FamilyFile::open(path);
+    for (const Column column :
+         {Column::BuddhistName, Column::Grave, Column::FamilyTemple, Column::Sect}) {
+        file.execute(
+            QStringLiteral("ALTER TABLE \"登録\" DROP COLUMN \"%1\"").arg(columnName(column)));
+    }
+    file.readColumns();
+    Records records(file);
+    const FamilyGraph graph = FamilyGraph::build(records);
+    Entry entry{*graph.byCode(q("A01")), q("男")};
+    entry.familyTemple = q("海福寺");
+    try {
+        sex_and_readings::write(records, graph, {entry});
+        ADD_FAILURE() << "written";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.effect(), StoreError::Effect::NotApplied);
+        EXPECT_TRUE(error.message().contains(q("古い形式"))) << error.message().toStdString();
+    }
+    // Not even the sex that the file could take.
+    records.openRecords(Records::kTableSource);
+    ASSERT_TRUE(records.locateCode(q("A01")));
+    EXPECT_TRUE(records.field(Column::Sex).isNull());
+}
+
 } // namespace

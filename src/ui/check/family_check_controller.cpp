@@ -1,6 +1,7 @@
 #include "ui/check/family_check_controller.h"
 
 #include "family/family_check.h"
+#include "records/koseki_check.h"
 #include "store/records.h"
 #include "tree/app_state.h"
 #include "tree/code_changes.h"
@@ -35,6 +36,16 @@ const RepairCommand kRepairs[] = {
     {Repair::CompleteLinks,
      "片方からしかない配偶者のつながりを、相手の行にも書き入れます。\r\nよろしいですか。",
      "配偶者のつながりの修復", family_repairs::completeSpouseLinks},
+    {Repair::MendKoseki,
+     "戸籍の記載のうち、家系図にない人や戸籍を指しているつながりを外します。\r\n"
+     "記載の氏名と身分事項は残ります。戸籍のない記載は、新しい戸籍にまとめます。\r\n"
+     "よろしいですか。",
+     "戸籍の記載の修復",
+     [](Records& records, family_repairs::Outcome& outcome) {
+         koseki::Mending mending;
+         koseki::mendEntries(records, mending);
+         outcome = {mending.mended, mending.refused};
+     }},
 };
 
 } // namespace
@@ -77,7 +88,11 @@ void FamilyCheckController::refresh() {
         return;
     }
     const FamilyGraph& graph = session_.graph();
-    window_->showFindings(family_check::check(graph), graph);
+    std::vector<family_check::Finding> findings = family_check::check(graph);
+    std::vector<family_check::Finding> sources =
+        koseki::findings(session_.records()->file(), graph);
+    findings.insert(findings.end(), sources.begin(), sources.end());
+    window_->showFindings(findings, graph);
     Q_EMIT shownAgain();
 }
 
@@ -101,6 +116,12 @@ bool FamilyCheckController::refusedNow() {
 
 void FamilyCheckController::choose(FamilyGraph::PersonId person, const QString& code) {
     if (session_.records() == nullptr || refusedNow()) {
+        return;
+    }
+    if (person == 0) {
+        services_.prompter.inform(window_,
+                                  QStringLiteral("戸籍の記載は、《ツール》→《戸籍の入力》 で"
+                                                 "確かめてください。"));
         return;
     }
     const FamilyGraph& graph = session_.graph();

@@ -11,7 +11,9 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -24,18 +26,29 @@ constexpr int kCodeRole = Qt::UserRole + 1;
 
 struct RepairButton {
     Repair repair;
-    FindingKind mends;
+    std::vector<FindingKind> mends;
     const char* objectName;
     const char* text;
 };
 
 const RepairButton kRepairButtons[] = {
-    {Repair::StripMarkers, FindingKind::ReorderMarker, "Command_StripMarkers",
+    {Repair::StripMarkers,
+     {FindingKind::ReorderMarker},
+     "Command_StripMarkers",
      "並び換えの跡を直す"},
-    {Repair::RestorePlaceholders, FindingKind::MissingPlaceholder, "Command_RestorePlaceholders",
+    {Repair::RestorePlaceholders,
+     {FindingKind::MissingPlaceholder},
+     "Command_RestorePlaceholders",
      "先代・先々代の行を補う"},
-    {Repair::CompleteLinks, FindingKind::OneWayLink, "Command_CompleteLinks",
+    {Repair::CompleteLinks,
+     {FindingKind::OneWayLink},
+     "Command_CompleteLinks",
      "配偶者のつながりを直す"},
+    {Repair::MendKoseki,
+     {FindingKind::KosekiEntryOfMissingPerson, FindingKind::KosekiMissingDocument,
+      FindingKind::KosekiMissingLink},
+     "Command_MendKoseki",
+     "戸籍の記載を直す"},
 };
 
 } // namespace
@@ -120,7 +133,8 @@ void FamilyCheckWindow::showFindings(const std::vector<family_check::Finding>& f
         kinds.insert(finding.kind);
         auto* item = new QTreeWidgetItem(
             {problem ? QStringLiteral("問題") : QStringLiteral("注意"), finding.code,
-             family_check::personName(graph, finding.person), finding.description});
+             finding.person == 0 ? finding.name : family_check::personName(graph, finding.person),
+             finding.description});
         item->setData(0, kPersonRole, finding.person);
         item->setData(0, kCodeRole, finding.code);
         item->setToolTip(DescriptionColumn, finding.description);
@@ -154,6 +168,8 @@ void FamilyCheckWindow::showFindings(const std::vector<family_check::Finding>& f
         const auto entry =
             std::find_if(std::begin(kRepairButtons), std::end(kRepairButtons),
                          [repair](const RepairButton& e) { return e.repair == repair; });
-        button->setVisible(kinds.contains(entry->mends));
+        button->setVisible(
+            std::any_of(entry->mends.begin(), entry->mends.end(),
+                        [&kinds](FindingKind kind) { return kinds.contains(kind); }));
     }
 }

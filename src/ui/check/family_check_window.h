@@ -15,7 +15,7 @@ class QTreeWidget;
 class FamilyCheckWindow : public QWidget {
     Q_OBJECT
 public:
-    enum class Repair { StripMarkers, RestorePlaceholders, CompleteLinks };
+    enum class Repair { StripMarkers, RestorePlaceholders, CompleteLinks, MendKoseki };
 
     explicit FamilyCheckWindow(QWidget* parent = nullptr);
 

@@ -16,10 +16,19 @@ namespace {
 
 const QString kCaption = QStringLiteral("性別・よみの一括入力");
 
-// The undo step of writing `written`: named after how many, about the first of them.
+// The undo step of writing `written`: named after the facts and how many, about the first
+// of them.
 StepName entryStep(const FamilyGraph& graph, const std::vector<sex_and_readings::Entry>& written) {
     const QString focus = graph.code(written.front().person).toString();
-    return {QStringLiteral("性別・よみ %1人").arg(written.size()), focus, focus};
+    const bool buddhist = std::any_of(written.begin(), written.end(),
+                                      [](const auto& entry) { return entry.setsBuddhistFacts(); });
+    const bool sexOrReadings = std::any_of(written.begin(), written.end(), [](const auto& entry) {
+        return entry.sex || entry.surnameReading || entry.givenNameReading;
+    });
+    const QString facts = !buddhist        ? QStringLiteral("性別・よみ")
+                          : !sexOrReadings ? QStringLiteral("仏事")
+                                           : QStringLiteral("性別・よみ・仏事");
+    return {QStringLiteral("%1 %2人").arg(facts).arg(written.size()), focus, focus};
 }
 
 } // namespace
@@ -37,6 +46,11 @@ FactsEntryController::FactsEntryController(UiServices services, FamilySession& s
     action_->setObjectName(QStringLiteral("FactsQuickEntry"));
     action_->setEnabled(false);
     connect(action_, &QAction::triggered, this, &FactsEntryController::open);
+    connect(window_, &FactsEntryWindow::factsChosen, this, [this](FactsEntryModel::Facts facts) {
+        model_.setFacts(facts);
+        stale_ = true;
+        refresh();
+    });
     connect(&session_, &FamilySession::changed, this, &FactsEntryController::follow);
     connect(&session_, &FamilySession::rowsReplaced, this, [this](Records* records) {
         action_->setEnabled(records != nullptr);
@@ -79,7 +93,8 @@ void FactsEntryController::refresh() {
 bool FactsEntryController::refusedNow() {
     if (trees_.editsPending()) {
         // Saving shows the written rows again in the tables, which would lose those edits.
-        services_.prompter.inform(window_, ToolbarCommands::kPendingEditsRefusal, kCaption);
+        services_.prompter.inform(window_, ToolbarCommands::kPendingEditsRefusal,
+                                  window_->windowTitle());
         return true;
     }
     // A panel over the trees works on the rows as they are; the entry panel shows one row.
@@ -89,7 +104,7 @@ bool FactsEntryController::refusedNow() {
     if ((tree != nullptr && !tree->isEnabled()) || (entry != nullptr && entry->isVisible())) {
         services_.prompter.inform(
             window_, QStringLiteral("開いている入力画面を閉じてから、もう一度保存してください。"),
-            kCaption);
+            window_->windowTitle());
         return true;
     }
     return false;
@@ -109,7 +124,7 @@ bool FactsEntryController::save() {
     }
     const auto entries = model_.entries();
     if (const QString* refusal = std::get_if<QString>(&entries)) {
-        services_.prompter.inform(window_, *refusal, kCaption);
+        services_.prompter.inform(window_, *refusal, window_->windowTitle());
         return false;
     }
     const auto& written = std::get<std::vector<sex_and_readings::Entry>>(entries);
@@ -123,7 +138,7 @@ bool FactsEntryController::save() {
                         model_.dropEdits();
                     },
                     {.notAppliedNote = QStringLiteral("入力した内容は一覧に残っています。"),
-                     .caption = kCaption,
+                     .caption = window_->windowTitle(),
                      .beforeReopening = [this] { model_.dropEdits(); }});
     switch (outcome) {
     case CommandOutcome::NotApplied:
@@ -153,21 +168,22 @@ void FactsEntryController::saveBeforeClosing(Records& closing) {
     }
     const auto entries = model_.entries();
     model_.dropEdits();
-    const QString notSaved = QStringLiteral("\r\n入力した性別・よみは保存していません。");
+    const QString notSaved = QStringLiteral("\r\n一括入力で入力した内容は保存していません。");
     if (const QString* refusal = std::get_if<QString>(&entries)) {
-        services_.prompter.inform(surface_.dialogParent(), *refusal + notSaved, kCaption);
+        services_.prompter.inform(surface_.dialogParent(), *refusal + notSaved,
+                                  window_->windowTitle());
         return;
     }
     if (!services_.prompter.ask(surface_.dialogParent(),
-                                QStringLiteral("性別・よみの一括入力で入力した内容が、まだ保存され"
-                                               "ていません。\r\n家系図を閉じる前に保存しますか。"),
-                                kCaption, Prompter::Default::Yes)) {
+                                QStringLiteral("一括入力で入力した内容が、まだ保存されていません。"
+                                               "\r\n家系図を閉じる前に保存しますか。"),
+                                window_->windowTitle(), Prompter::Default::Yes)) {
         return;
     }
     const auto& written = std::get<std::vector<sex_and_readings::Entry>>(entries);
     const FamilyGraph& graph = session_.graph();
     runner_.run(closing, entryStep(graph, written),
                 [&] { sex_and_readings::write(closing, graph, written); },
-                {.notAppliedNote = QStringLiteral("入力した性別・よみは保存していません。"),
-                 .caption = kCaption});
+                {.notAppliedNote = QStringLiteral("一括入力で入力した内容は保存していません。"),
+                 .caption = window_->windowTitle()});
 }

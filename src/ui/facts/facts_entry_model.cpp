@@ -1,5 +1,6 @@
 #include "ui/facts/facts_entry_model.h"
 
+#include "family/death_text.h"
 #include "family/reading_proposal.h"
 #include "family/reading_text.h"
 #include "store/person_columns.h"
@@ -8,7 +9,18 @@
 
 namespace {
 
-const char* const kHeaders[] = {"氏名", "生年月日", "性別", "姓よみ", "名よみ"};
+const char* const kHeaders[] = {"氏名",     "生年月日", "性別", "姓よみ", "名よみ",
+                                "没年月日", "戒名",     "墓所", "菩提寺", "宗派"};
+static_assert(std::size(kHeaders) == FactsEntryModel::ColumnCount);
+
+// Every column that holds a fact a user fills.
+constexpr int kFactColumns[] = {FactsEntryModel::SexColumn,
+                                FactsEntryModel::SurnameReadingColumn,
+                                FactsEntryModel::GivenNameReadingColumn,
+                                FactsEntryModel::BuddhistNameColumn,
+                                FactsEntryModel::GraveColumn,
+                                FactsEntryModel::FamilyTempleColumn,
+                                FactsEntryModel::SectColumn};
 
 // A name that is there to be read: not empty, not the "-" of a name not given.
 bool isNameGiven(QStringView name) {
@@ -32,13 +44,40 @@ FactsEntryModel::Fact FactsEntryModel::Row::*FactsEntryModel::factOf(int column)
         return &Row::surnameReading;
     case GivenNameReadingColumn:
         return &Row::givenNameReading;
+    case BuddhistNameColumn:
+        return &Row::buddhistName;
+    case GraveColumn:
+        return &Row::grave;
+    case FamilyTempleColumn:
+        return &Row::familyTemple;
+    case SectColumn:
+        return &Row::sect;
     default:
         return nullptr;
     }
 }
 
 bool FactsEntryModel::hasEdits(const Row& row) {
-    return row.sex.entered || row.surnameReading.entered || row.givenNameReading.entered;
+    return std::any_of(std::begin(kFactColumns), std::end(kFactColumns),
+                       [&row](int column) { return (row.*factOf(column)).entered.has_value(); });
+}
+
+bool FactsEntryModel::isShown(int column, Facts facts) {
+    if (column == NameColumn) {
+        return true;
+    }
+    if (facts == Facts::Buddhist) {
+        return column >= DeathColumn && column <= SectColumn;
+    }
+    return column >= BirthColumn && column <= GivenNameReadingColumn;
+}
+
+int FactsEntryModel::firstFillColumn() const {
+    return facts_ == Facts::Buddhist ? BuddhistNameColumn : SexColumn;
+}
+
+int FactsEntryModel::lastFillColumn() const {
+    return facts_ == Facts::Buddhist ? SectColumn : GivenNameReadingColumn;
 }
 
 QString FactsEntryModel::proposalFor(const QString& name, KanjiReader* reader) {
@@ -81,26 +120,43 @@ void FactsEntryModel::load(const FamilyGraph& graph, KanjiReader* reader) {
         row.code = graph.code(person).toString();
         row.name = QStringLiteral("%1 %2").arg(surname, givenName).trimmed();
         row.birth = stored.text(Column::Birth).toString();
-        row.sex.stored = stored.text(Column::Sex).toString();
-        row.surnameReading.stored = stored.text(Column::SurnameReading).toString();
-        row.givenNameReading.stored = stored.text(Column::GivenNameReading).toString();
-        const bool missing = !isSex(row.sex.stored) ||
-                             (isNameGiven(surname) && row.surnameReading.stored.isEmpty()) ||
-                             (isNameGiven(givenName) && row.givenNameReading.stored.isEmpty());
+        row.death = stored.text(Column::Death).toString();
+        const std::pair<Fact Row::*, Column> storedFacts[] = {
+            {&Row::sex, Column::Sex},
+            {&Row::surnameReading, Column::SurnameReading},
+            {&Row::givenNameReading, Column::GivenNameReading},
+            {&Row::buddhistName, Column::BuddhistName},
+            {&Row::grave, Column::Grave},
+            {&Row::familyTemple, Column::FamilyTemple},
+            {&Row::sect, Column::Sect}};
+        for (const auto& [fact, column] : storedFacts) {
+            (row.*fact).stored = stored.text(column).toString();
+        }
+        const bool missing =
+            facts_ == Facts::Buddhist
+                ? family::saysDied(row.death) &&
+                      (row.buddhistName.stored.isEmpty() || row.grave.stored.isEmpty() ||
+                       row.familyTemple.stored.isEmpty() || row.sect.stored.isEmpty())
+                : !isSex(row.sex.stored) ||
+                      (isNameGiven(surname) && row.surnameReading.stored.isEmpty()) ||
+                      (isNameGiven(givenName) && row.givenNameReading.stored.isEmpty());
         const Row* before = edited.value(person);
         if (!missing && before == nullptr) {
             continue;
         }
-        if (isNameGiven(surname) && row.surnameReading.stored.isEmpty()) {
-            row.surnameReading.proposal = proposalFor(surname.toString(), reader);
-        }
-        if (isNameGiven(givenName) && row.givenNameReading.stored.isEmpty()) {
-            row.givenNameReading.proposal = proposalFor(givenName.toString(), reader);
+        // Readings are proposed only where the list asks for them: reading names is slow.
+        if (facts_ == Facts::SexAndReadings) {
+            if (isNameGiven(surname) && row.surnameReading.stored.isEmpty()) {
+                row.surnameReading.proposal = proposalFor(surname.toString(), reader);
+            }
+            if (isNameGiven(givenName) && row.givenNameReading.stored.isEmpty()) {
+                row.givenNameReading.proposal = proposalFor(givenName.toString(), reader);
+            }
         }
         if (before != nullptr) {
-            row.sex.entered = before->sex.entered;
-            row.surnameReading.entered = before->surnameReading.entered;
-            row.givenNameReading.entered = before->givenNameReading.entered;
+            for (const int column : kFactColumns) {
+                (row.*factOf(column)).entered = (before->*factOf(column)).entered;
+            }
         }
         rows.push_back(std::move(row));
     }
@@ -125,7 +181,14 @@ QVariant FactsEntryModel::data(const QModelIndex& index, int role) const {
     const auto member = factOf(index.column());
     if (member == nullptr) {
         if (role == Qt::DisplayRole) {
-            return index.column() == NameColumn ? row.name : row.birth;
+            switch (index.column()) {
+            case NameColumn:
+                return row.name;
+            case BirthColumn:
+                return row.birth;
+            default:
+                return row.death;
+            }
         }
         if (role == Qt::ToolTipRole && index.column() == NameColumn) {
             return QStringLiteral("整理番号 %1").arg(row.code);
@@ -134,8 +197,9 @@ QVariant FactsEntryModel::data(const QModelIndex& index, int role) const {
     }
     const Fact* cell = &(row.*member);
     const bool proposed = !cell->entered && cell->stored.isEmpty() && !cell->proposal.isEmpty();
-    const bool invalid =
-        cell->entered && index.column() != SexColumn && !reading_text::isReading(*cell->entered);
+    const bool reading =
+        index.column() == SurnameReadingColumn || index.column() == GivenNameReadingColumn;
+    const bool invalid = cell->entered && reading && !reading_text::isReading(*cell->entered);
     switch (role) {
     case Qt::DisplayRole:
         return cell->entered ? *cell->entered : proposed ? cell->proposal : cell->stored;
@@ -195,8 +259,10 @@ bool FactsEntryModel::setData(const QModelIndex& index, const QVariant& value, i
             return false;
         }
         cell->entered = text;
-    } else {
+    } else if (index.column() == SurnameReadingColumn || index.column() == GivenNameReadingColumn) {
         cell->entered = reading_text::folded(text).value_or(text);
+    } else {
+        cell->entered = text.trimmed();
     }
     Q_EMIT dataChanged(index, index);
     return true;
@@ -225,9 +291,9 @@ bool FactsEntryModel::hasEdits() const {
 
 void FactsEntryModel::dropEdits() {
     for (Row& row : rows_) {
-        row.sex.entered.reset();
-        row.surnameReading.entered.reset();
-        row.givenNameReading.entered.reset();
+        for (const int column : kFactColumns) {
+            (row.*factOf(column)).entered.reset();
+        }
     }
     if (!rows_.empty()) {
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
@@ -251,7 +317,8 @@ std::variant<std::vector<sex_and_readings::Entry>, QString> FactsEntryModel::ent
             }
         }
         entries.push_back({row.person, row.sex.entered, row.surnameReading.entered,
-                           row.givenNameReading.entered});
+                           row.givenNameReading.entered, row.buddhistName.entered,
+                           row.grave.entered, row.familyTemple.entered, row.sect.entered});
     }
     return entries;
 }

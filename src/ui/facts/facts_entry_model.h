@@ -11,9 +11,11 @@
 
 class KanjiReader;
 
-// The rows of the quick-entry list: every person whose sex or a name reading is missing, the
-// main lineage first, each in code order, with the user's unsaved entries and the readings
-// proposed from the names. A row stands for a person (a rowid), not for a code.
+// The rows of the quick-entry list, for one of its two sets of facts: every person whose sex
+// or a name reading is missing, or every dead person whose 戒名, 墓所, 菩提寺 or 宗派 is
+// missing; the main lineage first, each in code order, with the user's unsaved entries and the
+// readings proposed from the names. A row stands for a person (a rowid), not for a code. A
+// person with unsaved entries stays listed whichever set is shown, so none is lost.
 //
 // A proposal is only shown; it becomes an entry when the user accepts it.
 class FactsEntryModel : public QAbstractTableModel {
@@ -25,8 +27,15 @@ public:
         SexColumn,
         SurnameReadingColumn,
         GivenNameReadingColumn,
+        DeathColumn,
+        BuddhistNameColumn,
+        GraveColumn,
+        FamilyTempleColumn,
+        SectColumn,
         ColumnCount
     };
+    // The facts the list asks for; the view shows only their columns.
+    enum class Facts { SexAndReadings, Buddhist };
     // Whether a cell shows a proposal (greyed) rather than a stored value or an entry.
     static constexpr int ProposalRole = Qt::UserRole;
     // Whether a cell holds the user's unsaved entry.
@@ -40,6 +49,14 @@ public:
     // whether or not their facts are still missing; those of persons gone are dropped.
     // Readings are proposed with `reader`, none without one.
     void load(const FamilyGraph& graph, KanjiReader* reader);
+    // Chooses the facts the next load() lists.
+    void setFacts(Facts facts) { facts_ = facts; }
+    Facts facts() const { return facts_; }
+    // Whether the list of `facts` shows `column`: the name, a date, then the facts to fill.
+    static bool isShown(int column, Facts facts);
+    // The columns a user fills, in order, for the facts listed now.
+    int firstFillColumn() const;
+    int lastFillColumn() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -47,12 +64,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // The user's entry: for the sex "男", "女" or empty (unknown); for a reading the typed text,
-    // kept as hiragana when it folds into kana and as typed otherwise (refused on saving).
+    // kept as hiragana when it folds into kana and as typed otherwise (refused on saving); for
+    // a Buddhist fact the text without blanks at its ends.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     static bool isEditable(int column) {
-        return column == SexColumn || column == SurnameReadingColumn ||
-               column == GivenNameReadingColumn;
+        return column >= SexColumn && column < ColumnCount && column != DeathColumn;
     }
 
     // Takes the proposal shown in `index` as the user's entry; false when it shows none.
@@ -83,15 +100,21 @@ private:
         QString code;
         QString name;
         QString birth;
+        QString death;
         Fact sex;
         Fact surnameReading;
         Fact givenNameReading;
+        Fact buddhistName;
+        Fact grave;
+        Fact familyTemple;
+        Fact sect;
     };
     // The fact a column shows; none for the name and the birth date.
     static Fact Row::*factOf(int column);
     static bool hasEdits(const Row& row);
     QString proposalFor(const QString& name, KanjiReader* reader);
 
+    Facts facts_ = Facts::SexAndReadings;
     std::vector<Row> rows_;
     // Proposals by name: names repeat across a family, and a reload reads them all again.
     QHash<QString, QString> proposals_;

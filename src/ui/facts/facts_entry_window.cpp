@@ -7,6 +7,7 @@
 #include "ui/shared/prompter.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -19,6 +20,7 @@
 namespace {
 
 const QString kTitle = QStringLiteral("性別・よみの一括入力");
+const QString kBuddhistTitle = QStringLiteral("仏事の一括入力");
 
 } // namespace
 
@@ -29,6 +31,20 @@ FactsEntryWindow::FactsEntryWindow(FactsEntryModel& model, Prompter& prompter,
     setWindowTitle(kTitle);
     setFont(gothicFont(10));
     resize(780, 560);
+
+    factsChoice_ = new QComboBox(this);
+    factsChoice_->setObjectName(QStringLiteral("Combo_FactsKind"));
+    factsChoice_->addItem(QStringLiteral("性別・よみ"),
+                          static_cast<int>(FactsEntryModel::Facts::SexAndReadings));
+    factsChoice_->addItem(QStringLiteral("仏事（戒名・墓所・菩提寺・宗派）"),
+                          static_cast<int>(FactsEntryModel::Facts::Buddhist));
+    auto* factsLabel = new QLabel(QStringLiteral("入力する項目(&K)"), this);
+    factsLabel->setBuddy(factsChoice_);
+    accessible::name(factsChoice_, QStringLiteral("入力する項目"));
+    connect(factsChoice_, &QComboBox::activated, this, [this] {
+        Q_EMIT factsChosen(
+            static_cast<FactsEntryModel::Facts>(factsChoice_->currentData().toInt()));
+    });
 
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("Label_FactsSummary"));
@@ -44,8 +60,17 @@ FactsEntryWindow::FactsEntryWindow(FactsEntryModel& model, Prompter& prompter,
     for (const int column : {FactsEntryModel::SexColumn, FactsEntryModel::SurnameReadingColumn}) {
         table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
     }
+    for (const int column : {FactsEntryModel::BuddhistNameColumn, FactsEntryModel::GraveColumn,
+                             FactsEntryModel::FamilyTempleColumn}) {
+        table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
+    }
+    table_->horizontalHeader()->setSectionResizeMode(FactsEntryModel::DeathColumn,
+                                                     QHeaderView::ResizeToContents);
     table_->setColumnWidth(FactsEntryModel::SexColumn, 70);
     table_->setColumnWidth(FactsEntryModel::SurnameReadingColumn, 160);
+    table_->setColumnWidth(FactsEntryModel::BuddhistNameColumn, 170);
+    table_->setColumnWidth(FactsEntryModel::GraveColumn, 170);
+    table_->setColumnWidth(FactsEntryModel::FamilyTempleColumn, 120);
     accessible::describe(table_, QStringLiteral("性別とよみの一覧"),
                          QStringLiteral("Tab か Enter で次の欄へ。性別は m か お で男、f か め で"
                                         "女、Space で切り替え。灰色の候補は Enter で採用します"));
@@ -71,7 +96,12 @@ FactsEntryWindow::FactsEntryWindow(FactsEntryModel& model, Prompter& prompter,
     buttons->addStretch();
     buttons->addWidget(saveButton);
     buttons->addWidget(close);
+    auto* choiceRow = new QHBoxLayout;
+    choiceRow->addWidget(factsLabel);
+    choiceRow->addWidget(factsChoice_);
+    choiceRow->addStretch();
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(choiceRow);
     layout->addWidget(summary_);
     layout->addWidget(table_, 1);
     layout->addWidget(hint_);
@@ -84,16 +114,34 @@ FactsEntryWindow::FactsEntryWindow(FactsEntryModel& model, Prompter& prompter,
         currentColumn_ = current.isValid() ? current.column() : -1;
     });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        showFacts();
+        // A column of the other facts is hidden now: the row's first cell to fill instead.
+        const int column = FactsEntryModel::isShown(currentColumn_, model_.facts())
+                               ? currentColumn_
+                               : model_.firstFillColumn();
         const int row = model_.rowOf(currentPerson_);
         if (row >= 0) {
-            table_->setCurrentIndex(model_.index(row, currentColumn_));
+            table_->setCurrentIndex(model_.index(row, column));
         } else if (model_.rowCount() > 0) {
-            table_->setCurrentIndex(model_.index(0, FactsEntryModel::SexColumn));
+            table_->setCurrentIndex(model_.index(0, model_.firstFillColumn()));
         }
         updateSummary();
     });
     connect(&model_, &QAbstractItemModel::dataChanged, this, &FactsEntryWindow::updateSummary);
     setKanjiProposals(false);
+    showFacts();
+}
+
+void FactsEntryWindow::showFacts() {
+    const FactsEntryModel::Facts facts = model_.facts();
+    for (int column = 0; column < FactsEntryModel::ColumnCount; ++column) {
+        table_->setColumnHidden(column, !FactsEntryModel::isShown(column, facts));
+    }
+    factsChoice_->setCurrentIndex(factsChoice_->findData(static_cast<int>(facts)));
+    const bool buddhist = facts == FactsEntryModel::Facts::Buddhist;
+    setWindowTitle(buddhist ? kBuddhistTitle : kTitle);
+    accept_->setVisible(!buddhist);
+    setKanjiProposals(kanjiProposals_);
 }
 
 bool FactsEntryWindow::event(QEvent* event) {
@@ -108,6 +156,15 @@ bool FactsEntryWindow::event(QEvent* event) {
 }
 
 void FactsEntryWindow::setKanjiProposals(bool available) {
+    kanjiProposals_ = available;
+    if (model_.facts() == FactsEntryModel::Facts::Buddhist) {
+        hint_->setText(QStringLiteral(
+            "Tab か Enter で次の欄へ進みます。Delete で空けます。亡くなった人（没年月日に日付か"
+            "「死亡」などのある人）のうち、戒名・墓所・菩提寺・宗派のどれかが入っていない人を"
+            "表示しています。"));
+        updateSummary();
+        return;
+    }
     QString hint = QStringLiteral(
         "Tab か Enter で次の欄へ進みます。性別は m か お で男、f か め で女、Space で切り替え、"
         "Delete で空けます。よみはひらがなかカタカナで入力してください。");
@@ -125,17 +182,19 @@ void FactsEntryWindow::updateSummary() {
     int edited = 0;
     for (int row = 0; row < rows; ++row) {
         bool rowEdited = false;
-        for (const int column : {FactsEntryModel::SexColumn, FactsEntryModel::SurnameReadingColumn,
-                                 FactsEntryModel::GivenNameReadingColumn}) {
+        for (int column = FactsEntryModel::SexColumn; column < FactsEntryModel::ColumnCount;
+             ++column) {
             const QModelIndex cell = model_.index(row, column);
             proposals += cell.data(FactsEntryModel::ProposalRole).toBool() ? 1 : 0;
             rowEdited = rowEdited || cell.data(FactsEntryModel::EditedRole).toBool();
         }
         edited += rowEdited ? 1 : 0;
     }
-    QString summary = rows == 0
-                          ? QStringLiteral("性別かよみが入っていない人はいません。")
-                          : QStringLiteral("性別かよみが入っていない人が %1 人います。").arg(rows);
+    const QString missing = model_.facts() == FactsEntryModel::Facts::Buddhist
+                                ? QStringLiteral("仏事の情報が入っていない亡くなった人")
+                                : QStringLiteral("性別かよみが入っていない人");
+    QString summary = rows == 0 ? QStringLiteral("%1はいません。").arg(missing)
+                                : QStringLiteral("%1が %2 人います。").arg(missing).arg(rows);
     if (edited > 0) {
         summary += QStringLiteral("　入力して保存していない人: %1 人").arg(edited);
     }
@@ -183,9 +242,8 @@ void FactsEntryWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     switch (prompter_.askAboutPendingEdits(
-        this,
-        QStringLiteral("入力した性別・よみが保存されていません。\r\n保存してから閉じますか。"),
-        kTitle)) {
+        this, QStringLiteral("入力した内容が保存されていません。\r\n保存してから閉じますか。"),
+        windowTitle())) {
     case Prompter::PendingEdits::Save:
         if (save_()) {
             event->accept();

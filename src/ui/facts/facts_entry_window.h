@@ -1,19 +1,22 @@
 #pragma once
 
 #include "family/family_graph.h"
+#include "ui/facts/facts_entry_model.h"
 
 #include <QWidget>
 #include <functional>
 
-class FactsEntryModel;
 class FactsTable;
 class Prompter;
+class QComboBox;
 class QLabel;
 class QPushButton;
 
 // 「性別・よみの一括入力」: the persons whose sex or a name reading is missing, one row each,
 // filled in place (FactsTable), the proposed readings taken by 「候補を採用」 for the selected
-// rows, everything written by 保存. Closing with entries not saved asks first.
+// rows, everything written by 保存. Its choice 「入力する項目」 turns it into 「仏事の一括入力」:
+// the dead whose 戒名, 墓所, 菩提寺 or 宗派 is missing. Closing with entries not saved asks
+// first.
 class FactsEntryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +28,10 @@ public:
     // Says whether readings can be proposed for names in kanji on this system.
     void setKanjiProposals(bool available);
 
+Q_SIGNALS:
+    // The user chose the facts to enter: the list is to be filled again for them.
+    void factsChosen(FactsEntryModel::Facts facts);
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -33,6 +40,8 @@ protected:
 private:
     void acceptSelectedProposals();
     void updateSummary();
+    // Shows the columns, title and hint of the facts the model lists.
+    void showFacts();
     // The rows that 「候補を採用」 acts on: the selected ones, or the current one.
     QList<int> chosenRows() const;
 
@@ -40,8 +49,10 @@ private:
     Prompter& prompter_;
     std::function<bool()> save_;
     FactsTable* table_;
+    QComboBox* factsChoice_;
     QLabel* summary_;
     QLabel* hint_;
+    bool kanjiProposals_ = false;
     QPushButton* accept_;
     QPushButton* saveButton_ = nullptr; // 保存
     // The cell that was current before the list was filled again, found again by person.

@@ -39,7 +39,10 @@ public:
                           const QModelIndex& index) const override {
         if (index.column() != Model::SexColumn) {
             QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-            editor->setObjectName(QStringLiteral("Editor_Reading"));
+            const bool reading = index.column() == Model::SurnameReadingColumn ||
+                                 index.column() == Model::GivenNameReadingColumn;
+            editor->setObjectName(reading ? QStringLiteral("Editor_Reading")
+                                          : QStringLiteral("Editor_Fact"));
             editor->setAccessibleName(
                 index.model()->headerData(index.column(), Qt::Horizontal).toString());
             return editor;
@@ -200,18 +203,21 @@ QModelIndex FactsTable::nextCell(const QModelIndex& from, bool forward) const {
     if (model() == nullptr || model()->rowCount() == 0) {
         return {};
     }
+    const auto* list = qobject_cast<const Model*>(model());
+    const int first = list->firstFillColumn();
+    const int last = list->lastFillColumn();
     if (!from.isValid()) {
-        return model()->index(0, Model::SexColumn);
+        return model()->index(0, first);
     }
     int row = from.row();
     int column = from.column() + (forward ? 1 : -1);
-    if (forward && column < Model::SexColumn) {
-        column = Model::SexColumn;
-    } else if (column > Model::GivenNameReadingColumn) {
-        column = Model::SexColumn;
+    if (forward && column < first) {
+        column = first;
+    } else if (column > last) {
+        column = first;
         ++row;
-    } else if (column < Model::SexColumn) {
-        column = Model::GivenNameReadingColumn;
+    } else if (column < first) {
+        column = last;
         --row;
     }
     if (row < 0 || row >= model()->rowCount()) {

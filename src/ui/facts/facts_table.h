@@ -4,10 +4,10 @@
 #include <optional>
 
 // The quick-entry list's table, made for the keyboard: Tab and Enter move over the cells a
-// user fills (性別, 姓よみ, 名よみ) row after row, Enter on a proposed reading takes it, the sex
-// is set by one key (m or お for 男, f or め for 女, Space for the next choice, Delete for
-// unknown), and typing into a reading opens its editor. Double-click or F2 opens the editor of
-// any of those cells; the sex one is a choice.
+// user fills (性別, 姓よみ, 名よみ; or 戒名, 墓所, 菩提寺, 宗派) row after row, Enter on a proposed
+// reading takes it, the sex is set by one key (m or お for 男, f or め for 女, Space for the next
+// choice, Delete for unknown), and typing into a reading or a Buddhist fact opens its editor.
+// Double-click or F2 opens the editor of any of those cells; the sex one is a choice.
 class FactsTable : public QTableView {
     Q_OBJECT
 public:

@@ -51,6 +51,7 @@ constexpr std::array<TabInfo, HelpWindow::kPageCount> kTabs = {{
     {"性別・よみ", "Facts", "性別とよみをまとめて入力します"},
     {"存命者の保護", "Privacy", "存命の人の記録を外に出さないようにします"},
     {"法要・過去帳", "Memorials", "年忌法要の日を調べ、過去帳を印刷します"},
+    {"戸籍", "Koseki", "取り寄せた戸籍を出典として入力します"},
 }};
 
 QLineEdit* makeReadOnlyBox(const QString& text, const QString& name, QWidget* parent) {

@@ -92,7 +92,8 @@ void MainWindow::installShortcuts() {
         int page;
     } toolPages[] = {{"ChartWindow", HelpWindow::kChartPage},
                      {"frmFamilyCheck", HelpWindow::kFamilyCheckPage},
-                     {"frmFactsEntry", HelpWindow::kFactsEntryPage}};
+                     {"frmFactsEntry", HelpWindow::kFactsEntryPage},
+                     {"frmKoseki", HelpWindow::kKosekiPage}};
     for (const auto& [name, page] : toolPages) {
         if (auto* tool = findChild<QWidget*>(QLatin1String(name))) {
             addWindowShortcut(tool, QKeySequence::HelpContents, "Key_Help",

@@ -1,14 +1,20 @@
 #include "ui/records/koseki_controller.h"
 
 #include "records/koseki.h"
+#include "records/koseki_scan.h"
+#include "store/data_folder.h"
+#include "store/family_file.h"
 #include "store/records.h"
+#include "store/store_error.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/records/koseki_window.h"
+#include "ui/shared/prompter.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QFileInfo>
 
 namespace {
 
@@ -29,7 +35,8 @@ KosekiController::KosekiController(UiServices services, FamilySession& session, 
       currentCode_(std::move(currentCode)),
       window_(new KosekiWindow(
           services.prompter, [this](const koseki::Document& d) { return save(d); },
-          [this](const QString& uid) { return remove(uid); }, surface.dialogParent())),
+          [this](const QString& uid) { return remove(uid); },
+          [this](const QString& source) { return keepScan(source); }, surface.dialogParent())),
       action_(new QAction(kCaption, this)),
       personAction_(new QAction(QStringLiteral("この人の戸籍"), this)) {
     window_->hide();
@@ -133,4 +140,22 @@ bool KosekiController::remove(const QString& uid) {
     }
     refresh();
     return true;
+}
+
+QString KosekiController::keepScan(const QString& source) {
+    Records* records = session_.records();
+    if (records == nullptr) {
+        return {};
+    }
+    // The photo folder of the family file, as the photo window finds it.
+    const QFileInfo family(records->file().path());
+    const QString folder = data_folder::photoFolderPath(
+        family.absolutePath(), family.completeBaseName() + data_folder::kPhotoFolderSuffix,
+        family.fileName());
+    try {
+        return koseki::keepScan(source, folder).fileName;
+    } catch (const StoreError& error) {
+        services_.prompter.inform(window_, error.message(), kCaption);
+        return {};
+    }
 }

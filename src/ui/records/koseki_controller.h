@@ -39,6 +39,8 @@ protected:
 private:
     QString save(const koseki::Document& document);
     bool remove(const QString& uid);
+    // Puts a scan into the family's photo folder; its name there, empty when it could not.
+    QString keepScan(const QString& source);
 
     UiServices services_;
     FamilySession& session_;

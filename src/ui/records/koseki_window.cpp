@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,9 +42,10 @@ QPushButton* button(QWidget* parent, const QString& text, const char* name) {
 } // namespace
 
 KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const koseki::Document&)> save,
-                           std::function<bool(const QString&)> remove, QWidget* parent)
+                           std::function<bool(const QString&)> remove,
+                           std::function<QString(const QString&)> keepScan, QWidget* parent)
     : QWidget(parent, Qt::Window), prompter_(prompter), save_(std::move(save)),
-      remove_(std::move(remove)) {
+      remove_(std::move(remove)), keepScan_(std::move(keepScan)) {
     setObjectName(QStringLiteral("frmKoseki"));
     setWindowTitle(kCaption);
     resize(1280, 720);
@@ -154,6 +157,13 @@ KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const kosek
     obtainedRow->addWidget(obtainedOn_, 1);
     scanFile_ = lineEdit(form, "txtScan");
     scanFile_->setPlaceholderText(QStringLiteral("写真フォルダに置いた画像や PDF のファイル名"));
+    scanFile_->setAccessibleName(QStringLiteral("写し"));
+    auto* chooseScanButton = button(form, QStringLiteral("写しを選ぶ…"), "btnChooseScan");
+    chooseScanButton->setToolTip(
+        QStringLiteral("スキャンした画像や PDF を選ぶと、家系図の写真フォルダにコピーします"));
+    auto* scanRow = new QHBoxLayout;
+    scanRow->addWidget(scanFile_, 1);
+    scanRow->addWidget(chooseScanButton);
     remarks_ = new QPlainTextEdit(form);
     remarks_->setObjectName(QStringLiteral("txtRemarks"));
     remarks_->setFixedHeight(48);
@@ -170,7 +180,7 @@ KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const kosek
     fields->addRow(QStringLiteral("従前戸籍"), previousRow);
     fields->addRow(QStringLiteral("転籍先"), nextRow);
     fields->addRow(QStringLiteral("入手先"), obtainedRow);
-    fields->addRow(QStringLiteral("写し"), scanFile_);
+    fields->addRow(QStringLiteral("写し"), scanRow);
     fields->addRow(QStringLiteral("備考"), remarks_);
 
     entries_ = new QTableWidget(0, 3, form);
@@ -241,6 +251,7 @@ KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const kosek
             entries_->removeRow(entries_->currentRow());
         }
     });
+    connect(chooseScanButton, &QPushButton::clicked, this, &KosekiWindow::chooseScan);
     connect(saveButton, &QPushButton::clicked, this, &KosekiWindow::saveForm);
     connect(removeButton, &QPushButton::clicked, this, &KosekiWindow::removeShown);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
@@ -413,6 +424,22 @@ void KosekiWindow::saveForm() {
         return; // told why; the form keeps what was typed
     }
     openDocument(uid);
+}
+
+void KosekiWindow::chooseScan() {
+    const QString source =
+        chooseScanFile ? chooseScanFile(this)
+                       : QFileDialog::getOpenFileName(
+                             this, QStringLiteral("戸籍の写しを選ぶ"), QDir::homePath(),
+                             QStringLiteral("画像・PDF (*.jpg *.jpeg *.png *.gif *.bmp *.tif "
+                                            "*.tiff *.pdf);;すべてのファイル (*)"));
+    if (source.isEmpty()) {
+        return;
+    }
+    // Only the field changes: the document takes the name when it is saved.
+    if (const QString kept = keepScan_(source); !kept.isEmpty()) {
+        scanFile_->setText(kept);
+    }
 }
 
 void KosekiWindow::removeShown() {

@@ -31,9 +31,16 @@ public:
         QString givenName;
     };
     // `save` writes the document and answers its identifier; empty when it was not written
-    // (the user was told why). `remove` answers whether the document is gone.
+    // (the user was told why). `remove` answers whether the document is gone. `keepScan` puts
+    // a chosen scan into the family's photo folder and answers its name there; empty when it
+    // could not (the user was told why).
     KosekiWindow(Prompter& prompter, std::function<QString(const koseki::Document&)> save,
-                 std::function<bool(const QString& uid)> remove, QWidget* parent = nullptr);
+                 std::function<bool(const QString& uid)> remove,
+                 std::function<QString(const QString& source)> keepScan, QWidget* parent = nullptr);
+
+    // The file dialog of 「写しを選ぶ」; tests put a chooser of their own here. Empty for the
+    // user's cancel.
+    static inline std::function<QString(QWidget* parent)> chooseScanFile;
 
     // What the family holds now; the form keeps what is typed in it.
     void setFamily(std::vector<koseki::Document> documents, std::vector<Person> persons);
@@ -58,11 +65,13 @@ private:
     void updateLinks();
     void saveForm();
     void removeShown();
+    void chooseScan();
     const koseki::Document* held(const QString& uid) const;
 
     Prompter& prompter_;
     std::function<QString(const koseki::Document&)> save_;
     std::function<bool(const QString&)> remove_;
+    std::function<QString(const QString&)> keepScan_;
     std::vector<koseki::Document> documents_;
     std::vector<Person> persons_;
     QString shown_; // the document in the form; empty for a new one
