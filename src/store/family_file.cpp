@@ -1,5 +1,6 @@
 #include "store/family_file.h"
 
+#include "store/distinct_persons.h"
 #include "store/family_file_set.h"
 #include "store/person_columns.h"
 #include "store/source_tables.h"
@@ -91,8 +92,10 @@ QString schemaSql() {
                           "CREATE VIEW \"当事者クエリー\" AS SELECT * FROM \"登録\" "
                           "ORDER BY \"当事者\";"
                           "CREATE INDEX %3 ON \"登録\" (\"当事者\");"
-                          "PRAGMA user_version = %4;")
-        .arg(source_tables::createSql(), columns.join(QStringLiteral(", ")), quoted(kCodeIndexName))
+                          "%4;"
+                          "PRAGMA user_version = %5;")
+        .arg(source_tables::createSql(), columns.join(QStringLiteral(", ")), quoted(kCodeIndexName),
+             distinct_persons::createSql())
         .arg(kFamilySchemaVersion);
 }
 

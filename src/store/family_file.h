@@ -14,8 +14,9 @@ struct sqlite3_stmt;
 // 0 is the first program's table, 1 added the person facts (sex, readings, adoption, marriage
 // dates, disclosure, identifier), 2 the dates of an adoption and of its dissolution, 3 an
 // index on the codes, 4 the 戸籍 kept as sources
-// (source_tables.h), 5 the Buddhist facts (戒名, 墓所, 菩提寺, 宗派).
-inline constexpr int kFamilySchemaVersion = 5;
+// (source_tables.h), 5 the Buddhist facts (戒名, 墓所, 菩提寺, 宗派), 7 the pairs of persons
+// marked as two people (distinct_persons.h).
+inline constexpr int kFamilySchemaVersion = 7;
 
 // The index on "当事者" that gives the rows in code order without a sort.
 inline const QString kCodeIndexName = QStringLiteral("登録_当事者");
