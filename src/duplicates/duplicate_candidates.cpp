@@ -212,16 +212,11 @@ Candidate judgePair(const FamilyGraph& graph, Profiles& profiles, PersonId a, Pe
     if (pa.death.contradicts(pb.death)) {
         return ruledOut(a, b, QStringLiteral("没年月日が合わない"));
     }
+    if (const QString apart = linkedApart(graph, a, b); !apart.isEmpty()) {
+        return ruledOut(a, b, apart);
+    }
     const std::vector<FamilyGraph::Couple> couplesA = graph.couples(a);
     const std::vector<FamilyGraph::Couple> couplesB = graph.couples(b);
-    for (const FamilyGraph::Couple& couple : couplesA) {
-        if (couple.spouse == b) {
-            return ruledOut(a, b, QStringLiteral("夫婦"));
-        }
-    }
-    if (isAncestor(graph, a, b) || isAncestor(graph, b, a)) {
-        return ruledOut(a, b, QStringLiteral("一方が他方の先祖"));
-    }
 
     Candidate candidate{a, b, 0, {}};
     QStringList& reasons = candidate.reasons;
@@ -435,6 +430,18 @@ std::vector<std::pair<qint32, qint32>> pairsToJudge(const FamilyGraph& graph, Pr
 }
 
 } // namespace
+
+QString linkedApart(const FamilyGraph& graph, FamilyGraph::PersonId a, FamilyGraph::PersonId b) {
+    for (const FamilyGraph::Couple& couple : graph.couples(a)) {
+        if (couple.spouse == b) {
+            return QStringLiteral("夫婦");
+        }
+    }
+    if (isAncestor(graph, a, b) || isAncestor(graph, b, a)) {
+        return QStringLiteral("一方が他方の先祖");
+    }
+    return {};
+}
 
 QString Candidate::reasonText() const {
     return reasons.join(QStringLiteral("・"));

@@ -39,6 +39,10 @@ std::vector<Candidate> find(const FamilyGraph& graph,
                             const QSet<distinct_persons::Pair>& distinct = {},
                             int threshold = kDefaultThreshold);
 
+// Why `a` and `b` cannot be one person whatever their names and dates say: 「一方が他方の先祖」
+// or 「夫婦」; empty when the links allow it.
+QString linkedApart(const FamilyGraph& graph, FamilyGraph::PersonId a, FamilyGraph::PersonId b);
+
 // The score and reasons of one pair; a score of 0 and the reason it is ruled out (one
 // entry) when it is. For the near misses a user asks about, and the tests.
 Candidate judge(const FamilyGraph& graph, FamilyGraph::PersonId a, FamilyGraph::PersonId b,
