@@ -87,13 +87,15 @@ struct Name {
     QString variant; // the same name in another form; empty when it has none
 };
 
-// Zipf-like: name k is chosen with weight 1 / (k + 1)^0.9, so a few are very common.
+// Zipf-Mandelbrot: name k is chosen with weight 1 / (k + 1 + offset), so the first is about
+// as common as 佐藤 is in Japan (1.7 % with the surnames' offset of 10, the first ten 13 %,
+// the first hundred 45 %), and the given names' offset of 20 makes the first 1 %.
 class ZipfPick {
 public:
-    explicit ZipfPick(size_t count) {
+    ZipfPick(size_t count, double offset) {
         double total = 0;
         for (size_t k = 0; k < count; ++k) {
-            total += 1.0 / std::pow(static_cast<double>(k + 1), 0.9);
+            total += 1.0 / (static_cast<double>(k + 1) + offset);
             cumulative_.push_back(total);
         }
     }
@@ -131,16 +133,24 @@ std::vector<Name> surnames(size_t count) {
     return names;
 }
 
+// A kanji and an ending (正雄, 春子), then two kanji and an ending (正和雄, 清春子).
 std::vector<Name> givenNames(size_t count, bool female) {
     std::vector<Name> names;
     for (const Kanji& first : kGivenKanji) {
         for (const auto& [end, reading] : female ? kFemaleEnds : kMaleEnds) {
             names.push_back({q(first.kanji) + q(end), q(first.reading) + q(reading), {}});
-            if (names.size() == count) {
-                return names;
-            }
         }
     }
+    for (size_t i = 0; names.size() < count; ++i) {
+        const Kanji& first = kGivenKanji[i % std::size(kGivenKanji)];
+        const Kanji& second =
+            kGivenKanji[(i / std::size(kGivenKanji) + i + 1) % std::size(kGivenKanji)];
+        const auto& [end, reading] = (female ? kFemaleEnds : kMaleEnds)[i % 12];
+        names.push_back({q(first.kanji) + q(second.kanji) + q(end),
+                         q(first.reading) + q(second.reading) + q(reading),
+                         {}});
+    }
+    names.resize(count);
     return names;
 }
 
@@ -155,6 +165,7 @@ struct Person {
     QString given;
     QString surnameReading;
     QString givenReading;
+    QString spokenName; // the given name's reading, also when the row keeps none
     QString birth;
     bool female = false;
     int year = 0;
@@ -221,9 +232,9 @@ int main(int argc, char** argv) {
     const std::vector<Name> surnameList = surnames(2000);
     const std::vector<Name> maleList = givenNames(1000, false);
     const std::vector<Name> femaleList = givenNames(1000, true);
-    const ZipfPick pickSurname(surnameList.size());
-    const ZipfPick pickMale(maleList.size());
-    const ZipfPick pickFemale(femaleList.size());
+    const ZipfPick pickSurname(surnameList.size(), 10);
+    const ZipfPick pickMale(maleList.size(), 20);
+    const ZipfPick pickFemale(femaleList.size(), 20);
 
     // A main lineage under 90 top persons (A01 to A90), each a tree of families; the planted
     // copies hang under A99's unnamed rows, as imported persons without parents, or beside
@@ -243,6 +254,7 @@ int main(int argc, char** argv) {
         const Name& given = p.female ? femaleList[pickFemale(random)] : maleList[pickMale(random)];
         p.surname = surname.written;
         p.given = given.written;
+        p.spokenName = given.reading;
         if (random() % 100 < 70) {
             p.surnameReading = surname.reading;
             p.givenReading = given.reading;
@@ -261,9 +273,19 @@ int main(int argc, char** argv) {
     for (size_t next = 0; next < queue.size() && static_cast<int>(persons.size()) < total; ++next) {
         const Person parent = persons[queue[next]];
         const int children = 1 + static_cast<int>(random() % 4);
+        // Parents do not give two children one name, written or read.
+        QSet<QString> siblingNames;
         for (int n = 1; n <= children && static_cast<int>(persons.size()) < total; ++n) {
             const int year = parent.year + 20 + static_cast<int>(random() % 20);
-            persons.push_back(newPerson(*lineage::childCode(parent.code, n), year, &parent));
+            Person child = newPerson(*lineage::childCode(parent.code, n), year, &parent);
+            for (int tries = 0; tries < 20 && (siblingNames.contains(child.given) ||
+                                               siblingNames.contains(child.spokenName));
+                 ++tries) {
+                child = newPerson(child.code, year, &parent);
+            }
+            siblingNames.insert(child.given);
+            siblingNames.insert(child.spokenName);
+            persons.push_back(child);
             childCount[parent.code] = n;
             queue.push_back(persons.size() - 1);
         }
@@ -404,6 +426,19 @@ int main(int argc, char** argv) {
     std::array<int, static_cast<size_t>(Kind::Count)> plantedOf{};
     std::array<int, static_cast<size_t>(Kind::Count)> foundOf{};
     int truePositives = 0;
+    QSet<std::pair<QString, QString>> plantedPairs;
+    for (const auto& [a, b] : truth) {
+        plantedPairs.insert({std::min(a, b), std::max(a, b)});
+    }
+    // What the pairs proposed that were not planted have in common: 同姓同名 of one year.
+    QHash<QString, int> falseReasons;
+    for (const duplicates::Candidate& candidate : found) {
+        if (!plantedPairs.contains({graph.code(candidate.first).toString(),
+                                    graph.code(candidate.second).toString()})) {
+            ++falseReasons[QString::number(candidate.score) + QLatin1Char(' ') +
+                           candidate.reasonText()];
+        }
+    }
     for (size_t i = 0; i < truth.size(); ++i) {
         const auto& [a, b] = truth[i];
         const bool hit = proposed.contains({std::min(a, b), std::max(a, b)});
@@ -424,6 +459,14 @@ int main(int argc, char** argv) {
     std::printf("precision %.3f (%d of %zu proposed pairs planted)\n",
                 found.empty() ? 0.0 : double(truePositives) / double(found.size()), truePositives,
                 found.size());
+    QList<std::pair<int, QString>> common;
+    for (auto it = falseReasons.cbegin(); it != falseReasons.cend(); ++it) {
+        common.append({-it.value(), it.key()});
+    }
+    std::sort(common.begin(), common.end());
+    for (qsizetype i = 0; i < std::min<qsizetype>(8, common.size()); ++i) {
+        std::printf("  not planted: %5d x %s\n", -common[i].first, qPrintable(common[i].second));
+    }
     std::printf(
         "scan (open, read, graph, find) %lld ms; peak memory %ld MB (%ld MB before the scan)\n",
         static_cast<long long>(elapsed), peakKilobytes() / 1024, before / 1024);
