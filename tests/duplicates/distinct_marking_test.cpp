@@ -7,6 +7,7 @@
 #include "store/distinct_persons.h"
 #include "store/family_file.h"
 #include "store/records.h"
+#include "store/schema_migration.h"
 #include "store/store_error.h"
 #include "support/qt_printers.h"
 
@@ -74,6 +75,29 @@ TEST(DistinctMarking, AMarkedPairStaysApartThroughRescanAndBackup) {
     ASSERT_EQ(proposed(inData).size(), 2);
     ASSERT_TRUE(data_backup::restore(backup, data.path(), {}, data_backup::Replaced::Overwritten));
     EXPECT_EQ(proposed(inData), QStringList{q("A0103+A0104")});
+}
+
+// An older family gains the table when it is opened for editing, whichever version it had.
+TEST(DistinctMarking, AnOlderFamilyGainsTheTableByItsMigration) {
+    const int versions[] = {0, 5};
+    for (const int version : versions) {
+        SCOPED_TRACE(version);
+        TempFamily folder;
+        const QString path = writeDuplicateFamily(folder, q("sato.mdb"), family());
+        if (version == 0) {
+            TempFamily::makeOlder(path);
+        } else {
+            FamilyFile file = FamilyFile::open(path);
+            file.execute(q("DROP TABLE \"別人\""));
+            file.execute(q("PRAGMA user_version = %1").arg(version));
+        }
+        FamilyFile file = FamilyFile::open(path);
+        ASSERT_FALSE(distinct_persons::present(file));
+        const schema_migration::Outcome outcome = schema_migration::migrate(file);
+        ASSERT_TRUE(outcome.failure.isEmpty()) << outcome.failure.toStdString();
+        EXPECT_TRUE(distinct_persons::present(file));
+        EXPECT_EQ(schema_migration::schemaVersion(file), kFamilySchemaVersion);
+    }
 }
 
 TEST(DistinctMarking, RefusesAPersonWithoutIdentifier) {

@@ -2,6 +2,7 @@
 
 #include "store/person_columns.h"
 #include "store/records.h"
+#include "store/distinct_persons.h"
 #include "store/source_tables.h"
 
 TempFamily::TempFamily() = default;
@@ -32,7 +33,8 @@ void TempFamily::makeOlder(const QString& path) {
         }
     }
     file.execute(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(kCodeIndexName));
-    for (const QString& table : {source_tables::kEntries, source_tables::kDocuments}) {
+    for (const QString& table :
+         {source_tables::kEntries, source_tables::kDocuments, distinct_persons::kTable}) {
         file.execute(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(table));
     }
     file.execute(QStringLiteral("PRAGMA user_version = 0"));
