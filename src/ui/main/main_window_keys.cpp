@@ -2,6 +2,7 @@
 // menu of the trees, each doing what the control a mouse user would press does, and only
 // when that control is there to press.
 #include "tree/app_state.h"
+#include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "ui/commands/entry_panel.h"
