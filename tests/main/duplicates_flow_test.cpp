@@ -51,13 +51,6 @@ protected:
         return lines;
     }
     void select(int row) { pairs()->setCurrentItem(pairs()->topLevelItem(row)); }
-    QString stored(const char* code, const char* column) {
-        FamilyFile file = FamilyFile::openForReading(path);
-        FamilyFile::Statement select(
-            file, q("SELECT \"%1\" FROM \"登録\" WHERE \"当事者\" = ?").arg(q(column)));
-        select.bind(1, q(code));
-        return select.step() ? select.column(0).toString() : q("<none>");
-    }
     void openFromMenu() {
         auto* entry = window->findChild<QAction*>(q("Menu_Duplicates"));
         ASSERT_NE(entry, nullptr);
@@ -92,7 +85,7 @@ TEST_F(DuplicatesFlow, ListsMergesUndoesAndRemembersDistinctPairs) {
 
     prompter.queueAnswer(true);
     gui::clickButton(duplicatesWindow(), q("Command_MergePersons"));
-    EXPECT_EQ(stored("A0102", "名"), q("<none>"));
+    EXPECT_EQ(stored("A0102", "名"), q("<absent>"));
     EXPECT_TRUE(stored("A0101", "備考").contains(q("現住所: 大阪")))
         << stored("A0101", "備考").toStdString();
     EXPECT_EQ(listed(), QStringList{before[1]});
