@@ -5,6 +5,7 @@
 #include "app/check_command.h"
 #include "app/command_line.h"
 #include "app/data_folder_choice.h"
+#include "app/duplicates_command.h"
 #include "app/gedcom_export_command.h"
 #include "app/import_command.h"
 #include "app/memorials_command.h"
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
     if (isFamilyCheckCommand(argumentList(argc, argv))) {
         return runFamilyCheckCommand(argumentList(argc, argv));
     }
+    if (isDuplicatesCommand(argumentList(argc, argv))) {
+        return runDuplicatesCommand(argumentList(argc, argv));
+    }
     if (isRelationshipCommand(argumentList(argc, argv))) {
         return runRelationshipCommand(argumentList(argc, argv));
     }
@@ -77,7 +81,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::ShowHelp:
         print(stdout, commandLineHelp(programName) + chartCommandHelp() +
                           relationshipCommandHelp() + memorialsCommandHelp() +
-                          familyCheckCommandHelp() + importCommandHelp() +
+                          familyCheckCommandHelp() + duplicatesCommandHelp() + importCommandHelp() +
                           gedcomExportCommandHelp() + changeCommandHelp());
         return 0;
     case CommandLine::Action::ShowVersion:

@@ -1,6 +1,7 @@
 #include "store/family_file.h"
 
 #include "store/change_log_tables.h"
+#include "store/distinct_persons.h"
 #include "store/family_file_set.h"
 #include "store/person_columns.h"
 #include "store/source_tables.h"
@@ -88,14 +89,15 @@ QString schemaSql() {
     }
     // The source tables first: the person rows then end the file, as in every family file
     // written before them, and a file cut short loses rows, which the opening check sees.
-    return QStringLiteral("%1%5CREATE TABLE \"登録\" (%2);"
+    return QStringLiteral("%1%5%6CREATE TABLE \"登録\" (%2);"
                           "CREATE VIEW \"当事者クエリー\" AS SELECT * FROM \"登録\" "
                           "ORDER BY \"当事者\";"
                           "CREATE INDEX %3 ON \"登録\" (\"当事者\");"
                           "PRAGMA user_version = %4;")
         .arg(source_tables::createSql(), columns.join(QStringLiteral(", ")), quoted(kCodeIndexName))
         .arg(kFamilySchemaVersion)
-        .arg(change_log_tables::createSql());
+        .arg(change_log_tables::createSql())
+        .arg(distinct_persons::createSql() + QLatin1Char(';'));
 }
 
 } // namespace

@@ -15,8 +15,9 @@ struct sqlite3_stmt;
 // dates, disclosure, identifier), 2 the dates of an adoption and of its dissolution, 3 an
 // index on the codes, 4 the 戸籍 kept as sources
 // (source_tables.h), 5 the Buddhist facts (戒名, 墓所, 菩提寺, 宗派), 6 the change log and the
-// family's id (change_log_tables.h).
-inline constexpr int kFamilySchemaVersion = 6;
+// family's id (change_log_tables.h), 7 the pairs of persons marked as two people
+// (distinct_persons.h).
+inline constexpr int kFamilySchemaVersion = 7;
 
 // The index on "当事者" that gives the rows in code order without a sort.
 inline const QString kCodeIndexName = QStringLiteral("登録_当事者");

@@ -2,6 +2,7 @@
 
 #include "store/change_log_tables.h"
 #include "store/data_folder.h"
+#include "store/distinct_persons.h"
 #include "store/family_file.h"
 #include "store/family_file_set.h"
 #include "store/family_lock.h"
@@ -227,6 +228,13 @@ void addChangeLog(FamilyFile& file) {
     }
 }
 
+// Version 7: the pairs the user said are two people, by their identifiers.
+void addDistinctPersons(FamilyFile& file) {
+    if (!distinct_persons::present(file)) {
+        file.execute(distinct_persons::createSql());
+    }
+}
+
 } // namespace
 
 QString notice(const Outcome& outcome) {
@@ -329,6 +337,9 @@ Outcome migrate(FamilyFile& file) {
         }
         if (version < 6) {
             addChangeLog(file);
+        }
+        if (version < 7) {
+            addDistinctPersons(file);
         }
         file.execute(QStringLiteral("PRAGMA user_version = %1").arg(kFamilySchemaVersion));
         file.execute(QStringLiteral("COMMIT"));

@@ -1,6 +1,7 @@
 #include "support/temp_family.h"
 
 #include "store/change_log_tables.h"
+#include "store/distinct_persons.h"
 #include "store/person_columns.h"
 #include "store/records.h"
 #include "store/source_tables.h"
@@ -33,9 +34,10 @@ void TempFamily::makeOlder(const QString& path) {
         }
     }
     file.execute(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(kCodeIndexName));
-    for (const QString& table : {source_tables::kEntries, source_tables::kDocuments,
-                                 change_log_tables::kFamily, change_log_tables::kBatches,
-                                 change_log_tables::kChanges, change_log_tables::kConflicts}) {
+    for (const QString& table :
+         {source_tables::kEntries, source_tables::kDocuments, change_log_tables::kFamily,
+          change_log_tables::kBatches, change_log_tables::kChanges, change_log_tables::kConflicts,
+          distinct_persons::kTable}) {
         file.execute(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(table));
     }
     file.execute(QStringLiteral("PRAGMA user_version = 0"));

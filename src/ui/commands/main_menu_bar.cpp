@@ -59,6 +59,7 @@ const Entry kEntries[] = {
 
     {Menu::Tools, "家系図(&C)", "Chart"},
     {Menu::Tools, "家系チェック(&K)", "FamilyCheck"},
+    {Menu::Tools, "重複の候補(&D)", "Duplicates"},
     {Menu::Tools, "性別・よみの一括入力(&Y)", "FactsQuickEntry"},
     {Menu::Tools, "続柄(&R)", "Relationship"},
     {Menu::Tools, "今年の法要(&H)", "Memorials"},

@@ -43,6 +43,7 @@ class ReorderController;
 class ReorderPanel;
 class SearchChooser;
 class SearchController;
+class DuplicatesController;
 class SearchPanel;
 class Selection;
 class ToolbarCommands;
@@ -185,6 +186,7 @@ private:
     HelpWindow& help_;
     FamilySession* session_;
     FamilyTrees* trees_;
+    DuplicatesController* duplicates_ = nullptr;
     std::unique_ptr<Selection> selection_;
     // The splitter position the user chose; a narrow window clamps only what is shown.
     double splitterX_ = 3500;

@@ -2,6 +2,7 @@
 // menu of the trees, each doing what the control a mouse user would press does, and only
 // when that control is there to press.
 #include "tree/app_state.h"
+#include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "ui/commands/entry_panel.h"
@@ -13,6 +14,7 @@
 #include "ui/details/details_editor.h"
 #include "ui/details/reorder_panel.h"
 #include "ui/details/search_panels.h"
+#include "ui/duplicates/duplicates_controller.h"
 #include "ui/help/about_dialog.h"
 #include "ui/help/help_window.h"
 #include "ui/main/lineage_tree_view.h"
@@ -116,6 +118,9 @@ void MainWindow::createMenuBar() {
             return !print->isHidden() && print->isEnabled() && print->isEnabledTo(this);
         });
     menuBar_->addCommand(QStringLiteral("Quit"), [this] { quitProgram(); });
+    menuBar_->addCommand(
+        QStringLiteral("Duplicates"), [this] { duplicates_->open(); },
+        [this] { return session_->records() != nullptr; });
     menuBar_->addCommand(QStringLiteral("Key_Help"), [this] { openContextHelp(); });
     menuBar_->addCommand(QStringLiteral("About"), [this] { showAbout(); });
     menuBar_->addCommand(

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "family/family_graph.h"
+
+class Records;
+
+namespace duplicates {
+
+// Remembers that `a` and `b` are two people (「別人」), by their identifiers, in one
+// transaction, so that the finder never proposes them again, whatever their codes become.
+// Refuses (StoreError, nothing written) when either has no identifier or the file is of a
+// form that cannot keep the mark.
+void markDistinct(Records& records, FamilyGraph::PersonId a, FamilyGraph::PersonId b);
+
+} // namespace duplicates

@@ -1,0 +1,130 @@
+#include "ui/duplicates/duplicates_controller.h"
+
+#include "duplicates/distinct_marking.h"
+#include "duplicates/duplicate_candidates.h"
+#include "duplicates/person_merge.h"
+#include "store/distinct_persons.h"
+#include "store/records.h"
+#include "store/store_error.h"
+#include "tree/app_state.h"
+#include "tree/code_changes.h"
+#include "tree/family_session.h"
+#include "tree/family_trees.h"
+#include "tree/selection.h"
+#include "ui/commands/toolbar_commands.h"
+#include "ui/commands/workspace_surface.h"
+#include "ui/duplicates/duplicates_window.h"
+#include "ui/shared/prompter.h"
+
+namespace {
+const QString kCaption = QStringLiteral("重複の候補");
+
+QString shown(const FamilyGraph& graph, FamilyGraph::PersonId person) {
+    const Records::RowView row = graph.row(person);
+    return QStringLiteral("%1 %2 [%3]")
+        .arg(row.text(Column::Surname), row.text(Column::GivenName), row.text(Column::Code));
+}
+} // namespace
+
+DuplicatesController::DuplicatesController(AppState& state, UiServices services,
+                                           FamilySession& session, FamilyTrees& trees,
+                                           Selection& selection, WorkspaceSurface& surface,
+                                           QObject* parent)
+    : QObject(parent), state_(state), services_(services), session_(session), trees_(trees),
+      selection_(selection), surface_(surface),
+      window_(new DuplicatesWindow(surface.dialogParent())) {
+    window_->hide();
+    connect(window_, &DuplicatesWindow::mergeRequested, this, &DuplicatesController::merge);
+    connect(window_, &DuplicatesWindow::distinctRequested, this,
+            &DuplicatesController::markDistinct);
+    connect(&session_, &FamilySession::changed, this, &DuplicatesController::follow);
+    connect(&session_, &FamilySession::closing, window_, &QWidget::close);
+}
+
+void DuplicatesController::open() {
+    if (session_.records() == nullptr) {
+        return;
+    }
+    refresh();
+    window_->setWindowTitle(QStringLiteral("重複の候補 — %1").arg(state_.familyName));
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void DuplicatesController::follow() {
+    if (window_->isVisible()) {
+        refresh();
+    }
+}
+
+void DuplicatesController::refresh() {
+    Records* records = session_.records();
+    if (records == nullptr) {
+        return;
+    }
+    const FamilyGraph& graph = session_.graph();
+    try {
+        window_->showCandidates(duplicates::find(graph, distinct_persons::read(records->file())),
+                                graph);
+    } catch (const StoreError& error) {
+        services_.prompter.inform(window_, error.message(), kCaption);
+    }
+}
+
+bool DuplicatesController::refusedNow() {
+    if (trees_.editsPending()) {
+        services_.prompter.inform(window_, ToolbarCommands::kPendingEditsRefusal);
+        return true;
+    }
+    QWidget* main = surface_.dialogParent();
+    const auto* tree = main->findChild<QWidget*>(QStringLiteral("tvTreeView_0"));
+    const auto* entry = main->findChild<QWidget*>(QStringLiteral("Frame_Input"));
+    if ((tree != nullptr && !tree->isEnabled()) || (entry != nullptr && entry->isVisible())) {
+        services_.prompter.inform(
+            window_, QStringLiteral("開いている入力画面を閉じてから、もう一度行ってください。"));
+        return true;
+    }
+    return false;
+}
+
+void DuplicatesController::merge(FamilyGraph::PersonId kept, FamilyGraph::PersonId merged) {
+    Records* records = session_.records();
+    if (records == nullptr || refusedNow()) {
+        return;
+    }
+    const FamilyGraph& graph = session_.graph();
+    if (!graph.contains(kept) || !graph.contains(merged)) {
+        refresh();
+        return;
+    }
+    const QString question =
+        QStringLiteral("%1 を %2 にまとめます。\r\n違う値は %2 の備考に残し、子と配偶者は %2 "
+                       "につなぎ直します。\r\nよろしいですか。")
+            .arg(shown(graph, merged), shown(graph, kept));
+    if (!services_.prompter.ask(window_, question, kCaption, Prompter::Default::No)) {
+        return;
+    }
+    const QString keptCode = graph.code(kept).toString();
+    const StepName step{person_merge::stepLabel(graph.row(kept)), keptCode, keptCode};
+    CodeChanges changes;
+    const CommandOutcome outcome = runner_.run(
+        *records, step, [&] { changes = person_merge::merge(*records, kept, merged); },
+        {.notAppliedNote = QStringLiteral("何も変更していません。"), .caption = kCaption});
+    if (outcome == CommandOutcome::Done || outcome == CommandOutcome::Applied) {
+        selection_.followChanges(changes);
+    }
+}
+
+void DuplicatesController::markDistinct(FamilyGraph::PersonId first, FamilyGraph::PersonId second) {
+    Records* records = session_.records();
+    if (records == nullptr) {
+        return;
+    }
+    try {
+        duplicates::markDistinct(*records, first, second);
+    } catch (const StoreError& error) {
+        services_.prompter.inform(window_, error.message(), kCaption);
+    }
+    refresh();
+}

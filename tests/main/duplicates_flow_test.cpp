@@ -1,0 +1,111 @@
+#include "support/dark_palette.h"
+#include "support/screenshot.h"
+#include "ui/duplicates/duplicates_window.h"
+#include "window_harness.h"
+
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+// 清 entered twice, once in each calendar and with two addresses; ハル twice, in two forms of
+// 高橋 and two calendars; 花子 once.
+class DuplicatesFlow : public WindowHarness {
+protected:
+    void SetUp() override {
+        openFamily([](FamilyFile& file) {
+            insertPerson(file, "A0101", "佐藤", "清");
+            insertPerson(file, "A0102", "佐藤", "清");
+            insertPerson(file, "A0103", "高橋", "ハル");
+            insertPerson(file, "A0104", "髙橋", "はる");
+            insertPerson(file, "A0105", "佐藤", "花子");
+            const auto set = [&file](const char* column, const char* value, const char* code) {
+                file.execute(
+                    q("UPDATE \"登録\" SET \"%1\" = ? WHERE \"当事者\" = ?").arg(q(column)),
+                    {q(value), q(code)});
+            };
+            set("生年月日", "1927/3/1", "A0101");
+            set("生年月日", "昭和2年3月1日", "A0102");
+            set("生年月日", "1900", "A0103");
+            set("生年月日", "明治33年", "A0104");
+            set("現住所", "東京", "A0101");
+            set("現住所", "大阪", "A0102");
+        });
+    }
+
+    DuplicatesWindow* duplicatesWindow() {
+        return window->findChild<DuplicatesWindow*>(q("frmDuplicates"));
+    }
+    QTreeWidget* pairs() {
+        return duplicatesWindow()->findChild<QTreeWidget*>(q("List_Duplicates"));
+    }
+    // "code+code score reasons" of every listed pair, after the window caught up.
+    QStringList listed() {
+        QCoreApplication::processEvents();
+        QStringList lines;
+        for (int row = 0; row < pairs()->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = pairs()->topLevelItem(row);
+            lines.append(item->text(1) + q("+") + item->text(3) + q(" ") + item->text(0) + q(" ") +
+                         item->text(5));
+        }
+        return lines;
+    }
+    void select(int row) { pairs()->setCurrentItem(pairs()->topLevelItem(row)); }
+    void openFromMenu() {
+        auto* entry = window->findChild<QAction*>(q("Menu_Duplicates"));
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        ASSERT_NE(duplicatesWindow(), nullptr);
+        ASSERT_TRUE(duplicatesWindow()->isVisible());
+    }
+};
+
+TEST_F(DuplicatesFlow, ListsMergesUndoesAndRemembersDistinctPairs) {
+    openFromMenu();
+    const QStringList before = listed();
+    ASSERT_EQ(before, (QStringList{q("A0101+A0102 90 氏名一致・生年月日一致"),
+                                   q("A0103+A0104 80 氏名一致（異体字）・生年一致")}));
+    // Side by side, every column, the differing ones in bold.
+    select(0);
+    auto* sideBySide = duplicatesWindow()->findChild<QTableWidget*>(q("Table_DuplicatePair"));
+    ASSERT_EQ(sideBySide->rowCount(), kColumnCount);
+    const int address = static_cast<int>(Column::Address);
+    EXPECT_EQ(sideBySide->item(address, 0)->text(), q("東京"));
+    EXPECT_EQ(sideBySide->item(address, 1)->text(), q("大阪"));
+    EXPECT_TRUE(sideBySide->item(address, 0)->font().bold());
+    EXPECT_FALSE(sideBySide->item(static_cast<int>(Column::Surname), 0)->font().bold());
+    duplicatesWindow()->resize(1366, 768);
+    saveScreenshot(duplicatesWindow(), q("duplicates_window"));
+
+    // The question defaults to いいえ, and いいえ writes nothing.
+    prompter.queueAnswer(false);
+    gui::clickButton(duplicatesWindow(), q("Command_MergePersons"));
+    EXPECT_EQ(prompter.questionsDefaultingToNo.size(), 1);
+    EXPECT_EQ(stored("A0102", "名"), q("清"));
+
+    prompter.queueAnswer(true);
+    gui::clickButton(duplicatesWindow(), q("Command_MergePersons"));
+    EXPECT_EQ(stored("A0102", "名"), q("<absent>"));
+    EXPECT_TRUE(stored("A0101", "備考").contains(q("現住所: 大阪")))
+        << stored("A0101", "備考").toStdString();
+    EXPECT_EQ(listed(), QStringList{before[1]});
+
+    // One undo step brings both back.
+    pressToolbar("Undo");
+    EXPECT_EQ(stored("A0102", "名"), q("清"));
+    EXPECT_EQ(listed(), before);
+
+    // 別人 is remembered: not listed again, not even after the family is opened again.
+    select(1);
+    gui::clickButton(duplicatesWindow(), q("Command_MarkDistinct"));
+    EXPECT_EQ(listed(), QStringList{before[0]});
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(darkDesktopPalette());
+    select(0);
+    saveScreenshot(duplicatesWindow(), q("duplicates_window_dark"));
+    QApplication::setPalette(light);
+    pressToolbar("END");
+    EXPECT_FALSE(gui::shownWindow(q("frmDuplicates")));
+}
+
+} // namespace
