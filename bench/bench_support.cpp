@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include "family_generator.h"
+#include "tree/open_family.h"
 
 #include <QFile>
 #include <algorithm>
@@ -66,6 +67,9 @@ double rawRead(const QString& path) {
 void writeFamilyApart(const QString& path, int rows) {
     if (const pid_t child = fork(); child == 0) {
         writeRealisticFamily(path, rows);
+        // Opened once, as the program does on first opening it (identifiers given), so that
+        // the openings measured are ordinary ones.
+        { const OpenFamily family(path); }
         _exit(0);
     } else {
         int status = 0;

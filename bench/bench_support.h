@@ -27,7 +27,7 @@ std::vector<double> timed(int runs, const std::function<void()>& prepare,
 double rawRead(const QString& path);
 
 // Writes the generated family of `rows` rows in a child process, so that its memory is not
-// counted in this one.
+// counted in this one, and opens it there once as the program first does.
 void writeFamilyApart(const QString& path, int rows);
 
 // Every code in the file, in file order.
