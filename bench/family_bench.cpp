@@ -1,6 +1,7 @@
 // family_bench N: builds a realistic family of N rows (family_generator.h) and prints, for
 // each workload of the editor, the median and minimum of several runs, the median's ratio to
 // the raw SQLite read of all rows of "当事者クエリー" in the same run, and the peak memory.
+#include "bench_support.h"
 #include "family_generator.h"
 
 #include "family/family_check.h"
@@ -47,55 +48,6 @@
 namespace {
 
 constexpr int kRuns = 5;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-// CPU time of the process in milliseconds: on a machine shared with other work, wall-clock
-// time measures the neighbours too. Everything read is in the page cache after the first run.
-double cpuMillis() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// Times `work` (after `prepare`, untimed) `runs` times; milliseconds.
-std::vector<double> timed(int runs, const std::function<void()>& prepare,
-                          const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        prepare();
-        const double start = cpuMillis();
-        work();
-        times.push_back(cpuMillis() - start);
-    }
-    return times;
-}
-
-double rawRead(const QString& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM \"当事者クエリー\"", -1, &select, nullptr);
-    size_t bytes = 0;
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(select); ++c) {
-            sqlite3_column_text(select, c);
-            bytes += static_cast<size_t>(sqlite3_column_bytes(select, c));
-        }
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    return static_cast<double>(bytes);
-}
 
 // Bytes the heap has handed out and not had back, the blocks mapped on their own included.
 double heapMegabytes() {
@@ -154,44 +106,6 @@ double graphBuildPeakMegabytes(const Records& records) {
     return peak;
 }
 
-// All codes in the file.
-QStringList allCodes(const QString& path) {
-    QStringList codes;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT \"当事者\" FROM \"登録\"", -1, &select, nullptr);
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        codes.append(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))));
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    return codes;
-}
-
-// The main-lineage person a code belongs under: spouse letters and the family part dropped.
-QString mainPart(const QString& code) {
-    qsizetype start = 0;
-    while (start < code.size() && code[start] != QLatin1Char('A')) {
-        ++start;
-    }
-    const qsizetype underscore = code.indexOf(QLatin1Char('_'));
-    return code.mid(start, underscore < 0 ? -1 : underscore - start);
-}
-
-// Rows in the subtree of every main-lineage person.
-QHash<QString, int> subtreeSizes(const QStringList& codes) {
-    QHash<QString, int> sizes;
-    for (const QString& code : codes) {
-        const QString main = mainPart(code);
-        for (qsizetype length = 3; length <= main.size(); length += 2) {
-            ++sizes[main.left(length)];
-        }
-    }
-    return sizes;
-}
-
 // The open family with its trees and selection, as the main window holds them.
 struct Session {
     explicit Session(const QString& path)
@@ -225,9 +139,10 @@ class Report {
 public:
     explicit Report(double rawMs) : raw_(rawMs) {}
     void line(const char* name, const std::vector<double>& times, const char* note = "") {
-        const double m = median(times);
+        const double m = bench::median(times);
         std::printf("%-44s %10.2f %10.2f %8.2fx %7.1f  %s\n", name, m,
-                    *std::min_element(times.begin(), times.end()), m / raw_, peakMegabytes(), note);
+                    *std::min_element(times.begin(), times.end()), m / raw_, bench::peakMegabytes(),
+                    note);
         std::fflush(stdout);
     }
 
@@ -247,46 +162,24 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/BENCH.mdb");
     const QString scratch = dir.path() + QStringLiteral("/WORK.mdb");
-    // The family is written by a child process so that its memory is not counted here.
-    if (const pid_t child = fork(); child == 0) {
-        writeRealisticFamily(path, rows);
-        _exit(0);
-    } else {
-        int status = 0;
-        waitpid(child, &status, 0);
-    }
+    bench::writeFamilyApart(path, rows);
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    std::vector<double> rawTimes = timed(
-        kRuns, [] {}, [&path] { rawRead(path); });
-    const double raw = median(rawTimes);
+    std::vector<double> rawTimes = bench::timed(
+        kRuns, [] {}, [&path] { bench::rawRead(path); });
+    const double raw = bench::median(rawTimes);
     std::printf("family_bench: %d rows; raw read of all rows of 当事者クエリー: median %.2f ms, "
                 "min %.2f ms\n\n",
                 rows, raw, *std::min_element(rawTimes.begin(), rawTimes.end()));
     std::printf("%-44s %10s %10s %9s %7s\n", "workload", "median ms", "min ms", "/raw", "peak MB");
     Report report(raw);
 
-    const QStringList codes = allCodes(path);
-    const QHash<QString, int> sizes = subtreeSizes(codes);
-    // The person whose subtree is nearest 1,000 rows, and a parent whose children's subtrees
-    // together are nearest 1,000 rows (at least two children).
-    QString deleted;
-    QString reordered;
-    int bestDelete = 1 << 30;
-    int bestReorder = 1 << 30;
-    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
-        if (it.key().size() > 3 && std::abs(it.value() - 1000) < bestDelete) {
-            bestDelete = std::abs(it.value() - 1000);
-            deleted = it.key();
-        }
-        if (sizes.contains(it.key() + QStringLiteral("02")) &&
-            std::abs(it.value() - 1000) < bestReorder) {
-            bestReorder = std::abs(it.value() - 1000);
-            reordered = it.key();
-        }
-    }
+    const QHash<QString, int> sizes = bench::subtreeSizes(bench::allCodes(path));
+    const bench::Branches branches = bench::nearestThousand(sizes);
+    const QString deleted = branches.deleted;
+    const QString reordered = branches.reordered;
 
     std::unique_ptr<Session> session = std::make_unique<Session>(path);
     if (wanted("graph")) {
@@ -310,7 +203,7 @@ int main(int argc, char** argv) {
                     kin, 100 * kin / open);
     }
     if (wanted("open"))
-        report.line("open + main tree", timed(
+        report.line("open + main tree", bench::timed(
                                             kRuns, [&session] { session.reset(); },
                                             [&] { session = std::make_unique<Session>(path); }));
     if (wanted("click")) {
@@ -318,22 +211,22 @@ int main(int argc, char** argv) {
         for (int run = 0; run < kRuns; ++run) {
             session.reset();
             session = std::make_unique<Session>(path);
-            const double start = cpuMillis();
+            const double start = bench::cpuMillis();
             session->selection.nodeClicked(kMainTree, QStringLiteral("A0101"));
-            times.push_back(cpuMillis() - start);
+            times.push_back(bench::cpuMillis() - start);
         }
         report.line("first click after opening (nine spouses)", times);
     }
     if (wanted("click"))
         report.line(
             "repeated click (nine spouses)",
-            timed(
+            bench::timed(
                 50, [&] { session->selection.nodeClicked(kMainTree, QStringLiteral("A01")); },
                 [&] { session->selection.nodeClicked(kMainTree, QStringLiteral("A0101")); }));
     if (wanted("spouse family"))
         report.line(
             "opening a spouse's family",
-            timed(
+            bench::timed(
                 kRuns,
                 [&] {
                     session->state.currentTree = kMainTree;
@@ -345,7 +238,7 @@ int main(int argc, char** argv) {
         // in code order looking for the family's prefix.
         Records& records = session->records;
         int members = 0;
-        const std::vector<double> scan = timed(
+        const std::vector<double> scan = bench::timed(
             kRuns, [] {},
             [&] {
                 members = 0;
@@ -363,19 +256,19 @@ int main(int argc, char** argv) {
     }
     if (wanted("graph"))
         report.line("family graph build",
-                    timed(
+                    bench::timed(
                         kRuns, [] {}, [&] { (void)FamilyGraph::build(session->records); }));
     if (wanted("graph")) {
         const FamilyGraph graph = FamilyGraph::build(session->records);
         report.line("kinship build (on a built graph)",
-                    timed(
+                    bench::timed(
                         kRuns, [] {}, [&] { (void)Kinship(graph, family::factsFromRows(graph)); }));
     }
     if (wanted("check")) {
         // The family check window and keifuna --check: the graph and every finding with its
         // description, on a generated family whose random dates give many findings.
         size_t findings = 0;
-        const std::vector<double> times = timed(
+        const std::vector<double> times = bench::timed(
             kRuns, [] {},
             [&] { findings = family_check::check(FamilyGraph::build(session->records)).size(); });
         const QByteArray note = QStringLiteral("%1 findings").arg(findings).toUtf8();
@@ -386,7 +279,7 @@ int main(int argc, char** argv) {
         int edits = 0;
         report.line(
             "opening a spouse's family after a command",
-            timed(
+            bench::timed(
                 kRuns,
                 [&] {
                     session->state.currentTree = kMainTree;
@@ -408,13 +301,13 @@ int main(int argc, char** argv) {
             qsizetype hits = 0;
             // The index is built once per change of the rows (search_bench measures it).
             const PersonSearch index = PersonSearch::build(records);
-            const std::vector<double> times = timed(
+            const std::vector<double> times = bench::timed(
                 kRuns, [] {},
                 [&] { hits = text_search::search(index, records, query, 500).total; });
             // The plain scan lists its hits as the search does (ID, names and code), so that the
             // ratio shows what folding costs, not what listing many hits costs.
             QList<text_search::Hit> plainHits;
-            const std::vector<double> plain = timed(
+            const std::vector<double> plain = bench::timed(
                 kRuns, [] {},
                 [&] {
                     plainHits.clear();
@@ -436,8 +329,8 @@ int main(int argc, char** argv) {
                 });
             const QByteArray note = QStringLiteral("%1 hits; %2x a plain substring scan (%3 ms)")
                                         .arg(hits)
-                                        .arg(median(times) / median(plain), 0, 'f', 2)
-                                        .arg(median(plain), 0, 'f', 2)
+                                        .arg(bench::median(times) / bench::median(plain), 0, 'f', 2)
+                                        .arg(bench::median(plain), 0, 'f', 2)
                                         .toUtf8();
             report.line(QStringLiteral("search %1").arg(query).toUtf8().constData(), times,
                         note.constData());
@@ -446,7 +339,7 @@ int main(int argc, char** argv) {
     int registered = 0;
     if (wanted("registration"))
         report.line("registration (child and spouse)",
-                    timed(
+                    bench::timed(
                         kRuns, [] {},
                         [&] {
                             const QString child =
@@ -462,7 +355,7 @@ int main(int argc, char** argv) {
     int saved = 0;
     if (wanted("save"))
         report.line("overwrite save (one edited cell)",
-                    timed(
+                    bench::timed(
                         kRuns,
                         [&] {
                             session->state.currentTree = kMainTree;
@@ -476,7 +369,7 @@ int main(int argc, char** argv) {
                         }));
     if (wanted("marker"))
         report.line("marker repair at opening (no markers)",
-                    timed(
+                    bench::timed(
                         kRuns, [] {},
                         [&] {
                             Records::Transaction transaction(session->records);
@@ -501,12 +394,12 @@ int main(int argc, char** argv) {
         const QByteArray note =
             QStringLiteral("%1, %2 rows").arg(deleted).arg(sizes.value(deleted)).toUtf8();
         report.line("subtree deletion + followChanges",
-                    timed(3, freshCopy,
-                          [&] {
-                              const CodeChanges changes =
-                                  deletion::deleteSubtree(session->records, deleted);
-                              session->selection.followChanges(changes);
-                          }),
+                    bench::timed(3, freshCopy,
+                                 [&] {
+                                     const CodeChanges changes =
+                                         deletion::deleteSubtree(session->records, deleted);
+                                     session->selection.followChanges(changes);
+                                 }),
                     note.constData());
     }
     if (wanted("reorder")) {
@@ -515,19 +408,19 @@ int main(int argc, char** argv) {
                                     .arg(sizes.value(reordered))
                                     .toUtf8();
         report.line("reorder + followChanges",
-                    timed(3, freshCopy,
-                          [&] {
-                              QStringList order;
-                              for (int n = 99; n >= 1; --n) {
-                                  const QString child = *lineage::childCode(reordered, n);
-                                  if (sizes.contains(child)) {
-                                      order.append(child);
-                                  }
-                              }
-                              const CodeChanges changes =
-                                  sibling_reorder::reorder(session->records, reordered, order);
-                              session->selection.followChanges(changes);
-                          }),
+                    bench::timed(3, freshCopy,
+                                 [&] {
+                                     QStringList order;
+                                     for (int n = 99; n >= 1; --n) {
+                                         const QString child = *lineage::childCode(reordered, n);
+                                         if (sizes.contains(child)) {
+                                             order.append(child);
+                                         }
+                                     }
+                                     const CodeChanges changes = sibling_reorder::reorder(
+                                         session->records, reordered, order);
+                                     session->selection.followChanges(changes);
+                                 }),
                     note.constData());
     }
 
@@ -536,14 +429,15 @@ int main(int argc, char** argv) {
     parentAbove[static_cast<size_t>(Column::Surname)] = QStringLiteral("佐藤");
     parentAbove[static_cast<size_t>(Column::GivenName)] = QStringLiteral("源蔵");
     if (wanted("parent above"))
-        report.line("parent above + followChanges",
-                    timed(3, freshCopy,
-                          [&] {
-                              session->selection.followChanges(
-                                  parent_registration::registerParentAbove(
-                                      session->records, QStringLiteral("A01"), parentAbove, {}));
-                          }),
-                    "every row");
+        report.line(
+            "parent above + followChanges",
+            bench::timed(3, freshCopy,
+                         [&] {
+                             session->selection.followChanges(
+                                 parent_registration::registerParentAbove(
+                                     session->records, QStringLiteral("A01"), parentAbove, {}));
+                         }),
+            "every row");
 
     // The undo history: each command's time with its changes recorded against its time
     // without, and taking a deletion back.
@@ -605,14 +499,14 @@ int main(int argc, char** argv) {
              [&] { renumberIds(session->records); }},
         };
         for (const Command& command : wanted("recorded") ? commands : std::vector<Command>()) {
-            const std::vector<double> plain = timed(
+            const std::vector<double> plain = bench::timed(
                 kRuns,
                 [&] {
                     plainCopy();
                     command.prepare();
                 },
                 command.run);
-            const std::vector<double> recorded = timed(
+            const std::vector<double> recorded = bench::timed(
                 kRuns,
                 [&] {
                     recordedCopy();
@@ -624,8 +518,8 @@ int main(int argc, char** argv) {
                 });
             const QByteArray note =
                 QStringLiteral("recording +%1 % (%2 ms unrecorded)")
-                    .arg((median(recorded) / median(plain) - 1) * 100, 0, 'f', 1)
-                    .arg(median(plain), 0, 'f', 2)
+                    .arg((bench::median(recorded) / bench::median(plain) - 1) * 100, 0, 'f', 1)
+                    .arg(bench::median(plain), 0, 'f', 2)
                     .toUtf8();
             report.line(QStringLiteral("%1, recorded").arg(command.name).toUtf8().constData(),
                         recorded, note.constData());
@@ -638,11 +532,13 @@ int main(int argc, char** argv) {
             session->selection.followChanges(deletion::deleteSubtree(session->records, deleted));
         };
         report.line("undo of the subtree deletion",
-                    timed(kRuns, deletedAndRecorded, [&] { history->undo(); }), note.constData());
+                    bench::timed(kRuns, deletedAndRecorded, [&] { history->undo(); }),
+                    note.constData());
         report.line(
             "undo of the subtree deletion + followChanges",
-            timed(kRuns, deletedAndRecorded,
-                  [&] { session->selection.followChanges(changesOfHistoryStep(history->undo())); }),
+            bench::timed(
+                kRuns, deletedAndRecorded,
+                [&] { session->selection.followChanges(changesOfHistoryStep(history->undo())); }),
             note.constData());
         history.reset();
     }
@@ -655,21 +551,21 @@ int main(int argc, char** argv) {
         // Only other workloads were asked for.
     } else if (const pid_t child = fork(); child == 0) {
         Session exporting(path);
-        const double before = peakMegabytes();
+        const double before = bench::peakMegabytes();
         std::vector<double> cpu;
         std::vector<double> wall;
         for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer clock;
             clock.start();
-            const double start = cpuMillis();
+            const double start = bench::cpuMillis();
             spreadsheet_export::writeWorkbook(exporting.records, dir.path() + QLatin1Char('/'),
                                               exporting.state.familyName);
-            cpu.push_back(cpuMillis() - start);
+            cpu.push_back(bench::cpuMillis() - start);
             wall.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         }
         const QByteArray note =
             QStringLiteral("wall %1 ms; %2 MB of the peak before it (the open family); %3 KB file")
-                .arg(median(wall), 0, 'f', 0)
+                .arg(bench::median(wall), 0, 'f', 0)
                 .arg(before, 0, 'f', 1)
                 .arg(QFileInfo(dir.path() + QLatin1Char('/') + spreadsheet_export::kWorkbookName)
                          .size() /
@@ -682,6 +578,6 @@ int main(int argc, char** argv) {
         int status = 0;
         waitpid(child, &status, 0);
     }
-    std::printf("\npeak memory: %.1f MB\n", peakMegabytes());
+    std::printf("\npeak memory: %.1f MB\n", bench::peakMegabytes());
     return 0;
 }

@@ -3,6 +3,7 @@
 // from the command's account of the persons it changed. The commands: deleting a subtree of
 // about 1,000 persons, its undo, and reordering children whose subtrees hold about 1,000.
 // CPU milliseconds, median of several runs.
+#include "bench_support.h"
 #include "family/family_graph.h"
 #include "family/kinship.h"
 #include "family/kinship_cache.h"
@@ -27,23 +28,6 @@
 namespace {
 
 constexpr int kRuns = 5;
-
-double cpuMillis() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double timedOnce(const std::function<void()>& work) {
-    const double start = cpuMillis();
-    work();
-    return cpuMillis() - start;
-}
 
 struct Open {
     explicit Open(const QString& path)
@@ -78,8 +62,9 @@ struct Figures {
 };
 
 void print(const char* what, const Figures& figures) {
-    std::printf("%-34s %12.2f %12.2f %12.2f %12.2f\n", what, median(figures.build),
-                median(figures.graph), median(figures.kinship), median(figures.search));
+    std::printf("%-34s %12.2f %12.2f %12.2f %12.2f\n", what, bench::median(figures.build),
+                bench::median(figures.graph), bench::median(figures.kinship),
+                bench::median(figures.search));
 }
 
 } // namespace
@@ -98,19 +83,9 @@ int main(int argc, char** argv) {
     {
         const FamilyGraph graph = FamilyGraph::build(open->records);
         const QHash<QString, int> sizes = subtreeSizes(graph);
-        int bestDelete = 1 << 30;
-        int bestReorder = 1 << 30;
-        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
-            if (it.key().size() > 3 && std::abs(it.value() - 1000) < bestDelete) {
-                bestDelete = std::abs(it.value() - 1000);
-                deleted = it.key();
-            }
-            if (sizes.contains(it.key() + QStringLiteral("02")) &&
-                std::abs(it.value() - 1000) < bestReorder) {
-                bestReorder = std::abs(it.value() - 1000);
-                reordered = it.key();
-            }
-        }
+        const bench::Branches branches = bench::nearestThousand(sizes);
+        deleted = branches.deleted;
+        reordered = branches.reordered;
         for (const FamilyGraph::PersonId child : graph.children(*graph.byCode(reordered))) {
             order.append(graph.code(child).toString());
         }
@@ -140,10 +115,11 @@ int main(int argc, char** argv) {
                             static_cast<long long>(changes.changed.size()),
                             changes.wholeFamily ? ", whole family" : "");
             }
-            figures.build.push_back(timedOnce([&] { (void)FamilyGraph::build(open->records); }));
-            figures.graph.push_back(timedOnce([&] { kept.follow(open->records, changes); }));
-            figures.kinship.push_back(timedOnce([&] { (void)kept.of(open->records); }));
-            figures.search.push_back(timedOnce([&] { search.follow(open->records, changes); }));
+            figures.build.push_back(
+                bench::timeOf([&] { (void)FamilyGraph::build(open->records); }));
+            figures.graph.push_back(bench::timeOf([&] { kept.follow(open->records, changes); }));
+            figures.kinship.push_back(bench::timeOf([&] { (void)kept.of(open->records); }));
+            figures.search.push_back(bench::timeOf([&] { search.follow(open->records, changes); }));
         };
         {
             HistoryStep step(open->records, QStringLiteral("削除"), deleted);

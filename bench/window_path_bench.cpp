@@ -10,6 +10,7 @@
 // once the window shows the family and at the end of the run.
 
 #include "app/app_controller.h"
+#include "bench_support.h"
 #include "family_generator.h"
 #include "store/change_history.h"
 #include "store/lineage_codes.h"
@@ -34,14 +35,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <map>
-#include <sqlite3.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -60,42 +56,6 @@ public:
     bool openUrl(const QUrl&) override { return false; }
     bool choosePrinter(QPrinter&, QWidget*) override { return false; }
 };
-
-// CPU time of the process: on a machine shared with other work, wall-clock time measures
-// the neighbours too.
-double cpuMillis() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-double timeOf(const std::function<void()>& work) {
-    const double start = cpuMillis();
-    work();
-    return cpuMillis() - start;
-}
-
-// Every row of "当事者クエリー" read through SQLite and nothing kept: what opening cannot
-// beat.
-void rawRead(const QString& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM \"当事者クエリー\"", -1, &select, nullptr);
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(select); ++c) {
-            sqlite3_column_text(select, c);
-        }
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-}
 
 // The query looked for as typed in the columns the search reads, each hit listed as the
 // search lists it: what a search without folding would cost.
@@ -117,25 +77,6 @@ qsizetype plainScan(const Records& records, const QString& query) {
     return hits.size();
 }
 
-// Rows below each main-lineage code (itself included), read from the open rows.
-QHash<QString, int> subtreeSizes(const Records& records) {
-    QHash<QString, int> sizes;
-    records.forEachRowInCodeOrder([&sizes](const Records::RowView& row) {
-        const QStringView code = row.text(Column::Code);
-        const qsizetype underscore = code.indexOf(QLatin1Char('_'));
-        // A spouse's family or a member's spouse counts under the main-lineage person.
-        qsizetype start = 0;
-        while (start < code.size() && code[start] != QLatin1Char('A')) {
-            ++start;
-        }
-        const QString main = code.mid(start, underscore < 0 ? -1 : underscore - start).toString();
-        for (qsizetype length = 3; length <= main.size(); length += 2) {
-            ++sizes[main.left(length)];
-        }
-    });
-    return sizes;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,20 +90,12 @@ int main(int argc, char** argv) {
     const QString folder = root.path() + QStringLiteral("/DataBase");
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/大家族.mdb");
-    // Written by a child process, so that its memory is not counted here.
-    if (const pid_t child = fork(); child == 0) {
-        writeRealisticFamily(path, rows);
-        _exit(0);
-    } else {
-        int status = 0;
-        waitpid(child, &status, 0);
-    }
+    bench::writeFamilyApart(path, rows);
 
     // Before the window holds the file: its lock keeps every other reader out.
-    std::vector<double> rawReads;
-    for (int run = 0; run < runs; ++run) {
-        rawReads.push_back(timeOf([&] { rawRead(path); }));
-    }
+    const std::vector<double> rawReads = bench::timed(
+        runs, [] {}, [&path] { bench::rawRead(path); });
+    const QHash<QString, int> sizes = bench::subtreeSizes(bench::allCodes(path));
 
     QApplication app(argc, argv);
     AppState state;
@@ -175,7 +108,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Before any workload: what the window holds with the family shown.
-    const double openPeak = peakMegabytes();
+    const double openPeak = bench::peakMegabytes();
     MainWindow& window = *controller.mainWindow();
     FamilyTrees& trees = window.trees();
     const auto find = [&window](const char* name) {
@@ -194,9 +127,6 @@ int main(int argc, char** argv) {
         static_cast<QPushButton*>(find(button))->click();
     };
 
-    // The person whose subtree is nearest 1,000 rows, and a parent whose children's subtrees
-    // together are nearest 1,000 rows (at least two children).
-    const QHash<QString, int> sizes = subtreeSizes(*trees.records());
     // The reorder panel places children by name: a name given twice cannot be placed.
     const auto namesApart = [&trees](const QString& parent) {
         QSet<QString> names;
@@ -215,21 +145,9 @@ int main(int argc, char** argv) {
         }
         return true;
     };
-    QString deleted;
-    QString reordered;
-    int bestDelete = 1 << 30;
-    int bestReorder = 1 << 30;
-    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
-        if (it.key().size() > 3 && std::abs(it.value() - 1000) < bestDelete) {
-            bestDelete = std::abs(it.value() - 1000);
-            deleted = it.key();
-        }
-        if (sizes.contains(it.key() + QStringLiteral("02")) &&
-            std::abs(it.value() - 1000) < bestReorder && namesApart(it.key())) {
-            bestReorder = std::abs(it.value() - 1000);
-            reordered = it.key();
-        }
-    }
+    const bench::Branches branches = bench::nearestThousand(sizes, namesApart);
+    const QString deleted = branches.deleted;
+    const QString reordered = branches.reordered;
     const auto history = [&trees]() -> ChangeHistory& {
         return *ChangeHistory::of(*trees.records());
     };
@@ -239,7 +157,7 @@ int main(int argc, char** argv) {
         trigger("Search");
         press("Command_Sentaku_0");
         searchPanel->setQuery(query);
-        const double took = timeOf([&] { press("Command_Kensaku_0"); });
+        const double took = bench::timeOf([&] { press("Command_Kensaku_0"); });
         press("Command_Kensaku_1");
         return took;
     };
@@ -262,22 +180,22 @@ int main(int argc, char** argv) {
                                     .arg(sizes.value(reordered))
                                     .toStdString();
     for (int run = 0; run < runs; ++run) {
-        record("open + main tree (reading again)", timeOf([&] { window.reopenFamily(); }));
+        record("open + main tree (reading again)", bench::timeOf([&] { window.reopenFamily(); }));
         record("first click (A0101, nine spouses)",
-               timeOf([&] { click(0, QStringLiteral("A0101"), Qt::LeftButton); }));
+               bench::timeOf([&] { click(0, QStringLiteral("A0101"), Qt::LeftButton); }));
         record("first search after opening (" + query.toStdString() + ")", search());
         click(0, deleted, Qt::LeftButton);
         const int nodes = trees.tree(0).nodeCount();
-        record(deletion, timeOf([&] { trigger("Dele"); }));
+        record(deletion, bench::timeOf([&] { trigger("Dele"); }));
         const bool gone = trees.tree(0).nodeCount() < nodes;
-        record("undo of it, through the selection", timeOf([&] { trigger("Undo"); }));
+        record("undo of it, through the selection", bench::timeOf([&] { trigger("Undo"); }));
         if (!gone || trees.tree(0).nodeCount() != nodes || state.currentCode != deleted) {
             std::printf("the deletion or its undo did not happen\n");
             return 1;
         }
         record("first search after an edit", search());
         record("plain scan for " + query.toStdString() + " (no index, no folding)",
-               timeOf([&] { plainScan(*trees.records(), query); }));
+               bench::timeOf([&] { plainScan(*trees.records(), query); }));
         click(0, *lineage::childCode(reordered, 1), Qt::RightButton);
         // Last child first.
         auto* panel = window.findChild<ReorderPanel*>();
@@ -285,12 +203,12 @@ int main(int argc, char** argv) {
             Q_EMIT panel->cellDoubleClicked(row, 0);
         }
         const QString before = history().undoLabel();
-        record(reorder, timeOf([&] { press("Command_Narabi_2"); }));
+        record(reorder, bench::timeOf([&] { press("Command_Narabi_2"); }));
         if (history().undoLabel() == before) {
             std::printf("the reorder changed nothing\n");
             return 1;
         }
-        record("undo of the reorder", timeOf([&] { trigger("Undo"); }));
+        record("undo of the reorder", bench::timeOf([&] { trigger("Undo"); }));
     }
 
     std::printf("window_path_bench: %d rows, %d runs; CPU ms through the window's calls\n\n", rows,
@@ -303,6 +221,6 @@ int main(int argc, char** argv) {
                     values.front());
     }
     std::printf("\npeak memory, window open: %.1f MB; at the end of the run: %.1f MB\n", openPeak,
-                peakMegabytes());
+                bench::peakMegabytes());
     return 0;
 }

@@ -138,11 +138,14 @@ QString flawReason(DateFlaw flaw) {
 
 LifeDates describeLife(QStringView birth, QStringView death, LifeStatus status,
                        const QDate& today) {
+    return describeLife(parsePartialDate(birth), parsePartialDate(death), status, today);
+}
+
+LifeDates describeLife(const PartialDate& born, const PartialDate& died, LifeStatus status,
+                       const QDate& today) {
     LifeDates life;
-    const PartialDate born = parsePartialDate(birth);
-    const PartialDate died = parsePartialDate(death);
-    const bool hasBirth = !birth.trimmed().isEmpty();
-    const bool hasDeath = !death.trimmed().isEmpty();
+    const bool hasBirth = !born.text.trimmed().isEmpty();
+    const bool hasDeath = !died.text.trimmed().isEmpty();
     if (hasBirth) {
         life.birthShown = withOtherCalendar(born);
         life.birthProblem = flawReason(born.flaw);

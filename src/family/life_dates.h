@@ -43,5 +43,9 @@ struct LifeDates {
 // `status` is the living rule's (lifeStatus) for the person.
 LifeDates describeLife(QStringView birth, QStringView death, LifeStatus status,
                        const QDate& today = QDate::currentDate());
+// The same for dates already read (parsePartialDate of the texts); an empty text reads as no
+// date.
+LifeDates describeLife(const PartialDate& born, const PartialDate& died, LifeStatus status,
+                       const QDate& today = QDate::currentDate());
 
 } // namespace family

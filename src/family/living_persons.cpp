@@ -51,7 +51,10 @@ bool descendantBornLongAgo(const Kinship& kinship, FamilyGraph::PersonId person,
 } // namespace
 
 QDate latestPossibleDay(QStringView typedDate) {
-    const PartialDate date = parsePartialDate(typedDate);
+    return latestPossibleDay(parsePartialDate(typedDate));
+}
+
+QDate latestPossibleDay(const PartialDate& date) {
     if (!date.isDate() || date.qualifier == DateQualifier::After) {
         return {};
     }

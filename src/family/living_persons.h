@@ -1,6 +1,7 @@
 #pragma once
 
 #include "family/kinship.h"
+#include "family/partial_date.h"
 
 #include <QDate>
 #include <QSet>
@@ -41,6 +42,8 @@ struct LivingRule {
 // "S45", five years on for "1970頃"; invalid when the text does not bound it ("不明",
 // "1970以降", "3/12").
 QDate latestPossibleDay(QStringView typedDate);
+// The same for a date already read.
+QDate latestPossibleDay(const PartialDate& date);
 
 LifeStatus lifeStatus(const Kinship& kinship, FamilyGraph::PersonId person, const LivingRule& rule,
                       QDate today);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QUuid>
+#include <array>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -326,10 +327,17 @@ void FamilyFile::readColumns() {
 }
 
 QString FamilyFile::selectColumnList() const {
-    QStringList names;
+    std::array<Column, kColumnCount> all{};
     for (int c = 0; c < kColumnCount; ++c) {
-        names.append(hasColumn(static_cast<Column>(c)) ? quoted(columnNames()[c])
-                                                       : QStringLiteral("NULL"));
+        all[static_cast<size_t>(c)] = static_cast<Column>(c);
+    }
+    return selectColumnList(all);
+}
+
+QString FamilyFile::selectColumnList(std::span<const Column> columns) const {
+    QStringList names;
+    for (const Column column : columns) {
+        names.append(hasColumn(column) ? quoted(columnName(column)) : QStringLiteral("NULL"));
     }
     return names.join(QStringLiteral(", "));
 }

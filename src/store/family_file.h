@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
+#include <span>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -56,6 +57,8 @@ public:
     // The column list of "登録" for a SELECT, each name quoted, NULL in place of a column the
     // file lacks: every column in table order, whatever the file's schema.
     QString selectColumnList() const;
+    // The same for `columns` only, in the order given.
+    QString selectColumnList(std::span<const Column> columns) const;
     // Reads again which columns the table has, after the schema changed.
     void readColumns();
 

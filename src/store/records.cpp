@@ -53,91 +53,192 @@ quint64 freshRevision() {
 
 } // namespace
 
-void Records::Row::assign(const Values& values) {
-    nulls_ = 0;
-    integers_ = 0;
-    reals_ = 0;
-    QString text;
+namespace {
+
+// Where each column stands in its group: among the columns read with the rows, or among the
+// facts.
+constexpr std::array<int, kColumnCount> kPlaces = [] {
+    std::array<int, kColumnCount> places{};
+    int core = 0;
+    int facts = 0;
     for (int c = 0; c < kColumnCount; ++c) {
-        starts_[c] = static_cast<quint32>(text.size());
-        const QVariant& value = values[c];
-        if (value.isNull()) {
-            nulls_ |= bit(c);
-        } else if (isIntegerType(value.typeId())) {
-            integers_ |= bit(c);
-            text += QString::number(value.toLongLong());
-        } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-            reals_ |= bit(c);
-            text += QString::number(value.toDouble(), 'g', 17);
-        } else {
-            text += value.toString();
-        }
+        places[static_cast<size_t>(c)] = (c > static_cast<int>(Column::GivenName) &&
+                                          c < static_cast<int>(Column::SpouseCode1)) ||
+                                                 c > static_cast<int>(Column::SpouseName1) + 8
+                                             ? facts++
+                                             : core++;
     }
-    starts_[kColumnCount] = static_cast<quint32>(text.size());
-    text_ = text;
-    text_.squeeze();
+    return places;
+}();
+
+constexpr int placeOf(int column) {
+    return kPlaces[static_cast<size_t>(column)];
 }
 
-void Records::Row::read(const FamilyFile::Statement& statement, int first) {
-    // Decoded straight into one buffer: no string per value. Types are read before any text,
-    // as asking SQLite for a number's text converts the value.
-    thread_local QVarLengthArray<QChar, 1024> buffer;
-    std::array<FamilyFile::Statement::Type, kColumnCount> types{};
-    std::array<QString, kColumnCount> realDigits;
-    for (int c = 0; c < kColumnCount; ++c) {
-        types[c] = statement.columnType(first + c);
-        if (types[c] == FamilyFile::Statement::Type::Real) {
-            // SQLite's own text of a real may round; keep every digit instead.
-            realDigits[c] = QString::number(statement.column(first + c).toDouble(), 'g', 17);
+} // namespace
+
+const std::array<Column, Records::kCoreCount>& Records::coreColumns() {
+    static const std::array<Column, kCoreCount> columns = [] {
+        std::array<Column, kCoreCount> all{};
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (!isFact(c)) {
+                all[static_cast<size_t>(placeOf(c))] = static_cast<Column>(c);
+            }
+        }
+        return all;
+    }();
+    return columns;
+}
+
+const std::array<Column, Records::kFactCount>& Records::factColumns() {
+    static const std::array<Column, kFactCount> columns = [] {
+        std::array<Column, kFactCount> all{};
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (isFact(c)) {
+                all[static_cast<size_t>(placeOf(c))] = static_cast<Column>(c);
+            }
+        }
+        return all;
+    }();
+    return columns;
+}
+
+template <int N>
+void Records::Texts<N>::assign(const Values& values, const std::array<Column, N>& columns) {
+    nulls = 0;
+    integers = 0;
+    reals = 0;
+    QString joined;
+    for (int p = 0; p < N; ++p) {
+        starts[static_cast<size_t>(p)] = static_cast<quint32>(joined.size());
+        const QVariant& value = values[static_cast<size_t>(columns[static_cast<size_t>(p)])];
+        if (value.isNull()) {
+            nulls |= quint64{1} << p;
+        } else if (isIntegerType(value.typeId())) {
+            integers |= quint64{1} << p;
+            joined += QString::number(value.toLongLong());
+        } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+            reals |= quint64{1} << p;
+            joined += QString::number(value.toDouble(), 'g', 17);
+        } else {
+            joined += value.toString();
         }
     }
+    starts[N] = static_cast<quint32>(joined.size());
+    text = joined;
+    text.squeeze();
+}
+
+template <int N> void Records::Texts<N>::read(const FamilyFile::Statement& statement, int first) {
+    // Decoded straight into one buffer: no string per value. Types are read before any text,
+    // as asking SQLite for a number's text converts the value; each text is asked for once.
+    thread_local QVarLengthArray<QChar, 1024> buffer;
+    std::array<FamilyFile::Statement::Type, N> types{};
+    std::array<QByteArrayView, N> utf8{};
+    std::array<QString, N> realDigits;
     qsizetype size = 0;
-    for (int c = 0; c < kColumnCount; ++c) {
-        size += types[c] == FamilyFile::Statement::Type::Real
-                    ? realDigits[c].size()
-                    : statement.columnUtf8(first + c).size(); // UTF-16 units <= UTF-8 bytes
+    for (int p = 0; p < N; ++p) {
+        types[p] = statement.columnType(first + p);
+        if (types[p] == FamilyFile::Statement::Type::Real) {
+            // SQLite's own text of a real may round; keep every digit instead.
+            realDigits[p] = QString::number(statement.column(first + p).toDouble(), 'g', 17);
+            size += realDigits[p].size();
+        } else if (types[p] != FamilyFile::Statement::Type::Null) {
+            utf8[p] = statement.columnUtf8(first + p);
+            size += utf8[p].size(); // UTF-16 units <= UTF-8 bytes
+        }
     }
     buffer.resize(size);
     QChar* out = buffer.data();
-    nulls_ = 0;
-    integers_ = 0;
-    reals_ = 0;
-    for (int c = 0; c < kColumnCount; ++c) {
-        starts_[c] = static_cast<quint32>(out - buffer.data());
-        switch (types[c]) {
+    nulls = 0;
+    integers = 0;
+    reals = 0;
+    for (int p = 0; p < N; ++p) {
+        starts[static_cast<size_t>(p)] = static_cast<quint32>(out - buffer.data());
+        switch (types[p]) {
         case FamilyFile::Statement::Type::Null:
-            nulls_ |= bit(c);
+            nulls |= quint64{1} << p;
             continue;
         case FamilyFile::Statement::Type::Real:
-            reals_ |= bit(c);
-            out = std::copy(realDigits[c].cbegin(), realDigits[c].cend(), out);
+            reals |= quint64{1} << p;
+            out = std::copy(realDigits[p].cbegin(), realDigits[p].cend(), out);
             continue;
         case FamilyFile::Statement::Type::Integer:
-            integers_ |= bit(c);
+            integers |= quint64{1} << p;
             break;
         case FamilyFile::Statement::Type::Text:
             break;
         }
+        const QByteArrayView bytes = utf8[p];
+        // Codes, links and most names are ASCII or short: widened byte by byte.
+        if (std::all_of(bytes.begin(), bytes.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            out = std::transform(bytes.begin(), bytes.end(), out, [](char c) {
+                return QChar(static_cast<char16_t>(static_cast<unsigned char>(c)));
+            });
+            continue;
+        }
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                          QStringDecoder::Flag::ConvertInitialBom);
-        out = decoder.appendToBuffer(out, statement.columnUtf8(first + c));
+        out = decoder.appendToBuffer(out, bytes);
     }
-    starts_[kColumnCount] = static_cast<quint32>(out - buffer.data());
-    text_ = QString(buffer.data(), out - buffer.data());
+    starts[N] = static_cast<quint32>(out - buffer.data());
+    text = QString(buffer.data(), out - buffer.data());
+}
+
+template <int N> QVariant Records::Texts<N>::value(int place) const {
+    if (isNull(place)) {
+        return {};
+    }
+    const QStringView shown = view(place);
+    if ((integers >> place & 1U) != 0) {
+        return QVariant::fromValue<qlonglong>(shown.toLongLong());
+    }
+    if (isReal(place)) {
+        return shown.toDouble();
+    }
+    return shown.toString();
+}
+
+void Records::Row::assign(const Values& values) {
+    core_.assign(values, coreColumns());
+    auto facts = std::make_shared<Facts>();
+    facts->assign(values, factColumns());
+    facts_ = std::move(facts);
+}
+
+void Records::Row::read(const FamilyFile::Statement& statement, int first, bool withFacts) {
+    core_.read(statement, first);
+    facts_.reset();
+    if (withFacts) {
+        readFacts(statement, first + kCoreCount);
+    }
+}
+
+void Records::Row::readFacts(const FamilyFile::Statement& statement, int first) const {
+    auto facts = std::make_shared<Facts>();
+    facts->read(statement, first);
+    facts_ = std::move(facts);
+}
+
+void Records::Row::setNoFacts() const {
+    facts_ = std::make_shared<Facts>();
 }
 
 QVariant Records::Row::value(int column) const {
-    if (isNull(column)) {
-        return {};
-    }
-    const QStringView text = view(column);
-    if ((integers_ >> column & 1U) != 0) {
-        return QVariant::fromValue<qlonglong>(text.toLongLong());
-    }
-    if ((reals_ >> column & 1U) != 0) {
-        return text.toDouble();
-    }
-    return text.toString();
+    return isFact(column) ? facts_->value(placeOf(column)) : core_.value(placeOf(column));
+}
+
+bool Records::Row::isNull(int column) const {
+    return isFact(column) ? facts_->isNull(placeOf(column)) : core_.isNull(placeOf(column));
+}
+
+bool Records::Row::isReal(int column) const {
+    return isFact(column) ? facts_->isReal(placeOf(column)) : core_.isReal(placeOf(column));
+}
+
+QStringView Records::Row::view(int column) const {
+    return isFact(column) ? facts_->view(placeOf(column)) : core_.view(placeOf(column));
 }
 
 Records::Values Records::Row::values() const {
@@ -146,6 +247,74 @@ Records::Values Records::Row::values() const {
         values[c] = value(c);
     }
     return values;
+}
+
+void Records::needFacts(qsizetype index) const {
+    // A click asks for one person and her spouses; a walk over every row asks for all.
+    constexpr int kSingleReads = 128;
+    if (rows_[static_cast<size_t>(index)].hasFacts()) {
+        return;
+    }
+    if (singleFactReads_ >= kSingleReads) {
+        readAllFacts();
+        return;
+    }
+    ++singleFactReads_;
+    const Row& row = rows_[static_cast<size_t>(index)];
+    try {
+        FamilyFile::Statement& select =
+            statement(QStringLiteral("SELECT %1 FROM \"登録\" WHERE rowid = ?")
+                          .arg(file_.selectColumnList(factColumns())));
+        select.bind(1, row.rowId);
+        if (select.step()) {
+            row.readFacts(select, 0);
+        } else {
+            // Only while an undo has written the file and not yet read its rows back.
+            row.setNoFacts();
+        }
+        select.reset();
+    } catch (const StoreError&) {
+        // An unreadable page shows the facts empty; nothing is written from them, as a save
+        // writes only the columns it changes.
+        row.setNoFacts();
+    }
+}
+
+void Records::readAllFacts() const {
+    try {
+        FamilyFile::Statement select(file_, QStringLiteral("SELECT rowid, %1 FROM \"登録\" ORDER "
+                                                           "BY rowid")
+                                                .arg(file_.selectColumnList(factColumns())));
+        // The rows kept in rowid order are met in turn; those kept after a rowid was taken
+        // again are found by it.
+        size_t next = 0;
+        const auto sortedEnd = static_cast<size_t>(sortedRows_);
+        while (select.step()) {
+            const qint64 rowId = select.columnInt(0);
+            while (next < sortedEnd && rows_[next].rowId < rowId) {
+                ++next;
+            }
+            if (next < sortedEnd && rows_[next].rowId == rowId && !rows_[next].deleted &&
+                !rows_[next].hasFacts()) {
+                rows_[next].readFacts(select, 1);
+            }
+            if (const auto later = laterSlots_.find(rowId); later != laterSlots_.end()) {
+                for (const qsizetype slot : later->second) {
+                    const Row& row = rows_[static_cast<size_t>(slot)];
+                    if (!row.deleted && !row.hasFacts()) {
+                        row.readFacts(select, 1);
+                    }
+                }
+            }
+        }
+    } catch (const StoreError&) {
+        // Shown empty, as for one row.
+    }
+    for (const Row& row : rows_) {
+        if (!row.deleted && !row.hasFacts()) {
+            row.setNoFacts();
+        }
+    }
 }
 
 Records::Records(FamilyFile& file, const ProgressStep& progress) : file_(file) {
@@ -209,16 +378,17 @@ bool Records::loadRows(const ProgressStep& progress) {
             rows_.reserve(static_cast<size_t>(bound + std::max<qint64>(1024, bound / 16)));
         }
     }
+    singleFactReads_ = 0;
     FamilyFile::Statement select(file_,
                                  QStringLiteral("SELECT rowid, %1 FROM \"登録\" ORDER BY rowid")
-                                     .arg(file_.selectColumnList()));
+                                     .arg(file_.selectColumnList(coreColumns())));
     // Reading is most of the work; the index and the code order take the rest of the bar.
     // Row ids count up to the largest in file order, so they tell how far the reading is.
     ProgressTicker ticker(progressPart(progress, 0, 600), lastRowId);
     while (select.step()) {
         Row& row = rows_.emplace_back();
         row.rowId = select.columnInt(0);
-        row.read(select, 1);
+        row.read(select, 1, false);
         if (!ticker.tick(row.rowId)) {
             rows_.clear();
             return false;
@@ -505,7 +675,8 @@ QVariant Records::value(Column column) const {
         return (*pending_)[static_cast<int>(column)];
     }
     const Row* row = currentRow();
-    return row ? row->value(static_cast<int>(column)) : QVariant();
+    return row ? rowFor(order_[position_], static_cast<int>(column)).value(static_cast<int>(column))
+               : QVariant();
 }
 
 QVariant Records::field(Column column) const {
@@ -520,7 +691,8 @@ QStringView Records::textView(Column column) const {
                    : QStringView();
     }
     const Row* row = currentRow();
-    return row ? row->view(static_cast<int>(column)) : QStringView();
+    return row ? rowFor(order_[position_], static_cast<int>(column)).view(static_cast<int>(column))
+               : QStringView();
 }
 
 QString Records::text(Column column) const {
@@ -533,6 +705,7 @@ QString Records::text(Column column) const {
     }
     // A real keeps all its digits in the row; as text it reads as QVariant writes it.
     const int c = static_cast<int>(column);
+    rowFor(order_[position_], c);
     return row->isReal(c) ? row->value(c).toString() : row->view(c).toString();
 }
 
@@ -543,6 +716,7 @@ QVariant Records::field(const QString& name) const {
 void Records::setField(Column column, const QVariant& value) {
     requireRow("setField");
     if (!pending_) {
+        needFacts(*currentRow());
         pending_ = currentRow()->values();
     }
     // Every value typed or imported passes here: the one place a kana with a combining
@@ -562,7 +736,7 @@ void Records::addNew() {
     addingNew_ = true;
 }
 
-FamilyFile::Statement& Records::statement(const QString& sql) {
+FamilyFile::Statement& Records::statement(const QString& sql) const {
     auto found = statements_.find(sql);
     if (found == statements_.end()) {
         found = statements_.emplace(sql, std::make_unique<FamilyFile::Statement>(file_, sql)).first;
@@ -670,6 +844,7 @@ void Records::update() {
         Row& row = rows_[rowIndex];
         QString sql = QStringLiteral("UPDATE \"登録\" SET ");
         QVariantList parameters;
+        needFacts(rowIndex);
         const Values stored = row.values();
         for (int c = 0; c < kColumnCount; ++c) {
             if (!sameValue(stored[c], values[c])) {
@@ -875,9 +1050,9 @@ bool Records::reloadRows(const std::vector<qint64>& rowIds, const ProgressStep& 
     }
     std::vector<qsizetype> cameBack;
     try {
-        FamilyFile::Statement& select =
-            statement(QStringLiteral("SELECT rowid, %1 FROM \"登録\" WHERE rowid = ?")
-                          .arg(file_.selectColumnList()));
+        FamilyFile::Statement& select = statement(
+            QStringLiteral("SELECT rowid, %1, %2 FROM \"登録\" WHERE rowid = ?")
+                .arg(file_.selectColumnList(coreColumns()), file_.selectColumnList(factColumns())));
         revision_ = freshRevision();
         for (const qsizetype index : indexes) {
             Row& row = rows_[index];
@@ -892,7 +1067,7 @@ bool Records::reloadRows(const std::vector<qint64>& rowIds, const ProgressStep& 
             select.reset();
             select.bind(1, row.rowId);
             if (select.step()) {
-                row.read(select, 1);
+                row.read(select, 1, true);
                 row.deleted = false;
                 ++liveRows_;
                 learnCode(row.value(kCode), index);
@@ -967,8 +1142,12 @@ void Records::Transaction::commit() {
         for (size_t i = 0; applied && i < intended.size(); ++i) {
             const Row& row = records_.rows_[i];
             applied = row.rowId == intended[i].rowId;
+            // Facts never read were never written through the cursor.
             for (int c = 0; applied && c < kColumnCount; ++c) {
-                applied = sameValue(row.value(c), intended[i].value(c));
+                if (!isFact(c) || intended[i].hasFacts()) {
+                    applied = sameValue(records_.rowFor(static_cast<qsizetype>(i), c).value(c),
+                                        intended[i].value(c));
+                }
             }
         }
         ended(applied ? TransactionObserver::Ending::Committed
@@ -1004,15 +1183,15 @@ qint64 Records::RowView::rowId() const {
 }
 
 QStringView Records::RowView::text(Column column) const {
-    return records_.rows_[static_cast<std::size_t>(index_)].view(static_cast<int>(column));
+    return records_.rowFor(index_, static_cast<int>(column)).view(static_cast<int>(column));
 }
 
 QVariant Records::RowView::value(Column column) const {
-    return records_.rows_[static_cast<std::size_t>(index_)].value(static_cast<int>(column));
+    return records_.rowFor(index_, static_cast<int>(column)).value(static_cast<int>(column));
 }
 
 bool Records::RowView::isNull(Column column) const {
-    return records_.rows_[static_cast<std::size_t>(index_)].isNull(static_cast<int>(column));
+    return records_.rowFor(index_, static_cast<int>(column)).isNull(static_cast<int>(column));
 }
 
 void Records::forEachRowInCodeOrder(const std::function<void(const RowView&)>& visit) const {

@@ -174,39 +174,84 @@ public:
 
 private:
     using Values = std::array<QVariant, kColumnCount>;
-    // One row kept compactly: the text of every value one after another in one string, with
-    // where each starts and what type it had. A QVariant per column would take 928 bytes a
-    // row before any text, and a string allocation per value.
+
+    // The columns read with the rows: the codes, names and links that the trees, the code
+    // index and the link order walk. The others, the person's facts, are read from the file
+    // when first asked for (the file is locked while open, so they cannot go stale).
+    static constexpr bool isFact(int column) {
+        return (column > static_cast<int>(Column::GivenName) &&
+                column < static_cast<int>(Column::SpouseCode1)) ||
+               column > static_cast<int>(Column::SpouseName1) + 8;
+    }
+    static constexpr int kFactCount = kColumnCount - 21;
+    static constexpr int kCoreCount = kColumnCount - kFactCount;
+    static const std::array<Column, kCoreCount>& coreColumns();
+    static const std::array<Column, kFactCount>& factColumns();
+
+    // The values of one group of columns kept compactly: their texts one after another in
+    // one string, with where each starts and what type it had. A QVariant per column would
+    // take 928 bytes a row before any text, and a string allocation per value.
+    template <int N> struct Texts {
+        QString text;
+        std::array<quint32, N + 1> starts{};
+        quint64 nulls = (quint64{1} << N) - 1; // by place in the group
+        quint64 integers = 0;
+        quint64 reals = 0;
+        void read(const FamilyFile::Statement& statement, int first);
+        void assign(const Values& values, const std::array<Column, N>& columns);
+        QVariant value(int place) const;
+        bool isNull(int place) const { return (nulls >> place & 1U) != 0; }
+        bool isReal(int place) const { return (reals >> place & 1U) != 0; }
+        QStringView view(int place) const {
+            return QStringView(text).mid(starts[place], starts[place + 1] - starts[place]);
+        }
+    };
+    using Facts = Texts<kFactCount>;
+
+    // One kept row: its codes, names and links, and its facts once they were read.
     class Row {
     public:
         Row() = default;
         Row(qint64 rowId, const Values& values) : rowId(rowId) { assign(values); }
         void assign(const Values& values);
-        // Builds the row from a statement's columns first to first + kColumnCount - 1.
-        void read(const FamilyFile::Statement& statement, int first);
+        // Builds the row's codes, names and links from a statement's columns from `first` on,
+        // in coreColumns() order, followed by its facts when `withFacts`.
+        void read(const FamilyFile::Statement& statement, int first, bool withFacts);
+        // The facts, from a statement's columns from `first` on, in factColumns() order.
+        void readFacts(const FamilyFile::Statement& statement, int first) const;
+        void setNoFacts() const;
+        bool hasFacts() const { return facts_ != nullptr; }
+        // Each of these reads a fact column only once hasFacts().
         QVariant value(int column) const;
         Values values() const;
-        bool isNull(int column) const { return (nulls_ >> column & 1U) != 0; }
-        bool isReal(int column) const { return (reals_ >> column & 1U) != 0; }
-        static constexpr quint64 bit(int column) { return quint64{1} << column; }
-        // The text of a text column; empty for null.
-        QStringView view(int column) const {
-            return QStringView(text_).mid(starts_[column], starts_[column + 1] - starts_[column]);
-        }
+        bool isNull(int column) const;
+        bool isReal(int column) const;
+        QStringView view(int column) const;
 
         qint64 rowId = 0;
         bool deleted = false;
 
     private:
-        // One bit per column in each of the three flag words below, and one spare for the
-        // all-null mask.
         static_assert(kColumnCount < 64, "the column flags no longer fit their words");
-        QString text_;
-        std::array<quint32, kColumnCount + 1> starts_{};
-        quint64 nulls_ = bit(kColumnCount) - 1;
-        quint64 integers_ = 0;
-        quint64 reals_ = 0;
+        Texts<kCoreCount> core_;
+        // Shared between copies and never changed: a write puts new facts in place.
+        mutable std::shared_ptr<const Facts> facts_;
     };
+
+    // Reads the facts of the row at `index` when they are not kept yet: one row at a time
+    // for the first few asked after a reading, then every row's at once, as a walk over all
+    // rows is what asks for many.
+    void needFacts(qsizetype index) const;
+    void needFacts(const Row& row) const { needFacts(&row - rows_.data()); }
+    void readAllFacts() const;
+    const Row& rowFor(qsizetype index, int column) const {
+        const Row& row = rows_[static_cast<size_t>(index)];
+        if (isFact(column) && !row.hasFacts()) {
+            needFacts(index);
+        }
+        return row;
+    }
+    mutable int singleFactReads_ = 0;
 
     // Each of these three answers false when `progress` asked it to stop (the work it did is
     // then dropped).
@@ -245,7 +290,7 @@ private:
     void learnCode(const QVariant& code, qsizetype row);
     void shareCode(const QString& code, qsizetype first, qsizetype row);
     void invalidateRows();
-    FamilyFile::Statement& statement(const QString& sql);
+    FamilyFile::Statement& statement(const QString& sql) const;
     static int columnIndex(const QString& name);
 
     FamilyFile& file_;
@@ -298,7 +343,7 @@ private:
     std::map<qint64, std::vector<qsizetype>> laterSlots_;
 
     // Prepared once per statement text: a command updates thousands of rows.
-    std::map<QString, std::unique_ptr<FamilyFile::Statement>> statements_;
+    mutable std::map<QString, std::unique_ptr<FamilyFile::Statement>> statements_;
     bool rowsLost_ = false;
     quint64 revision_ = 0;
     quint64 reading_ = 0;

@@ -11,11 +11,16 @@ QString create() {
 }
 
 int fillMissing(Records& records) {
-    // Almost every family has none: look without moving the cursor first.
-    bool due = false;
-    records.forEachRow([&due](const Records::RowView& row) {
-        due = due || row.text(Column::PersonUid).isEmpty();
-    });
+    // Almost every family has none: the file is asked first, without reading every row's
+    // facts or moving the cursor. A file without the column has none at all.
+    bool due = true;
+    if (records.file().hasColumn(Column::PersonUid)) {
+        FamilyFile::Statement missing(records.file(),
+                                      QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"登録\" WHERE "
+                                                     "coalesce(\"%1\", '') = '')")
+                                          .arg(columnName(Column::PersonUid)));
+        due = missing.step() && missing.columnInt(0) != 0;
+    }
     if (!due) {
         return 0;
     }

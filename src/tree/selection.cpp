@@ -40,9 +40,9 @@ constexpr std::array<std::pair<int, Column>, 7> kTextRows = {{
 // The date cells tell, on hovering, what the cell's short form does not: each date as typed
 // with the other calendar, the age, and why a text is no date (that cell's text is coloured).
 // The cell texts stay as they are, so that a save writes only what the user edits.
-void showLifeDates(PersonGridModel& table, int column, const QString& birth, const QString& death,
-                   family::LifeStatus status) {
-    const family::LifeDates life = family::describeLife(birth, death, status);
+void showLifeDates(PersonGridModel& table, int column, const family::PartialDate& born,
+                   const family::PartialDate& died, family::LifeStatus status) {
+    const family::LifeDates life = family::describeLife(born, died, status);
     const auto join = [](const QStringList& lines) {
         QStringList kept;
         for (const QString& line : lines) {
@@ -57,8 +57,7 @@ void showLifeDates(PersonGridModel& table, int column, const QString& birth, con
     // Beside the death: 享年 and 行年, or the age when the years counted are open.
     QString ageAtDeath = life.deathShown.isEmpty() ? QString() : life.age;
     if (life.deathProblem.isEmpty()) {
-        const records::AgeAtDeath age =
-            records::ageAtDeath(family::parsePartialDate(birth), family::parsePartialDate(death));
+        const records::AgeAtDeath age = records::ageAtDeath(born, died);
         if (age.counted && age.full) {
             ageAtDeath = records::ageAtDeathText(age);
         } else if (age.counted) {
@@ -280,18 +279,19 @@ void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff
             table.setText(row, column, date_text::displayText(value));
         }
     }
-    const QString birth = records.text(Column::Birth);
-    const QString death = records.text(Column::Death);
+    // Each date is read once for the tooltips, the living rule and the age at death.
+    const family::PartialDate born = family::parsePartialDate(records.textView(Column::Birth));
+    const family::PartialDate died = family::parsePartialDate(records.textView(Column::Death));
     // The living rule by the person's own birth: its relatives' births would need the family's
     // graph, which the first click after opening a large family would wait for.
     family::LifeStatus status = family::LifeStatus::PresumedAlive;
-    if (death.trimmed().isEmpty()) {
-        const QDate latest = family::latestPossibleDay(birth);
+    if (died.text.trimmed().isEmpty()) {
+        const QDate latest = family::latestPossibleDay(born);
         if (latest.isValid() && latest < livingCutoff) {
             status = family::LifeStatus::PresumedDead;
         }
     }
-    showLifeDates(table, column, birth, death, status);
+    showLifeDates(table, column, born, died, status);
     table.setToolTip(grid_row::kGivenName, column,
                      kosekiTip(records.file(), records.text(Column::PersonUid)));
     fact_rows::fill(table, column, records);
