@@ -210,6 +210,9 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         } else if (rc != SQLITE_DONE) {
             fail();
         }
+        // A statement left on a row holds the file's read lock: after a failed commit SQLite
+        // could not put the file back from its journal and every later read would fail.
+        sqlite3_reset(select);
     }
     const std::map<qint64, std::optional<Values>> after = rows;
     // Back through the changes, in the reverse of the order they were made, to the rows as
@@ -659,12 +662,12 @@ bool ChangeHistory::matches(const Change& change, Direction direction) {
     if (rc != SQLITE_ROW) {
         fail();
     }
-    for (size_t i = 0; i < source.size(); ++i) {
-        if (!sameValue(sqlite3_column_value(select, static_cast<int>(i)), source[i].get())) {
-            return false;
-        }
+    bool same = true;
+    for (size_t i = 0; same && i < source.size(); ++i) {
+        same = sameValue(sqlite3_column_value(select, static_cast<int>(i)), source[i].get());
     }
-    return true;
+    sqlite3_reset(select); // the read lock goes with the row (see record)
+    return same;
 }
 
 void ChangeHistory::write(const Change& change, Direction direction) {
