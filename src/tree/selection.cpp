@@ -246,6 +246,24 @@ void Selection::refreshTables() {
     }
 }
 
+void Selection::refreshSourceTips() {
+    if (records_ == nullptr) {
+        return;
+    }
+    for (int t = 0; t < 2; ++t) {
+        PersonGridModel& table = trees_.details(t);
+        for (int column = 1; column < PersonGridModel::kColumns; ++column) {
+            const QString code = table.text(grid_row::kCode, column);
+            const auto row = code.isEmpty() ? std::nullopt : records_->rowWithCode(code);
+            if (row) {
+                table.setToolTip(
+                    grid_row::kGivenName, column,
+                    kosekiTip(records_->file(), row->text(Column::PersonUid).toString()));
+            }
+        }
+    }
+}
+
 void Selection::showSubTree(const QString& spouseCode) {
     trees_.buildSubTree(spouseCode);
     refreshSelection();

@@ -46,6 +46,10 @@ public:
     // so that no table holds a value the file does not, and the node texts follow.
     void refreshTables();
 
+    // After the 戸籍 changed: the given-name tooltips of both tables list the documents as the
+    // file holds them now; the cells, and any edits in them, stay as they are.
+    void refreshSourceTips();
+
     // Builds the sub lineage tree of the family of main-lineage spouse `spouseCode` and
     // selects the spouse in it (state.subTreeColumn and currentTree 1 set by the caller).
     void showSubTree(const QString& spouseCode);

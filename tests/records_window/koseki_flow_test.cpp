@@ -85,6 +85,10 @@ protected:
         return lines;
     }
     QString shownDomicile() { return form->findChild<QLineEdit*>(q("txtDomicile"))->text(); }
+    QString givenNameTip() {
+        return details(0).indexAt(grid_row::kGivenName, 1).data(Qt::ToolTipRole).toString();
+    }
+    size_t documentCount() { return koseki::readAll(window->records()->file()).size(); }
 
     KosekiWindow* form = nullptr;
     QTableWidget* entries = nullptr;
@@ -212,6 +216,23 @@ TEST_F(KosekiFlow, ARefusedSaveKeepsTheFormAndAnUndoInTheMainWindowTakesTheDocum
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     EXPECT_EQ(form->findChild<QListWidget*>(q("lstDocuments"))->count(), 0);
+}
+
+TEST_F(KosekiFlow, TheGivenNameTooltipFollowsASaveAndARemovalInTheForm) {
+    clickNode(0, "A0101");
+    EXPECT_EQ(givenNameTip(), QString());
+    typeInto("txtHead", "佐藤太郎");
+    addRow("A0101", "大正12年4月1日出生");
+    gui::clickButton(form, q("btnSave"));
+    // No click in the tree between: the shown person's cell follows the save.
+    EXPECT_EQ(givenNameTip(), q("この人の戸籍: 1 通\n・除籍謄本 筆頭者 佐藤太郎\n　身分事項: "
+                                "大正12年4月1日出生"));
+    entries->item(0, 2)->setText(q("大正12年4月1日東京都で出生"));
+    gui::clickButton(form, q("btnSave"));
+    EXPECT_TRUE(givenNameTip().endsWith(q("東京都で出生"))) << givenNameTip().toStdString();
+    prompter.queueAnswer(true);
+    gui::clickButton(form, q("btnDelete"));
+    EXPECT_EQ(givenNameTip(), QString());
 }
 
 TEST_F(KosekiFlow, F1InTheFormOpensTheHelpPageOfTheForm) {

@@ -250,7 +250,8 @@ void MainWindow::connectCommands() {
     new FactsEntryController(services_, *session_, *trees_, *selection_, *this, this);
     // Its action "KosekiEntry" is found by the menu bar.
     new KosekiController(
-        services_, *session_, *trees_, *this, [this] { return state_.currentCode; }, this);
+        services_, *session_, *trees_, *selection_, *this, [this] { return state_.currentCode; },
+        this);
     new UndoController(state_, services_, *trees_, *selection_, *this, *toolbar_, this);
     auto* relationships = new RelationshipController(
         *this, *session_, *toolbar_, {treeViews_[0], treeViews_[1]}, LineageTreeModel::KeyRole,
