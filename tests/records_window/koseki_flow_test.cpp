@@ -9,6 +9,7 @@
 #include "support/screenshot.h"
 #include "tree/grid_rows.h"
 #include "ui/records/koseki_window.h"
+#include "ui/shared/prompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <optional>
 
 namespace {
 
@@ -216,6 +218,133 @@ TEST_F(KosekiFlow, ARefusedSaveKeepsTheFormAndAnUndoInTheMainWindowTakesTheDocum
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     EXPECT_EQ(form->findChild<QListWidget*>(q("lstDocuments"))->count(), 0);
+}
+
+TEST_F(KosekiFlow, ClosingWithTypingNotSavedAsksAndEachAnswerDoesWhatItSays) {
+    using Answer = Prompter::PendingEdits;
+    const QString question = q("入力した内容が保存されていません。\r\n保存してから閉じますか。");
+    const struct {
+        const char* what;
+        const char* head;             // typed into 筆頭者; empty: left alone
+        const char* particulars;      // typed into a new row's cell; empty: no row
+        bool blankRow;                // a row added and left blank
+        bool leftInCell;              // the cell still being typed in when the form closes
+        std::optional<Answer> answer; // none: no question at all
+        bool closed;
+        size_t saved;     // documents the family holds after
+        const char* told; // the refusal told after the question; empty: none
+    } cases[] = {
+        {"nothing typed", "", "", false, false, std::nullopt, true, 0, ""},
+        {"a blank row only", "", "", true, false, std::nullopt, true, 0, ""},
+        {"cancel", "佐藤太郎", "大正12年4月1日出生", false, false, Answer::Cancel, false, 0, ""},
+        {"discard", "佐藤太郎", "大正12年4月1日出生", false, false, Answer::Discard, true, 0, ""},
+        {"save", "佐藤太郎", "大正12年4月1日出生", false, false, Answer::Save, true, 1, ""},
+        {"save, by the window's frame with the cell still open", "佐藤一郎", "昭和2年出生", false,
+         true, Answer::Save, true, 2, ""},
+        {"save refused", "", "昭和5年出生", false, false, Answer::Save, false, 2,
+         "戸籍の本籍か筆頭者を入力してください。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case on an empty form.
+        if (form->isVisible()) {
+            if (form->hasPendingEdits()) {
+                prompter.queuePendingEditsAnswer(Answer::Discard);
+            }
+            form->close();
+        }
+        window->findChild<QAction*>(q("Menu_KosekiEntry"))->trigger();
+        gui::clickButton(form, q("btnNew"));
+        prompter.messages.clear();
+        if (*c.head != '\0') {
+            typeInto("txtHead", c.head);
+        }
+        if (*c.particulars != '\0') {
+            addRow("A0101", c.particulars);
+        }
+        if (c.blankRow) {
+            gui::clickButton(form, q("btnAddRow"));
+        }
+        if (c.leftInCell) {
+            // Typed again into the last cell, which the form closes on before the key ends it.
+            const int row = entries->rowCount() - 1;
+            entries->setCurrentCell(row, 2);
+            entries->editItem(entries->item(row, 2));
+            auto* editor = entries->viewport()->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            gui::type(editor, q("昭和2年8月9日出生"));
+        }
+        if (c.answer) {
+            prompter.queuePendingEditsAnswer(*c.answer);
+        }
+        if (c.leftInCell) {
+            form->close(); // as the window manager closes it: the cell keeps the keyboard
+        } else {
+            gui::clickButton(form, q("btnClose"));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->isVisible(), !c.closed);
+        EXPECT_EQ(documentCount(), c.saved);
+        QStringList expected;
+        if (c.answer) {
+            expected.append(question);
+        }
+        if (*c.told != '\0') {
+            ASSERT_EQ(prompter.messages.size(), 2);
+            EXPECT_TRUE(prompter.messages[1].startsWith(q(c.told)));
+        } else {
+            EXPECT_EQ(prompter.messages, expected);
+        }
+        if (!c.closed) {
+            // The typing is still there.
+            EXPECT_EQ(form->findChild<QLineEdit*>(q("txtHead"))->text(), q(c.head));
+            EXPECT_EQ(entries->item(entries->rowCount() - 1, 2)->text(), q(c.particulars));
+        }
+    }
+    const auto documents = koseki::readAll(window->records()->file());
+    ASSERT_EQ(documents.size(), 2U);
+    EXPECT_EQ(documents[0].entries.at(0).particulars, q("大正12年4月1日出生"));
+    EXPECT_EQ(documents[1].head, q("佐藤一郎"));
+    EXPECT_EQ(documents[1].entries.at(0).particulars, q("昭和2年8月9日出生"));
+}
+
+TEST_F(KosekiFlow, OpeningAnotherDocumentOverTypingAsksFirst) {
+    typeInto("txtHead", "佐藤太郎");
+    gui::clickButton(form, q("btnSave"));
+    typeInto("txtDomicile", "東京都千代田区一番町一番地");
+    // 新しい戸籍: cancelled, the typing stays; then dropped.
+    prompter.queuePendingEditsAnswer(Prompter::PendingEdits::Cancel);
+    gui::clickButton(form, q("btnNew"));
+    EXPECT_EQ(shownDomicile(), q("東京都千代田区一番町一番地"));
+    auto* list = form->findChild<QListWidget*>(q("lstDocuments"));
+    EXPECT_EQ(list->currentRow(), 0);
+    prompter.queuePendingEditsAnswer(Prompter::PendingEdits::Discard);
+    gui::clickButton(form, q("btnNew"));
+    EXPECT_EQ(form->findChild<QLineEdit*>(q("txtHead"))->text(), QString());
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_EQ(prompter.messages[0],
+              q("入力した内容が保存されていません。\r\n保存してから別の戸籍を開きますか。"));
+    // A click in the list over a new form's typing, saved first.
+    typeInto("txtHead", "佐藤一郎");
+    prompter.queuePendingEditsAnswer(Prompter::PendingEdits::Save);
+    gui::clickItem(list, list->model()->index(0, 0));
+    EXPECT_EQ(form->findChild<QLineEdit*>(q("txtHead"))->text(), q("佐藤太郎"));
+    EXPECT_EQ(documentCount(), 2U);
+}
+
+TEST_F(KosekiFlow, ClosingTheFamilyOffersToSaveTheTyping) {
+    typeInto("txtHead", "佐藤太郎");
+    addRow("A0101", "大正12年4月1日出生");
+    prompter.queueAnswer(true);
+    window->returnToMenu();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(prompter.messages.value(0).startsWith(
+        q("戸籍の入力で入力した内容が、まだ保存されていません。")));
+    FamilyFile file = FamilyFile::openForReading(path);
+    const auto documents = koseki::readAll(file);
+    ASSERT_EQ(documents.size(), 1U);
+    EXPECT_EQ(documents[0].entries.at(0).particulars, q("大正12年4月1日出生"));
 }
 
 TEST_F(KosekiFlow, TheGivenNameTooltipFollowsASaveAndARemovalInTheForm) {

@@ -62,10 +62,14 @@ KosekiController::KosekiController(UiServices services, FamilySession& session, 
             refresh();
         }
     });
+    // Sent while the closing family's rows are still there: they can still take the typing.
+    connect(&session_, &FamilySession::closing, this, [this] { saveBeforeClosing(); });
     connect(&session_, &FamilySession::rowsReplaced, this, [this](Records* records) {
         action_->setEnabled(records != nullptr);
         personAction_->setEnabled(records != nullptr);
         if (records == nullptr) {
+            // No family to save into: the form goes without asking.
+            window_->dropPendingEdits();
             window_->close();
         }
     });
@@ -144,6 +148,19 @@ bool KosekiController::remove(const QString& uid) {
     refresh();
     selection_.refreshSourceTips();
     return true;
+}
+
+void KosekiController::saveBeforeClosing() {
+    if (!window_->isVisible() || !window_->hasPendingEdits()) {
+        return;
+    }
+    // The family goes whatever the answer: the question is only whether the typing goes too.
+    if (services_.prompter.ask(surface_.dialogParent(),
+                               QStringLiteral("戸籍の入力で入力した内容が、まだ保存されていません。"
+                                              "\r\n家系図を閉じる前に保存しますか。"),
+                               kCaption, Prompter::Default::Yes)) {
+        window_->saveForm();
+    }
 }
 
 QString KosekiController::keepScan(const QString& source) {

@@ -40,6 +40,8 @@ protected:
 private:
     QString save(const koseki::Document& document);
     bool remove(const QString& uid);
+    // Offers to save the form's typing while the closing family can still take it.
+    void saveBeforeClosing();
     // Puts a scan into the family's photo folder; its name there, empty when it could not.
     QString keepScan(const QString& source);
 

@@ -3,6 +3,7 @@
 #include "ui/shared/prompter.h"
 
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -219,24 +220,24 @@ KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const kosek
     layout->addWidget(sideTabs_, 2);
     layout->addWidget(form, 5);
 
-    connect(newDocument, &QPushButton::clicked, this, [this] { openDocument({}); });
+    connect(newDocument, &QPushButton::clicked, this, [this] { goTo({}); });
     connect(documentList_, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { openDocument(item->data(Qt::UserRole).toString()); });
+            [this](QListWidgetItem* item) { goTo(item->data(Qt::UserRole).toString()); });
     connect(documentList_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { openDocument(item->data(Qt::UserRole).toString()); });
+            [this](QListWidgetItem* item) { goTo(item->data(Qt::UserRole).toString()); });
     connect(personSources_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         if (const QString uid = item->data(0, Qt::UserRole).toString(); !uid.isEmpty()) {
-            openDocument(uid);
+            goTo(uid);
         }
     });
     connect(openPrevious_, &QPushButton::clicked, this, [this] {
         if (const QString uid = neighbour(false); !uid.isEmpty()) {
-            openDocument(uid);
+            goTo(uid);
         }
     });
     connect(openNext_, &QPushButton::clicked, this, [this] {
         if (const QString uid = neighbour(true); !uid.isEmpty()) {
-            openDocument(uid);
+            goTo(uid);
         }
     });
     for (QComboBox* box : {previous_, next_}) {
@@ -252,7 +253,7 @@ KosekiWindow::KosekiWindow(Prompter& prompter, std::function<QString(const kosek
         }
     });
     connect(chooseScanButton, &QPushButton::clicked, this, &KosekiWindow::chooseScan);
-    connect(saveButton, &QPushButton::clicked, this, &KosekiWindow::saveForm);
+    connect(saveButton, &QPushButton::clicked, this, [this] { saveForm(); });
     connect(removeButton, &QPushButton::clicked, this, &KosekiWindow::removeShown);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     openDocument({});
@@ -288,6 +289,10 @@ void KosekiWindow::openDocument(const QString& uid) {
     const koseki::Document* document = uid.isEmpty() ? nullptr : held(uid);
     shown_ = document != nullptr ? uid : QString();
     fillForm(document != nullptr ? *document : koseki::Document{});
+    markShownInList();
+}
+
+void KosekiWindow::markShownInList() {
     for (int i = 0; i < documentList_->count(); ++i) {
         if (documentList_->item(i)->data(Qt::UserRole).toString() == shown_) {
             documentList_->setCurrentRow(i);
@@ -295,6 +300,61 @@ void KosekiWindow::openDocument(const QString& uid) {
     }
     if (shown_.isEmpty()) {
         documentList_->clearSelection();
+    }
+}
+
+void KosekiWindow::goTo(const QString& uid) {
+    if (settlePendingEdits(QStringLiteral("入力した内容が保存されていません。\r\n"
+                                          "保存してから別の戸籍を開きますか。"))) {
+        openDocument(uid);
+    } else {
+        markShownInList(); // the click chose another; the form still shows this one
+    }
+}
+
+void KosekiWindow::finishTyping() {
+    const QModelIndex current = entries_->currentIndex();
+    // The person column holds its choosers all the time; the editor of a text cell is there
+    // only while the cell is typed in.
+    if (!current.isValid() || current.column() == PersonColumn) {
+        return;
+    }
+    if (QWidget* editor = entries_->indexWidget(current); editor != nullptr) {
+        entries_->itemDelegateForIndex(current)->setModelData(editor, entries_->model(), current);
+    }
+}
+
+bool KosekiWindow::hasPendingEdits() {
+    finishTyping();
+    return formDocument() != filled_;
+}
+
+void KosekiWindow::dropPendingEdits() {
+    openDocument(shown_);
+}
+
+bool KosekiWindow::settlePendingEdits(const QString& question) {
+    if (!hasPendingEdits()) {
+        return true;
+    }
+    switch (prompter_.askAboutPendingEdits(this, question, kCaption)) {
+    case Prompter::PendingEdits::Save:
+        return saveForm();
+    case Prompter::PendingEdits::Discard:
+        dropPendingEdits();
+        return true;
+    case Prompter::PendingEdits::Cancel:
+        return false;
+    }
+    return false;
+}
+
+void KosekiWindow::closeEvent(QCloseEvent* event) {
+    if (settlePendingEdits(
+            QStringLiteral("入力した内容が保存されていません。\r\n保存してから閉じますか。"))) {
+        event->accept();
+    } else {
+        event->ignore();
     }
 }
 
@@ -319,6 +379,7 @@ void KosekiWindow::fillForm(const koseki::Document& document) {
         addEntryRow(entry);
     }
     fillChain();
+    filled_ = formDocument();
 }
 
 void KosekiWindow::fillLinkChoices(QComboBox* box, const QString& selected) {
@@ -418,12 +479,14 @@ koseki::Document KosekiWindow::formDocument() const {
     return document;
 }
 
-void KosekiWindow::saveForm() {
+bool KosekiWindow::saveForm() {
+    finishTyping();
     const QString uid = save_(formDocument());
     if (uid.isEmpty()) {
-        return; // told why; the form keeps what was typed
+        return false; // told why; the form keeps what was typed
     }
     openDocument(uid);
+    return true;
 }
 
 void KosekiWindow::chooseScan() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Prompter;
+class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -52,7 +53,27 @@ public:
     // Brings the list of the selected person's documents to the front.
     void showPersonSources();
 
+    // Whether the form holds typing that is not saved: it differs from the document shown.
+    bool hasPendingEdits();
+    // Saves the form as the 保存 button does; false when it was not saved (the user was told).
+    bool saveForm();
+    // Shows the shown document again as saved, dropping the typing.
+    void dropPendingEdits();
+
+protected:
+    // Closing with typing not saved asks first: 保存, 破棄 or キャンセル.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Asks what to do with typing not saved before the form shows something else; true when
+    // the form may be left (nothing pending, saved, or dropped).
+    bool settlePendingEdits(const QString& question);
+    // Opens another document at the user's word, once the typing is settled.
+    void goTo(const QString& uid);
+    // Puts what is being typed in a cell of the entries into the table.
+    void finishTyping();
+    // Marks the shown document in the list of the family's documents.
+    void markShownInList();
     koseki::Document formDocument() const;
     void fillForm(const koseki::Document& document);
     void addEntryRow(const koseki::Entry& entry);
@@ -63,7 +84,6 @@ private:
     // The document the 従前戸籍 (next: 転籍先) button opens; empty for none.
     QString neighbour(bool next) const;
     void updateLinks();
-    void saveForm();
     void removeShown();
     void chooseScan();
     const koseki::Document* held(const QString& uid) const;
@@ -75,6 +95,8 @@ private:
     std::vector<koseki::Document> documents_;
     std::vector<Person> persons_;
     QString shown_; // the document in the form; empty for a new one
+    // The form as it was filled, to tell typing from what the document holds.
+    koseki::Document filled_;
     QString personUid_;
     QString personLabel_;
 
