@@ -1,6 +1,7 @@
 #include "app/check_command.h"
 
 #include "family/family_check.h"
+#include "records/koseki_check.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "store/store_error.h"
@@ -43,7 +44,7 @@ int runFamilyCheckCommand(const QStringList& arguments) {
         FamilyFile file = FamilyFile::openForReading(QDir::current().absoluteFilePath(operands[0]));
         const Records records(file);
         const FamilyGraph graph = FamilyGraph::build(records);
-        const std::vector<family_check::Finding> findings = family_check::check(graph);
+        const std::vector<family_check::Finding> findings = koseki::familyFindings(file, graph);
         QString lines;
         for (const family_check::Finding& finding : findings) {
             const bool warning = finding.severity == family_check::Severity::Warning;
@@ -64,8 +65,10 @@ QString familyCheckCommandHelp() {
         "\n"
         "  --check 家系図ファイル\n"
         "                         家系図の誤りや矛盾を一行に一件ずつ表示します:\n"
-        "                         当事者コード、タブ、内容。ファイルは読むだけで、\n"
-        "                         変更しません。終了コードは、問題がなければ 0\n"
-        "                         (注意だけのときも 0)、問題があれば 1、\n"
-        "                         読めなかったときは 2 です。\n");
+        "                         当事者コード、タブ、内容。戸籍についての指摘は\n"
+        "                         人の行ではないので、当事者コードが空です。\n"
+        "                         ファイルは読むだけで、変更しません。\n"
+        "                         終了コードは、問題がなければ 0 (注意だけの\n"
+        "                         ときも 0)、問題があれば 1、読めなかったときは\n"
+        "                         2 です。\n");
 }

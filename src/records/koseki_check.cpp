@@ -134,6 +134,14 @@ std::vector<Finding> findings(FamilyFile& file, const FamilyGraph& graph) {
     return found;
 }
 
+std::vector<Finding> familyFindings(FamilyFile& file, const FamilyGraph& graph) {
+    std::vector<Finding> found = family_check::check(graph);
+    std::vector<Finding> sources = findings(file, graph);
+    found.insert(found.end(), std::make_move_iterator(sources.begin()),
+                 std::make_move_iterator(sources.end()));
+    return found;
+}
+
 void mendEntries(Records& records, Mending& mending) {
     mending = {};
     FamilyFile& file = records.file();

@@ -18,6 +18,10 @@ namespace koseki {
 // without the tables. Each is about no person's row: its name is the one the document wrote.
 std::vector<family_check::Finding> findings(FamilyFile& file, const FamilyGraph& graph);
 
+// Every finding of the family check: the persons' (family_check::check), then those about the
+// documents. What the window lists and the command line prints.
+std::vector<family_check::Finding> familyFindings(FamilyFile& file, const FamilyGraph& graph);
+
 struct Mending {
     int mended = 0; // entries unlinked, documents made, links cleared
     // One line for each instance left as it was, saying why.

@@ -1,5 +1,7 @@
 #include "program_run.h"
+#include "records/koseki.h"
 #include "store/family_file.h"
+#include "support/koseki_family.h"
 #include "support/other_program.h"
 #include "support/temp_family.h"
 
@@ -100,6 +102,58 @@ TEST(CheckCommand, PrintsOneFindingALineAndLeavesTheFileAsItWas) {
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
         // No migration, no repair, no journal: the folder holds what it held, byte for byte.
         EXPECT_EQ(folderContents(folder.folder()), before);
+    }
+}
+
+// The 戸籍 the family keeps are checked as in the window: each finding on a line of its own
+// after the persons', with no code (it is about no person's row), naming the document.
+TEST(CheckCommand, ListsTheFindingsAboutTheKosekiAfterThePersons) {
+    const QString removed = q("戸籍「除籍謄本 本籍 東京都千代田区一番町一番地 筆頭者 佐藤太郎」");
+    const struct {
+        const char* name;
+        const char* sql; // what a file from elsewhere may hold
+        int exitCode;
+        QStringList lines;
+    } cases[] = {
+        {"sound", "", 0, {}},
+        {"an entry of a person gone",
+         "UPDATE \"戸籍記載\" SET \"人物\" = 'gone-uid' WHERE \"氏名\" = '太郎'",
+         1,
+         {q("\t") + removed + q("の 1 人目の記載が、家系図にいない人を指しています。")}},
+        {"a document listing nobody",
+         "DELETE FROM \"戸籍記載\"",
+         0,
+         {q("\t（注意）") + removed + q("に、記載されている人が一人もいません。")}},
+        {"with a finding about a person",
+         "UPDATE \"戸籍\" SET \"転籍先\" = 'lost-doc'; "
+         "UPDATE \"登録\" SET \"生年月日\" = '2月30日' WHERE \"当事者\" = 'A0101'",
+         1,
+         {q("A0101\t生年月日「2月30日」はありえない日付です。"),
+          q("\t") + removed + q("の転籍先に選ばれた戸籍が、家系図にありません。")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KosekiFamily family({{q("A01"), q("佐藤"), q("太郎")}, {q("A0101"), q("佐藤"), q("一郎")}});
+        koseki::Document document;
+        document.domicile = q("東京都千代田区一番町一番地");
+        document.head = q("佐藤太郎");
+        document.entries = {{{}, family.uidOf("A01"), q("太郎"), q("明治30年出生")}};
+        family.save(document);
+        family.close();
+        const QString path = family.path();
+        {
+            FamilyFile file = FamilyFile::open(path);
+            for (const QString& statement : q(c.sql).split(u';', Qt::SkipEmptyParts)) {
+                file.execute(statement);
+            }
+        }
+        const QString folder = QFileInfo(path).absolutePath();
+        const auto before = folderContents(folder);
+        const ProgramRun run = check({path});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(run.out, c.lines.isEmpty() ? QString() : c.lines.join(u'\n') + u'\n');
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        EXPECT_EQ(folderContents(folder), before);
     }
 }
 

@@ -88,11 +88,7 @@ void FamilyCheckController::refresh() {
         return;
     }
     const FamilyGraph& graph = session_.graph();
-    std::vector<family_check::Finding> findings = family_check::check(graph);
-    std::vector<family_check::Finding> sources =
-        koseki::findings(session_.records()->file(), graph);
-    findings.insert(findings.end(), sources.begin(), sources.end());
-    window_->showFindings(findings, graph);
+    window_->showFindings(koseki::familyFindings(session_.records()->file(), graph), graph);
     Q_EMIT shownAgain();
 }
 
