@@ -339,12 +339,28 @@ TEST_F(KosekiFlow, ClosingTheFamilyOffersToSaveTheTyping) {
     prompter.queueAnswer(true);
     window->returnToMenu();
     EXPECT_FALSE(form->isVisible());
+    // Nothing of this family waits in the form for the next one.
+    EXPECT_EQ(form->findChild<QLineEdit*>(q("txtHead"))->text(), QString());
+    EXPECT_EQ(form->shownDocument(), QString());
     EXPECT_TRUE(prompter.messages.value(0).startsWith(
         q("戸籍の入力で入力した内容が、まだ保存されていません。")));
     FamilyFile file = FamilyFile::openForReading(path);
     const auto documents = koseki::readAll(file);
     ASSERT_EQ(documents.size(), 1U);
     EXPECT_EQ(documents[0].entries.at(0).particulars, q("大正12年4月1日出生"));
+}
+
+TEST_F(KosekiFlow, AReadingAgainAfterAFailureKeepsTheTypingForTheSameFamily) {
+    typeInto("txtHead", "佐藤太郎");
+    addRow("A0101", "大正12年4月1日出生");
+    window->reopenFamily();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(u'\n').toStdString();
+    window->findChild<QAction*>(q("Menu_KosekiEntry"))->trigger();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->findChild<QLineEdit*>(q("txtHead"))->text(), q("佐藤太郎"));
+    ASSERT_EQ(entries->rowCount(), 1);
+    EXPECT_EQ(entries->item(0, 2)->text(), q("大正12年4月1日出生"));
 }
 
 TEST_F(KosekiFlow, TheGivenNameTooltipFollowsASaveAndARemovalInTheForm) {

@@ -67,10 +67,14 @@ KosekiController::KosekiController(UiServices services, FamilySession& session, 
     connect(&session_, &FamilySession::rowsReplaced, this, [this](Records* records) {
         action_->setEnabled(records != nullptr);
         personAction_->setEnabled(records != nullptr);
-        if (records == nullptr) {
-            // No family to save into: the form goes without asking.
-            window_->dropPendingEdits();
+        if (records == nullptr && session_.isClosing()) {
+            // The family is gone (its typing was offered for saving): the form starts empty
+            // with the next one, and goes without asking.
+            window_->openDocument({});
             window_->close();
+        } else if (records == nullptr) {
+            // Read again after a failure: the typing waits in the hidden form.
+            window_->hide();
         }
     });
 }

@@ -57,8 +57,6 @@ public:
     bool hasPendingEdits();
     // Saves the form as the 保存 button does; false when it was not saved (the user was told).
     bool saveForm();
-    // Shows the shown document again as saved, dropping the typing.
-    void dropPendingEdits();
 
 protected:
     // Closing with typing not saved asks first: 保存, 破棄 or キャンセル.
@@ -68,6 +66,8 @@ private:
     // Asks what to do with typing not saved before the form shows something else; true when
     // the form may be left (nothing pending, saved, or dropped).
     bool settlePendingEdits(const QString& question);
+    // Shows the shown document again as saved, dropping the typing.
+    void dropPendingEdits();
     // Opens another document at the user's word, once the typing is settled.
     void goTo(const QString& uid);
     // Puts what is being typed in a cell of the entries into the table.
