@@ -8,6 +8,7 @@
 #include "store/family_file.h"
 #include "store/records.h"
 #include "store/source_tables.h"
+#include "support/koseki_family.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
 #include "tree/command_step.h"
@@ -23,64 +24,36 @@ QString q(const char* text) {
 using R = TempFamily::Row;
 using family_check::FindingKind;
 
-// Every row of both tables, in rowid order.
-QStringList sourceRows(FamilyFile& file) {
-    QStringList rows;
-    const std::pair<QString, QString> tables[] = {
-        {source_tables::kDocuments, source_tables::documentColumnList()},
-        {source_tables::kEntries, source_tables::entryColumnList()}};
-    for (const auto& [table, columns] : tables) {
-        FamilyFile::Statement select(
-            file,
-            QStringLiteral("SELECT rowid, %1 FROM \"%2\" ORDER BY rowid").arg(columns, table));
-        const int count = static_cast<int>(columns.count(QLatin1Char(','))) + 2;
-        while (select.step()) {
-            QStringList values;
-            for (int c = 0; c < count; ++c) {
-                values.append(select.column(c).toString());
-            }
-            rows.append(values.join(u'|'));
-        }
-    }
-    return rows;
-}
-
 class KosekiCheck : public ::testing::Test {
 protected:
-    void SetUp() override { build(q("佐藤.mdb")); }
-    // A sound family in its own file `name`.
-    void build(const QString& name) {
-        open.reset();
-        path = family.writeRows(
-            name, {R{q("A01"), q("佐藤"), q("太郎")}, R{q("A0101"), q("佐藤"), q("一郎")}});
-        open = std::make_unique<OpenFamily>(path);
-        taro = open->records().rowWithCode(q("A01"))->text(Column::PersonUid).toString();
+    void SetUp() override { build(); }
+    // A sound family in a file of its own.
+    void build() {
+        family = std::make_unique<KosekiFamily>(
+            std::vector<R>{R{q("A01"), q("佐藤"), q("太郎")}, R{q("A0101"), q("佐藤"), q("一郎")}});
+        const QString taro = family->uidOf("A01");
         // A sound 除籍 that names 太郎, and a 現戸籍 it moved to.
         koseki::Document removed;
         removed.domicile = q("東京都千代田区一番町一番地");
         removed.head = q("佐藤太郎");
         removed.entries = {{{}, taro, q("太郎"), q("明治30年出生")}};
-        removedUid = koseki::save(open->records(), removed);
+        const QString removedUid = koseki::save(family->records(), removed);
         koseki::Document current;
         current.kind = koseki::Kind::Current;
         current.domicile = q("神奈川県横浜市");
         current.head = q("佐藤太郎");
         current.previousUid = removedUid;
         current.entries = {{{}, taro, q("太郎"), q("転籍")}};
-        koseki::save(open->records(), current);
+        koseki::save(family->records(), current);
     }
-    FamilyFile& file() { return open->records().file(); }
+    FamilyFile& file() { return family->file(); }
     std::vector<family_check::Finding> findings() {
-        return koseki::findings(file(), FamilyGraph::build(open->records()));
+        return koseki::findings(file(), FamilyGraph::build(family->records()));
     }
     // Writes what no command leaves, as a file joined from elsewhere may hold it.
     void plant(const char* sql) { file().execute(q(sql)); }
 
-    TempFamily family;
-    QString path;
-    std::unique_ptr<OpenFamily> open;
-    QString taro;
-    QString removedUid;
+    std::unique_ptr<KosekiFamily> family;
 };
 
 TEST_F(KosekiCheck, ASoundFamilyHasNoFindings) {
@@ -115,10 +88,9 @@ TEST_F(KosekiCheck, FindsEachDanglingEntryAndLinkNamingWhatTheDocumentWrote) {
          "戸籍「戸籍謄本 本籍 神奈川県横浜市 筆頭者 佐藤太郎」に、記載されている人が一人も"
          "いません。"},
     };
-    int made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        build(QStringLiteral("case%1.mdb").arg(++made));
+        build();
         plant(c.sql);
         const auto found = findings();
         ASSERT_EQ(found.size(), 1U);
@@ -136,11 +108,11 @@ TEST_F(KosekiCheck, MendingKeepsEveryWordInOneUndoStepAndRefusesANamelessEntry) 
           "('e2', 'lost-doc', 'gone-too', '  ', '大正2年出生', 2)");
     plant("UPDATE \"戸籍\" SET \"転籍先\" = 'lost-doc', \"従前戸籍\" = 'never-held' "
           "WHERE rowid = 1");
-    const QStringList before = sourceRows(file());
+    const QStringList before = sourceTableRows(file());
 
     koseki::Mending mending;
-    runAsStep(open->records(), {q("戸籍の記載の修復"), QString(), QString()},
-              [&] { koseki::mendEntries(open->records(), mending); });
+    runAsStep(family->records(), {q("戸籍の記載の修復"), QString(), QString()},
+              [&] { koseki::mendEntries(family->records(), mending); });
     // A document made for the lost entries, one link cleared, キヨ unlinked.
     EXPECT_EQ(mending.mended, 3);
     ASSERT_EQ(mending.refused.size(), 1);
@@ -166,9 +138,9 @@ TEST_F(KosekiCheck, MendingKeepsEveryWordInOneUndoStepAndRefusesANamelessEntry) 
     ASSERT_EQ(left.size(), 1U);
     EXPECT_EQ(left[0].kind, FindingKind::KosekiEntryOfMissingPerson);
 
-    EXPECT_EQ(open->history().undoLabel(), q("戸籍の記載の修復"));
-    EXPECT_EQ(open->history().undo().outcome, ChangeHistory::Outcome::Done);
-    EXPECT_EQ(sourceRows(file()), before);
+    EXPECT_EQ(family->open().history().undoLabel(), q("戸籍の記載の修復"));
+    EXPECT_EQ(family->open().history().undo().outcome, ChangeHistory::Outcome::Done);
+    EXPECT_EQ(sourceTableRows(file()), before);
 }
 
 } // namespace

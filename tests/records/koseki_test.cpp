@@ -9,6 +9,7 @@
 #include "store/source_tables.h"
 #include "store/store_error.h"
 #include "support/faulty_vfs.h"
+#include "support/koseki_family.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
 #include "tree/command_step.h"
@@ -25,47 +26,12 @@ QString q(const char* text) {
 }
 using R = TempFamily::Row;
 
-// Every row of both tables with its rowid and each value's type.
-QStringList tableRows(FamilyFile& file) {
-    QStringList rows;
-    const std::pair<QString, QString> tables[] = {
-        {source_tables::kDocuments, source_tables::documentColumnList()},
-        {source_tables::kEntries, source_tables::entryColumnList()}};
-    for (const auto& [table, columns] : tables) {
-        FamilyFile::Statement select(
-            file,
-            QStringLiteral("SELECT rowid, %1 FROM \"%2\" ORDER BY rowid").arg(columns, table));
-        const int count = static_cast<int>(columns.count(QLatin1Char(','))) + 2;
-        while (select.step()) {
-            QStringList values{table};
-            for (int c = 0; c < count; ++c) {
-                const QVariant value = select.column(c);
-                values.append(value.isNull() ? q("<null>")
-                                             : value.typeName() + q(":") + value.toString());
-            }
-            rows.append(values.join(q("|")));
-        }
-    }
-    return rows;
-}
-
-QString uidOf(Records& records, const QString& code) {
-    const auto row = records.rowWithCode(code);
-    return row ? row->text(Column::PersonUid).toString() : QString();
-}
-
 class KosekiTest : public ::testing::Test {
 public:
-    void SetUp() override {
-        path = family.writeRows(q("佐藤.mdb"), {R{q("A01"), q("佐藤"), q("太郎")},
-                                                R{q("A0101"), q("佐藤"), q("一郎")},
-                                                R{q("A0102"), q("佐藤"), q("二郎")},
-                                                R{q("A0103"), q("佐藤"), q("花子")},
-                                                R{q("A010101"), q("佐藤"), q("健")}});
-        open = std::make_unique<OpenFamily>(path);
-    }
-    Records& records() { return open->records(); }
-    FamilyFile& file() { return records().file(); }
+    Records& records() { return family.records(); }
+    FamilyFile& file() { return family.file(); }
+    ChangeHistory& history() { return family.open().history(); }
+    QString uidOf(const char* code) { return family.uidOf(code); }
 
     // A 除籍 listing the five persons, one of them not in the family.
     koseki::Document removedRegister() {
@@ -80,23 +46,19 @@ public:
         document.obtainedFrom = q("千代田区役所");
         document.obtainedOn = q("2026/11/20");
         document.scanFile = q("除籍_一番町.pdf");
-        document.entries = {
-            {{}, uidOf(records(), q("A01")), q("佐藤太郎"), q("明治30年1月2日静岡県で出生")},
-            {{}, uidOf(records(), q("A0101")), q("一郎"), q("大正12年4月1日出生")},
-            {{}, uidOf(records(), q("A0102")), q("二郎"), q("昭和2年8月9日出生")},
-            {{}, uidOf(records(), q("A0103")), q("花子"), q("昭和20年婚姻除籍")},
-            {{}, {}, q("キヨ"), q("昭和5年死亡")}};
+        document.entries = {{{}, uidOf("A01"), q("佐藤太郎"), q("明治30年1月2日静岡県で出生")},
+                            {{}, uidOf("A0101"), q("一郎"), q("大正12年4月1日出生")},
+                            {{}, uidOf("A0102"), q("二郎"), q("昭和2年8月9日出生")},
+                            {{}, uidOf("A0103"), q("花子"), q("昭和20年婚姻除籍")},
+                            {{}, {}, q("キヨ"), q("昭和5年死亡")}};
         return document;
     }
 
-    QString saveAsStep(const koseki::Document& document) {
-        return runAsStep(records(), {q("戸籍の入力"), {}, {}},
-                         [&] { return koseki::save(records(), document); });
-    }
+    QString saveAsStep(const koseki::Document& document) { return family.save(document); }
 
-    TempFamily family;
-    QString path;
-    std::unique_ptr<OpenFamily> open;
+    KosekiFamily family{{R{q("A01"), q("佐藤"), q("太郎")}, R{q("A0101"), q("佐藤"), q("一郎")},
+                         R{q("A0102"), q("佐藤"), q("二郎")}, R{q("A0103"), q("佐藤"), q("花子")},
+                         R{q("A010101"), q("佐藤"), q("健")}}};
 };
 
 TEST_F(KosekiTest, DocumentWithItsEntriesReadsBackAsWrittenAndIsCitedByEachPerson) {
@@ -113,18 +75,18 @@ TEST_F(KosekiTest, DocumentWithItsEntriesReadsBackAsWrittenAndIsCitedByEachPerso
     EXPECT_EQ(*read, expected);
     EXPECT_EQ(koseki::title(*read), q("除籍謄本 本籍 東京都千代田区一番町一番地 戸主 佐藤太郎"));
 
-    const auto cited = koseki::citationsOf(file(), uidOf(records(), q("A0102")));
+    const auto cited = koseki::citationsOf(file(), uidOf("A0102"));
     ASSERT_EQ(cited.size(), 1U);
     EXPECT_EQ(cited[0].document.uid, uid);
     EXPECT_EQ(cited[0].entry.particulars, q("昭和2年8月9日出生"));
-    EXPECT_TRUE(koseki::citationsOf(file(), uidOf(records(), q("A010101"))).empty());
+    EXPECT_TRUE(koseki::citationsOf(file(), uidOf("A010101")).empty());
 
     // Saving the same document again with one entry edited, one dropped and one added keeps
     // the others' identifiers.
     koseki::Document edited = *read;
     edited.entries[1].particulars = q("大正12年4月1日東京都で出生");
     edited.entries.erase(edited.entries.begin() + 3);
-    edited.entries.push_back({{}, uidOf(records(), q("A010101")), q("健"), q("昭和40年出生")});
+    edited.entries.push_back({{}, uidOf("A010101"), q("健"), q("昭和40年出生")});
     EXPECT_EQ(saveAsStep(edited), uid);
     const auto again = koseki::read(file(), uid);
     ASSERT_EQ(again->entries.size(), 5U);
@@ -132,7 +94,7 @@ TEST_F(KosekiTest, DocumentWithItsEntriesReadsBackAsWrittenAndIsCitedByEachPerso
     EXPECT_EQ(again->entries[1], edited.entries[1]);
     EXPECT_EQ(again->entries[3].uid, read->entries[4].uid);
     EXPECT_EQ(again->entries[4].name, q("健"));
-    EXPECT_TRUE(koseki::citationsOf(file(), uidOf(records(), q("A0103"))).empty());
+    EXPECT_TRUE(koseki::citationsOf(file(), uidOf("A0103")).empty());
 }
 
 TEST_F(KosekiTest, EveryCommandIsOneStepThatUndoTakesBackAndRedoRepeats) {
@@ -167,17 +129,17 @@ TEST_F(KosekiTest, EveryCommandIsOneStepThatUndoTakesBackAndRedoRepeats) {
     };
     for (const auto& [name, command] : commands) {
         SCOPED_TRACE(name);
-        const QStringList before = tableRows(file());
+        const QStringList before = sourceTableRows(file());
         command();
-        const QStringList after = tableRows(file());
+        const QStringList after = sourceTableRows(file());
         ASSERT_NE(after, before);
-        ASSERT_EQ(open->history().undo().outcome, ChangeHistory::Outcome::Done);
-        EXPECT_EQ(tableRows(file()), before);
-        const ChangeHistory::Result redone = open->history().redo();
+        ASSERT_EQ(history().undo().outcome, ChangeHistory::Outcome::Done);
+        EXPECT_EQ(sourceTableRows(file()), before);
+        const ChangeHistory::Result redone = history().redo();
         ASSERT_EQ(redone.outcome, ChangeHistory::Outcome::Done);
         EXPECT_TRUE(redone.sourcesChanged);
-        EXPECT_EQ(tableRows(file()), after);
-        ASSERT_EQ(open->history().undo().outcome, ChangeHistory::Outcome::Done);
+        EXPECT_EQ(sourceTableRows(file()), after);
+        ASSERT_EQ(history().undo().outcome, ChangeHistory::Outcome::Done);
     }
     // The removed document's successor still names it, once it is back.
     EXPECT_EQ(koseki::read(file(), second)->previousUid, first);
@@ -185,7 +147,7 @@ TEST_F(KosekiTest, EveryCommandIsOneStepThatUndoTakesBackAndRedoRepeats) {
 
 TEST_F(KosekiTest, DeletingAPersonDropsOnlyHisEntriesAndTheDocumentStays) {
     const QString uid = saveAsStep(removedRegister());
-    const QString ichiro = uidOf(records(), q("A0101"));
+    const QString ichiro = uidOf("A0101");
     runAsStep(records(), {q("削除"), {}, {}},
               [&] { deletion::deleteSubtree(records(), q("A0101")); });
     const auto read = koseki::read(file(), uid);
@@ -195,7 +157,7 @@ TEST_F(KosekiTest, DeletingAPersonDropsOnlyHisEntriesAndTheDocumentStays) {
         EXPECT_NE(entry.personUid, ichiro);
     }
     EXPECT_EQ(read->entries[3].name, q("キヨ")); // the unlinked entry stays
-    ASSERT_EQ(open->history().undo().outcome, ChangeHistory::Outcome::Done);
+    ASSERT_EQ(history().undo().outcome, ChangeHistory::Outcome::Done);
     EXPECT_EQ(koseki::citationsOf(file(), ichiro).size(), 1U);
 }
 
@@ -227,8 +189,8 @@ TEST_F(KosekiTest, RefusalsLeaveTheFileAsItWas) {
         SCOPED_TRACE(name);
         koseki::Document document = removedRegister();
         edit(document);
-        const QStringList before = tableRows(file());
-        const QString label = open->history().undoLabel();
+        const QStringList before = sourceTableRows(file());
+        const QString label = history().undoLabel();
         try {
             saveAsStep(document);
             ADD_FAILURE() << "saved";
@@ -236,8 +198,8 @@ TEST_F(KosekiTest, RefusalsLeaveTheFileAsItWas) {
             EXPECT_TRUE(error.message().endsWith(q("何も変更していません。")));
             EXPECT_EQ(error.effect(), StoreError::Effect::NotApplied);
         }
-        EXPECT_EQ(tableRows(file()), before);
-        EXPECT_EQ(open->history().undoLabel(), label);
+        EXPECT_EQ(sourceTableRows(file()), before);
+        EXPECT_EQ(history().undoLabel(), label);
     }
 }
 
