@@ -7,11 +7,12 @@
 #include "records/koseki.h"
 #include "store/family_file.h"
 #include "store/records.h"
+#include "support/koseki_family.h"
 #include "support/temp_family.h"
-#include "tree/command_step.h"
-#include "tree/open_family.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,21 +26,6 @@ using R = TempFamily::Row;
 class GedcomSourcesTest : public ::testing::Test {
 public:
     void SetUp() override {
-        path = family.writeRows(q("佐藤.mdb"),
-                                {R{q("A01"), q("佐藤"), q("源蔵"), {}, q("明治3年1月1日")},
-                                 R{q("A0101"), q("佐藤"), q("太郎"), {}, q("明治30年1月2日")},
-                                 R{q("A010101"), q("佐藤"), q("健"), {}, q("平成2年5月5日")}});
-        {
-            FamilyFile file = FamilyFile::open(path);
-            file.execute(QStringLiteral("UPDATE \"登録\" SET \"%1\" = ? WHERE \"当事者\" <> ?")
-                             .arg(columnName(Column::Death)),
-                         {q("昭和40年2月3日"), q("A010101")});
-        }
-        OpenFamily open(path);
-        Records& records = open.records();
-        const auto uid = [&records](const char* code) {
-            return records.rowWithCode(q(code))->text(Column::PersonUid).toString();
-        };
         koseki::Document older;
         older.kind = koseki::Kind::Remade;
         older.domicile = q("静岡県浜松市元城町五番地");
@@ -47,36 +33,56 @@ public:
         older.headTitle = q("戸主");
         older.compiled = q("明治31年7月16日");
         older.previousText = q("静岡県敷知郡 佐藤源兵衛");
-        older.entries = {{{}, uid("A01"), q("源蔵"), q("明治3年1月1日出生\n明治31年戸主となる")},
-                         {{}, {}, q("キヨ"), q("明治5年出生\n昭和5年死亡")},
-                         {{}, uid("A0101"), q("太郎"), q("明治30年1月2日出生")}};
-        run(records, older);
+        older.entries = {
+            {{}, family.uidOf("A01"), q("源蔵"), q("明治3年1月1日出生\n明治31年戸主となる")},
+            {{}, {}, q("キヨ"), q("明治5年出生\n昭和5年死亡")},
+            {{}, family.uidOf("A0101"), q("太郎"), q("明治30年1月2日出生")}};
+        const QString olderUid = family.save(older);
         koseki::Document later;
         later.kind = koseki::Kind::Removed;
         later.domicile = q("東京都千代田区一番町一番地");
         later.head = q("佐藤太郎");
         later.compiled = q("昭和3年5月1日");
         later.closed = q("平成10年3月2日");
-        later.previousUid = koseki::readAll(records.file()).front().uid;
+        later.previousUid = olderUid;
         later.nextText = q("神奈川県横浜市");
         later.obtainedFrom = q("千代田区役所");
         later.obtainedOn = q("2026/11/20");
         later.scanFile = q("除籍_一番町.pdf");
         later.remarks = q("二枚目は写しが薄い\n要再請求");
-        later.entries = {{{}, uid("A0101"), q("太郎"), q("昭和3年5月1日転籍")},
-                         {{}, uid("A010101"), q("健"), q("平成2年5月5日出生")}};
-        run(records, later);
+        // Five persons, two of them not in the family.
+        later.entries = {{{}, family.uidOf("A0101"), q("太郎"), q("昭和3年5月1日転籍")},
+                         {{}, {}, q("ハナ"), q("昭和4年3月3日婚姻により入籍")},
+                         {{}, family.uidOf("A01"), q("源蔵"), q("昭和3年5月1日同籍")},
+                         {{}, {}, q("次郎"), q("昭和7年出生\n昭和20年8月9日死亡")},
+                         {{}, family.uidOf("A010101"), q("健"), q("平成2年5月5日出生")}};
+        family.save(later);
         koseki::Document living;
         living.kind = koseki::Kind::Current;
         living.domicile = q("神奈川県横浜市");
         living.head = q("佐藤健");
-        living.entries = {{{}, uid("A010101"), q("健"), q("平成20年婚姻")}};
-        run(records, living);
-        written = koseki::readAll(records.file());
+        living.entries = {{{}, family.uidOf("A010101"), q("健"), q("平成20年婚姻")}};
+        family.save(living);
+        written = koseki::readAll(family.file());
+        family.close(); // the export opens the file itself
     }
 
-    static void run(Records& records, const koseki::Document& document) {
-        runAsStep(records, {q("戸籍の入力"), {}, {}}, [&] { koseki::save(records, document); });
+    // The documents of the family file at `path` are those written, entry for entry (the
+    // entries' own identifiers are new), and the chain holds.
+    void expectWrittenDocuments(const QString& path) {
+        FamilyFile back = FamilyFile::openForReading(path);
+        std::vector<koseki::Document> read = koseki::readAll(back);
+        ASSERT_EQ(read.size(), written.size());
+        for (size_t d = 0; d < read.size(); ++d) {
+            ASSERT_EQ(read[d].entries.size(), written[d].entries.size());
+            for (size_t e = 0; e < read[d].entries.size(); ++e) {
+                read[d].entries[e].uid = written[d].entries[e].uid; // new entries, same persons
+            }
+            EXPECT_EQ(read[d], written[d]) << koseki::title(written[d]).toStdString();
+        }
+        const auto chain = koseki::chainOf(read, read[1].uid);
+        ASSERT_EQ(chain.size(), 2U);
+        EXPECT_EQ(chain.front().uid, read[0].uid);
     }
 
     QByteArray exported(bool protectLiving) {
@@ -84,15 +90,23 @@ public:
         options.exportDate = QDate(2026, 1, 1);
         options.privacy.protectLiving = protectLiving;
         const QString ged = out.path() + q("/佐藤.ged");
-        gedcom_export::exportFamilyFile(path, ged, options);
+        gedcom_export::exportFamilyFile(family.path(), ged, options);
         QFile file(ged);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
     }
 
-    TempFamily family;
+    // Dead but for 健, the youngest.
+    KosekiFamily family{
+        {R{q("A01"), q("佐藤"), q("源蔵"), {}, q("明治3年1月1日")},
+         R{q("A0101"), q("佐藤"), q("太郎"), {}, q("明治30年1月2日")},
+         R{q("A010101"), q("佐藤"), q("健"), {}, q("平成2年5月5日")}},
+        [](FamilyFile& file) {
+            file.execute(QStringLiteral("UPDATE \"登録\" SET \"%1\" = ? WHERE \"当事者\" <> ?")
+                             .arg(columnName(Column::Death)),
+                         {q("昭和40年2月3日"), q("A010101")});
+        }};
     QTemporaryDir out;
-    QString path;
     std::vector<koseki::Document> written;
 };
 
@@ -101,25 +115,51 @@ TEST_F(GedcomSourcesTest, DocumentsChainsAndTranscriptionsComeBackThroughExportA
     EXPECT_TRUE(
         text.contains(q("1 TITL 除籍謄本 本籍 東京都千代田区一番町一番地 筆頭者 佐藤太郎")));
     EXPECT_TRUE(
-        text.contains(q("1 SOUR @S2@\n2 PAGE 2 人目 健\n2 DATA\n3 TEXT 平成2年5月5日出生")));
+        text.contains(q("1 SOUR @S2@\n2 PAGE 5 人目 健\n2 DATA\n3 TEXT 平成2年5月5日出生")));
 
     const GedcomImport import = GedcomImport::read(out.path() + q("/佐藤.ged"));
     const QString target = out.path() + q("/戻り/");
     ASSERT_TRUE(QDir().mkpath(target));
     import.write(target, q("戻り"), import.suggestedTop().value_or(-1));
-    FamilyFile back = FamilyFile::openForReading(target + q("戻り.mdb"));
-    std::vector<koseki::Document> read = koseki::readAll(back);
-    ASSERT_EQ(read.size(), written.size());
-    for (size_t d = 0; d < read.size(); ++d) {
-        ASSERT_EQ(read[d].entries.size(), written[d].entries.size());
-        for (size_t e = 0; e < read[d].entries.size(); ++e) {
-            read[d].entries[e].uid = written[d].entries[e].uid; // new entries, same persons
-        }
-        EXPECT_EQ(read[d], written[d]) << koseki::title(written[d]).toStdString();
+    expectWrittenDocuments(target + q("戻り.mdb"));
+}
+
+// The same export read by Gramps, a peer program, which reports no error, and what Gramps
+// writes of it comes back whole through our importer: every citation it took, with its PAGE
+// and its transcription, and each document's facts.
+TEST_F(GedcomSourcesTest, GrampsTakesTheCitationsAndWhatItWritesComesBack) {
+    const QString gramps = q("/usr/bin/gramps");
+    if (!QFileInfo::exists(gramps)) {
+        GTEST_SKIP() << "Gramps is not installed";
     }
-    const auto chain = koseki::chainOf(read, read[1].uid);
-    ASSERT_EQ(chain.size(), 2U);
-    EXPECT_EQ(chain.front().uid, read[0].uid);
+    exported(false);
+    QTemporaryDir home; // Gramps keeps its family trees under its home
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "GRAMPSHOME"}) {
+        environment.insert(q(name), home.path());
+    }
+    environment.insert(q("LANG"), q("C.UTF-8"));
+    environment.insert(q("LANGUAGE"), q("C"));
+    environment.remove(q("DISPLAY"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    const QString back = out.path() + q("/gramps.ged");
+    run.start(gramps,
+              {q("-y"), q("-C"), q("satoh"), q("-i"), out.path() + q("/佐藤.ged"), q("-e"), back});
+    ASSERT_TRUE(run.waitForFinished(280000));
+    const QString said = QString::fromUtf8(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(q("GEDCOM import report: No errors detected"))) << said.toStdString();
+
+    const GedcomImport import = GedcomImport::read(back);
+    const QString target = out.path() + q("/戻り/");
+    ASSERT_TRUE(QDir().mkpath(target));
+    const GedcomImport::Report report =
+        import.write(target, q("戻り"), import.suggestedTop().value_or(-1));
+    EXPECT_TRUE(report.summary.contains(q("戸籍 3 通と、その記載 9 件を取り込みました。")))
+        << report.text.toStdString();
+    expectWrittenDocuments(target + q("戻り.mdb"));
 }
 
 TEST_F(GedcomSourcesTest, ALivingPersonsTranscriptionStaysOutLikeHisOtherDetails) {
