@@ -281,6 +281,10 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
             if (current == nullptr) {
                 // Added there: the person comes with every column the other copy gave him.
                 current = &family.persons[uid];
+                // Back after an earlier batch removed him (an undo): the persons hanging on
+                // him follow him again instead of keeping their codes as orphans.
+                removedPersons.erase(uid);
+                removedBy.erase(uid);
                 current->insert(person_state::kPresence, person_state::kPresent);
                 placed.insert(uid);
             }
