@@ -401,6 +401,12 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
                              });
             for (size_t i = 1; i < persons.size(); ++i) {
                 const QString& uid = persons[i];
+                if (!placed.contains(uid)) {
+                    // Two rows that shared a code before the merge (a file may have them;
+                    // the family check reports them) keep it: the merge moves nobody it
+                    // did not place.
+                    continue;
+                }
                 State& state = family.persons[uid];
                 const QString position = state.value(person_state::kPosition);
                 const QString anchor = person_state::anchorOf(position);
