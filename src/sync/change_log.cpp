@@ -200,6 +200,15 @@ ChangeLog::~ChangeLog() {
     }
 }
 
+void ChangeLog::setQuiet(bool quiet) {
+    if (kept_) {
+        history_.setCommitRecorder(quiet
+                                       ? ChangeHistory::CommitRecorder()
+                                       : ChangeHistory::CommitRecorder(
+                                             [this](const CommittedStep& step) { record(step); }));
+    }
+}
+
 void ChangeLog::write(FamilyFile& file, const Batch& batch, bool received) {
     FamilyFile::Statement insertBatch(
         file, QStringLiteral("INSERT INTO \"変更バッチ\" (\"識別子\", \"作成者\", \"端末\", "
@@ -229,9 +238,6 @@ void ChangeLog::write(FamilyFile& file, const Batch& batch, bool received) {
 }
 
 void ChangeLog::record(const CommittedStep& step) {
-    if (quiet_) {
-        return;
-    }
     // Who held a code before the commit and after it: the rows the commit wrote as it found
     // and left them, every other row as the file holds it.
     QHash<QString, QString> beforeCodes;
