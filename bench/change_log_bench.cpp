@@ -1,6 +1,7 @@
 // change_log_bench [N]: what the change log costs on a realistic family of N rows (default
 // 100,000; family_generator.h). Prints, as medians of CPU time:
 //   - a reorder that moves a branch of about 1,000 persons, with the log kept and without it;
+//   - the deletion of a branch of about 1,000 persons, with the log kept and without it;
 //   - writing a change file of 10,000 changes, and reading and applying it on a copy.
 #include "family_generator.h"
 
@@ -11,6 +12,7 @@
 #include "sync/change_file.h"
 #include "sync/merge.h"
 #include "tree/command_step.h"
+#include "tree/deletion.h"
 #include "tree/open_family.h"
 #include "tree/overwrite_save.h"
 #include "tree/sibling_reorder.h"
@@ -66,6 +68,31 @@ std::pair<QString, QString> branchOfAbout(Records& records, int wanted) {
     return {best, *lineage::parentCode(best)};
 }
 
+// The main-lineage person whose subtree (descendants, spouses and their families) holds
+// closest to `wanted` rows, and that number.
+std::pair<QString, int> subtreeOfAbout(Records& records, int wanted) {
+    QHash<QString, int> sizes;
+    records.forEachRow([&](const Records::RowView& row) {
+        const QString code = row.text(Column::Code).toString();
+        const qsizetype start = code.indexOf(QLatin1Char('A'));
+        if (start < 0) {
+            return;
+        }
+        std::optional<QString> up = lineage::familyPrefix(code.mid(start));
+        for (; up; up = lineage::parentCode(*up)) {
+            ++sizes[*up];
+        }
+    });
+    QString best;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        if (it.key().size() > 3 &&
+            (best.isEmpty() || std::abs(it.value() - wanted) < std::abs(sizes[best] - wanted))) {
+            best = it.key();
+        }
+    }
+    return {best, sizes[best]};
+}
+
 QStringList childrenOf(Records& records, const QString& parent) {
     QStringList children;
     records.forEachRowInCodeOrder([&](const Records::RowView& row) {
@@ -87,6 +114,9 @@ int main(int argc, char** argv) {
     writeRealisticFamily(a, rows, 7);
     OpenFamily(a).records();
     QFile::copy(a, dir.filePath(QStringLiteral("b.mdb")));
+    // The change file is written from a copy whose log holds only its own 10,000 changes.
+    const QString c = dir.filePath(QStringLiteral("c.mdb"));
+    QFile::copy(a, c);
 
     {
         OpenFamily family(a);
@@ -120,11 +150,35 @@ int main(int argc, char** argv) {
         std::printf("  with the log     %8.1f ms  (+%.1f %%)\n", median(kept),
                     100.0 * (median(kept) - median(without)) / median(without));
     }
+    {
+        OpenFamily family(a);
+        Records& records = family.records();
+        const auto [branch, deleted] = subtreeOfAbout(records, 1000);
+        const auto remove = [&] {
+            runAsStep(records, StepName{QStringLiteral("削除"), branch, {}},
+                      [&] { deletion::deleteSubtree(records, branch); });
+        };
+        std::vector<double> kept;
+        std::vector<double> without;
+        for (int run = 0; run < kRuns; ++run) {
+            kept.push_back(millis(remove));
+            family.history().undo();
+        }
+        family.history().setCommitRecorder({});
+        for (int run = 0; run < kRuns; ++run) {
+            without.push_back(millis(remove));
+            family.history().undo();
+        }
+        std::printf("deletion of %s with %d persons in its branch\n", qPrintable(branch), deleted);
+        std::printf("  without the log  %8.1f ms\n", median(without));
+        std::printf("  with the log     %8.1f ms  (+%.1f %%)\n", median(kept),
+                    100.0 * (median(kept) - median(without)) / median(without));
+    }
 
     // 10,000 changes: one remark on each of 10,000 persons, one command.
     const QString file = dir.filePath(QStringLiteral("changes.jsonl"));
     {
-        OpenFamily family(a);
+        OpenFamily family(c);
         Records& records = family.records();
         std::vector<PersonEdit> edits;
         records.forEachRow([&](const Records::RowView& row) {

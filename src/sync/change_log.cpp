@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QUuid>
+#include <algorithm>
 
 namespace family_sync {
 
@@ -33,6 +34,87 @@ QString labelOf(const CommittedStep& step) {
         break;
     }
     return step.label;
+}
+
+// The columns of the log in the order changesBetween takes them: by name, the place among
+// them; the presence comes first or last on its own. -1 stands for the place.
+const std::vector<std::pair<QString, int>>& logColumns() {
+    static const std::vector<std::pair<QString, int>> columns = [] {
+        std::vector<std::pair<QString, int>> all{{person_state::kPosition, -1}};
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (person_state::travels(static_cast<Column>(c))) {
+                all.emplace_back(columnName(static_cast<Column>(c)), c);
+            }
+        }
+        std::sort(all.begin(), all.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        return all;
+    }();
+    return columns;
+}
+
+bool isLink(int column) {
+    return column >= static_cast<int>(Column::SpouseCode1) &&
+           column < static_cast<int>(Column::SpouseName1);
+}
+
+// One column of a row as person_state::stateOf gives it; -1 for the place.
+std::optional<QString> logValue(const person_state::Values& values, int column,
+                                const person_state::UidOfCode& uidOf) {
+    const QVariant& value = values[static_cast<size_t>(column < 0 ? 0 : column)];
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    QString text = value.toString();
+    if (column < 0) {
+        return person_state::positionOf(text, uidOf);
+    }
+    if (isLink(column) && !text.isEmpty()) {
+        const QString uid = uidOf(text);
+        return uid.isEmpty() ? QLatin1Char('#') + text : uid;
+    }
+    return text;
+}
+
+// What changesBetween gives for one person from the rows of one commit, without building his
+// states: a column neither written nor resolved through a code that changed holder is equal.
+void appendChanges(std::vector<Change>& changes, const QString& uid,
+                   const person_state::Values* before, const person_state::Values* after,
+                   const person_state::UidOfCode& beforeUid,
+                   const person_state::UidOfCode& afterUid, bool holderChanged) {
+    const auto presence = [&] {
+        if ((before == nullptr) != (after == nullptr)) {
+            const auto side = [](const person_state::Values* values) {
+                return values != nullptr ? std::optional<QString>(person_state::kPresent)
+                                         : std::nullopt;
+            };
+            changes.push_back({uid, person_state::kPresence, side(before), side(after)});
+        }
+    };
+    if (before == nullptr) {
+        presence();
+    }
+    for (const auto& [name, column] : logColumns()) {
+        const bool resolved = column < 0 || isLink(column);
+        if (before != nullptr && after != nullptr && !(resolved && holderChanged)) {
+            const size_t at = static_cast<size_t>(column < 0 ? 0 : column);
+            const QVariant& was = (*before)[at];
+            const QVariant& now = (*after)[at];
+            if (was.isNull() == now.isNull() && (was.isNull() || was == now)) {
+                continue;
+            }
+        }
+        std::optional<QString> was =
+            before == nullptr ? std::nullopt : logValue(*before, column, beforeUid);
+        std::optional<QString> now =
+            after == nullptr ? std::nullopt : logValue(*after, column, afterUid);
+        if (was != now) {
+            changes.push_back({uid, name, std::move(was), std::move(now)});
+        }
+    }
+    if (before != nullptr) {
+        presence();
+    }
 }
 
 } // namespace
@@ -118,6 +200,15 @@ ChangeLog::~ChangeLog() {
     }
 }
 
+void ChangeLog::setQuiet(bool quiet) {
+    if (kept_) {
+        history_.setCommitRecorder(quiet
+                                       ? ChangeHistory::CommitRecorder()
+                                       : ChangeHistory::CommitRecorder(
+                                             [this](const CommittedStep& step) { record(step); }));
+    }
+}
+
 void ChangeLog::write(FamilyFile& file, const Batch& batch, bool received) {
     FamilyFile::Statement insertBatch(
         file, QStringLiteral("INSERT INTO \"変更バッチ\" (\"識別子\", \"作成者\", \"端末\", "
@@ -147,9 +238,6 @@ void ChangeLog::write(FamilyFile& file, const Batch& batch, bool received) {
 }
 
 void ChangeLog::record(const CommittedStep& step) {
-    if (quiet_) {
-        return;
-    }
     // Who held a code before the commit and after it: the rows the commit wrote as it found
     // and left them, every other row as the file holds it.
     QHash<QString, QString> beforeCodes;
@@ -200,17 +288,29 @@ void ChangeLog::record(const CommittedStep& step) {
     };
     const person_state::UidOfCode beforeUid = lookup(beforeCodes);
     const person_state::UidOfCode afterUid = lookup(afterCodes);
-    States before;
-    States after;
-    for (const CommittedRow& row : step.rows) {
-        if (row.before && !uidOf(*row.before).isEmpty()) {
-            before[uidOf(*row.before)] = person_state::stateOf(*row.before, beforeUid);
-        }
-        if (row.after && !uidOf(*row.after).isEmpty()) {
-            after[uidOf(*row.after)] = person_state::stateOf(*row.after, afterUid);
+    // A link or place whose text the commit left alone names someone else only through a code
+    // that changed holder; without one, only the columns the commit wrote are compared.
+    bool holderChanged = false;
+    for (const QHash<QString, QString>* codes : {&beforeCodes, &afterCodes}) {
+        for (auto it = codes->cbegin(); !holderChanged && it != codes->cend(); ++it) {
+            holderChanged = beforeUid(it.key()) != afterUid(it.key());
         }
     }
-    std::vector<Change> changes = changesBetween(before, after);
+    // Each person as the commit found and left him; the last row of his wins, as in the
+    // states compared before.
+    std::map<QString, std::pair<const person_state::Values*, const person_state::Values*>> sides;
+    for (const CommittedRow& row : step.rows) {
+        if (row.before && !uidOf(*row.before).isEmpty()) {
+            sides[uidOf(*row.before)].first = &*row.before;
+        }
+        if (row.after && !uidOf(*row.after).isEmpty()) {
+            sides[uidOf(*row.after)].second = &*row.after;
+        }
+    }
+    std::vector<Change> changes;
+    for (const auto& [uid, ends] : sides) {
+        appendChanges(changes, uid, ends.first, ends.second, beforeUid, afterUid, holderChanged);
+    }
     if (changes.empty()) {
         return;
     }

@@ -63,7 +63,8 @@ public:
     bool isKept() const { return kept_; }
 
     // While quiet, commits write no batch: a merge logs the batches it brought as they came.
-    void setQuiet(bool quiet) { quiet_ = quiet; }
+    // The history then does not read the rows back for the log either.
+    void setQuiet(bool quiet);
 
     // Writes a batch into the log; the caller holds the transaction. `received` marks a batch
     // that came from another copy.
@@ -75,7 +76,6 @@ private:
     FamilyFile& file_;
     ChangeHistory& history_;
     bool kept_ = false;
-    bool quiet_ = false;
 };
 
 } // namespace family_sync

@@ -281,6 +281,10 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
             if (current == nullptr) {
                 // Added there: the person comes with every column the other copy gave him.
                 current = &family.persons[uid];
+                // Back after an earlier batch removed him (an undo): the persons hanging on
+                // him follow him again instead of keeping their codes as orphans.
+                removedPersons.erase(uid);
+                removedBy.erase(uid);
                 current->insert(person_state::kPresence, person_state::kPresent);
                 placed.insert(uid);
             }
@@ -397,6 +401,12 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
                              });
             for (size_t i = 1; i < persons.size(); ++i) {
                 const QString& uid = persons[i];
+                if (!placed.contains(uid)) {
+                    // Two rows that shared a code before the merge (a file may have them;
+                    // the family check reports them) keep it: the merge moves nobody it
+                    // did not place.
+                    continue;
+                }
                 State& state = family.persons[uid];
                 const QString position = state.value(person_state::kPosition);
                 const QString anchor = person_state::anchorOf(position);

@@ -296,11 +296,6 @@ TEST_P(ReplayOracle, CopyBFollowsCopyAThroughChangeFiles) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ReplayOracle, ::testing::Values(1U, 2U, 3U, 4U, 6U));
-// Seeds 5 and 7 meet a placeholder left without the person its code is built on (a spouse deleted
-// with her husband's branch kept) and then a parent above the top person: the placeholder's
-// place is kept as a bare code on one copy and resolved anew on the other, and the deletion
-// that follows is taken for an edit of the deleted person. Not mended yet.
-INSTANTIATE_TEST_SUITE_P(DISABLED_OrphanedPlaceholders, ReplayOracle, ::testing::Values(5U, 7U));
+INSTANTIATE_TEST_SUITE_P(Seeds, ReplayOracle, ::testing::Values(1U, 2U, 3U, 4U, 5U, 6U, 7U));
 
 } // namespace
