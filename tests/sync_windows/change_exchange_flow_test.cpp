@@ -155,6 +155,16 @@ TEST_F(ChangeExchangeFlow, TheCousinsChangesTravelThroughTheMenusAndShowAtOnce) 
     chosenFile = first;
     EXPECT_TRUE(lastMessage().contains(q("前回書き出した後の変更はありません")))
         << lastMessage().toStdString();
+    // All of them, for a copy that never had the first file: both again.
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = gui::shownWindow(q("dlgExportChanges"));
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QRadioButton*>(q("Option_AllChanges")), Qt::LeftButton);
+        gui::clickButton(dialog, q("Command_ExportOk"));
+    });
+    menu("ExportChanges");
+    EXPECT_TRUE(lastMessage().contains(q("変更 2 件を [ 変更.jsonl ] に書き出しました")))
+        << lastMessage().toStdString();
     window.reset();
 
     // Taken in here: the window shows the son and the remark at once, one undo step.
@@ -210,9 +220,11 @@ TEST_F(ChangeExchangeFlow, AConflictIsDecidedInItsWindowAndTheDecisionUndone) {
     saveScreenshot(conflictsWindow(), q("conflicts_window"));
     const QPalette light = QApplication::palette();
     QApplication::setPalette(darkDesktopPalette());
+    QCoreApplication::processEvents(); // the palette reaches the windows by events
     saveScreenshot(conflictsWindow(), q("conflicts_window_dark"));
     saveScreenshot(window.get(), q("conflicts_main_window_dark"));
     QApplication::setPalette(light);
+    QCoreApplication::processEvents();
     saveScreenshot(window.get(), q("conflicts_main_window"));
 
     // The other copy's value, after the author's name is asked for the decision's batch.
