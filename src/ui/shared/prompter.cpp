@@ -86,6 +86,10 @@ Prompter::PendingEdits MessageBoxPrompter::askAboutPendingEdits(QWidget* parent,
     }
 }
 
+std::optional<QString> Prompter::askText(QWidget*, const QString&, const QString&, const QString&) {
+    return std::nullopt;
+}
+
 std::optional<QString> MessageBoxPrompter::askText(QWidget* parent, const QString& text,
                                                    const QString& caption, const QString& initial) {
     const OrdinaryPointer pointer;

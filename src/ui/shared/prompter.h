@@ -28,9 +28,10 @@ public:
     virtual PendingEdits askAboutPendingEdits(QWidget* parent, const QString& text,
                                               const QString& caption);
 
-    // A line of text the user types, offered `initial`; none for キャンセル.
+    // A line of text the user types, offered `initial`; none for キャンセル, which is also
+    // all a prompter without a text box answers.
     virtual std::optional<QString> askText(QWidget* parent, const QString& text,
-                                           const QString& caption, const QString& initial) = 0;
+                                           const QString& caption, const QString& initial);
 
     // Whether a box waits for the user's answer now. The window behind it is blocked for the
     // mouse and the keys, but not for every tool (an accessibility tool can still press its
