@@ -165,6 +165,15 @@ TEST_F(ChangeExchangeFlow, TheCousinsChangesTravelThroughTheMenusAndShowAtOnce) 
     menu("ExportChanges");
     EXPECT_TRUE(lastMessage().contains(q("変更 2 件を [ 変更.jsonl ] に書き出しました")))
         << lastMessage().toStdString();
+    // The name is changed from the menu; an empty answer or a cancel keeps it.
+    const std::vector<std::pair<std::optional<QString>, QString>> renames = {
+        {q("  "), q("従姉妹")}, {std::nullopt, q("従姉妹")}, {q("花子"), q("花子")}};
+    for (const auto& [typed, kept] : renames) {
+        prompter.queueText(typed);
+        menu("AuthorName");
+        EXPECT_EQ(family_sync::Author::current().name, kept);
+        EXPECT_EQ(QSettings().value(q("author/name")).toString(), kept);
+    }
     window.reset();
 
     // Taken in here: the window shows the son and the remark at once, one undo step.
