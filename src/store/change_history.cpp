@@ -1,6 +1,7 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK
 #include "store/change_history.h"
 
+#include "store/change_log_tables.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "store/source_tables.h"
@@ -82,9 +83,10 @@ void ChangeHistory::StatementFree::operator()(sqlite3_stmt* statement) const {
 ChangeHistory::ChangeHistory(Records& records)
     : db_(records.file().connection()), records_(&records),
       fileName_(QFileInfo(records.file().path()).fileName()) {
-    // The person rows first: describeCodes and the rows read again are theirs.
-    for (const QString& name :
-         {QStringLiteral("登録"), source_tables::kDocuments, source_tables::kEntries}) {
+    // The person rows first: describeCodes and the rows read again are theirs. A decided
+    // 食い違い opens again when its decision is undone.
+    for (const QString& name : {QStringLiteral("登録"), source_tables::kDocuments,
+                                source_tables::kEntries, change_log_tables::kConflicts}) {
         Table table{name.toUtf8(), quoted(name), {}};
         FamilyFile::Statement info(records.file(),
                                    QStringLiteral("PRAGMA table_info(%1)").arg(table.quotedName));

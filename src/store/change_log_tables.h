@@ -7,7 +7,8 @@ class FamilyFile;
 // The tables that keep a family's change log: who changed which person's column from what to
 // what, batch by batch, so that copies of one family can be brought together. Persons are
 // named by their identifiers (識別子), never by code or rowid. The undo history does not record
-// these tables: the log is never taken back, an undo is a batch of its own.
+// the log: it is never taken back, an undo is a batch of its own. It records the 食い違い:
+// undoing a merge takes its conflicts back, undoing a decision opens the conflict again.
 namespace change_log_tables {
 
 inline const QString kFamily = QStringLiteral("家系情報");    // 項目 → 値

@@ -8,6 +8,7 @@ FakePrompter::~FakePrompter() {
     EXPECT_TRUE(answers_.empty()) << answers_.size() << " queued answer(s) never used";
     EXPECT_TRUE(pendingEditsAnswers_.empty())
         << pendingEditsAnswers_.size() << " queued pending-edits answer(s) never used";
+    EXPECT_TRUE(texts_.empty()) << texts_.size() << " queued text(s) never used";
 }
 
 void FakePrompter::inform(QWidget*, const QString& text, const QString& caption) {
@@ -48,6 +49,20 @@ Prompter::PendingEdits FakePrompter::askAboutPendingEdits(QWidget*, const QStrin
     const PendingEdits answer = pendingEditsAnswers_.front();
     pendingEditsAnswers_.pop_front();
     return answer;
+}
+
+std::optional<QString> FakePrompter::askText(QWidget*, const QString& text, const QString& caption,
+                                             const QString&) {
+    messages.append(text);
+    captions.append(caption);
+    if (texts_.empty()) {
+        ADD_FAILURE() << "unexpected text box: " << text.toStdString();
+        return std::nullopt;
+    }
+    const bool typed = texts_.front().has_value();
+    const QString answer = texts_.front().value_or(QString());
+    texts_.pop_front();
+    return typed ? std::optional<QString>(answer) : std::nullopt;
 }
 
 bool FakeDesktop::choosePrinter(QPrinter& printer, QWidget* /*parent*/) {

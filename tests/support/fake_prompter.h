@@ -28,6 +28,11 @@ public:
         whileOpen_.push_back(std::move(whileOpen));
     }
     void queuePendingEditsAnswer(PendingEdits answer) { pendingEditsAnswers_.push_back(answer); }
+    // The text typed into the next text box; none answers キャンセル.
+    void queueText(std::optional<QString> text) { texts_.push_back(std::move(text)); }
+
+    std::optional<QString> askText(QWidget* parent, const QString& text, const QString& caption,
+                                   const QString& initial) override;
 
     QStringList messages; // every text, informs and questions, in order
     QStringList captions;
@@ -38,6 +43,7 @@ private:
     std::deque<bool> answers_;
     std::deque<std::function<void()>> whileOpen_;
     std::deque<PendingEdits> pendingEditsAnswers_;
+    std::deque<std::optional<QString>> texts_;
 };
 
 class FakeDesktop final : public Desktop {

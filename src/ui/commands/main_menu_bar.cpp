@@ -36,6 +36,10 @@ const Entry kEntries[] = {
     {Menu::File, "系図印刷(&P)", "print", "Ctrl+P"},
     {Menu::File, "表の印刷(&T)", "TablePrint"},
     {Menu::File, "", ""},
+    {Menu::File, "変更を書き出す…", "ExportChanges"},
+    {Menu::File, "変更を取り込む…", "ApplyChanges"},
+    {Menu::File, "変更の作成者名…", "AuthorName"},
+    {Menu::File, "", ""},
     {Menu::File, "初期メニュー(&M)", "END", "Ctrl+W"},
     {Menu::File, "終了(&X)", "Quit", "Ctrl+Q"},
 
@@ -60,6 +64,7 @@ const Entry kEntries[] = {
     {Menu::Tools, "家系図(&C)", "Chart"},
     {Menu::Tools, "家系チェック(&K)", "FamilyCheck"},
     {Menu::Tools, "重複の候補(&D)", "Duplicates"},
+    {Menu::Tools, "食い違い(&Q)", "Conflicts"},
     {Menu::Tools, "性別・よみの一括入力(&Y)", "FactsQuickEntry"},
     {Menu::Tools, "続柄(&R)", "Relationship"},
     {Menu::Tools, "今年の法要(&H)", "Memorials"},

@@ -45,6 +45,8 @@
 #include "ui/shared/theme_text.h"
 #include "ui/shared/twips.h"
 #include "ui/shared/work_progress_dialog.h"
+#include "ui/sync/change_exchange_controller.h"
+#include "ui/sync/conflicts_controller.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -246,6 +248,14 @@ void MainWindow::connectCommands() {
     // Its command "Duplicates" is handed to the menu bar.
     duplicates_ =
         new DuplicatesController(state_, services_, *session_, *trees_, *selection_, *this, this);
+    // Their actions "ExportChanges", "ApplyChanges", "AuthorName" and "Conflicts" are found by
+    // the menu bar; conflicts an apply kept are shown at once.
+    auto* conflicts = new ConflictsController(services_, *session_, *trees_, *this,
+                                              {treeViews_[0], treeViews_[1]}, titleStrip_, this);
+    auto* exchange = new ChangeExchangeController(state_, services_, *session_, *trees_,
+                                                  *selection_, *this, this);
+    connect(exchange, &ChangeExchangeController::conflictsKept, conflicts,
+            &ConflictsController::open);
     // Its action "FactsQuickEntry" is found by the menu bar.
     new FactsEntryController(services_, *session_, *trees_, *selection_, *this, this);
     // Its action "KosekiEntry" is found by the menu bar.

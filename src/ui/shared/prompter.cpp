@@ -1,6 +1,7 @@
 #include "ui/shared/prompter.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -83,4 +84,29 @@ Prompter::PendingEdits MessageBoxPrompter::askAboutPendingEdits(QWidget* parent,
     default:
         return PendingEdits::Cancel;
     }
+}
+
+std::optional<QString> Prompter::askText(QWidget*, const QString&, const QString&, const QString&) {
+    return std::nullopt;
+}
+
+std::optional<QString> MessageBoxPrompter::askText(QWidget* parent, const QString& text,
+                                                   const QString& caption, const QString& initial) {
+    const OrdinaryPointer pointer;
+    const OpenBox open(*this);
+    auto* box = new QInputDialog(parent);
+    box->setWindowTitle(captionOrTitle(caption));
+    box->setLabelText(text);
+    box->setTextValue(initial);
+    box->setOkButtonText(QStringLiteral("OK"));
+    box->setCancelButtonText(QStringLiteral("キャンセル"));
+    // As runBox: the box may go with its window while it is open.
+    const QPointer<QInputDialog> alive(box);
+    const bool accepted = box->exec() == QDialog::Accepted;
+    if (alive.isNull()) {
+        return std::nullopt;
+    }
+    const QString answer = box->textValue();
+    delete box;
+    return accepted ? std::optional<QString>(answer) : std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -26,6 +27,11 @@ public:
     enum class PendingEdits { Save, Discard, Cancel };
     virtual PendingEdits askAboutPendingEdits(QWidget* parent, const QString& text,
                                               const QString& caption);
+
+    // A line of text the user types, offered `initial`; none for キャンセル, which is also
+    // all a prompter without a text box answers.
+    virtual std::optional<QString> askText(QWidget* parent, const QString& text,
+                                           const QString& caption, const QString& initial);
 
     // Whether a box waits for the user's answer now. The window behind it is blocked for the
     // mouse and the keys, but not for every tool (an accessibility tool can still press its
@@ -58,4 +64,6 @@ public:
              Default defaultAnswer) override;
     PendingEdits askAboutPendingEdits(QWidget* parent, const QString& text,
                                       const QString& caption) override;
+    std::optional<QString> askText(QWidget* parent, const QString& text, const QString& caption,
+                                   const QString& initial) override;
 };
