@@ -117,7 +117,7 @@ DECLARE
     v_changes jsonb;
     v_change jsonb;
     v_stored jsonb;
-    v_persons uuid[] := '{}';
+    v_row record;
     v_person uuid;
     v_present boolean;
     v_adds boolean;
@@ -219,57 +219,62 @@ BEGIN
                e.value ->> 'before', e.value ->> 'after'
             FROM jsonb_array_elements(v_changes) WITH ORDINALITY AS e;
 
-    -- Person by person, as a copy's merge does.
-    SELECT array_agg(DISTINCT (value ->> 'person')::uuid ORDER BY (value ->> 'person')::uuid)
-        INTO v_persons FROM jsonb_array_elements(v_changes);
-    FOREACH v_person IN ARRAY v_persons LOOP
-        v_adds := EXISTS (SELECT 1 FROM jsonb_array_elements(v_changes) AS e
-                          WHERE (e.value ->> 'person')::uuid = v_person
-                            AND e.value ->> 'column' = '人' AND e.value -> 'before' = 'null');
-        v_removes := EXISTS (SELECT 1 FROM jsonb_array_elements(v_changes) AS e
-                             WHERE (e.value ->> 'person')::uuid = v_person
-                               AND e.value ->> 'column' = '人' AND e.value -> 'after' = 'null');
-        IF v_adds THEN
-            INSERT INTO persons (uid, present) VALUES (v_person, false) ON CONFLICT DO NOTHING;
+    -- Person by person, as a copy's merge does: the changes sorted once by person, each
+    -- person's classified as they come and settled at his last.
+    FOR v_row IN
+        SELECT (e.value ->> 'person')::uuid AS person, e.value AS change,
+               bool_or(e.value ->> 'column' = '人' AND e.value -> 'before' = 'null')
+                   OVER whole AS adds,
+               bool_or(e.value ->> 'column' = '人' AND e.value -> 'after' = 'null')
+                   OVER whole AS removes,
+               row_number() OVER ordered = count(*) OVER whole AS last
+            FROM jsonb_array_elements(v_changes) WITH ORDINALITY AS e
+            WINDOW whole AS (PARTITION BY (e.value ->> 'person')::uuid),
+                   ordered AS (PARTITION BY (e.value ->> 'person')::uuid ORDER BY e.ordinality)
+            ORDER BY 1, e.ordinality
+    LOOP
+        IF v_person IS DISTINCT FROM v_row.person THEN
+            v_person := v_row.person;
+            v_adds := v_row.adds;
+            v_removes := v_row.removes;
+            IF v_adds THEN
+                INSERT INTO persons (uid, present) VALUES (v_person, false) ON CONFLICT DO NOTHING;
+            END IF;
+            SELECT present INTO v_present FROM persons WHERE uid = v_person;
+            IF NOT FOUND THEN
+                RAISE EXCEPTION '人物 % はこの家系図にいません。', v_person USING ERRCODE = '22023';
+            END IF;
+            v_clean := '[]';
+            v_clashing := '[]';
         END IF;
-        SELECT present INTO v_present FROM persons WHERE uid = v_person;
-        IF NOT FOUND THEN
-            RAISE EXCEPTION '人物 % はこの家系図にいません。', v_person USING ERRCODE = '22023';
-        END IF;
-        v_clean := '[]';
-        v_clashing := '[]';
-        FOR v_change IN SELECT e.value FROM jsonb_array_elements(v_changes) WITH ORDINALITY AS e
-                        WHERE (e.value ->> 'person')::uuid = v_person ORDER BY e.ordinality LOOP
-            v_before := v_change ->> 'before';
-            v_after := v_change ->> 'after';
-            IF v_change ->> 'column' = '人' THEN
-                v_now := CASE WHEN v_present THEN '1' END;
-            ELSE
-                SELECT value INTO v_now FROM person_values
-                    WHERE person = v_person AND "column" = v_change ->> 'column';
-                IF NOT FOUND THEN
-                    v_now := NULL;
-                END IF;
-            END IF;
-            IF NOT v_present AND NOT v_adds THEN
-                -- Removed here, changed there: the other copy's value waits for a person.
-                IF v_change ->> 'column' <> '人' THEN
-                    INSERT INTO conflicts (person, "column", base, ours, theirs, author, "time", batch)
-                        VALUES (v_person, v_change ->> 'column', v_before, NULL, v_after,
-                                p_batch ->> 'author', p_batch ->> 'time', v_id);
-                    v_conflicts := v_conflicts + 1;
-                END IF;
-                CONTINUE;
-            END IF;
-            IF v_now IS NOT DISTINCT FROM v_after THEN
-                CONTINUE;
-            ELSIF v_now IS NOT DISTINCT FROM v_before THEN
-                v_clean := v_clean || jsonb_build_array(v_change);
-            ELSE
-                v_clashing := v_clashing || jsonb_build_array(v_change || jsonb_build_object('now', v_now));
-            END IF;
-        END LOOP;
+        v_change := v_row.change;
+        v_before := v_change ->> 'before';
+        v_after := v_change ->> 'after';
         IF NOT v_present AND NOT v_adds THEN
+            -- Removed here, changed there: the other copy's value waits for a person.
+            IF v_change ->> 'column' <> '人' THEN
+                INSERT INTO conflicts (person, "column", base, ours, theirs, author, "time", batch)
+                    VALUES (v_person, v_change ->> 'column', v_before, NULL, v_after,
+                            p_batch ->> 'author', p_batch ->> 'time', v_id);
+                v_conflicts := v_conflicts + 1;
+            END IF;
+            CONTINUE;
+        END IF;
+        IF v_change ->> 'column' = '人' THEN
+            v_now := CASE WHEN v_present THEN '1' END;
+        ELSE
+            SELECT value INTO v_now FROM person_values
+                WHERE person = v_person AND "column" = v_change ->> 'column';
+            IF NOT FOUND THEN
+                v_now := NULL;
+            END IF;
+        END IF;
+        IF v_now IS NOT DISTINCT FROM v_before AND v_now IS DISTINCT FROM v_after THEN
+            v_clean := v_clean || jsonb_build_array(v_change);
+        ELSIF v_now IS DISTINCT FROM v_after THEN
+            v_clashing := v_clashing || jsonb_build_array(v_change || jsonb_build_object('now', v_now));
+        END IF;
+        IF NOT v_row.last THEN
             CONTINUE;
         END IF;
         IF v_removes AND v_present THEN
@@ -314,7 +319,6 @@ BEGIN
         END LOOP;
         v_applied := v_applied + jsonb_array_length(v_clean);
     END LOOP;
-    PERFORM pg_notify('keifuna_changes', v_seq::text);
     RETURN jsonb_build_object('status', 'applied', 'seq', v_seq, 'applied', v_applied,
                               'conflicts', v_conflicts);
 END
