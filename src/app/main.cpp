@@ -10,6 +10,7 @@
 #include "app/import_command.h"
 #include "app/memorials_command.h"
 #include "app/relationship_command.h"
+#include "app/server_commands.h"
 #include "store/data_folder_memory.h"
 #include "store/input_limits.h"
 #include "sync/author_settings.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
     if (isChangeCommand(argumentList(argc, argv))) {
         return runChangeCommand(argc, argv);
     }
+    if (isServerCommand(argumentList(argc, argv))) {
+        return runServerCommand(argc, argv);
+    }
     if (isGedcomExportCommand(argumentList(argc, argv))) {
         return runGedcomExportCommand(argc, argv, QStringLiteral(KEIFUNA_VERSION));
     }
@@ -82,7 +86,7 @@ int main(int argc, char** argv) {
         print(stdout, commandLineHelp(programName) + chartCommandHelp() +
                           relationshipCommandHelp() + memorialsCommandHelp() +
                           familyCheckCommandHelp() + duplicatesCommandHelp() + importCommandHelp() +
-                          gedcomExportCommandHelp() + changeCommandHelp());
+                          gedcomExportCommandHelp() + changeCommandHelp() + serverCommandHelp());
         return 0;
     case CommandLine::Action::ShowVersion:
         print(stdout,

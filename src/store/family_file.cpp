@@ -4,6 +4,7 @@
 #include "store/distinct_persons.h"
 #include "store/family_file_set.h"
 #include "store/person_columns.h"
+#include "store/sharing_tables.h"
 #include "store/source_tables.h"
 #include "store/store_error.h"
 
@@ -98,7 +99,8 @@ QString schemaSql() {
         .arg(source_tables::createSql(), columns.join(QStringLiteral(", ")), quoted(kCodeIndexName))
         .arg(kFamilySchemaVersion)
         .arg(change_log_tables::createSql())
-        .arg(distinct_persons::createSql() + QLatin1Char(';'));
+        .arg(distinct_persons::createSql() + QLatin1Char(';') + sharing_tables::createSql() +
+             QLatin1Char(';'));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ struct sqlite3_stmt;
 // (source_tables.h), 5 the Buddhist facts (戒名, 墓所, 菩提寺, 宗派), 6 the change log and the
 // family's id (change_log_tables.h), 7 the pairs of persons marked as two people
 // (distinct_persons.h).
-inline constexpr int kFamilySchemaVersion = 7;
+inline constexpr int kFamilySchemaVersion = 8;
 
 // The index on "当事者" that gives the rows in code order without a sort.
 inline const QString kCodeIndexName = QStringLiteral("登録_当事者");

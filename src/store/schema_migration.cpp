@@ -7,6 +7,7 @@
 #include "store/family_file_set.h"
 #include "store/family_lock.h"
 #include "store/person_columns.h"
+#include "store/sharing_tables.h"
 #include "store/source_tables.h"
 #include "store/store_error.h"
 
@@ -235,6 +236,13 @@ void addDistinctPersons(FamilyFile& file) {
     }
 }
 
+// Version 8: where the family is shared, and how far this copy is in step with the server.
+void addSharingState(FamilyFile& file) {
+    if (!sharing_tables::present(file)) {
+        file.execute(sharing_tables::createSql());
+    }
+}
+
 } // namespace
 
 QString notice(const Outcome& outcome) {
@@ -340,6 +348,9 @@ Outcome migrate(FamilyFile& file) {
         }
         if (version < 7) {
             addDistinctPersons(file);
+        }
+        if (version < 8) {
+            addSharingState(file);
         }
         file.execute(QStringLiteral("PRAGMA user_version = %1").arg(kFamilySchemaVersion));
         file.execute(QStringLiteral("COMMIT"));

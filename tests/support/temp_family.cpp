@@ -4,6 +4,7 @@
 #include "store/distinct_persons.h"
 #include "store/person_columns.h"
 #include "store/records.h"
+#include "store/sharing_tables.h"
 #include "store/source_tables.h"
 
 TempFamily::TempFamily() = default;
@@ -37,7 +38,7 @@ void TempFamily::makeOlder(const QString& path) {
     for (const QString& table :
          {source_tables::kEntries, source_tables::kDocuments, change_log_tables::kFamily,
           change_log_tables::kBatches, change_log_tables::kChanges, change_log_tables::kConflicts,
-          distinct_persons::kTable}) {
+          distinct_persons::kTable, sharing_tables::kTable}) {
         file.execute(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(table));
     }
     file.execute(QStringLiteral("PRAGMA user_version = 0"));

@@ -1,0 +1,164 @@
+#include "server/pg_connection.h"
+
+#include "server/server_error.h"
+
+#include <QByteArray>
+#include <libpq-fe.h>
+#include <memory>
+
+namespace pg {
+
+namespace {
+
+QString messageOf(pg_conn* conn) {
+    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+}
+
+struct ResultDeleter {
+    void operator()(pg_result* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<pg_result, ResultDeleter>;
+
+// The server's own words for an error it raised; libpq's otherwise.
+QString messageOf(pg_result* result, pg_conn* conn) {
+    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    return primary != nullptr ? QString::fromUtf8(primary) : messageOf(conn);
+}
+
+std::vector<Row> rowsOf(pg_result* result) {
+    std::vector<Row> rows;
+    const int count = PQntuples(result);
+    const int fields = PQnfields(result);
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r) {
+        Row row;
+        row.reserve(fields);
+        for (int f = 0; f < fields; ++f) {
+            row.push_back(PQgetisnull(result, r, f)
+                              ? Value()
+                              : Value(QString::fromUtf8(PQgetvalue(result, r, f),
+                                                        PQgetlength(result, r, f))));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A value of key=value settings, quoted as libpq reads it.
+QString quotedSetting(QString value) {
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    value.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+struct Options {
+    PQconninfoOption* options = nullptr;
+    explicit Options(const QString& address) {
+        options = PQconninfoParse(address.toUtf8().constData(), nullptr);
+    }
+    ~Options() { PQconninfoFree(options); }
+};
+
+} // namespace
+
+bool carriesPassword(const QString& address) {
+    const Options parsed(address);
+    if (parsed.options == nullptr) {
+        return false;
+    }
+    for (PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
+        if (std::string_view(option->keyword) == "password" && option->val != nullptr &&
+            *option->val != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString withoutUser(const QString& address) {
+    const Options parsed(address);
+    if (parsed.options == nullptr) {
+        return address;
+    }
+    QStringList settings;
+    for (PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
+        const std::string_view keyword(option->keyword);
+        if (option->val == nullptr || *option->val == '\0' || keyword == "user" ||
+            keyword == "password" || keyword == "passfile") {
+            continue;
+        }
+        settings.append(QString::fromUtf8(option->keyword) + QLatin1Char('=') +
+                        quotedSetting(QString::fromUtf8(option->val)));
+    }
+    return settings.join(QLatin1Char(' '));
+}
+
+QString withUser(const QString& address, const QString& user) {
+    return withoutUser(address) + QStringLiteral(" user=") + quotedSetting(user);
+}
+
+Connection::Connection(const QString& address) {
+    if (carriesPassword(address)) {
+        throw ServerError(
+            QStringLiteral("サーバーのアドレスにパスワードを書かないでください。"
+                           "パスワードは PGPASSWORD か .pgpass ファイルで渡します。"));
+    }
+    conn_ = PQconnectdb(address.toUtf8().constData());
+    if (conn_ == nullptr) {
+        throw ServerError(QStringLiteral("サーバーにつなぐための記憶領域が足りません。"), true);
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        const QString reason = messageOf(conn_);
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw ServerError(QStringLiteral("共有サーバーにつながりません。\n理由: %1").arg(reason),
+                          true);
+    }
+    PQsetClientEncoding(conn_, "UTF8");
+    // The server's notices ("already exists, skipping") are no news for the user.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+}
+
+Connection::~Connection() {
+    PQfinish(conn_);
+}
+
+std::vector<Row> Connection::query(const QString& sql, const std::vector<Value>& parameters) {
+    std::vector<QByteArray> texts;
+    texts.reserve(parameters.size());
+    for (const Value& parameter : parameters) {
+        texts.push_back(parameter ? parameter->toUtf8() : QByteArray());
+    }
+    std::vector<const char*> values;
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        values.push_back(parameters[i] ? texts[i].constData() : nullptr);
+    }
+    const Result result(PQexecParams(conn_, sql.toUtf8().constData(),
+                                     static_cast<int>(values.size()), nullptr, values.data(),
+                                     nullptr, nullptr, 0));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        throw ServerError(messageOf(result.get(), conn_), PQstatus(conn_) != CONNECTION_OK);
+    }
+    return rowsOf(result.get());
+}
+
+Value Connection::scalar(const QString& sql, const std::vector<Value>& parameters) {
+    const std::vector<Row> rows = query(sql, parameters);
+    return rows.empty() || rows.front().empty() ? Value() : rows.front().front();
+}
+
+void Connection::script(const QString& sql) {
+    const Result result(PQexec(conn_, sql.toUtf8().constData()));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        throw ServerError(messageOf(result.get(), conn_), PQstatus(conn_) != CONNECTION_OK);
+    }
+}
+
+QString Connection::user() const {
+    return QString::fromUtf8(PQuser(conn_));
+}
+
+} // namespace pg

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// One connection to the family's PostgreSQL server through libpq. Every statement takes its
+// values as parameters, never pasted into the text. The password comes from the user's
+// PostgreSQL settings (PGPASSWORD, a .pgpass file), never from the address.
+namespace pg {
+
+using Value = std::optional<QString>;
+using Row = std::vector<Value>;
+
+class Connection {
+public:
+    // Connects to `address` (a postgresql:// address or key=value settings). Throws
+    // ServerError: unreachable when the server did not answer, and refused for an address
+    // that carries a password.
+    explicit Connection(const QString& address);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs `sql` with `parameters` ($1, $2, …; none is SQL NULL) and returns its rows. Throws
+    // ServerError with the server's message.
+    std::vector<Row> query(const QString& sql, const std::vector<Value>& parameters = {});
+    // The first column of the first row; none for no row or NULL.
+    Value scalar(const QString& sql, const std::vector<Value>& parameters = {});
+    // Runs a script of several statements without parameters (the schema's migrations).
+    void script(const QString& sql);
+
+    QString user() const;
+    pg_conn* handle() { return conn_; }
+
+private:
+    pg_conn* conn_ = nullptr;
+};
+
+// Whether the settings of `address` name a password.
+bool carriesPassword(const QString& address);
+// `address` without its user and password: what an invitation passes on.
+QString withoutUser(const QString& address);
+// `address` as key=value settings with `user` as its login.
+QString withUser(const QString& address, const QString& user);
+
+// Runs `work` between BEGIN and COMMIT; a throw rolls back.
+template <typename Work> auto inTransaction(Connection& connection, Work&& work) {
+    connection.query(QStringLiteral("BEGIN"));
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            connection.query(QStringLiteral("COMMIT"));
+        } else {
+            auto result = work();
+            connection.query(QStringLiteral("COMMIT"));
+            return result;
+        }
+    } catch (...) {
+        try {
+            connection.query(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // The connection is gone; the server has rolled back already.
+        }
+        throw;
+    }
+}
+
+} // namespace pg

@@ -1,0 +1,329 @@
+#include "server/shared_family.h"
+
+#include "server/pg_connection.h"
+#include "server/server_error.h"
+#include "server/server_schema.h"
+#include "store/change_history.h"
+#include "store/change_log_tables.h"
+#include "store/family_file.h"
+#include "store/records.h"
+#include "store/sharing_tables.h"
+#include "store/store_error.h"
+#include "sync/change_file.h"
+#include "sync/merge.h"
+#include "sync/person_state.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QUuid>
+#include <algorithm>
+#include <functional>
+
+namespace shared_family {
+
+using family_sync::Batch;
+using family_sync::Change;
+
+namespace {
+
+const QString kInvitationKind = QStringLiteral("keifuna-invitation");
+constexpr int kInvitationFormat = 1;
+constexpr qint64 kMaxInvitationBytes = 64 * 1024;
+
+QJsonValue jsonOf(const std::optional<QString>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+// The server's family, checked against the one this copy belongs to.
+void checkFamily(pg::Connection& connection, const QString& familyId) {
+    const pg::Value role = connection.scalar(QStringLiteral("SELECT keifuna.my_role()"));
+    if (!role) {
+        throw ServerError(QStringLiteral("ログイン名「%1」は、この共有家系図の参加者として登録"
+                                         "されていません。家系図の持ち主に登録を頼んでください。")
+                              .arg(connection.user()));
+    }
+    const pg::Value id = connection.scalar(QStringLiteral("SELECT id::text FROM keifuna.family"));
+    if (!id || *id != familyId) {
+        throw ServerError(QStringLiteral("サーバーにあるのは別の家系図です。"));
+    }
+}
+
+qint64 lastBatchNumber(FamilyFile& file) {
+    FamilyFile::Statement select(
+        file, QStringLiteral("SELECT coalesce(max(\"連番\"), 0) FROM \"変更バッチ\""));
+    return select.step() ? select.columnInt(0) : 0;
+}
+
+// Remembers how far this copy is in step: the server's last number taken in, and every batch
+// of the log up to now as on the server.
+void recordInStep(Records& records, const QString& address, qint64 pulled,
+                  const std::function<void()>& alsoDo = {}) {
+    FamilyFile& file = records.file();
+    Records::Transaction transaction(records);
+    if (alsoDo) {
+        alsoDo();
+    }
+    if (!address.isEmpty()) {
+        sharing_tables::setValue(file, sharing_tables::kServerKey, address);
+    }
+    sharing_tables::setValue(file, sharing_tables::kPulledKey, QString::number(pulled));
+    sharing_tables::setValue(file, sharing_tables::kPushedKey,
+                             QString::number(lastBatchNumber(file)));
+    transaction.commit();
+}
+
+} // namespace
+
+Batch snapshot(Records& records, const QString& command) {
+    QHash<QString, QString> uidOfCode;
+    std::vector<person_state::Values> rows;
+    records.forEachRow([&](const Records::RowView& row) {
+        person_state::Values values;
+        for (int c = 0; c < kColumnCount; ++c) {
+            values[static_cast<size_t>(c)] = row.value(static_cast<Column>(c));
+        }
+        const QString uid = values[static_cast<size_t>(Column::PersonUid)].toString();
+        if (uid.isEmpty()) {
+            return;
+        }
+        const QString code = values[static_cast<size_t>(Column::Code)].toString();
+        if (!uidOfCode.contains(code)) {
+            uidOfCode.insert(code, uid);
+        }
+        rows.push_back(values);
+    });
+    const person_state::UidOfCode uidOf = [&](const QString& code) {
+        return uidOfCode.value(code);
+    };
+    family_sync::States after;
+    for (const person_state::Values& values : rows) {
+        after[values[static_cast<size_t>(Column::PersonUid)].toString()] =
+            person_state::stateOf(values, uidOf);
+    }
+    const family_sync::Author& author = family_sync::Author::current();
+    return Batch{QUuid::createUuid().toString(QUuid::WithoutBraces),
+                 author.name,
+                 author.installation,
+                 QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
+                 command,
+                 family_sync::changesBetween({}, after)};
+}
+
+QByteArray batchJson(const Batch& batch) {
+    QJsonArray changes;
+    for (const Change& change : batch.changes) {
+        changes.append(QJsonObject{{QStringLiteral("person"), change.person},
+                                   {QStringLiteral("column"), change.column},
+                                   {QStringLiteral("before"), jsonOf(change.before)},
+                                   {QStringLiteral("after"), jsonOf(change.after)}});
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("id"), batch.id},
+                                     {QStringLiteral("author"), batch.author},
+                                     {QStringLiteral("installation"), batch.installation},
+                                     {QStringLiteral("time"), batch.time},
+                                     {QStringLiteral("command"), batch.command},
+                                     {QStringLiteral("changes"), changes}})
+        .toJson(QJsonDocument::Compact);
+}
+
+Pushed push(pg::Connection& connection, const QString& familyId, const Batch& batch) {
+    const pg::Value answer =
+        connection.scalar(QStringLiteral("SELECT keifuna.apply_batch($1::uuid, $2::jsonb)::text"),
+                          {familyId, QString::fromUtf8(batchJson(batch))});
+    const QJsonObject result =
+        QJsonDocument::fromJson(answer.value_or(QString()).toUtf8()).object();
+    Pushed pushed;
+    const QString status = result.value(QStringLiteral("status")).toString();
+    pushed.status = status == QStringLiteral("known")      ? Pushed::Status::Known
+                    : status == QStringLiteral("proposed") ? Pushed::Status::Proposed
+                                                           : Pushed::Status::Applied;
+    pushed.seq = result.value(QStringLiteral("seq")).toInteger();
+    pushed.conflicts = result.value(QStringLiteral("conflicts")).toInt();
+    return pushed;
+}
+
+std::vector<Batch> pull(pg::Connection& connection, qint64 after, qint64* last) {
+    return pg::inTransaction(connection, [&] {
+        // One snapshot: the last number and the batches up to it agree.
+        connection.query(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+        const qint64 upTo =
+            connection.scalar(QStringLiteral("SELECT coalesce(max(seq), 0) FROM keifuna.batches"))
+                ->toLongLong();
+        const std::vector<pg::Row> rows = connection.query(
+            QStringLiteral("SELECT b.seq, b.id, b.author, b.installation, b.\"time\", b.command, "
+                           "c.person, c.\"column\", c.before, c.after FROM keifuna.batches b "
+                           "JOIN keifuna.changes c ON c.batch = b.seq WHERE b.seq > $1 AND "
+                           "b.seq <= $2 ORDER BY b.seq, c.ord"),
+            {QString::number(after), QString::number(upTo)});
+        std::vector<Batch> batches;
+        QString current;
+        for (const pg::Row& row : rows) {
+            if (batches.empty() || *row[0] != current) {
+                current = *row[0];
+                batches.push_back(Batch{*row[1], *row[2], *row[3], *row[4], *row[5], {}});
+            }
+            batches.back().changes.push_back(Change{*row[6], *row[7], row[8], row[9]});
+        }
+        if (last != nullptr) {
+            *last = std::max(after, upTo);
+        }
+        return batches;
+    });
+}
+
+bool isShared(Records& records) {
+    return sharing_tables::value(records.file(), sharing_tables::kServerKey).has_value();
+}
+
+void share(Records& records, family_sync::ChangeLog& log, const QString& address,
+           const QStringList& members) {
+    FamilyFile& file = records.file();
+    if (!sharing_tables::present(file) || !log.isKept()) {
+        throw StoreError(
+            QStringLiteral("この家系図ファイルは古い形式のままのため共有できません。"));
+    }
+    if (isShared(records)) {
+        throw StoreError(QStringLiteral("この家系図はすでに共有されています。"));
+    }
+    const QString familyId = change_log_tables::familyId(file);
+    pg::Connection connection(address);
+    server_schema::migrate(connection);
+    const Batch first = snapshot(records, QStringLiteral("共有の開始"));
+    const qint64 seq = pg::inTransaction(connection, [&] {
+        const pg::Value held =
+            connection.scalar(QStringLiteral("SELECT id::text FROM keifuna.family"));
+        if (held) {
+            throw ServerError(*held == familyId
+                                  ? QStringLiteral("この家系図はすでにこのサーバーで共有されて"
+                                                   "います。参加するには招待状を使ってください。")
+                                  : QStringLiteral("このデータベースには別の家系図があります。"));
+        }
+        connection.query(QStringLiteral("INSERT INTO keifuna.family (id, name) VALUES ($1, $2)"),
+                         {familyId, QFileInfo(file.path()).completeBaseName()});
+        connection.query(QStringLiteral("INSERT INTO keifuna.members (login, role) VALUES "
+                                        "(session_user, 'owner')"));
+        for (const QString& member : members) {
+            const QString login = member.section(QLatin1Char('='), 0, 0);
+            const QString role = member.section(QLatin1Char('='), 1);
+            connection.query(QStringLiteral("SELECT keifuna.set_member($1, $2)"), {login, role});
+        }
+        return first.changes.empty() ? qint64(0) : push(connection, familyId, first).seq;
+    });
+    recordInStep(records, address, seq, [&] {
+        if (!first.changes.empty()) {
+            family_sync::ChangeLog::write(file, first, true);
+        }
+    });
+}
+
+void writeInvitation(const QString& path, const QString& familyId, const QString& address) {
+    QSaveFile out(path);
+    const QByteArray text =
+        QJsonDocument(QJsonObject{{QStringLiteral("kind"), kInvitationKind},
+                                  {QStringLiteral("format"), kInvitationFormat},
+                                  {QStringLiteral("family"), familyId},
+                                  {QStringLiteral("server"), pg::withoutUser(address)}})
+            .toJson();
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+        throw StoreError(QStringLiteral("招待状 [ %1 ] を書けませんでした。").arg(path));
+    }
+}
+
+Invitation readInvitation(const QString& path) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        throw StoreError(QStringLiteral("招待状 [ %1 ] を開けません。").arg(path));
+    }
+    const QJsonObject object = QJsonDocument::fromJson(in.read(kMaxInvitationBytes)).object();
+    Invitation invitation{object.value(QStringLiteral("family")).toString(),
+                          object.value(QStringLiteral("server")).toString()};
+    if (object.value(QStringLiteral("kind")).toString() != kInvitationKind ||
+        object.value(QStringLiteral("format")).toInt() != kInvitationFormat ||
+        QUuid::fromString(invitation.family).isNull() || invitation.address.isEmpty() ||
+        pg::carriesPassword(invitation.address)) {
+        throw StoreError(
+            QStringLiteral("[ %1 ] はケイフナの招待状ではないか、壊れています。").arg(path));
+    }
+    return invitation;
+}
+
+void join(const QString& invitationPath, const QString& out) {
+    const Invitation invitation = readInvitation(invitationPath);
+    if (QFileInfo::exists(out)) {
+        throw StoreError(
+            QStringLiteral("[ %1 ] はすでにあります。別の名前を指定してください。").arg(out));
+    }
+    pg::Connection connection(invitation.address);
+    checkFamily(connection, invitation.family);
+    qint64 last = 0;
+    const std::vector<Batch> batches = pull(connection, 0, &last);
+    const QString part = out + QStringLiteral(".part");
+    QFile::remove(part);
+    try {
+        FamilyFile::writeTemplate(part);
+        {
+            FamilyFile file = FamilyFile::open(part);
+            // The server's family from nothing: no top person of the template's own.
+            file.execute(QStringLiteral("DELETE FROM \"登録\""));
+            file.execute(QStringLiteral("UPDATE \"家系情報\" SET \"値\" = ? WHERE \"項目\" = ?"),
+                         {invitation.family, change_log_tables::kFamilyIdKey});
+            Records records(file);
+            ChangeHistory history(records);
+            family_sync::ChangeLog log(file, history);
+            if (!batches.empty()) {
+                merge::apply(records, log, batches);
+            }
+            // The copy syncs with the login that joined, whoever runs it later.
+            recordInStep(records, pg::withUser(invitation.address, connection.user()), last);
+        }
+        if (!QFile::rename(part, out)) {
+            throw StoreError(QStringLiteral("[ %1 ] を作れませんでした。").arg(out));
+        }
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+}
+
+SyncOutcome sync(Records& records, family_sync::ChangeLog& log) {
+    FamilyFile& file = records.file();
+    const std::optional<QString> address = sharing_tables::value(file, sharing_tables::kServerKey);
+    if (!address) {
+        throw StoreError(QStringLiteral("この家系図は共有されていません。"));
+    }
+    const qint64 pulled =
+        sharing_tables::value(file, sharing_tables::kPulledKey).value_or(QString()).toLongLong();
+    const qint64 pushedUpTo =
+        sharing_tables::value(file, sharing_tables::kPushedKey).value_or(QString()).toLongLong();
+    const QString familyId = change_log_tables::familyId(file);
+
+    pg::Connection connection(*address);
+    checkFamily(connection, familyId);
+    SyncOutcome outcome;
+    // The outbox first: a batch the server has already (its answer was lost) is known there.
+    for (const Batch& batch : change_file::batchesAfter(file, pushedUpTo, nullptr)) {
+        const Pushed pushed = push(connection, familyId, batch);
+        if (pushed.status == Pushed::Status::Proposed) {
+            ++outcome.proposed;
+        } else {
+            ++outcome.pushed;
+        }
+        outcome.serverConflicts += pushed.conflicts;
+    }
+    qint64 last = pulled;
+    const std::vector<Batch> batches = pull(connection, pulled, &last);
+    if (!batches.empty()) {
+        outcome.pulled = merge::apply(records, log, batches).batchesApplied;
+    }
+    recordInStep(records, QString(), last);
+    outcome.openConflicts = static_cast<int>(merge::openConflicts(records).size());
+    return outcome;
+}
+
+} // namespace shared_family
