@@ -2,6 +2,8 @@
 
 #include "duplicates/distinct_marking.h"
 #include "duplicates/duplicate_candidates.h"
+#include "exchange/gedcom_export.h"
+#include "exchange/gedcom_import.h"
 #include "family/family_graph.h"
 #include "store/data_backup.h"
 #include "store/distinct_persons.h"
@@ -12,6 +14,7 @@
 #include "support/qt_printers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -50,6 +53,30 @@ QStringList proposed(const QString& path) {
     return pairs;
 }
 
+void markDistinct(const QString& path, const char* a, const char* b) {
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    const FamilyGraph graph = FamilyGraph::build(records);
+    duplicates::markDistinct(records, *graph.byCode(q(a)), *graph.byCode(q(b)));
+}
+
+// Imports the GEDCOM file into a new family "戻り" in `folder` and returns its path.
+QString imported(const QString& gedcomPath, const QString& folder,
+                 GedcomImport::Report* report = nullptr) {
+    const GedcomImport import = GedcomImport::read(gedcomPath);
+    const GedcomImport::Report written =
+        import.write(folder, q("戻り"), import.suggestedTop().value_or(-1));
+    if (report != nullptr) {
+        *report = written;
+    }
+    return QDir(folder).filePath(q("戻り.mdb"));
+}
+
+QSet<distinct_persons::Pair> pairsIn(const QString& path) {
+    FamilyFile file = FamilyFile::openForReading(path);
+    return distinct_persons::read(file);
+}
+
 TEST(DistinctMarking, AMarkedPairStaysApartThroughRescanAndBackup) {
     QTemporaryDir data;
     QTemporaryDir backups;
@@ -75,6 +102,76 @@ TEST(DistinctMarking, AMarkedPairStaysApartThroughRescanAndBackup) {
     ASSERT_EQ(proposed(inData).size(), 2);
     ASSERT_TRUE(data_backup::restore(backup, data.path(), {}, data_backup::Replaced::Overwritten));
     EXPECT_EQ(proposed(inData), QStringList{q("A0103+A0104")});
+}
+
+// Through GEDCOM the pair goes as an association of the two persons (ASSO, RELA 別人), which
+// other programs keep as it is; the import marks the pair again by the persons' identifiers.
+TEST(DistinctMarking, AMarkedPairStaysApartThroughAGedcomRoundTrip) {
+    QTemporaryDir dir;
+    TempFamily folder;
+    const QString path = writeDuplicateFamily(folder, q("sato.mdb"), family());
+    markDistinct(path, "A0101", "A0102");
+    const QString ged = QDir(dir.path()).filePath(q("sato.ged"));
+    gedcom_export::exportFamilyFile(path, ged, {});
+    QFile written(ged);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).count(q("\n2 RELA 別人")), 1);
+
+    GedcomImport::Report report;
+    const QString back = imported(ged, dir.path(), &report);
+    EXPECT_EQ(proposed(back), QStringList{q("A0103+A0104")});
+    EXPECT_EQ(pairsIn(back), pairsIn(path));
+    EXPECT_FALSE(report.text.contains(q("ASSO"))) << report.text.toStdString();
+}
+
+// Gramps 5.1 keeps the association through its own import and export, pointing at its own
+// numbers for the persons; the file is what it wrote back of the export above.
+TEST(DistinctMarking, WhatGrampsWritesBackOfAMarkedPairKeepsItApart) {
+    QTemporaryDir dir;
+    const QString back =
+        imported(q(KEIFUNA_DUPLICATES_GOLDEN "/gramps_distinct_pair.ged"), dir.path());
+    EXPECT_EQ(proposed(back), QStringList{q("A0103+A0104")});
+    EXPECT_EQ(pairsIn(back).size(), 1);
+}
+
+// Only an association named 別人 between two persons the import takes is a mark; any other
+// is reported as not read, as before.
+TEST(DistinctMarking, OnlyADistinctAssociationOfTwoImportedPersonsIsAMark) {
+    struct Case {
+        const char* name;
+        const char* association; // the lines under I1
+        int pairs;
+        bool reportedUnread;
+    };
+    const Case cases[] = {
+        {"distinct", "1 ASSO @I2@\n2 RELA 別人\n", 1, false},
+        {"both ways once", "1 ASSO @I2@\n2 RELA 別人\n1 ASSO @I2@\n2 RELA 別人\n", 1, false},
+        {"another relation", "1 ASSO @I2@\n2 RELA Godfather\n", 0, true},
+        {"no relation", "1 ASSO @I2@\n", 0, true},
+        {"a person not in the file", "1 ASSO @I9@\n2 RELA 別人\n", 0, true},
+        {"oneself", "1 ASSO @I1@\n2 RELA 別人\n", 0, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir dir;
+        QFile file(QDir(dir.path()).filePath(q("in.ged")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Two sons of one father, so that the import takes both.
+        file.write(QByteArray("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+                              "0 @I1@ INDI\n1 NAME 清 /佐藤/\n1 FAMC @F1@\n") +
+                   test.association +
+                   "1 _UID 6f1c2b9e-5d3a-4c1e-9a7b-2e8f0d4c6a10\n"
+                   "0 @I2@ INDI\n1 NAME 清 /佐藤/\n1 FAMC @F1@\n"
+                   "1 _UID 7a1c2b9e-5d3a-4c1e-9a7b-2e8f0d4c6a11\n"
+                   "0 @I3@ INDI\n1 NAME 太郎 /佐藤/\n1 FAMS @F1@\n"
+                   "0 @F1@ FAM\n1 HUSB @I3@\n1 CHIL @I1@\n1 CHIL @I2@\n0 TRLR\n");
+        file.close();
+        GedcomImport::Report report;
+        const QString back = imported(file.fileName(), dir.path(), &report);
+        EXPECT_EQ(pairsIn(back).size(), test.pairs);
+        EXPECT_EQ(report.text.contains(q("ASSO")), test.reportedUnread)
+            << report.text.toStdString();
+    }
 }
 
 // An older family gains the table when it is opened for editing, whichever version it had.
