@@ -5,6 +5,7 @@
 #include "exchange/gedcom_export.h"
 #include "exchange/gedcom_import.h"
 #include "family/family_graph.h"
+#include "store/change_log_tables.h"
 #include "store/data_backup.h"
 #include "store/distinct_persons.h"
 #include "store/family_file.h"
@@ -12,6 +13,9 @@
 #include "store/schema_migration.h"
 #include "store/store_error.h"
 #include "support/qt_printers.h"
+#include "sync/change_file.h"
+#include "sync/merge.h"
+#include "tree/open_family.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +42,9 @@ std::vector<DuplicateRow> family() {
             person("A0104", "髙橋", "はる", "明治33年")};
 }
 
-// The pairs the finder proposes in the family at `path`, by code.
-QStringList proposed(const QString& path) {
-    FamilyFile file = FamilyFile::openForReading(path);
-    const QSet<distinct_persons::Pair> distinct = distinct_persons::read(file);
-    const Records records(file);
+// The pairs the finder proposes in the family `records` holds, by code.
+QStringList proposedIn(const Records& records) {
+    const QSet<distinct_persons::Pair> distinct = distinct_persons::read(records.file());
     const FamilyGraph graph = FamilyGraph::build(records);
     QStringList pairs;
     for (const duplicates::Candidate& candidate : duplicates::find(graph, distinct)) {
@@ -51,6 +53,12 @@ QStringList proposed(const QString& path) {
     }
     pairs.sort();
     return pairs;
+}
+
+// The pairs the finder proposes in the family at `path`, by code.
+QStringList proposed(const QString& path) {
+    FamilyFile file = FamilyFile::openForReading(path);
+    return proposedIn(Records(file));
 }
 
 void markDistinct(const QString& path, const char* a, const char* b) {
@@ -172,6 +180,70 @@ TEST(DistinctMarking, OnlyADistinctAssociationOfTwoImportedPersonsIsAMark) {
         EXPECT_EQ(report.text.contains(q("ASSO")), test.reportedUnread)
             << report.text.toStdString();
     }
+}
+
+// A change file carries the mark to another copy of the family, where the pair is then not
+// proposed either; taking the file again changes nothing.
+TEST(DistinctMarking, AMarkedPairStaysApartInACopyThatTakesTheChangeFile) {
+    TempFamily folder;
+    const QString a = writeDuplicateFamily(folder, q("a.mdb"), family());
+    const QString b = folder.folder() + q("b.mdb");
+    ASSERT_TRUE(QFile::copy(a, b));
+    OpenFamily copyA(a);
+    OpenFamily copyB(b);
+    {
+        const FamilyGraph graph = FamilyGraph::build(copyA.records());
+        duplicates::markDistinct(copyA.records(), *graph.byCode(q("A0102")),
+                                 *graph.byCode(q("A0101")));
+        // Marking it again is nothing new to carry.
+        duplicates::markDistinct(copyA.records(), *graph.byCode(q("A0101")),
+                                 *graph.byCode(q("A0102")));
+    }
+    FamilyFile& fileA = copyA.records().file();
+    const QString familyId = change_log_tables::familyId(fileA);
+    const std::vector<family_sync::Batch> batches = change_file::batchesAfter(fileA, 0, nullptr);
+    ASSERT_EQ(batches.size(), 1U);
+    const QByteArray text = change_file::text(familyId, batches);
+
+    const merge::Outcome first =
+        merge::apply(copyB.records(), *copyB.changeLog(), change_file::read(text, familyId));
+    EXPECT_EQ(first.batchesApplied, 1);
+    EXPECT_TRUE(first.conflicts.empty());
+    EXPECT_EQ(proposedIn(copyB.records()), QStringList{q("A0103+A0104")});
+    EXPECT_EQ(distinct_persons::read(copyB.records().file()), distinct_persons::read(fileA));
+
+    const merge::Outcome again =
+        merge::apply(copyB.records(), *copyB.changeLog(), change_file::read(text, familyId));
+    EXPECT_EQ(again.batchesKnown, 1);
+    EXPECT_EQ(distinct_persons::read(copyB.records().file()).size(), 1);
+}
+
+// A mark in a change file names two persons by their identifiers; anything else is refused
+// with the line, as any other malformed change.
+TEST(DistinctMarking, AChangeFileWithAMalformedMarkIsRefused) {
+    TempFamily folder;
+    const QString path = writeDuplicateFamily(folder, q("a.mdb"), family());
+    OpenFamily copy(path);
+    const QString familyId = change_log_tables::familyId(copy.records().file());
+    const QString uid = copy.records().rowWithCode(q("A0101"))->text(Column::PersonUid).toString();
+    const QString other =
+        copy.records().rowWithCode(q("A0102"))->text(Column::PersonUid).toString();
+    const auto batchWith = [&](std::optional<QString> before, std::optional<QString> after) {
+        family_sync::Batch batch{q("0b7e2f3c-1d4a-4c5e-9f60-7a8b9c0d1e2f"),
+                                 q(""),
+                                 q("1b7e2f3c-1d4a-4c5e-9f60-7a8b9c0d1e2f"),
+                                 q("2026-12-14T00:00:00.000Z"),
+                                 q("別人"),
+                                 {}};
+        batch.changes.push_back({uid, q("別人"), before, after});
+        return change_file::text(familyId, {batch});
+    };
+    EXPECT_NO_THROW(change_file::read(batchWith(std::nullopt, other), familyId));
+    EXPECT_THROW(change_file::read(batchWith(std::nullopt, q("A0102")), familyId), StoreError);
+    EXPECT_THROW(change_file::read(batchWith(std::nullopt, uid), familyId), StoreError)
+        << "a person is never two";
+    EXPECT_THROW(change_file::read(batchWith(other, std::nullopt), familyId), StoreError)
+        << "a mark is never taken back";
 }
 
 // An older family gains the table when it is opened for editing, whichever version it had.
