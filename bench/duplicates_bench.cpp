@@ -1,10 +1,12 @@
 // The duplicate finder on a generated family with planted duplicates of six kinds: how many
 // it finds of each kind (recall), how many of the pairs it proposes are planted (precision),
-// how long the whole scan takes and how much memory the process held at its peak.
+// how long the whole scan takes and how much memory the process held at its peak; and the
+// check at entry: reading the family into blocks once, then a check per keystroke.
 //
 //   duplicates_bench [persons] [duplicates] [seed]      (100000 1000 7 by default)
 
 #include "duplicates/duplicate_candidates.h"
+#include "duplicates/entry_check.h"
 #include "family/family_graph.h"
 #include "family/life_dates.h"
 #include "family/partial_date.h"
@@ -20,6 +22,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -470,5 +473,37 @@ int main(int argc, char** argv) {
     std::printf(
         "scan (open, read, graph, find) %lld ms; peak memory %ld MB (%ld MB before the scan)\n",
         static_cast<long long>(elapsed), peakKilobytes() / 1024, before / 1024);
+
+    // The check at entry, on the graph the scan read: the blocks once, then the entry of a
+    // person typed a keystroke at a time (his given name growing, then his birth year), for
+    // every 100th person of the family, against everyone.
+    timer.restart();
+    const duplicates::EntryCheck check(graph);
+    const qint64 blocksBuilt = timer.elapsed();
+    std::vector<qint64> checks;
+    size_t named = 0;
+    for (size_t i = 0; i < persons.size(); i += 100) {
+        const Person& p = persons[i];
+        duplicates::Entry entry;
+        entry.surname = p.surname;
+        entry.formerName = p.former;
+        entry.surnameReading = p.surnameReading;
+        entry.givenNameReading = p.givenReading;
+        const QString keys[] = {p.given.left(1), p.given, p.given};
+        for (int step = 0; step < 3; ++step) {
+            entry.givenName = keys[step];
+            entry.birth = step == 2 ? QString::number(p.year) : QString();
+            QElapsedTimer one;
+            one.start();
+            named += check.likely(graph, entry).size();
+            checks.push_back(one.nsecsElapsed() / 1000);
+        }
+    }
+    std::sort(checks.begin(), checks.end());
+    std::printf("entry check: blocks %lld ms once; %zu checks, median %.2f ms, 99th %.2f ms, "
+                "longest %.2f ms (%zu persons named)\n",
+                static_cast<long long>(blocksBuilt), checks.size(),
+                checks[checks.size() / 2] / 1000.0, checks[checks.size() * 99 / 100] / 1000.0,
+                checks.back() / 1000.0, named);
     return 0;
 }

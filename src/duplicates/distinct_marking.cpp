@@ -3,6 +3,7 @@
 #include "store/distinct_persons.h"
 #include "store/records.h"
 #include "store/store_error.h"
+#include "sync/distinct_changes.h"
 
 namespace duplicates {
 
@@ -14,9 +15,13 @@ void markDistinct(Records& records, FamilyGraph::PersonId a, FamilyGraph::Person
         throw StoreError(QStringLiteral("識別子のない人がいるため、別人として記録できません。"
                                         "家系図を開き直してからもう一度お試しください。"));
     }
+    const QString firstUid = first->text(Column::PersonUid).toString();
+    const QString secondUid = second->text(Column::PersonUid).toString();
     Records::Transaction transaction(records);
-    distinct_persons::add(records.file(), first->text(Column::PersonUid).toString(),
-                          second->text(Column::PersonUid).toString());
+    // The mark goes to the change log with it, for the other copies of the family.
+    if (distinct_persons::add(records.file(), firstUid, secondUid)) {
+        distinct_changes::log(records.file(), firstUid, secondUid);
+    }
     transaction.commit();
 }
 

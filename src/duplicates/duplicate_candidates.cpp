@@ -1,8 +1,8 @@
 #include "duplicates/duplicate_candidates.h"
 
 #include "duplicates/name_keys.h"
+#include "duplicates/profile.h"
 #include "family/person_facts.h"
-#include "store/text_fold.h"
 
 #include <QDate>
 #include <QHash>
@@ -15,52 +15,20 @@ namespace {
 
 using PersonId = FamilyGraph::PersonId;
 
-// What the comparison needs of one person, read once.
-struct Profile {
-    bool compared = false; // a named person, not a placeholder
-    QString surname;       // name keys (name_keys::name)
-    QString former;
-    QString given;
-    QString surnameWritten; // folded by width and kana only, to tell a variant kanji apart
-    QString givenWritten;
-    QString surnameReading; // name_keys::reading
-    QString givenReading;
-    DayRange birth;
-    DayRange death;
-    family::Sex sex = family::Sex::Unknown;
-    QString uid;
-};
-
-QString widthFolded(QStringView text) {
-    QString bare;
-    for (const QChar c : text) {
-        if (!c.isSpace()) {
-            bare.append(c);
-        }
-    }
-    return text_fold::fold(bare);
-}
+using duplicates::profile::Match;
+using duplicates::profile::Profile;
 
 Profile profileOf(const FamilyGraph& graph, PersonId person) {
     const Records::RowView row = graph.row(person);
-    Profile profile;
-    profile.surname = name_keys::name(row.text(Column::Surname));
-    profile.former = name_keys::name(row.text(Column::FormerName));
-    profile.given = name_keys::name(row.text(Column::GivenName));
-    profile.compared = graph.kind(person) != FamilyGraph::Kind::Placeholder &&
-                       !profile.given.isEmpty() &&
-                       !(profile.surname.isEmpty() && profile.former.isEmpty());
-    if (!profile.compared) {
-        return profile;
+    Profile profile = profile::of(row.text(Column::Surname), row.text(Column::FormerName),
+                                  row.text(Column::GivenName), row.text(Column::SurnameReading),
+                                  row.text(Column::GivenNameReading), row.text(Column::Birth),
+                                  row.text(Column::Death), family::Sex::Unknown);
+    profile.compared = profile.compared && graph.kind(person) != FamilyGraph::Kind::Placeholder;
+    if (profile.compared) {
+        profile.sex = family::factsFromRow(row).sex;
+        profile.uid = row.text(Column::PersonUid).toString();
     }
-    profile.surnameWritten = widthFolded(row.text(Column::Surname));
-    profile.givenWritten = widthFolded(row.text(Column::GivenName));
-    profile.surnameReading = name_keys::reading(row.text(Column::SurnameReading));
-    profile.givenReading = name_keys::reading(row.text(Column::GivenNameReading));
-    profile.birth = DayRange::of(row.text(Column::Birth));
-    profile.death = DayRange::of(row.text(Column::Death));
-    profile.sex = family::factsFromRow(row).sex;
-    profile.uid = row.text(Column::PersonUid).toString();
     return profile;
 }
 
@@ -133,40 +101,6 @@ bool sameName(const Profile& a, const Profile& b) {
            (!a.givenReading.isEmpty() && a.givenReading == b.givenReading);
 }
 
-// A period of at most a year, within which two dates read as the same year.
-bool narrow(const DayRange& range) {
-    return range.known() && range.last - range.first <= 366;
-}
-
-enum class Match { None, Written, Former, Reading, Unknown };
-
-Match surnameMatch(const Profile& a, const Profile& b) {
-    if (!a.surname.isEmpty() && a.surname == b.surname) {
-        return Match::Written;
-    }
-    if ((!a.former.isEmpty() && (a.former == b.surname || a.former == b.former)) ||
-        (!b.former.isEmpty() && b.former == a.surname)) {
-        return Match::Former;
-    }
-    if (!a.surnameReading.isEmpty() && a.surnameReading == b.surnameReading) {
-        return Match::Reading;
-    }
-    if (a.surname.isEmpty() || b.surname.isEmpty()) {
-        return Match::Unknown;
-    }
-    return Match::None;
-}
-
-Match givenMatch(const Profile& a, const Profile& b) {
-    if (a.given == b.given) {
-        return Match::Written;
-    }
-    if (!a.givenReading.isEmpty() && a.givenReading == b.givenReading) {
-        return Match::Reading;
-    }
-    return Match::None;
-}
-
 Candidate ruledOut(PersonId a, PersonId b, const QString& why) {
     return {a, b, 0, {why}};
 }
@@ -198,19 +132,8 @@ Candidate judgePair(const FamilyGraph& graph, Profiles& profiles, PersonId a, Pe
         distinct.contains(distinct_persons::pairOf(pa.uid, pb.uid))) {
         return ruledOut(a, b, QStringLiteral("別人と記録済み"));
     }
-    const Match surname = surnameMatch(pa, pb);
-    const Match given = givenMatch(pa, pb);
-    if (surname == Match::None || given == Match::None) {
-        return ruledOut(a, b, QStringLiteral("名前が違う"));
-    }
-    if (pa.sex != family::Sex::Unknown && pb.sex != family::Sex::Unknown && pa.sex != pb.sex) {
-        return ruledOut(a, b, QStringLiteral("性別が違う"));
-    }
-    if (pa.birth.contradicts(pb.birth)) {
-        return ruledOut(a, b, QStringLiteral("生年月日が合わない"));
-    }
-    if (pa.death.contradicts(pb.death)) {
-        return ruledOut(a, b, QStringLiteral("没年月日が合わない"));
+    if (const QString why = profile::ruledOut(pa, pb); !why.isEmpty()) {
+        return ruledOut(a, b, why);
     }
     if (const QString apart = linkedApart(graph, a, b); !apart.isEmpty()) {
         return ruledOut(a, b, apart);
@@ -220,56 +143,7 @@ Candidate judgePair(const FamilyGraph& graph, Profiles& profiles, PersonId a, Pe
 
     Candidate candidate{a, b, 0, {}};
     QStringList& reasons = candidate.reasons;
-    int score = 0;
-    const bool variant =
-        pa.surnameWritten != pb.surnameWritten || pa.givenWritten != pb.givenWritten;
-    const bool readingsAgree = !pa.surnameReading.isEmpty() && !pa.givenReading.isEmpty() &&
-                               pa.surnameReading == pb.surnameReading &&
-                               pa.givenReading == pb.givenReading;
-    if (surname == Match::Written && given == Match::Written) {
-        reasons.append(variant ? QStringLiteral("氏名一致（異体字）") : QStringLiteral("氏名一致"));
-    } else if (readingsAgree) {
-        reasons.append(QStringLiteral("読み一致"));
-    } else {
-        if (surname == Match::Written) {
-            reasons.append(QStringLiteral("姓一致"));
-        } else if (surname == Match::Reading) {
-            reasons.append(QStringLiteral("姓の読み一致"));
-        }
-        reasons.append(given == Match::Written ? QStringLiteral("名一致")
-                                               : QStringLiteral("名の読み一致"));
-    }
-    if (surname == Match::Former) {
-        reasons.append(QStringLiteral("旧姓一致"));
-    }
-    switch (surname) {
-    case Match::Written:
-    case Match::Former:
-        score += 30;
-        break;
-    case Match::Reading:
-        score += 20;
-        break;
-    default:
-        score += 10;
-        break;
-    }
-    score += given == Match::Written ? 30 : 25;
-
-    if (pa.birth.exactDay && pb.birth.exactDay && pa.birth.first == pb.birth.first) {
-        reasons.append(QStringLiteral("生年月日一致"));
-        score += 30;
-    } else if (narrow(pa.birth) && narrow(pb.birth) && pa.birth.overlaps(pb.birth)) {
-        reasons.append(QStringLiteral("生年一致"));
-        score += 20;
-    } else if (pa.birth.overlaps(pb.birth)) {
-        reasons.append(QStringLiteral("生年が近い"));
-        score += 10;
-    }
-    if (narrow(pa.death) && narrow(pb.death) && pa.death.overlaps(pb.death)) {
-        reasons.append(QStringLiteral("没年一致"));
-        score += 10;
-    }
+    int score = profile::score(pa, pb, reasons);
 
     const std::vector<PersonId> parentsA = parentsOf(graph, a);
     const std::vector<PersonId> parentsB = parentsOf(graph, b);
@@ -401,7 +275,7 @@ std::vector<std::pair<qint32, qint32>> pairsToJudge(const FamilyGraph& graph, Pr
         std::vector<qint32> undated;
         for (const qint32 index : block) {
             const DayRange& birth = profiles.of(persons[static_cast<size_t>(index)]).birth;
-            if (narrow(birth)) {
+            if (profile::narrow(birth)) {
                 byYear[QDate::fromJulianDay(birth.first).year()].push_back(index);
             } else {
                 undated.push_back(index);

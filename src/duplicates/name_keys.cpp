@@ -2,6 +2,7 @@
 
 #include "family/kanji_variants.h"
 #include "family/partial_date.h"
+#include "family/reading_fold.h"
 #include "store/text_fold.h"
 
 #include <limits>
@@ -21,62 +22,6 @@ QString withoutBlanks(QStringView text) {
     return kept;
 }
 
-// The vowel a plain hiragana ends in, for telling a long vowel written out ("おお", "ゆう",
-// "けい") from one written with "ー"; 0 for anything else.
-char vowelOf(QChar kana) {
-    static const QString rows[] = {
-        QStringLiteral("あかさたなはまやらわ"), QStringLiteral("いきしちにひみり"),
-        QStringLiteral("うくすつぬふむゆる"), QStringLiteral("えけせてねへめれ"),
-        QStringLiteral("おこそとのほもよろを")};
-    static const char vowels[] = {'a', 'i', 'u', 'e', 'o'};
-    for (int row = 0; row < 5; ++row) {
-        if (rows[row].contains(kana)) {
-            return vowels[row];
-        }
-    }
-    return 0;
-}
-
-// Whether `kana` after a kana ending in `vowel` only lengthens it.
-bool lengthens(char vowel, QChar kana) {
-    switch (vowel) {
-    case 'a':
-        return kana == u'あ';
-    case 'i':
-        return kana == u'い';
-    case 'u':
-        return kana == u'う';
-    case 'e':
-        return kana == u'い' || kana == u'え';
-    case 'o':
-        return kana == u'う' || kana == u'お';
-    default:
-        return false;
-    }
-}
-
-QChar largeOf(QChar kana) {
-    switch (kana.unicode()) {
-    case u'ぁ':
-    case u'ぃ':
-    case u'ぅ':
-    case u'ぇ':
-    case u'ぉ':
-    case u'っ':
-    case u'ゃ':
-    case u'ゅ':
-    case u'ょ':
-    case u'ゎ':
-        return QChar(kana.unicode() + 1);
-    case u'ゕ':
-        return u'か';
-    case u'ゖ':
-        return u'け';
-    default:
-        return kana;
-    }
-}
-
 } // namespace
 
 QString name(QStringView text) {
@@ -88,25 +33,7 @@ QString name(QStringView text) {
 }
 
 QString reading(QStringView text) {
-    // Decomposed, the voiced marks stand apart from their kana and are dropped with the rest.
-    const QString hiragana =
-        text_fold::fold(withoutBlanks(text)).normalized(QString::NormalizationForm_D);
-    QString key;
-    key.reserve(hiragana.size());
-    char lastVowel = 0;
-    for (const QChar c : hiragana) {
-        if (c == u'\u3099' || c == u'\u309A' || c == u'ー' || c == u'ゝ' || c == u'ゞ' ||
-            c == u'゛' || c == u'゜') {
-            continue;
-        }
-        const QChar large = largeOf(c);
-        if (lengthens(lastVowel, large)) {
-            continue;
-        }
-        key.append(large);
-        lastVowel = vowelOf(large);
-    }
-    return key;
+    return reading_fold::loose(text_fold::fold(withoutBlanks(text)));
 }
 
 } // namespace name_keys

@@ -14,9 +14,10 @@ namespace name_keys {
 // group's form; empty for an empty name or the template's "-".
 QString name(QStringView text);
 
-// A stored or typed reading folded loosely: hiragana, small kana made large ("っ" → "つ"),
-// voiced and semi-voiced kana made plain ("が" → "か", "ぱ" → "は"), the long vowel mark
-// and iteration marks dropped, blanks taken out. Empty for an empty reading.
+// A stored or typed reading folded loosely, as the person search folds it
+// (family/reading_fold.h): hiragana, small kana made large ("っ" → "つ"), voiced and
+// semi-voiced kana made plain ("が" → "か", "ぱ" → "は"), the long vowel mark, iteration marks
+// and a written-out long vowel dropped, blanks taken out. Empty for an empty reading.
 QString reading(QStringView text);
 
 } // namespace name_keys

@@ -11,6 +11,7 @@
 #include "family/living_persons.h"
 #include "family/privacy_choices.h"
 #include "store/data_folder.h"
+#include "store/distinct_persons.h"
 #include "store/family_file.h"
 #include "store/published_output.h"
 #include "store/records.h"
@@ -38,7 +39,9 @@
 //               ADDR and PHON; FACT 公開 of TYPE KEIFUNA_DISCLOSURE when marked 公開; FAMC (PEDI
 //               adopted, with ADOP holding the adoption's DATE) and FAMS; EVEN of TYPE 離縁
 //               for a dissolved adoption; REFN (the lineage code, TYPE KEIFUNA_CODE; _KEIFUNA_CODE
-//               for a code past REFN's 20 characters); _UID; NOTE (備考); OBJE (the photo)
+//               for a code past REFN's 20 characters); _UID; ASSO (RELA 別人) for each pair
+//               marked 別人 whose other person is written, under the one whose _UID sorts
+//               first; NOTE (備考); OBJE (the photo)
 //   FAM         HUSB, WIFE, CHIL in child-number order, MARR (with its DATE, else "Y"), DIV
 //               and a citation (SOUR, PAGE, DATA TEXT) per 戸籍 that lists the person
 //               (gedcom_sources.h); a protected person's are left out with his details
@@ -105,7 +108,8 @@ class Exporter {
 public:
     Exporter(const Records& records, const QString& photoFolder, const QString& gedPath,
              const Options& options, const ProgressStep& progress)
-        : documents_(koseki::readAll(records.file())), graph_(FamilyGraph::build(records)),
+        : documents_(koseki::readAll(records.file())),
+          distinct_(distinct_persons::read(records.file())), graph_(FamilyGraph::build(records)),
           kinship_(graph_, family::factsFromRows(graph_)),
           privacy_(kinship_, options.privacy, options.exportDate), photoFolder_(photoFolder),
           options_(options), progress_(progress), writer_(out_) {
@@ -132,6 +136,7 @@ public:
         for (size_t i = 0; i < layout_.persons.size(); ++i) {
             xrefs_.insert(layout_.persons[i], QStringLiteral("I%1").arg(i + 1));
         }
+        chooseDistinctPairs();
         chooseSources();
         writeHeader();
         ProgressTicker ticker(progressPart(progress_, 0, 300),
@@ -443,6 +448,10 @@ private:
         if (!row.text(Column::PersonUid).isEmpty()) {
             writer_.line(1, u"_UID", row.text(Column::PersonUid));
         }
+        for (const QString& other : distinctFrom_.value(person)) {
+            writer_.pointer(1, u"ASSO", other);
+            writer_.line(2, u"RELA", gedcom::kDistinctRelation);
+        }
         if (const QString remarks = shown(Column::Remarks); !remarks.trimmed().isEmpty()) {
             writer_.line(1, u"NOTE", remarks);
         }
@@ -450,6 +459,27 @@ private:
             writer_.pointer(1, u"OBJE", QStringLiteral("O%1").arg(*photo + 1));
         }
         writeCitations(person);
+    }
+
+    // The pairs marked 別人 whose persons are both written, by the xref of the second, under
+    // the first (by identifier).
+    void chooseDistinctPairs() {
+        QHash<QString, PersonId> written;
+        for (const PersonId person : layout_.persons) {
+            if (const QStringView uid = graph_.row(person).text(Column::PersonUid);
+                !uid.isEmpty()) {
+                written.insert(uid.toString(), person);
+            }
+        }
+        std::vector<distinct_persons::Pair> pairs(distinct_.begin(), distinct_.end());
+        std::sort(pairs.begin(), pairs.end());
+        for (const auto& [first, second] : pairs) {
+            const auto a = written.constFind(first);
+            const auto b = written.constFind(second);
+            if (a != written.cend() && b != written.cend() && *a != *b) {
+                distinctFrom_[*a].append(xrefs_.value(*b));
+            }
+        }
     }
 
     // The photo record of the row's photo, added on first use; none when there is no
@@ -555,7 +585,9 @@ private:
     }
 
     std::vector<koseki::Document> documents_;
-    QHash<size_t, QString> sourceXrefs_;                                // by index into documents_
+    QSet<distinct_persons::Pair> distinct_;
+    QHash<PersonId, QStringList> distinctFrom_; // xrefs of the other persons, by the first
+    QHash<size_t, QString> sourceXrefs_;        // by index into documents_
     QHash<PersonId, std::vector<std::pair<size_t, size_t>>> citations_; // document, entry
     FamilyGraph graph_;
     Kinship kinship_;

@@ -7,6 +7,7 @@
 #include "exchange/gedcom_reader.h"
 #include "exchange/gedcom_sources.h"
 #include "store/data_folder.h"
+#include "store/distinct_persons.h"
 #include "store/family_file.h"
 #include "store/family_file_set.h"
 #include "store/input_limits.h"
@@ -151,15 +152,20 @@ void writeRows(const QString& path, const FamilyRows& family, const ProgressStep
     }
 }
 
-// The 戸籍 the file carries, written beside the rows in one transaction.
-void writeSources(const QString& path, const std::vector<koseki::Document>& documents) {
-    if (documents.empty()) {
+// The 戸籍 the file carries and the pairs it marks 別人, written beside the rows in one
+// transaction.
+void writeSources(const QString& path, const std::vector<koseki::Document>& documents,
+                  const std::vector<distinct_persons::Pair>& distinctPairs) {
+    if (documents.empty() && distinctPairs.empty()) {
         return;
     }
     FamilyFile file = FamilyFile::open(path);
     file.execute(QStringLiteral("BEGIN"));
     try {
         koseki::insertAll(file, documents);
+        for (const auto& [first, second] : distinctPairs) {
+            distinct_persons::add(file, first, second);
+        }
         file.execute(QStringLiteral("COMMIT"));
     } catch (...) {
         if (file.inTransaction()) {
@@ -414,18 +420,26 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
         tally.importedRemarkLines += static_cast<int>(lines.size());
     }
 
-    // The 戸籍 and the persons they list, by the identifiers the rows were given.
+    // The 戸籍 and the persons they list, and the pairs marked 別人, by the identifiers the
+    // rows were given.
+    const auto uidOf = [&](int person) -> QString {
+        const QString& code = placement.codes[static_cast<size_t>(person)];
+        return code.isEmpty() ? QString()
+                              : cell(family.rows.at(code), Column::PersonUid).toString();
+    };
     const gedcom_sources::SourcesRead sources(*document_);
     const std::vector<koseki::Document> documents =
         sources.documents([&](const QString& xref) -> QString {
             const std::optional<int> person = people_->personByXref(xref);
-            if (!person || placement.codes[static_cast<size_t>(*person)].isEmpty()) {
-                return {};
-            }
-            return cell(family.rows.at(placement.codes[static_cast<size_t>(*person)]),
-                        Column::PersonUid)
-                .toString();
+            return person ? uidOf(*person) : QString();
         });
+    std::vector<distinct_persons::Pair> distinctPairs;
+    for (const auto& [a, b] : people_->distinctPairs()) {
+        if (const QString first = uidOf(a), second = uidOf(b);
+            !first.isEmpty() && !second.isEmpty()) {
+            distinctPairs.push_back(distinct_persons::pairOf(first, second));
+        }
+    }
     int importedEntries = 0;
     for (const koseki::Document& document : documents) {
         importedEntries += static_cast<int>(document.entries.size());
@@ -446,7 +460,7 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
         FamilyFile::writeTemplate(scratch);
         scratchInUse.emplace(scratch);
         writeRows(scratch, family, progressPart(progress, 500, 850));
-        writeSources(scratch, documents);
+        writeSources(scratch, documents, distinctPairs);
         if (!photoFolderExisted &&
             !QDir(folder).mkdir(familyName + data_folder::kPhotoFolderSuffix)) {
             throw StoreError(QStringLiteral("写真フォルダ [ %1 ] を作成できませんでした。")
@@ -528,6 +542,10 @@ GedcomImport::Report GedcomImport::write(const QString& dataFolder, const QStrin
         report.summary.append(QStringLiteral("戸籍 %1 通と、その記載 %2 件を取り込みました。")
                                   .arg(documents.size())
                                   .arg(importedEntries));
+    }
+    if (!distinctPairs.empty()) {
+        report.summary.append(QStringLiteral("別人と記録された %1 組を、重複の候補から外しました。")
+                                  .arg(distinctPairs.size()));
     }
     if (tally.importedRemarkLines > 0) {
         report.summary.append(

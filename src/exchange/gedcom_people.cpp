@@ -203,6 +203,30 @@ const Node* People::record(const QString& xref) const {
     return records_.value(xref, nullptr);
 }
 
+bool People::isDistinctMark(int person, const Node& line) const {
+    if (line.tag != QStringLiteral("ASSO") || !line.isPointer() ||
+        line.childValue(u"RELA").trimmed() != kDistinctRelation) {
+        return false;
+    }
+    const std::optional<int> other = personByXref(line.pointer());
+    return other && *other != person;
+}
+
+std::vector<std::pair<int, int>> People::distinctPairs() const {
+    std::vector<std::pair<int, int>> pairs;
+    for (int person = 0; person < static_cast<int>(persons_.size()); ++person) {
+        for (const Node& line : persons_[static_cast<size_t>(person)].node->children) {
+            if (isDistinctMark(person, line)) {
+                const int other = *personByXref(line.pointer());
+                pairs.emplace_back(std::min(person, other), std::max(person, other));
+            }
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
 std::vector<int> People::partners(int person) const {
     std::vector<int> result;
     for (const int f : persons_[static_cast<size_t>(person)].spouseFamilies) {

@@ -13,6 +13,12 @@
 // the file lacks are dropped and told.
 namespace gedcom {
 
+// How our exports write two persons the user said are not one (「別人」): "1 ASSO @<other>@"
+// with "2 RELA 別人" under the one of the two whose identifier sorts first. An association
+// is what other programs keep and write back pointing at their own numbers for the persons;
+// a tag of our own would come back as an event (Gramps).
+inline const QString kDistinctRelation = QStringLiteral("別人");
+
 struct Individual {
     const Node* node = nullptr;
     std::vector<int> parentFamilies; // in the order the person or the family names them
@@ -43,6 +49,12 @@ public:
     std::optional<int> personByXref(const QString& xref) const;
     // The record a pointer names ("OBJE", "NOTE", "SOUR"); null when the file lacks it.
     const Node* record(const QString& xref) const;
+
+    // Whether `line` of the person's record is our mark of two persons (kDistinctRelation)
+    // that names another person of the file.
+    bool isDistinctMark(int person, const Node& line) const;
+    // Every pair so marked, by person, the smaller first, each once.
+    std::vector<std::pair<int, int>> distinctPairs() const;
 
     // The other partners of `person`, in the order of its families, each once.
     std::vector<int> partners(int person) const;

@@ -507,8 +507,10 @@ PersonRow PersonRows::build(int person) {
                 imported.append(pedigree);
             }
         } else if (tag == kLongCodeTag || tag == QStringLiteral("_UID") ||
-                   tag == QStringLiteral("UID") || tag == QStringLiteral("FAMS")) {
-            // The identifier is read below; the families (with adoption) from both sides.
+                   tag == QStringLiteral("UID") || tag == QStringLiteral("FAMS") ||
+                   people_.isDistinctMark(person, line)) {
+            // The identifier is read below; the families (with adoption) from both sides; the
+            // pairs marked 別人 once every person has his identifier.
         } else if (tag == QStringLiteral("SOUR")) {
             ++tally_.sourceCitations;
         } else if (tag == QStringLiteral("FACT") &&

@@ -12,6 +12,7 @@ namespace {
 struct Variant {
     char32_t from;
     char32_t to;
+    Source source;
 };
 
 constexpr Variant kVariants[] = {
@@ -37,11 +38,16 @@ const std::bitset<0x10000>& foldedUnits() {
     return *units;
 }
 
-char32_t lookUp(char32_t c) {
+const Variant* entryOf(char32_t c) {
     const auto* found = std::lower_bound(
         std::begin(kVariants), std::end(kVariants), c,
         [](const Variant& variant, char32_t wanted) { return variant.from < wanted; });
-    return found != std::end(kVariants) && found->from == c ? found->to : c;
+    return found != std::end(kVariants) && found->from == c ? found : nullptr;
+}
+
+char32_t lookUp(char32_t c) {
+    const Variant* entry = entryOf(c);
+    return entry != nullptr ? entry->to : c;
 }
 
 } // namespace
@@ -86,6 +92,31 @@ QString fold(const QString& text) {
         i += width;
     }
     return result;
+}
+
+std::optional<Source> sourceOf(char32_t c) {
+    const Variant* entry = entryOf(c);
+    return entry != nullptr ? std::optional<Source>(entry->source) : std::nullopt;
+}
+
+QString sourceName(Source source) {
+    switch (source) {
+    case Source::OldForm:
+        return QStringLiteral("常用・人名用漢字の旧字体");
+    case Source::Kanjidic:
+        return QStringLiteral("KANJIDIC");
+    case Source::UnihanZ:
+        return QStringLiteral("Unihan kZVariant");
+    case Source::UnihanCompatibility:
+        return QStringLiteral("Unihan kCompatibilityVariant");
+    case Source::UnihanSemantic:
+        return QStringLiteral("Unihan kSemanticVariant");
+    case Source::UnihanSpecializedSemantic:
+        return QStringLiteral("Unihan kSpecializedSemanticVariant");
+    case Source::UnihanSpoofing:
+        return QStringLiteral("Unihan kSpoofingVariant");
+    }
+    return {};
 }
 
 } // namespace kanji_variants

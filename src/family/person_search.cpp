@@ -2,6 +2,7 @@
 
 #include "family/kanji_variants.h"
 #include "family/partial_date.h"
+#include "family/reading_fold.h"
 #include "family/romaji.h"
 #include "store/text_fold.h"
 
@@ -11,21 +12,19 @@
 namespace {
 
 // The form keys and words are compared in: width, kana and case folded, each kanji in the
-// form of its group, blanks taken out (a name is typed with or without the blank between
-// surname and given name), "ぢ" and "づ" as "じ" and "ず" (romaji and many people write them
-// alike). A control character such as a line break in the remarks becomes
-// a NUL, which parts keys, so that no word is found across it.
+// form of its group, the kana loosely as the duplicate finder reads them (family/reading_fold.h:
+// "さいとう" finds "サイトー", "ぢ" and "づ" as "じ" and "ず"), blanks taken out (a name is typed
+// with or without the blank between surname and given name). A control character such as a
+// line break in the remarks becomes a NUL, which parts keys, so that no word is found across it.
 void appendFolded(QString& to, QStringView value) {
     if (value.isEmpty()) {
         return;
     }
-    const QString folded =
-        kanji_variants::fold(text_fold::fold(QString::fromRawData(value.data(), value.size())));
+    const QString folded = reading_fold::loose(
+        kanji_variants::fold(text_fold::fold(QString::fromRawData(value.data(), value.size()))));
     for (QChar c : folded) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
             to += QChar(0);
-        } else if (c == u'ぢ' || c == u'づ') {
-            to += QChar(c.unicode() == u'ぢ' ? u'じ' : u'ず');
         } else if (!c.isSpace()) {
             to += c;
         }

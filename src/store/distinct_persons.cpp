@@ -40,16 +40,24 @@ QSet<Pair> read(FamilyFile& file) {
     return pairs;
 }
 
-void add(FamilyFile& file, const QString& a, const QString& b) {
+bool add(FamilyFile& file, const QString& a, const QString& b) {
     if (!present(file)) {
         throw StoreError(QStringLiteral("この家系図ファイルは古い形式のため、別人の組を"
                                         "記録できません。家系図を開き直して形式を更新して"
                                         "ください。"));
     }
     const Pair pair = pairOf(a, b);
-    file.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %3) VALUES (?, ?)")
+    FamilyFile::Statement kept(file, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ?")
+                                         .arg(quoted(kTable), quoted(kFirst), quoted(kSecond)));
+    kept.bind(1, pair.first);
+    kept.bind(2, pair.second);
+    if (kept.step()) {
+        return false;
+    }
+    file.execute(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
                      .arg(quoted(kTable), quoted(kFirst), quoted(kSecond)),
                  {pair.first, pair.second});
+    return true;
 }
 
 } // namespace distinct_persons

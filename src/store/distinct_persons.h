@@ -30,7 +30,7 @@ bool present(FamilyFile& file);
 QSet<Pair> read(FamilyFile& file);
 
 // Keeps the pair; a pair already kept stays once. The caller runs it inside a transaction.
-// Throws StoreError when the file has no table for it.
-void add(FamilyFile& file, const QString& a, const QString& b);
+// Returns whether the pair is new. Throws StoreError when the file has no table for it.
+bool add(FamilyFile& file, const QString& a, const QString& b);
 
 } // namespace distinct_persons

@@ -74,6 +74,10 @@ void checkValue(const Change& change, const std::optional<QString>& value, qint6
     if (change.column == person_state::kPresence && *value != person_state::kPresent) {
         refuse(line, QStringLiteral("「人」の値が正しくありません。"));
     }
+    if (change.column == person_state::kDistinct &&
+        (value != change.after || !isUuid(*value) || *value == change.person)) {
+        refuse(line, QStringLiteral("「別人」の値が正しくありません。"));
+    }
     if (change.column == person_state::kPosition) {
         const QString anchor = person_state::anchorOf(*value);
         if (!value->contains(QLatin1Char('|')) || (!anchor.isEmpty() && !isUuid(anchor)) ||

@@ -5,6 +5,7 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "store/store_error.h"
+#include "sync/distinct_changes.h"
 #include "sync/person_state.h"
 
 #include <QHash>
@@ -211,6 +212,9 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         std::vector<QString> order;
         QHash<QString, std::vector<const Change*>> groups;
         for (const Change& change : batch.changes) {
+            if (distinct_changes::isMark(change)) {
+                continue; // kept with the batches below
+            }
             auto& group = groups[change.person];
             if (group.empty()) {
                 order.push_back(change.person);
@@ -533,6 +537,7 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
     for (const Batch* batch : taken) {
         family_sync::ChangeLog::write(file, *batch, true);
     }
+    distinct_changes::keep(file, taken);
     FamilyFile::Statement keep(
         file, QStringLiteral("INSERT INTO \"食い違い\" (\"人\", \"項目\", \"元\", \"こちら\", "
                              "\"あちら\", \"作成者\", \"日時\", \"バッチ\") VALUES (?, ?, ?, ?, ?, "

@@ -37,7 +37,8 @@ std::optional<Column> columnNamed(const QString& name) {
 }
 
 bool isKnownColumn(const QString& name) {
-    return name == kPresence || name == kPosition || columnNamed(name).has_value();
+    return name == kPresence || name == kPosition || name == kDistinct ||
+           columnNamed(name).has_value();
 }
 
 QString positionOf(const QString& code, const UidOfCode& uidOf) {

@@ -21,6 +21,8 @@ namespace person_state {
 inline const QString kPresence = QStringLiteral("人");
 inline const QString kPosition = QStringLiteral("位置");
 inline const QString kPresent = QStringLiteral("1");
+// A pair marked 「別人」: no value before, the other person's 識別子 after (distinct_changes.h).
+inline const QString kDistinct = QStringLiteral("別人");
 
 // Column → value; a column missing is null. The link columns (連帯者(n)) hold the 識別子 of
 // the linked person, or "#" and the code when no person holds that code.

@@ -36,6 +36,7 @@ TEST(NameKeysTest, ReadingsFoldPastSlipsOfHearing) {
         {"ゆうこ", "ユーコ", true},     {"きょうこ", "きよこ", true},
         {"たかはし", "タカハシ", true}, {"たかはし", "たかばし", true},
         {"ｷﾖｼ", "きよし", true},        {"さっと", "さつと", true},
+        {"ちぢみ", "ちじみ", true},     {"つづき", "つずき", true},
         {"たろう", "じろう", false},    {"はる", "はな", false},
     };
     for (const FoldCase& c : cases) {

@@ -4,12 +4,18 @@
 #include "family/family_check.h"
 #include "family/family_graph.h"
 #include "store/change_history.h"
+#include "store/change_log_tables.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "store/store_error.h"
 #include "support/qt_printers.h"
+#include "sync/change_file.h"
+#include "sync/change_log.h"
+#include "sync/merge.h"
 #include "tree/command_step.h"
+#include "tree/open_family.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -209,6 +215,62 @@ TEST_F(PersonMergeTest, RefusesWithoutWritingWhatCannotBeOnePerson) {
         EXPECT_EQ(contentOf(file_), before);
     }
     EXPECT_FALSE(history_.canUndo());
+}
+
+// Every person by 識別子: every column but the row number, codes and links as the file holds them.
+std::map<QString, QStringList> byPerson(Records& records) {
+    std::map<QString, QStringList> persons;
+    records.forEachRow([&](const Records::RowView& row) {
+        QStringList values;
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (static_cast<Column>(c) != Column::Id) {
+                values.append(row.isNull(static_cast<Column>(c))
+                                  ? q("<null>")
+                                  : row.text(static_cast<Column>(c)).toString());
+            }
+        }
+        persons[row.text(Column::PersonUid).toString()] = values;
+    });
+    return persons;
+}
+
+// A merge is a command like the others: its changes, logged by person, carried by a change
+// file to another copy of the family make the same family there, person by person.
+TEST(PersonMergeCarried, AMergeCarriedByAChangeFileGivesTheSameFamilyOnTheOtherCopy) {
+    struct Case {
+        const char* name;
+        const char* kept;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"一郎 twice, with wives and children", "A0101", "A0102"},
+        {"a wife linked twice", "BA0103_010101", "CA0103_010101"},
+        {"the kept one entered later", "A0102", "A0101"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFamily folder;
+        const QString a = writeDuplicateFamily(folder, q("a.mdb"), family());
+        const QString b = folder.folder() + q("b.mdb");
+        ASSERT_TRUE(QFile::copy(a, b));
+        OpenFamily copyA(a);
+        OpenFamily copyB(b);
+        Records& records = copyA.records();
+        const FamilyGraph graph = FamilyGraph::build(records);
+        const FamilyGraph::PersonId kept = graph.byCode(q(test.kept)).value();
+        const FamilyGraph::PersonId merged = graph.byCode(q(test.merged)).value();
+        runAsStep(records, StepName{q("まとめる"), q(test.kept), q(test.kept)},
+                  [&] { return person_merge::merge(records, kept, merged); });
+
+        const QString familyId = change_log_tables::familyId(records.file());
+        const QByteArray text =
+            change_file::text(familyId, change_file::batchesAfter(records.file(), 0, nullptr));
+        const merge::Outcome outcome =
+            merge::apply(copyB.records(), *copyB.changeLog(), change_file::read(text, familyId));
+        EXPECT_EQ(outcome.batchesApplied, 1);
+        EXPECT_TRUE(outcome.conflicts.empty());
+        EXPECT_EQ(byPerson(copyB.records()), byPerson(records));
+    }
 }
 
 } // namespace

@@ -92,4 +92,23 @@ TEST(KanjiVariants, FoldsTheFormsOfOneCharacterAlikeAndKeepsOthersApart) {
     EXPECT_EQ(kanji_variants::fold(q("𠮷田ｱ")), q("吉田ｱ"));
 }
 
+// Every entry of the table says where its pair came from, each list by its own name.
+TEST(KanjiVariants, EveryEntryKeepsWhereItCameFrom) {
+    const std::vector<std::pair<char32_t, const char*>> cases = {
+        {U'國', "常用・人名用漢字の旧字体"},
+        {U'櫻', "常用・人名用漢字の旧字体"},
+        {U'澤', "KANJIDIC"},
+        {U'齋', "KANJIDIC"},
+        {U'髙', "Unihan kSemanticVariant"},
+        {U'𠮷', "Unihan kSpoofingVariant"},
+    };
+    for (const auto& [kanji, source] : cases) {
+        const std::optional<kanji_variants::Source> found = kanji_variants::sourceOf(kanji);
+        ASSERT_TRUE(found.has_value()) << source;
+        EXPECT_EQ(kanji_variants::sourceName(*found), q(source));
+    }
+    EXPECT_EQ(kanji_variants::sourceOf(U'高'), std::nullopt) << "the group's own form";
+    EXPECT_EQ(kanji_variants::sourceOf(U'あ'), std::nullopt);
+}
+
 } // namespace

@@ -83,6 +83,11 @@ TEST_F(PersonSearchTest, FindsByReadingNameVariantAndDate) {
         {"つずき", {"A0112"}},
         {"yamada tarou", {"A0101"}},
         {"はなこ", {"A0103"}},
+        // Readings past the slips the duplicate finder forgives: a long vowel written "ー" or
+        // not at all, a small kana, a voiced mark.
+        {"サイトー", {"A0107", "A0109"}},
+        {"きょーこ", {"A0113"}},
+        {"おーた", {"A0114", "A0116"}},
         // The full name with or without a blank, in either order; a word must be found in the
         // same person as the others.
         {"山田太郎", {"A0101"}},
@@ -157,7 +162,8 @@ TEST_F(PersonSearchTest, FindsPassportSpellingsAndNoReadingOfAWordThatIsNoRomaji
         {"homma", {}},
         // the keyboard's spellings still read
         {"kyouko", {"A0113"}},
-        {"oda", {"A0114"}},
+        // "おだ" read loosely is "おおた" read loosely: 太田 comes with 小田
+        {"oda", {"A0114", "A0116"}},
         // a word that is not romaji to its end reads as nothing
         {"ohnx", {}},
         {"xq", {}},

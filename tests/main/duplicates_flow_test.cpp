@@ -3,6 +3,7 @@
 #include "ui/duplicates/duplicates_window.h"
 #include "window_harness.h"
 
+#include <QLabel>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -12,7 +13,8 @@ namespace {
 // 高橋 and two calendars; 花子 once.
 class DuplicatesFlow : public WindowHarness {
 protected:
-    void SetUp() override {
+    void SetUp() override { openSatoFamily(); }
+    void openSatoFamily() {
         openFamily([](FamilyFile& file) {
             insertPerson(file, "A0101", "佐藤", "清");
             insertPerson(file, "A0102", "佐藤", "清");
@@ -75,7 +77,7 @@ TEST_F(DuplicatesFlow, ListsMergesUndoesAndRemembersDistinctPairs) {
     EXPECT_TRUE(sideBySide->item(address, 0)->font().bold());
     EXPECT_FALSE(sideBySide->item(static_cast<int>(Column::Surname), 0)->font().bold());
     duplicatesWindow()->resize(1366, 768);
-    saveScreenshot(duplicatesWindow(), q("duplicates_window"));
+    saveScreenshot(duplicatesWindow(), q("duplicates_window_1366x768"));
 
     // The question defaults to いいえ, and いいえ writes nothing.
     prompter.queueAnswer(false);
@@ -99,13 +101,87 @@ TEST_F(DuplicatesFlow, ListsMergesUndoesAndRemembersDistinctPairs) {
     select(1);
     gui::clickButton(duplicatesWindow(), q("Command_MarkDistinct"));
     EXPECT_EQ(listed(), QStringList{before[0]});
-    const QPalette light = QApplication::palette();
-    QApplication::setPalette(darkDesktopPalette());
-    select(0);
-    saveScreenshot(duplicatesWindow(), q("duplicates_window_dark"));
-    QApplication::setPalette(light);
     pressToolbar("END");
     EXPECT_FALSE(gui::shownWindow(q("frmDuplicates")));
+}
+
+// At entry: a new person typed who is already there is named on one line under the boxes,
+// before anything is saved; 「×」 puts the line away for those it named, and a name of someone
+// else brings it back.
+TEST_F(DuplicatesFlow, TypingAPersonAlreadyEnteredNamesHimBeforeSaving) {
+    clickNode(0, "A01");
+    prompter.queueAnswer(true);
+    pressToolbar("New");
+    doubleClickEntryCell(1, 1);
+    ASSERT_TRUE(panel()->isVisible());
+    ASSERT_TRUE(panel()->inRegistrationMode());
+    auto* line = find<QWidget>(q("Line_LikelyExisting"));
+    auto* text = find<QLabel>(q("Label_LikelyExisting"));
+    EXPECT_FALSE(line->isVisible());
+
+    typeField(3, "髙橋");
+    EXPECT_FALSE(line->isVisible()) << "a surname alone names nobody";
+    typeField(4, "はる");
+    ASSERT_TRUE(line->isVisible());
+    EXPECT_EQ(text->text(),
+              q("登録済みの似た人: 高橋 ハル [A0103]（氏名一致（異体字）） ほか 1 人"));
+    typeField(6, "明治33年");
+    EXPECT_EQ(text->text().toStdString(),
+              "登録済みの似た人: 高橋 ハル [A0103]（氏名一致（異体字）・生年一致） ほか 1 人");
+    EXPECT_TRUE(text->toolTip().contains(q("髙橋 はる [A0104]（氏名一致・生年一致）")))
+        << text->toolTip().toStdString();
+    saveScreenshot(window.get(), q("entry_panel_likely_existing"));
+
+    gui::clickButton(window.get(), q("Command_LikelyExisting_Close"));
+    EXPECT_FALSE(line->isVisible());
+    typeField(6, "1900");
+    EXPECT_FALSE(line->isVisible()) << "put away for the persons it named";
+    typeField(3, "佐藤");
+    typeField(4, "清");
+    typeField(6, "");
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(text->text().startsWith(q("登録済みの似た人: 佐藤 清 [A0101]")))
+        << text->text().toStdString();
+    EXPECT_EQ(stored("A0103", "名"), q("ハル")) << "nothing written";
+    gui::clickButton(window.get(), q("Command_Input_1"));
+    EXPECT_FALSE(line->isVisible());
+}
+
+// The window in a dark desktop theme from the start, at a laptop's screen size: dark behind the
+// list and the pair, light text on it.
+class DuplicatesFlowDark : public DuplicatesFlow {
+protected:
+    void SetUp() override {
+        light = QApplication::palette();
+        QApplication::setPalette(darkDesktopPalette());
+        openSatoFamily();
+    }
+    void TearDown() override {
+        DuplicatesFlow::TearDown();
+        QApplication::setPalette(light);
+    }
+    QPalette light;
+};
+
+TEST_F(DuplicatesFlowDark, TheWindowIsDark) {
+    openFromMenu();
+    select(0);
+    duplicatesWindow()->resize(1366, 768);
+    QCoreApplication::processEvents();
+    const QImage image = duplicatesWindow()->grab().toImage();
+    ASSERT_EQ(image.size(), QSize(1366, 768));
+    // The window's corner, the list's background below its rows and the side-by-side table.
+    const QWidget* list = pairs()->viewport();
+    const QWidget* table =
+        duplicatesWindow()->findChild<QTableWidget*>(q("Table_DuplicatePair"))->viewport();
+    for (const QPoint point :
+         {QPoint(2, 2), list->mapTo(duplicatesWindow(), QPoint(4, list->height() - 4)),
+          table->mapTo(duplicatesWindow(), QPoint(table->width() - 4, table->height() - 4))}) {
+        SCOPED_TRACE(point.x() * 10000 + point.y());
+        EXPECT_LT(image.pixelColor(point).lightnessF(), 0.3);
+    }
+    EXPECT_GT(pairs()->palette().color(QPalette::Text).lightnessF(), 0.7);
+    saveScreenshot(duplicatesWindow(), q("duplicates_window_dark_1366x768"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/session_window.h"
 
 namespace {
 
@@ -56,31 +57,15 @@ FamilyCheckController::FamilyCheckController(AppState& state, UiServices service
                                              QObject* parent)
     : QObject(parent), state_(state), services_(services), session_(session), trees_(trees),
       selection_(selection), surface_(surface),
-      window_(new FamilyCheckWindow(surface.dialogParent())) {
-    window_->hide();
+      window_(new FamilyCheckWindow(surface.dialogParent())),
+      shown_(new SessionWindow(
+          session, *window_, kCaption, [this] { refresh(); }, this)) {
     connect(window_, &FamilyCheckWindow::personChosen, this, &FamilyCheckController::choose);
     connect(window_, &FamilyCheckWindow::repairRequested, this, &FamilyCheckController::repair);
-    connect(&session_, &FamilySession::changed, this, &FamilyCheckController::follow);
-    // Nothing left to check.
-    connect(&session_, &FamilySession::closing, window_, &QWidget::close);
 }
 
 void FamilyCheckController::open() {
-    if (session_.records() == nullptr) {
-        return;
-    }
-    refresh();
-    window_->setWindowTitle(QStringLiteral("家系チェック — %1").arg(state_.familyName));
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
-}
-
-void FamilyCheckController::follow() {
-    // A hidden window checks when opened.
-    if (window_->isVisible()) {
-        refresh();
-    }
+    shown_->open(state_.familyName);
 }
 
 void FamilyCheckController::refresh() {

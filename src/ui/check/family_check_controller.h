@@ -11,6 +11,7 @@
 struct AppState;
 class FamilySession;
 class FamilyTrees;
+class SessionWindow;
 class Selection;
 class WorkspaceSurface;
 
@@ -34,8 +35,6 @@ Q_SIGNALS:
     void shownAgain();
 
 private:
-    // The session announced a change: an open window checks the family again.
-    void follow();
     void refresh();
     void choose(FamilyGraph::PersonId person, const QString& code);
     void repair(FamilyCheckWindow::Repair repair);
@@ -50,4 +49,5 @@ private:
     WorkspaceSurface& surface_;
     CommandRunner runner_{services_.prompter, surface_};
     FamilyCheckWindow* window_;
+    SessionWindow* shown_;
 };

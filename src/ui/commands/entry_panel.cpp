@@ -236,11 +236,26 @@ EntryPanel::EntryPanel(QWidget* parent) : QFrame(parent) {
         connect(box, &QLineEdit::textChanged, this, &EntryPanel::showDateWarning);
     }
 
+    for (const int index :
+         {kSurnameField, kGivenNameField, kFormerNameField, kBirthField, kDeathField}) {
+        connect(fieldBox(index), &QLineEdit::textChanged, this, &EntryPanel::personEdited);
+    }
+    for (QLineEdit* box : {facts_.surnameReading, facts_.givenNameReading}) {
+        connect(box, &QLineEdit::textChanged, this, &EntryPanel::personEdited);
+    }
+    connect(facts_.sex, &QComboBox::currentIndexChanged, this, &EntryPanel::personEdited);
+
     layout->addStretch(1);
     layout->addLayout(buttons);
 
     setMode(Mode::Registration);
     setFixedSize(toPixels(11700), toPixels(6200));
+}
+
+void EntryPanel::addNotice(QWidget* notice) {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    notice->setParent(this);
+    layout->insertWidget(layout->indexOf(dateWarning_) + 1, notice);
 }
 
 QString EntryPanel::dateWarning() const {

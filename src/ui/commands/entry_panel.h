@@ -30,6 +30,7 @@ public:
     static constexpr int kFirstField = 3;
     static constexpr int kSurnameField = 3;
     static constexpr int kGivenNameField = 4;
+    static constexpr int kFormerNameField = 5;
     static constexpr int kBirthField = 6;
     static constexpr int kPhotoField = 9;
     static constexpr int kDeathField = 11;
@@ -72,6 +73,11 @@ public:
     // The texts stay as typed.
     QString dateWarning() const;
 
+    // The text a fact's control holds as the column would store it (the sex "男", a reading).
+    QString factText(Column fact) const { return factValue(fact); }
+    // Puts `notice` under the date warning; its owner shows and hides it.
+    void addNotice(QWidget* notice);
+
     void setMode(Mode mode);
     bool inRegistrationMode() const;
     // The strip by which the panel is dragged.
@@ -84,6 +90,8 @@ Q_SIGNALS:
     void modifyClicked();   // "修正登録"
     void deleteClicked();   // "データー削除"
     void fieldDoubleClicked(int index);
+    // A name, a reading, a date or the sex was changed by the user, or the boxes emptied.
+    void personEdited();
     void photoDoubleClicked();
 
 private:

@@ -15,6 +15,7 @@
 #include "ui/commands/workspace_surface.h"
 #include "ui/duplicates/duplicates_window.h"
 #include "ui/shared/prompter.h"
+#include "ui/shared/session_window.h"
 
 namespace {
 const QString kCaption = QStringLiteral("重複の候補");
@@ -32,30 +33,16 @@ DuplicatesController::DuplicatesController(AppState& state, UiServices services,
                                            QObject* parent)
     : QObject(parent), state_(state), services_(services), session_(session), trees_(trees),
       selection_(selection), surface_(surface),
-      window_(new DuplicatesWindow(surface.dialogParent())) {
-    window_->hide();
+      window_(new DuplicatesWindow(surface.dialogParent())),
+      shown_(new SessionWindow(
+          session, *window_, kCaption, [this] { refresh(); }, this)) {
     connect(window_, &DuplicatesWindow::mergeRequested, this, &DuplicatesController::merge);
     connect(window_, &DuplicatesWindow::distinctRequested, this,
             &DuplicatesController::markDistinct);
-    connect(&session_, &FamilySession::changed, this, &DuplicatesController::follow);
-    connect(&session_, &FamilySession::closing, window_, &QWidget::close);
 }
 
 void DuplicatesController::open() {
-    if (session_.records() == nullptr) {
-        return;
-    }
-    refresh();
-    window_->setWindowTitle(QStringLiteral("重複の候補 — %1").arg(state_.familyName));
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
-}
-
-void DuplicatesController::follow() {
-    if (window_->isVisible()) {
-        refresh();
-    }
+    shown_->open(state_.familyName);
 }
 
 void DuplicatesController::refresh() {

@@ -10,6 +10,7 @@ struct AppState;
 class DuplicatesWindow;
 class FamilySession;
 class FamilyTrees;
+class SessionWindow;
 class Selection;
 class WorkspaceSurface;
 
@@ -27,7 +28,6 @@ public:
     void open();
 
 private:
-    void follow();
     void refresh();
     void merge(FamilyGraph::PersonId kept, FamilyGraph::PersonId merged);
     void markDistinct(FamilyGraph::PersonId first, FamilyGraph::PersonId second);
@@ -42,4 +42,5 @@ private:
     WorkspaceSurface& surface_;
     CommandRunner runner_{services_.prompter, surface_};
     DuplicatesWindow* window_;
+    SessionWindow* shown_;
 };

@@ -1,5 +1,6 @@
 #include "ui/duplicates/duplicates_window.h"
 
+#include "family/kanji_variants.h"
 #include "store/person_columns.h"
 #include "ui/shared/accessible.h"
 #include "ui/shared/fonts.h"
@@ -12,6 +13,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -24,6 +26,30 @@ enum ListColumn {
     ReasonsColumn
 };
 constexpr int kIndexRole = Qt::UserRole;
+
+// The kanji by which one name differs from the other as another form of one character, each
+// with its group's form and the list the pair came from: "髙 → 高（Unihan kSemanticVariant）".
+QString variantNote(const QString& first, const QString& second) {
+    QStringList lines;
+    for (const auto& [one, other] : {std::pair{first, second}, std::pair{second, first}}) {
+        const QList<uint> others = other.toUcs4();
+        for (const uint c : one.toUcs4()) {
+            const std::optional<kanji_variants::Source> source = kanji_variants::sourceOf(c);
+            if (!source || others.contains(c)) {
+                continue;
+            }
+            const char32_t forms[] = {c, kanji_variants::folded(c)};
+            const QString line =
+                QStringLiteral("%1 → %2（%3）")
+                    .arg(QString::fromUcs4(forms, 1), QString::fromUcs4(forms + 1, 1),
+                         kanji_variants::sourceName(*source));
+            if (!lines.contains(line)) {
+                lines.append(line);
+            }
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString nameOf(const Records::RowView& row) {
     return (row.text(Column::Surname).toString() + QLatin1Char(' ') +
@@ -121,6 +147,8 @@ void DuplicatesWindow::showCandidates(const std::vector<duplicates::Candidate>& 
         item->setText(SecondCodeColumn, graph.code(candidate.second).toString());
         item->setText(SecondNameColumn, nameOf(graph.row(candidate.second)));
         item->setText(ReasonsColumn, candidate.reasonText());
+        item->setToolTip(ReasonsColumn, variantNote(nameOf(graph.row(candidate.first)),
+                                                    nameOf(graph.row(candidate.second))));
         item->setData(0, kIndexRole, static_cast<qulonglong>(i));
         if (before && before->first == candidate.first && before->second == candidate.second) {
             current = item;

@@ -30,6 +30,7 @@
 #include "ui/details/search_controller.h"
 #include "ui/details/search_panels.h"
 #include "ui/duplicates/duplicates_controller.h"
+#include "ui/duplicates/entry_check_controller.h"
 #include "ui/facts/facts_entry_controller.h"
 #include "ui/help/help_window.h"
 #include "ui/main/lineage_tree_view.h"
@@ -256,6 +257,7 @@ void MainWindow::connectCommands() {
                                                   *selection_, *this, this);
     connect(exchange, &ChangeExchangeController::conflictsKept, conflicts,
             &ConflictsController::open);
+    new EntryCheckController(*session_, *entryPanel_, this);
     // Its action "FactsQuickEntry" is found by the menu bar.
     new FactsEntryController(services_, *session_, *trees_, *selection_, *this, this);
     // Its action "KosekiEntry" is found by the menu bar.

@@ -1,0 +1,101 @@
+#include "ui/duplicates/entry_check_controller.h"
+
+#include "tree/family_session.h"
+#include "ui/commands/entry_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+EntryCheckController::EntryCheckController(FamilySession& session, EntryPanel& panel,
+                                           QObject* parent)
+    : QObject(parent), session_(session), panel_(panel), line_(new QWidget),
+      text_(new QLabel(line_)), close_(new QToolButton(line_)) {
+    line_->setObjectName(QStringLiteral("Line_LikelyExisting"));
+    text_->setObjectName(QStringLiteral("Label_LikelyExisting"));
+    text_->setTextFormat(Qt::PlainText);
+    close_->setObjectName(QStringLiteral("Command_LikelyExisting_Close"));
+    close_->setText(QStringLiteral("×"));
+    close_->setAutoRaise(true);
+    close_->setToolTip(QStringLiteral("この知らせを閉じる"));
+    close_->setAccessibleName(QStringLiteral("似た人の知らせを閉じる"));
+    auto* layout = new QHBoxLayout(line_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(text_, 1);
+    layout->addWidget(close_);
+    line_->setVisible(false);
+    panel_.addNotice(line_);
+
+    connect(&panel_, &EntryPanel::personEdited, this, &EntryCheckController::check);
+    connect(close_, &QToolButton::clicked, this, &EntryCheckController::dismiss);
+    // The blocks follow each commit as the session's graph does; a family read again is read
+    // into blocks again when next checked.
+    connect(&session_, &FamilySession::changed, this, [this](const FamilyChanges& changes) {
+        if (check_ && (changes.wholeFamily || session_.records() == nullptr)) {
+            check_.reset();
+        } else if (check_) {
+            check_->follow(session_.graph(), changes);
+        }
+        if (line_->isVisibleTo(&panel_)) {
+            check();
+        }
+    });
+    connect(&session_, &FamilySession::rowsReplaced, this, [this] {
+        check_.reset();
+        line_->setVisible(false);
+    });
+}
+
+void EntryCheckController::check() {
+    const duplicates::Entry entry{
+        panel_.field(EntryPanel::kSurnameField),   panel_.field(EntryPanel::kFormerNameField),
+        panel_.field(EntryPanel::kGivenNameField), panel_.factText(Column::SurnameReading),
+        panel_.factText(Column::GivenNameReading), panel_.field(EntryPanel::kBirthField),
+        panel_.field(EntryPanel::kDeathField),     panel_.factText(Column::Sex)};
+    if (entry.surname.isEmpty() && entry.givenName.isEmpty() && entry.formerName.isEmpty()) {
+        dismissed_.clear();
+    }
+    shown_.clear();
+    // Nobody is named by a surname alone: the family is read into blocks only for a name.
+    if (panel_.isHidden() || !panel_.inRegistrationMode() || session_.records() == nullptr ||
+        entry.givenName.trimmed().isEmpty()) {
+        line_->setVisible(false);
+        return;
+    }
+    const FamilyGraph& graph = session_.graph();
+    if (!check_) {
+        check_ = std::make_unique<duplicates::EntryCheck>(graph);
+    }
+    QStringList named;
+    QStringList all;
+    for (const duplicates::LikelyPerson& likely : check_->likely(graph, entry)) {
+        if (dismissed_.contains(likely.person)) {
+            continue;
+        }
+        shown_.insert(likely.person);
+        const Records::RowView row = graph.row(likely.person);
+        const QString person = QStringLiteral("%1 %2 [%3]（%4）")
+                                   .arg(row.text(Column::Surname), row.text(Column::GivenName),
+                                        row.text(Column::Code), likely.reasonText());
+        all.append(person);
+        if (named.isEmpty()) {
+            named.append(person);
+        }
+    }
+    if (all.isEmpty()) {
+        line_->setVisible(false);
+        return;
+    }
+    QString text = QStringLiteral("登録済みの似た人: ") + named.front();
+    if (all.size() > 1) {
+        text += QStringLiteral(" ほか %1 人").arg(all.size() - 1);
+    }
+    text_->setText(text);
+    text_->setToolTip(all.join(QLatin1Char('\n')));
+    line_->setVisible(true);
+}
+
+void EntryCheckController::dismiss() {
+    dismissed_.unite(shown_);
+    line_->setVisible(false);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "duplicates/entry_check.h"
+
+#include <QObject>
+#include <QSet>
+#include <memory>
+
+class EntryPanel;
+class FamilySession;
+class QLabel;
+class QToolButton;
+class QWidget;
+
+// At entry: while a new person is typed into the entry panel, one line under the boxes names
+// the persons of the family he may already be (「登録済みの似た人: 高橋 ハル [A0102]
+// （氏名一致（異体字）・生年一致）」), before anything is saved. 「×」 puts it away for the persons
+// it named until the boxes are emptied. The family is read into blocks when first checked; the
+// blocks follow each change the session announces.
+class EntryCheckController : public QObject {
+    Q_OBJECT
+public:
+    EntryCheckController(FamilySession& session, EntryPanel& panel, QObject* parent = nullptr);
+
+private:
+    void check();
+    void dismiss();
+
+    FamilySession& session_;
+    EntryPanel& panel_;
+    std::unique_ptr<duplicates::EntryCheck> check_;
+    QSet<FamilyGraph::PersonId> shown_;
+    QSet<FamilyGraph::PersonId> dismissed_;
+    QWidget* line_;
+    QLabel* text_;
+    QToolButton* close_;
+};
