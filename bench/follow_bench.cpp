@@ -2,12 +2,14 @@
 // kinship and the search index cost after a command: built again from the rows, against kept up
 // from the command's account of the persons it changed. The commands: deleting a subtree of
 // about 1,000 persons, its undo, and reordering children whose subtrees hold about 1,000.
+// The kinship's figure is its first use after the change: a 続柄 asked between two persons.
 // CPU milliseconds, median of several runs.
 #include "bench_support.h"
 #include "family/family_graph.h"
 #include "family/kinship.h"
 #include "family/kinship_cache.h"
 #include "family/person_search.h"
+#include "family/relationship.h"
 #include "family_generator.h"
 #include "store/change_history.h"
 #include "store/family_file.h"
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
                     static_cast<long long>(order.size()), sizes.value(reordered));
     }
     std::printf("%-34s %12s %12s %12s %12s\n", "after (CPU ms, median)", "graph build",
-                "graph follow", "kin. follow", "search follow");
+                "graph follow", "kin.+続柄", "search follow");
 
     Figures deletion;
     Figures undo;
@@ -118,7 +120,17 @@ int main(int argc, char** argv) {
             figures.build.push_back(
                 bench::timeOf([&] { (void)FamilyGraph::build(open->records); }));
             figures.graph.push_back(bench::timeOf([&] { kept.follow(open->records, changes); }));
-            figures.kinship.push_back(bench::timeOf([&] { (void)kept.of(open->records); }));
+            // Made when asked for; its cost is in the first question asked of it, here a 続柄
+            // from the top to a child of the reordered person, as a tooltip asks.
+            figures.kinship.push_back(bench::timeOf([&] {
+                const Kinship& kinship = kept.of(open->records);
+                const FamilyGraph& graph = kinship.graph();
+                const auto top = graph.byCode(QStringLiteral("A01"));
+                const auto parent = graph.byCode(reordered);
+                if (top && parent && !graph.children(*parent).empty()) {
+                    (void)family::relationship(kinship, *top, graph.children(*parent).front());
+                }
+            }));
             figures.search.push_back(bench::timeOf([&] { search.follow(open->records, changes); }));
         };
         {
@@ -139,5 +151,29 @@ int main(int argc, char** argv) {
     print("delete ~1,000", deletion);
     print("undo of the deletion", undo);
     print("reorder ~1,000", reorder);
+
+    // A reader of everyone's kin (the living-person filter of an export or a print) pays for
+    // the kin worked out when asked: against a kinship that links everyone at once.
+    std::vector<double> askedAll;
+    std::vector<double> linkedAll;
+    for (int run = 0; run < kRuns; ++run) {
+        KinshipCache kept;
+        const FamilyGraph& graph = kept.graph(open->records);
+        const std::vector<FamilyGraph::PersonId> persons = graph.personsInCodeOrder();
+        const auto askEveryone = [&persons](const Kinship& kinship) {
+            size_t links = 0;
+            for (const FamilyGraph::PersonId person : persons) {
+                links += kinship.parents(person).size() + kinship.children(person).size() +
+                         kinship.marriages(person).size();
+            }
+            return links;
+        };
+        askedAll.push_back(bench::timeOf([&] { (void)askEveryone(kept.of(open->records)); }));
+        linkedAll.push_back(bench::timeOf(
+            [&] { (void)askEveryone(Kinship(graph, family::factsFromRows(graph))); }));
+    }
+    std::printf("\nevery person's kin asked: %.2f ms when asked for, %.2f ms linked at once "
+                "(facts copied)\n",
+                bench::median(askedAll), bench::median(linkedAll));
     return 0;
 }

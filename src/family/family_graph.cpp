@@ -49,6 +49,18 @@ private:
     QVarLengthArray<char, 64> bytes_;
 };
 
+// How `code` compares with `head` followed by `tail`, without joining them.
+int compareJoined(std::string_view code, std::string_view head, std::string_view tail) {
+    const size_t shared = std::min(code.size(), head.size());
+    if (const int order = code.substr(0, shared).compare(head.substr(0, shared)); order != 0) {
+        return order;
+    }
+    if (code.size() < head.size()) {
+        return -1;
+    }
+    return code.substr(head.size()).compare(tail);
+}
+
 QString toQString(std::string_view code) {
     return QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size()));
 }
@@ -680,19 +692,21 @@ void FamilyGraph::gatherFamilies() {
         const std::string_view code = codeAt(first);
         const std::string_view key = code.substr(0, code.find('_'));
         for (const std::string_view generations : {"_01", "_0101"}) {
-            const std::string placeholder = std::string(key).append(generations);
             // The first row holding a placeholder's code is a member of its family, and the
             // members stand in code order: a look at the first few instead of a search.
             qint32 m = family.membersBegin;
+            int order = -1;
             while (m < family.membersEnd &&
-                   codeAt(members_[static_cast<size_t>(m)]) < placeholder) {
+                   (order = compareJoined(codeAt(members_[static_cast<size_t>(m)]), key,
+                                          generations)) < 0) {
                 ++m;
             }
-            if (m == family.membersEnd || codeAt(members_[static_cast<size_t>(m)]) != placeholder) {
-                addProblem(ProblemKind::MissingPlaceholder, first, toQString(placeholder));
+            if (m == family.membersEnd || order != 0) {
+                addProblem(ProblemKind::MissingPlaceholder, first,
+                           toQString(std::string(key).append(generations)));
             }
         }
-        const qint32 principal = findCode(key.substr(1));
+        const qint32 principal = linkedHolder(family, key.substr(1));
         if (principal < 0) {
             addProblem(ProblemKind::MissingParent, first, toQString(key.substr(1)));
             continue;
@@ -717,13 +731,42 @@ void FamilyGraph::gatherFamilies() {
         if (person.kind != Kind::Spouse || person.family >= 0) {
             continue;
         }
-        const std::string_view member =
-            codeAt(static_cast<qint32>(&person - nodes_.data())).substr(1);
-        const qint32 position = findCode(member);
+        const auto self = static_cast<qint32>(&person - nodes_.data());
+        const std::string_view member = codeAt(self).substr(1);
+        const qint32 position = linkedHolder(self, member);
         if (position >= 0) {
             person.family = nodes_[static_cast<size_t>(position)].family;
         }
     }
+}
+
+qint32 FamilyGraph::linkedHolder(qint32 position, std::string_view code) const {
+    // A link names the first holder of its code, as findCode finds it.
+    const Node& holder = nodes_[static_cast<size_t>(position)];
+    for (qint32 c = holder.couplesBegin; c < holder.couplesBegin + holder.coupleCount; ++c) {
+        const qint32 spouse = couples_[static_cast<size_t>(c)].spouse;
+        if (codeAt(spouse) == code) {
+            return spouse;
+        }
+    }
+    return findCode(code);
+}
+
+qint32 FamilyGraph::linkedHolder(const StoredFamily& family, std::string_view code) const {
+    // The principal is linked from the spouse, who is among the family's first members: her
+    // placeholders, then herself.
+    constexpr qint32 kFirstMembers = 4;
+    for (qint32 m = family.membersBegin;
+         m < std::min(family.membersEnd, family.membersBegin + kFirstMembers); ++m) {
+        const Node& member = nodes_[static_cast<size_t>(members_[static_cast<size_t>(m)])];
+        for (qint32 c = member.couplesBegin; c < member.couplesBegin + member.coupleCount; ++c) {
+            const qint32 spouse = couples_[static_cast<size_t>(c)].spouse;
+            if (codeAt(spouse) == code) {
+                return spouse;
+            }
+        }
+    }
+    return findCode(code);
 }
 
 FamilyGraph::Family FamilyGraph::familyAt(qint32 index) const {

@@ -160,6 +160,10 @@ private:
     // The first position whose code is not before `code`.
     qint32 findFirstAtLeast(std::string_view code) const;
     Family familyAt(qint32 family) const;
+    // The first holder of `code`, found among the persons the row at `position` (or the first
+    // members of `family`) links to before it is searched for: the code is usually theirs.
+    qint32 linkedHolder(qint32 position, std::string_view code) const;
+    qint32 linkedHolder(const StoredFamily& family, std::string_view code) const;
 
     // Notes a problem met on the row at `position`.
     void addProblem(ProblemKind kind, qint32 position, QString code, int slot = 0);

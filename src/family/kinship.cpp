@@ -65,11 +65,7 @@ Kinship::Kinship(const FamilyGraph& graph, const family::FactsLookup& facts) : g
     link(persons);
 }
 
-Kinship::Kinship(const FamilyGraph& graph) : graph_(graph), textsInRows_(true) {
-    const std::vector<PersonId> persons = graph.personsInCodeOrder();
-    readFactsFromRows(persons);
-    link(persons);
-}
+Kinship::Kinship(const FamilyGraph& graph) : graph_(graph), textsInRows_(true) {}
 
 void Kinship::link(const std::vector<PersonId>& persons) {
     linkParents(persons);
@@ -116,51 +112,8 @@ Kinship::StoredFacts Kinship::storedFacts(PersonId person) const {
                  row.text(Column::DivorceDate), row.text(Column::DissolutionDate));
 }
 
-void Kinship::readFactsFromRows(const std::vector<PersonId>& persons) {
-    facts_.reserve(persons.size());
-    for (PersonId person : persons) {
-        facts_.push_back(storedFacts(person));
-    }
-}
-
-namespace {
-constexpr quint8 kNoPerson = 0xFF;
-} // namespace
-
-Kinship::KeptFacts Kinship::keptFacts() const {
-    KeptFacts kept;
-    const std::vector<PersonId> persons = graph_.personsInCodeOrder();
-    if (!textsInRows_ || persons.empty()) {
-        return kept;
-    }
-    const auto [lowest, highest] = std::minmax_element(persons.begin(), persons.end());
-    // Rowids far apart would make a table mostly empty: nothing is kept then.
-    const quint64 range = static_cast<quint64>(*highest) - static_cast<quint64>(*lowest) + 1;
-    if (range > 4 * persons.size() + 1024) {
-        return kept;
-    }
-    kept.first = *lowest;
-    kept.facts.assign(static_cast<size_t>(range), StoredFacts{kNoPerson, 0, 0, 0});
-    for (size_t index = 0; index < persons.size(); ++index) {
-        kept.facts[static_cast<size_t>(persons[index] - kept.first)] = facts_[index];
-    }
-    return kept;
-}
-
-Kinship::Kinship(const FamilyGraph& graph, const KeptFacts& kept, const QSet<PersonId>& reread)
-    : graph_(graph), textsInRows_(true) {
-    const std::vector<PersonId> persons = graph.personsInCodeOrder();
-    facts_.reserve(persons.size());
-    for (PersonId person : persons) {
-        const quint64 offset = static_cast<quint64>(person) - static_cast<quint64>(kept.first);
-        if (offset < kept.facts.size() && kept.facts[offset].sex != kNoPerson &&
-            !reread.contains(person)) {
-            facts_.push_back(kept.facts[offset]);
-        } else {
-            facts_.push_back(storedFacts(person));
-        }
-    }
-    link(persons);
+Kinship::StoredFacts Kinship::factsOf(PersonId person, qint32 index) const {
+    return textsInRows_ ? storedFacts(person) : facts_[static_cast<size_t>(index)];
 }
 
 QStringView Kinship::text(PersonId person, qint32 index, Text which) const {
@@ -173,43 +126,62 @@ QStringView Kinship::text(PersonId person, qint32 index, Text which) const {
     return QStringView(texts_).mid(textStarts_[at], textStarts_[at + 1] - textStarts_[at]);
 }
 
+void Kinship::parentsOf(PersonId person, std::vector<PersonId>& parents,
+                        std::vector<PersonId>& formerParents) const {
+    const std::optional<PersonId> parent = graph_.parent(person);
+    if (!parent) {
+        return;
+    }
+    const StoredFacts facts = factsOf(person, graph_.indexOf(person));
+    std::vector<PersonId>& found = (facts.flags & kDissolved) != 0 ? formerParents : parents;
+    found.push_back(*parent);
+    const int slot = facts.otherParentSlot;
+    std::optional<PersonId> other;
+    std::optional<PersonId> first;
+    int couples = 0;
+    graph_.forEachCouple(*parent, [&](const FamilyGraph::Couple& couple) {
+        if (couples++ == 0) {
+            first = couple.spouse;
+        }
+        if (couple.slot == slot && !other) {
+            other = couple.spouse;
+        }
+    });
+    // With one spouse and nothing said, she is taken to be the other parent, as in
+    // nearly every family of old; of several, only the one named is.
+    if (other) {
+        found.push_back(*other);
+    } else if (slot == 0 && couples == 1) {
+        found.push_back(*first);
+    }
+}
+
 void Kinship::linkParents(const std::vector<PersonId>& persons) {
     parentsStarts_.reserve(persons.size() + 1);
     formerParentsStarts_.reserve(persons.size() + 1);
-    for (size_t index = 0; index < persons.size(); ++index) {
+    for (const PersonId person : persons) {
         parentsStarts_.push_back(static_cast<quint32>(parents_.size()));
         formerParentsStarts_.push_back(static_cast<quint32>(formerParents_.size()));
-        const std::optional<PersonId> parent = graph_.parent(persons[index]);
-        if (!parent) {
-            continue;
-        }
-        std::vector<PersonId>& parents =
-            (facts_[index].flags & kDissolved) != 0 ? formerParents_ : parents_;
-        parents.push_back(*parent);
-        const int slot = facts_[index].otherParentSlot;
-        std::optional<PersonId> other;
-        std::optional<PersonId> first;
-        int couples = 0;
-        graph_.forEachCouple(*parent, [&](const FamilyGraph::Couple& couple) {
-            if (couples++ == 0) {
-                first = couple.spouse;
-            }
-            if (couple.slot == slot && !other) {
-                other = couple.spouse;
-            }
-        });
-        // With one spouse and nothing said, she is taken to be the other parent, as in
-        // nearly every family of old; of several, only the one named is.
-        if (other) {
-            parents.push_back(*other);
-        } else if (slot == 0 && couples == 1) {
-            parents.push_back(*first);
-        }
+        parentsOf(person, parents_, formerParents_);
     }
     parentsStarts_.push_back(static_cast<quint32>(parents_.size()));
     formerParentsStarts_.push_back(static_cast<quint32>(formerParents_.size()));
     parents_.shrink_to_fit();
     formerParents_.shrink_to_fit();
+}
+
+Kinship::Marriage Kinship::toldMarriage(PersonId person, PersonId spouse) const {
+    const QStringView code = graph_.code(person);
+    const QStringView spouseCode = graph_.code(spouse);
+    std::optional<PersonId> datesOn;
+    if (marriedInto(spouseCode, code)) {
+        datesOn = spouse;
+    } else if (marriedInto(code, spouseCode)) {
+        datesOn = person;
+    }
+    const bool divorced =
+        datesOn && (factsOf(*datesOn, graph_.indexOf(*datesOn)).flags & kDivorced) != 0;
+    return {spouse, divorced, datesOn};
 }
 
 void Kinship::linkMarriages(const std::vector<PersonId>& persons) {
@@ -222,21 +194,11 @@ void Kinship::linkMarriages(const std::vector<PersonId>& persons) {
     std::vector<Told> told;
     for (size_t index = 0; index < persons.size(); ++index) {
         const PersonId person = persons[index];
-        const QStringView code = graph_.code(person);
         graph_.forEachCouple(person, [&](const FamilyGraph::Couple& couple) {
-            const qint32 spouse = graph_.indexOf(couple.spouse);
-            const QStringView spouseCode = graph_.code(couple.spouse);
-            std::optional<PersonId> datesOn;
-            if (marriedInto(spouseCode, code)) {
-                datesOn = couple.spouse;
-            } else if (marriedInto(code, spouseCode)) {
-                datesOn = person;
-            }
-            const bool divorced =
-                datesOn &&
-                (facts_[static_cast<size_t>(graph_.indexOf(*datesOn))].flags & kDivorced) != 0;
-            told.push_back({static_cast<qint32>(index), {couple.spouse, divorced, datesOn}});
-            told.push_back({spouse, {person, divorced, datesOn}});
+            const Marriage marriage = toldMarriage(person, couple.spouse);
+            told.push_back({static_cast<qint32>(index), marriage});
+            told.push_back(
+                {graph_.indexOf(couple.spouse), {person, marriage.divorced, marriage.datesOn}});
         });
     }
     // Grouped by person, keeping the order told within each group.
@@ -296,7 +258,7 @@ Kinship::Facts Kinship::facts(PersonId person) const {
     if (index < 0) {
         return {};
     }
-    const StoredFacts& stored = facts_[static_cast<size_t>(index)];
+    const StoredFacts stored = factsOf(person, index);
     return {static_cast<family::Sex>(stored.sex),
             (stored.flags & kAdopted) != 0,
             (stored.flags & kDissolved) != 0,
@@ -310,19 +272,143 @@ Kinship::Facts Kinship::facts(PersonId person) const {
 }
 
 std::span<const Kinship::PersonId> Kinship::parents(PersonId person) const {
+    if (textsInRows_) {
+        return kinOf(person).parents;
+    }
     return group(parents_, parentsStarts_, graph_.indexOf(person));
 }
 
 std::span<const Kinship::PersonId> Kinship::children(PersonId person) const {
+    if (textsInRows_) {
+        return kinOf(person).children;
+    }
     return group(children_, childrenStarts_, graph_.indexOf(person));
 }
 
 std::span<const Kinship::Marriage> Kinship::marriages(PersonId person) const {
+    if (textsInRows_) {
+        return kinOf(person).marriages;
+    }
     return group(marriages_, marriagesStarts_, graph_.indexOf(person));
 }
 
 std::span<const Kinship::PersonId> Kinship::formerParents(PersonId person) const {
+    if (textsInRows_) {
+        return kinOf(person).formerParents;
+    }
     return group(formerParents_, formerParentsStarts_, graph_.indexOf(person));
+}
+
+std::vector<Kinship::PersonId> Kinship::linkersOf(PersonId person) const {
+    std::vector<PersonId> found;
+    const auto note = [&found](PersonId linker) {
+        if (std::find(found.begin(), found.end(), linker) == found.end()) {
+            found.push_back(linker);
+        }
+    };
+    // Those the person links to who link back, and those the graph found linking one way.
+    graph_.forEachCouple(person, [&](const FamilyGraph::Couple& couple) {
+        graph_.forEachCouple(couple.spouse, [&](const FamilyGraph::Couple& back) {
+            if (back.spouse == person) {
+                note(couple.spouse);
+            }
+        });
+    });
+    if (!oneWayLinkers_) {
+        oneWayLinkers_.emplace();
+        for (const FamilyGraph::Problem& problem : graph_.problems()) {
+            if (problem.kind != FamilyGraph::ProblemKind::OneWayLink) {
+                continue;
+            }
+            // The link names the first holder of its code, as byCode finds it.
+            if (const std::optional<PersonId> linked = graph_.byCode(problem.code)) {
+                (*oneWayLinkers_)[*linked].push_back(problem.person);
+            }
+        }
+    }
+    for (const PersonId linker : oneWayLinkers_->value(person)) {
+        note(linker);
+    }
+    return found;
+}
+
+const Kinship::Kin& Kinship::kinOf(PersonId person) const {
+    const auto known = kin_.find(person);
+    if (known != kin_.end()) {
+        return known->second;
+    }
+    Kin kin;
+    if (!graph_.contains(person)) {
+        return kin_.emplace(person, std::move(kin)).first->second;
+    }
+    parentsOf(person, kin.parents, kin.formerParents);
+    const std::vector<PersonId> linkers = linkersOf(person);
+
+    // The children: of the person's own, and of those linked to her, the ones whose parents
+    // name her, in code order, as often as they name her.
+    std::vector<PersonId> candidates = graph_.children(person);
+    for (const PersonId linker : linkers) {
+        const std::vector<PersonId> theirs = graph_.children(linker);
+        candidates.insert(candidates.end(), theirs.begin(), theirs.end());
+    }
+    std::vector<std::pair<qint32, PersonId>> ordered;
+    ordered.reserve(candidates.size());
+    for (const PersonId child : candidates) {
+        ordered.emplace_back(graph_.indexOf(child), child);
+    }
+    std::sort(ordered.begin(), ordered.end());
+    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+    std::vector<PersonId> parents;
+    std::vector<PersonId> former;
+    for (const auto& [index, child] : ordered) {
+        parents.clear();
+        parentsOf(child, parents, former);
+        for (const PersonId parent : parents) {
+            if (parent == person) {
+                kin.children.push_back(child);
+            }
+        }
+    }
+
+    // The marriages, in the order every person's links in code order would tell them: by
+    // the teller's place, then the link's; the same spouse once, oneself never.
+    struct Told {
+        qint32 teller;
+        int link;
+        Marriage marriage;
+    };
+    std::vector<Told> told;
+    const qint32 own = graph_.indexOf(person);
+    int link = 0;
+    graph_.forEachCouple(person, [&](const FamilyGraph::Couple& couple) {
+        told.push_back({own, link++, toldMarriage(person, couple.spouse)});
+    });
+    for (const PersonId linker : linkers) {
+        if (linker == person) {
+            continue;
+        }
+        link = 0;
+        graph_.forEachCouple(linker, [&](const FamilyGraph::Couple& couple) {
+            if (couple.spouse == person) {
+                const Marriage marriage = toldMarriage(linker, person);
+                told.push_back(
+                    {graph_.indexOf(linker), link, {linker, marriage.divorced, marriage.datesOn}});
+            }
+            ++link;
+        });
+    }
+    std::sort(told.begin(), told.end(), [](const Told& a, const Told& b) {
+        return a.teller != b.teller ? a.teller < b.teller : a.link < b.link;
+    });
+    for (const Told& t : told) {
+        const bool known =
+            std::any_of(kin.marriages.begin(), kin.marriages.end(),
+                        [&t](const Marriage& m) { return m.spouse == t.marriage.spouse; });
+        if (t.marriage.spouse != person && !known) {
+            kin.marriages.push_back(t.marriage);
+        }
+    }
+    return kin_.emplace(person, std::move(kin)).first->second;
 }
 
 bool Kinship::adoptionReaches(PersonId adoptee, PersonId child) const {

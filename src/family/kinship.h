@@ -3,21 +3,23 @@
 #include "family/family_graph.h"
 #include "family/person_facts.h"
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 // Parents, children and marriages of every person, as people count them: a child has the
 // parent its code hangs under and, when known, that parent's spouse who is the other parent;
 // a marriage is known from either side's link. An adoption dissolved (離縁) joins no kin: its
-// parents are kept apart as former ones. Built once from the family graph and the persons'
-// facts; valid while the graph is.
+// parents are kept apart as former ones. Made from the family graph and the persons' facts;
+// valid while the graph is.
 //
-// Held beside the open family for the 続柄 tooltips, so it keeps little: tables by the graph's
-// person index, the links in flat arrays, and of the facts only what its readers ask.
+// Given the facts, it links everyone at once into tables by the graph's person index and flat
+// arrays. Held beside the open family for the 続柄 tooltips, it reads the facts from the rows
+// and works out a person's kin when first asked, so that following a change costs nothing.
 class Kinship {
 public:
     using PersonId = FamilyGraph::PersonId;
@@ -46,17 +48,11 @@ public:
     };
 
     Kinship(const FamilyGraph& graph, const family::FactsLookup& facts);
-    // With the facts the graph's rows hold, read without copying their texts: the dates are
-    // read from the rows when asked for, so the kinship stays valid only while the graph does.
+    // With the facts the graph's rows hold, read without copying their texts, and each
+    // person's kin worked out when first asked for: nothing is read or linked for the persons
+    // nobody asks about, so a kinship of the open family costs nothing after a change. Valid
+    // only while the graph is.
     explicit Kinship(const FamilyGraph& graph);
-
-    // The facts a kinship read from the rows, by person, taken before its graph follows a
-    // change: the next kinship reads again only the persons changed since.
-    class KeptFacts;
-    KeptFacts keptFacts() const;
-    // As Kinship(graph), reading from the rows only the persons in `reread` and those `kept`
-    // does not hold.
-    Kinship(const FamilyGraph& graph, const KeptFacts& kept, const QSet<PersonId>& reread);
 
     const FamilyGraph& graph() const { return graph_; }
     bool contains(PersonId person) const { return graph_.contains(person); }
@@ -105,22 +101,43 @@ private:
 
     // Read from the person's row.
     StoredFacts storedFacts(PersonId person) const;
+    // The person's facts: kept, or read from the row when asked.
+    StoredFacts factsOf(PersonId person, qint32 index) const;
     static StoredFacts store(family::Sex sex, family::Disclosure disclosure, int otherParentSlot,
                              bool adopted, QStringView death, QStringView divorceDate,
                              QStringView dissolutionDate);
     void readFacts(const std::vector<PersonId>& persons, const family::FactsLookup& facts);
-    void readFactsFromRows(const std::vector<PersonId>& persons);
     void link(const std::vector<PersonId>& persons);
     void linkParents(const std::vector<PersonId>& persons);
     void linkMarriages(const std::vector<PersonId>& persons);
     void linkChildren(const std::vector<PersonId>& persons);
 
+    // The kin of one person as the links of everyone give them, worked out from the graph
+    // alone when the facts are in the rows.
+    struct Kin {
+        std::vector<PersonId> parents;
+        std::vector<PersonId> formerParents;
+        std::vector<PersonId> children;
+        std::vector<Marriage> marriages;
+    };
+    const Kin& kinOf(PersonId person) const;
+    // The parent the code hangs under and the other parent, as linkParents gives them.
+    void parentsOf(PersonId person, std::vector<PersonId>& parents,
+                   std::vector<PersonId>& formerParents) const;
+    // Everyone whose links name `person`, each once.
+    std::vector<PersonId> linkersOf(PersonId person) const;
+    // Who holds the marriage's dates and whether it ended, told by `person`'s link to `spouse`.
+    Marriage toldMarriage(PersonId person, PersonId spouse) const;
+
     const FamilyGraph& graph_;
-    // By the graph's person index.
+    // By the graph's person index; empty when the facts are read from the rows.
     std::vector<StoredFacts> facts_;
-    // The texts are read from the graph's rows when asked for, or kept here when the facts
-    // came from elsewhere.
+    // The facts and texts are read from the graph's rows when asked for, and the kin worked
+    // out then; otherwise the facts came from elsewhere and everything was linked at once.
     bool textsInRows_ = false;
+    mutable std::unordered_map<PersonId, Kin> kin_;
+    // The persons linked one way only, by the one linked to: the graph tells them as problems.
+    mutable std::optional<QHash<PersonId, std::vector<PersonId>>> oneWayLinkers_;
     QString texts_;                   // the kept texts one after another, by person
     std::vector<quint32> textStarts_; // where each starts in texts_, and the end
     // Each person's links grouped by person, and where each person's group starts (and the
@@ -133,11 +150,4 @@ private:
     std::vector<quint32> childrenStarts_;
     std::vector<Marriage> marriages_;
     std::vector<quint32> marriagesStarts_;
-};
-
-class Kinship::KeptFacts {
-    friend class Kinship;
-    // By rowid from `first`; a sex out of range marks a rowid without a person.
-    PersonId first = 0;
-    std::vector<StoredFacts> facts;
 };

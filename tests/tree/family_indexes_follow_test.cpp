@@ -14,6 +14,7 @@
 #include "support/qt_printers.h"
 #include "tree/deletion.h"
 #include "tree/overwrite_save.h"
+#include "tree/parent_registration.h"
 #include "tree/registration.h"
 #include "tree/row_writing.h"
 #include "tree/sibling_reorder.h"
@@ -175,7 +176,7 @@ public:
     QString step() {
         const FamilyGraph graph = FamilyGraph::build(*records);
         const std::vector<PersonId> persons = mainPersons(graph);
-        const int which = std::uniform_int_distribution<int>(0, 8)(random);
+        const int which = std::uniform_int_distribution<int>(0, 10)(random);
         if (which == 7) {
             history->undo();
             return q("undo");
@@ -183,6 +184,21 @@ public:
         if (which == 8) {
             history->redo();
             return q("redo");
+        }
+        if (which == 9) {
+            // Now and then every code moves a generation down at once.
+            if (random() % 4 != 0) {
+                return q("no parent above");
+            }
+            const QString top = q("A01");
+            try {
+                HistoryStep named(*records, q("親"), top);
+                parent_registration::registerParentAbove(*records, top,
+                                                         personRow({}, q("佐藤"), q("祖")), {});
+            } catch (const StoreError&) {
+                return q("refused");
+            }
+            return q("parent above ") + top;
         }
         if (persons.empty()) {
             return q("nothing");
@@ -252,6 +268,16 @@ public:
                 const int slot = pick(couples).slot;
                 deletion::deleteSpouse(*records, code, slot);
                 return q("delete spouse of ") + code;
+            }
+            case 10: {
+                // A link turned to another person's code (or to nobody): marriages and the
+                // other parent of the children on both sides change, and one-way links come
+                // and go.
+                const int slot = std::uniform_int_distribution<int>(1, 3)(random);
+                const QString other =
+                    random() % 4 == 0 ? QString() : graph.code(pick(persons)).toString();
+                saveEdits(*records, {PersonEdit{code, {{spouseCodeColumn(slot), other}}}});
+                return q("link ") + code + QStringLiteral(" slot %1 to ").arg(slot) + other;
             }
             default: {
                 const std::optional<PersonId> parent = graph.parent(person);
