@@ -98,7 +98,7 @@ protected:
         ASSERT_EQ(selection.nodeClicked(kMainTree, code), Selection::ClickOutcome::Selected);
     }
     static int documents(const QString& tip) {
-        return tip.isEmpty() ? 0 : tip.section(q("通"), 0, 0).section(q(": "), 1).toInt();
+        return tip.isEmpty() ? 0 : tip.section(q("通"), 0, 0).section(q(": "), 1).trimmed().toInt();
     }
 
     TempFamily family;
