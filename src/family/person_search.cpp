@@ -4,10 +4,13 @@
 #include "family/partial_date.h"
 #include "family/reading_fold.h"
 #include "family/romaji.h"
+#include "store/store_error.h"
 #include "store/text_fold.h"
 
 #include <QStringMatcher>
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace {
 
@@ -67,6 +70,44 @@ QString looseReading(QStringView kana) {
     return romaji::looseSpelling(romaji::hepburn(kana));
 }
 
+// The facts the keys are made of beside the names, which the kept rows always hold.
+constexpr std::array<Column, 6> kSearchedFacts = {Column::FormerName,     Column::Birth,
+                                                  Column::Address,        Column::Remarks,
+                                                  Column::SurnameReading, Column::GivenNameReading};
+
+// Appends the person of `row` with his keys, made of `text` of each column searched.
+template <typename Persons, typename Text>
+void addPerson(Persons& persons, std::vector<quint32>& keyStarts, QString& keys,
+               const Records::RowView& row, const Text& text) {
+    typename Persons::value_type person{row.rowId(), static_cast<qint32>(row.index())};
+    const family::PartialDate birth = family::parsePartialDate(text(Column::Birth));
+    if (birth.isDate()) {
+        person.birthFirstDay = birth.earliestDay().toJulianDay();
+        person.birthLastDay = birth.latestDay().toJulianDay();
+    }
+    persons.push_back(person);
+    keyStarts.push_back(static_cast<quint32>(keys.size()));
+    const QStringView given = text(Column::GivenName);
+    appendFolded(keys, text(Column::Surname));
+    appendFolded(keys, given);
+    keys += QChar(0);
+    if (!text(Column::FormerName).isEmpty()) {
+        appendFolded(keys, text(Column::FormerName));
+        appendFolded(keys, given);
+        keys += QChar(0);
+    }
+    appendFolded(keys, text(Column::SurnameReading));
+    appendFolded(keys, text(Column::GivenNameReading));
+    keys += QChar(0);
+    appendFolded(keys, looseReading(text(Column::SurnameReading)));
+    appendFolded(keys, looseReading(text(Column::GivenNameReading)));
+    keys += QChar(0);
+    appendFolded(keys, text(Column::Address));
+    keys += QChar(0);
+    appendFolded(keys, text(Column::Remarks));
+    keys += QChar(0);
+}
+
 } // namespace
 
 PersonSearch PersonSearch::build(const Records& records) {
@@ -77,41 +118,49 @@ PersonSearch PersonSearch::build(const Records& records) {
     search.persons_.reserve(count);
     search.keyStarts_.reserve(count + 1);
     search.keys_.reserve(static_cast<qsizetype>(count) * 32);
-    records.forEachRow([&](const Records::RowView& row) { search.add(row); });
+    // The searched facts in one query, in file order: asking the rows for them would read
+    // every fact of every row first, several times what the keys need.
+    const QString sql = QStringLiteral("SELECT rowid, %1 FROM \"登録\" ORDER BY rowid")
+                            .arg(records.file().selectColumnList(kSearchedFacts));
+    std::array<QString, kSearchedFacts.size()> facts;
+    bool read = false;
+    try {
+        read = records.query(sql, {}, [&](const FamilyFile::Statement& select) {
+            const std::optional<Records::RowView> row = records.rowWithId(select.columnInt(0));
+            if (!row) {
+                return;
+            }
+            for (size_t i = 0; i < facts.size(); ++i) {
+                facts[i] = QString::fromUtf8(select.columnUtf8(static_cast<int>(i) + 1));
+            }
+            addPerson(
+                search.persons_, search.keyStarts_, search.keys_, *row,
+                [&](Column column) -> QStringView {
+                    const auto* fact =
+                        std::find(kSearchedFacts.begin(), kSearchedFacts.end(), column);
+                    return fact == kSearchedFacts.end()
+                               ? row->text(column)
+                               : QStringView(
+                                     facts[static_cast<size_t>(fact - kSearchedFacts.begin())]);
+                });
+        });
+    } catch (const StoreError&) {
+        read = false;
+    }
+    if (!read) {
+        // As the rows show them, however they read their facts.
+        search.persons_.clear();
+        search.keyStarts_.clear();
+        search.keys_.clear();
+        records.forEachRow([&](const Records::RowView& row) { search.add(row); });
+    }
     search.keyStarts_.push_back(static_cast<quint32>(search.keys_.size()));
     search.indexById();
     return search;
 }
 
 void PersonSearch::add(const Records::RowView& row) {
-    Person person{row.rowId(), static_cast<qint32>(row.index())};
-    const family::PartialDate birth = family::parsePartialDate(row.text(Column::Birth));
-    if (birth.isDate()) {
-        person.birthFirstDay = birth.earliestDay().toJulianDay();
-        person.birthLastDay = birth.latestDay().toJulianDay();
-    }
-    persons_.push_back(person);
-    keyStarts_.push_back(static_cast<quint32>(keys_.size()));
-    QString& keys = keys_;
-    const QStringView given = row.text(Column::GivenName);
-    appendFolded(keys, row.text(Column::Surname));
-    appendFolded(keys, given);
-    keys += QChar(0);
-    if (!row.text(Column::FormerName).isEmpty()) {
-        appendFolded(keys, row.text(Column::FormerName));
-        appendFolded(keys, given);
-        keys += QChar(0);
-    }
-    appendFolded(keys, row.text(Column::SurnameReading));
-    appendFolded(keys, row.text(Column::GivenNameReading));
-    keys += QChar(0);
-    appendFolded(keys, looseReading(row.text(Column::SurnameReading)));
-    appendFolded(keys, looseReading(row.text(Column::GivenNameReading)));
-    keys += QChar(0);
-    appendFolded(keys, row.text(Column::Address));
-    keys += QChar(0);
-    appendFolded(keys, row.text(Column::Remarks));
-    keys += QChar(0);
+    addPerson(persons_, keyStarts_, keys_, row, [&row](Column column) { return row.text(column); });
 }
 
 void PersonSearch::indexById() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/records.h"
+#include <QHash>
 #include <QString>
 
 #include <QStringList>
@@ -76,9 +77,11 @@ struct Listing {
     QString title;
     QString particulars;
 };
-// The documents that list `personUid`, in the order they were entered. Reads only their rows,
-// through the index on persons, so a click on a person can ask it.
-std::vector<Listing> listingsOf(FamilyFile& file, const QString& personUid);
+// The documents that list each of `personUids`, in the order they were entered, by person;
+// nobody for a file without the tables. Reads only their rows, through the index on persons,
+// in one query kept prepared with the rows, so a click asks it once for everyone it shows.
+QHash<QString, std::vector<Listing>> listingsOf(const Records& records,
+                                                const QStringList& personUids);
 
 // The documents of the chain `uid` stands in, oldest first: followed through 従前戸籍 and 転籍先
 // both ways (a document another names as its 従前戸籍 comes after it), each once.

@@ -262,12 +262,10 @@ void Records::needFacts(qsizetype index) const {
     ++singleFactReads_;
     const Row& row = rows_[static_cast<size_t>(index)];
     try {
-        FamilyFile::Statement& select =
-            statement(QStringLiteral("SELECT %1 FROM \"登録\" WHERE rowid = ?")
-                          .arg(file_.selectColumnList(factColumns())));
+        FamilyFile::Statement& select = factsByRowIds(false);
         select.bind(1, row.rowId);
         if (select.step()) {
-            row.readFacts(select, 0);
+            row.readFacts(select, 1);
         } else {
             // Only while an undo has written the file and not yet read its rows back.
             row.setNoFacts();
@@ -278,6 +276,78 @@ void Records::needFacts(qsizetype index) const {
         // writes only the columns it changes.
         row.setNoFacts();
     }
+}
+
+FamilyFile::Statement& Records::factsByRowIds(bool batch) const {
+    FamilyFile::Statement*& kept = batch ? factsOfBatch_ : factsOfOne_;
+    if (kept == nullptr) {
+        const QStringList marks(batch ? kFactBatch : 1, QStringLiteral("?"));
+        kept = &statement(
+            QStringLiteral("SELECT rowid, %1 FROM \"登録\" WHERE rowid IN (%2)")
+                .arg(file_.selectColumnList(factColumns()), marks.join(QLatin1Char(','))));
+    }
+    kept->reset();
+    return *kept;
+}
+
+void Records::prefetchFacts(std::span<const qsizetype> indexes) const {
+    std::vector<const Row*> wanted;
+    for (const qsizetype index : indexes) {
+        if (index < 0 || index >= static_cast<qsizetype>(rows_.size())) {
+            continue;
+        }
+        const Row& row = rows_[static_cast<size_t>(index)];
+        if (!row.deleted && !row.hasFacts() &&
+            std::find(wanted.begin(), wanted.end(), &row) == wanted.end()) {
+            wanted.push_back(&row);
+        }
+    }
+    for (size_t first = 0; first < wanted.size(); first += kFactBatch) {
+        const size_t end = std::min(wanted.size(), first + kFactBatch);
+        try {
+            FamilyFile::Statement& select = factsByRowIds(true);
+            for (int place = 0; place < kFactBatch; ++place) {
+                const size_t at = first + static_cast<size_t>(place);
+                select.bind(place + 1, at < end ? QVariant(wanted[at]->rowId) : QVariant());
+            }
+            while (select.step()) {
+                const qint64 rowId = select.columnInt(0);
+                for (size_t at = first; at < end; ++at) {
+                    if (wanted[at]->rowId == rowId && !wanted[at]->hasFacts()) {
+                        wanted[at]->readFacts(select, 1);
+                    }
+                }
+            }
+            select.reset();
+        } catch (const StoreError&) {
+            // Left to be read one by one, which shows them empty when the file fails again.
+            if (factsOfBatch_ != nullptr) {
+                factsOfBatch_->reset();
+            }
+        }
+    }
+}
+
+bool Records::query(const QString& sql, const QVariantList& parameters,
+                    const std::function<void(const FamilyFile::Statement&)>& visit) const {
+    FamilyFile::Statement* select = nullptr;
+    try {
+        select = &statement(sql);
+    } catch (const StoreError&) {
+        return false;
+    }
+    // Reset however the visit ends: a statement left on a row keeps the file's read lock.
+    struct Reset {
+        FamilyFile::Statement& statement;
+        ~Reset() { statement.reset(); }
+    } reset{*select};
+    for (int i = 0; i < parameters.size(); ++i) {
+        select->bind(i + 1, parameters[i]);
+    }
+    while (select->step()) {
+        visit(*select);
+    }
+    return true;
 }
 
 void Records::readAllFacts() const {

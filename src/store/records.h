@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "store/family_file.h"
@@ -132,6 +133,19 @@ public:
     // Whether some row's code starts with `prefix`; the cursor does not move.
     bool anyCodeStartsWith(QStringView prefix) const;
 
+    // Reads in one query the facts of the rows at `indexes` (as visits show them) that are not
+    // kept yet: what a click shows, a person and her spouses, asked for at once. Unlike the
+    // facts asked for row by row, these never count towards reading every row's.
+    void prefetchFacts(std::span<const qsizetype> indexes) const;
+
+    // Runs `sql` (prepared once and kept with the rows) with `parameters` bound in turn and
+    // shows each row it gives to `visit`. The statement is reset afterwards, also when `visit`
+    // throws, so that it holds no read lock into a later commit. False, with nothing visited,
+    // when the file cannot prepare it (a table an older file lacks); throws StoreError when a
+    // step fails.
+    bool query(const QString& sql, const QVariantList& parameters,
+               const std::function<void(const FamilyFile::Statement&)>& visit) const;
+
     // Visits once, in file order, every row whose code or a link holds one of `texts` at its
     // start or right after its leading capital letters (code_holders.h): the rows a command
     // that moves or removes those persons may touch. A search in the kept orders of the codes
@@ -243,6 +257,12 @@ private:
     // rows is what asks for many.
     void needFacts(qsizetype index) const;
     void needFacts(const Row& row) const { needFacts(&row - rows_.data()); }
+    // The statement reading the facts of one row, or of up to kFactBatch rows, by rowid;
+    // prepared once and reset.
+    static constexpr int kFactBatch = 10;
+    FamilyFile::Statement& factsByRowIds(bool batch) const;
+    mutable FamilyFile::Statement* factsOfOne_ = nullptr;
+    mutable FamilyFile::Statement* factsOfBatch_ = nullptr;
     void readAllFacts() const;
     const Row& rowFor(qsizetype index, int column) const {
         const Row& row = rows_[static_cast<size_t>(index)];

@@ -27,6 +27,8 @@ constexpr int kPhotoRow = grid_row::kPhoto;
 constexpr int kPersonIcon = 1;
 constexpr int kSelectedIcon = 4;
 
+using Listings = QHash<QString, std::vector<koseki::Listing>>;
+
 constexpr std::array<std::pair<int, Column>, 7> kTextRows = {{
     {grid_row::kSurname, Column::Surname},
     {grid_row::kGivenName, Column::GivenName},
@@ -74,8 +76,7 @@ void showLifeDates(PersonGridModel& table, int column, const family::PartialDate
 
 // The 戸籍 that list the person, shown on hovering the given name: the details table has no
 // row of its own for them.
-QString kosekiTip(FamilyFile& file, const QString& personUid) {
-    const std::vector<koseki::Listing> listings = koseki::listingsOf(file, personUid);
+QString kosekiTip(const std::vector<koseki::Listing>& listings) {
     if (listings.empty()) {
         return {};
     }
@@ -88,6 +89,28 @@ QString kosekiTip(FamilyFile& file, const QString& personUid) {
         }
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// The 戸籍 listings of the person with `code` and of the spouses her links name, each read
+// with her facts in one query rather than one per person and column.
+Listings readShown(const Records& records, const QString& code) {
+    const std::optional<Records::RowView> person = records.rowWithCode(code);
+    if (!person) {
+        return {};
+    }
+    std::vector<qsizetype> rows{person->index()};
+    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+        const QString spouse = person->text(spouseCodeColumn(slot)).toString();
+        if (const std::optional<Records::RowView> row = records.rowWithCode(spouse)) {
+            rows.push_back(row->index());
+        }
+    }
+    records.prefetchFacts(rows);
+    QStringList uids;
+    for (const qsizetype row : rows) {
+        uids.append(records.row(row).text(Column::PersonUid).toString());
+    }
+    return koseki::listingsOf(records, uids);
 }
 
 } // namespace
@@ -157,13 +180,14 @@ void Selection::fillTable(int table, const QString& code) {
     grid.beginChanges();
     trees_.clearDetails(table);
     if (records_ != nullptr && !code.isEmpty() && records_->locateCode(code)) {
+        const Listings listings = readShown(*records_, code);
         // Read once for the ten columns: the settings file is looked at each time.
         const QDate cutoff = livingCutoff();
-        fillColumn(table, 1, cutoff);
+        fillColumn(table, 1, cutoff, listings);
         for (int slot = 1; slot <= 9; ++slot) {
             const QString spouse = grid.text(grid_row::linkCode(slot), 1);
             if (!spouse.isEmpty() && records_->locateCode(spouse)) {
-                fillColumn(table, grid_row::spouseColumn(slot), cutoff);
+                fillColumn(table, grid_row::spouseColumn(slot), cutoff, listings);
             }
         }
     }
@@ -269,19 +293,12 @@ void Selection::showSubTree(const QString& spouseCode) {
     refreshSelection();
 }
 
-void Selection::fillColumn(int column) {
-    fillColumn(state_.currentTree, column);
-}
-
 QDate Selection::livingCutoff() {
     return QDate::currentDate().addYears(-PrivacySettings().yearsOfLife());
 }
 
-void Selection::fillColumn(int tableIndex, int column) {
-    fillColumn(tableIndex, column, livingCutoff());
-}
-
-void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff) {
+void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff,
+                           const Listings& listings) {
     PersonGridModel& table = trees_.details(tableIndex);
     const Records& records = *records_;
     for (const auto& [row, field] : kTextRows) {
@@ -311,7 +328,7 @@ void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff
     }
     showLifeDates(table, column, born, died, status);
     table.setToolTip(grid_row::kGivenName, column,
-                     kosekiTip(records.file(), records.text(Column::PersonUid)));
+                     kosekiTip(listings.value(records.text(Column::PersonUid))));
     fact_rows::fill(table, column, records);
     const QVariant photo = records.field(Column::PhotoFile);
     if (!photo.isNull()) {

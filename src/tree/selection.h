@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/koseki.h"
 #include "store/folder_names.h"
 #include "store/work_progress.h"
 
@@ -54,15 +55,14 @@ public:
     // selects the spouse in it (state.subTreeColumn and currentTree 1 set by the caller).
     void showSubTree(const QString& spouseCode);
 
-    // Copies the cursor's current row into column `column` of the current details table.
-    void fillColumn(int column);
-    void fillColumn(int table, int column);
-
     static const QString kPendingEditsRefusal;
 
 private:
+    // Copies the cursor's current row into column `column` of details table `table`.
     // `livingCutoff`: a person born before it and with no death recorded is presumed dead.
-    void fillColumn(int table, int column, const QDate& livingCutoff);
+    // `listings`: the 戸籍 that list each person shown, by identifier.
+    void fillColumn(int table, int column, const QDate& livingCutoff,
+                    const QHash<QString, std::vector<koseki::Listing>>& listings);
     static QDate livingCutoff();
 
     AppState& state_;

@@ -62,6 +62,15 @@ Hits search(const PersonSearch& index, const Records& records, const QString& qu
     Hits hits;
     const std::vector<PersonSearch::Found> found = index.find(query);
     hits.total = static_cast<qsizetype>(found.size());
+    // The lines show readings and births: read for all listed at once, not row by row.
+    std::vector<qsizetype> listed;
+    for (const PersonSearch::Found& person : found) {
+        if (static_cast<qsizetype>(listed.size()) >= limit) {
+            break;
+        }
+        listed.push_back(person.row);
+    }
+    records.prefetchFacts(listed);
     for (const PersonSearch::Found& person : found) {
         if (hits.listed.size() >= limit) {
             break;

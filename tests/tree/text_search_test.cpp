@@ -1,11 +1,15 @@
 #include "family/family_graph.h"
 #include "family/person_search.h"
 #include "family/romaji.h"
+#include "store/change_history.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "store/text_fold.h"
+#include "support/generated_family.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
+#include "tree/command_step.h"
+#include "tree/open_family.h"
 #include "tree/text_search.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +208,69 @@ TEST(TextSearch, FindsExactlyWhatFoldingEveryValueFinds) {
             found.append(records.text(Column::Surname));
         }
         EXPECT_EQ(found, expected);
+    }
+}
+
+// The index reads the searched facts from the file in one query: whatever was written,
+// undone or redone after opening, and whichever facts the rows had read by then, the first
+// search finds what the file holds and its lines show the readings and births of now.
+TEST(TextSearch, FirstSearchAfterEditsFindsWhatTheFileHolds) {
+    TempFamily family;
+    struct Case {
+        const char* name;
+        bool readEveryFact; // a walk over the rows read every fact before the edits
+        bool undoTheReading;
+    };
+    const Case cases[] = {{"facts never read", false, false},
+                          {"facts read before", true, false},
+                          {"the reading undone", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = family.folder() + QString::fromUtf8(c.name) + q(".mdb");
+        writeGeneratedFamily(path, 300, 11, false);
+        OpenFamily open(path);
+        Records& records = open.records();
+        QStringList codes;
+        records.forEachRow([&](const Records::RowView& row) {
+            codes.append(row.text(Column::Code).toString());
+            if (c.readEveryFact) {
+                (void)row.text(Column::Remarks);
+            }
+        });
+        const auto edit = [&](const QString& code, Column column, const QString& value) {
+            runAsStep(records, {q("編集"), code, code}, [&] {
+                Records::Transaction transaction(records);
+                ASSERT_TRUE(records.locateCode(code));
+                records.setField(column, value);
+                records.update();
+                transaction.commit();
+            });
+        };
+        edit(codes[40], Column::Remarks, q("探し物の備考"));
+        edit(codes[41], Column::SurnameReading, q("ぬえまる"));
+        edit(codes[41], Column::Birth, q("S45/3/12"));
+        if (c.undoTheReading) {
+            ASSERT_EQ(open.history().undo().outcome, ChangeHistory::Outcome::Done);
+            ASSERT_EQ(open.history().undo().outcome, ChangeHistory::Outcome::Done);
+        }
+        const PersonSearch index = PersonSearch::build(records);
+        const text_search::Hits remark = text_search::search(index, records, q("探し物"), 10);
+        ASSERT_EQ(remark.listed.size(), 1);
+        EXPECT_EQ(remark.listed[0].code, codes[40]);
+        const text_search::Hits reading = text_search::search(index, records, q("nuemaru"), 10);
+        if (c.undoTheReading) {
+            EXPECT_EQ(reading.total, 0);
+            continue;
+        }
+        ASSERT_EQ(reading.listed.size(), 1);
+        EXPECT_EQ(reading.listed[0].code, codes[41]);
+        EXPECT_TRUE(reading.listed[0].line.contains(q("（ぬえまる")));
+        EXPECT_TRUE(reading.listed[0].line.contains(q("（1970年）")));
+        bool bornThen = false;
+        for (const PersonSearch::Found& found : index.find(q("S45/3/12"))) {
+            bornThen = bornThen || records.row(found.row).text(Column::Code) == codes[41];
+        }
+        EXPECT_TRUE(bornThen);
     }
 }
 
