@@ -197,7 +197,8 @@ TEST(TextSearch, FindsExactlyWhatFoldingEveryValueFinds) {
         const QString reading = fold(romaji::toHiragana(query));
         for (const QString& value : values) {
             const QString folded = fold(value);
-            if (folded.contains(fold(query)) ||
+            // A query of marks only ("ー") folds to nothing and finds nothing.
+            if ((!fold(query).isEmpty() && folded.contains(fold(query))) ||
                 (!reading.isEmpty() && QString(folded).remove(u'\u3000').contains(reading))) {
                 expected.append(value);
             }
