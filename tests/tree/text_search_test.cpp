@@ -1,5 +1,6 @@
 #include "family/family_graph.h"
 #include "family/person_search.h"
+#include "family/reading_fold.h"
 #include "family/romaji.h"
 #include "store/change_history.h"
 #include "store/family_file.h"
@@ -190,13 +191,18 @@ TEST(TextSearch, FindsExactlyWhatFoldingEveryValueFinds) {
     QStringList queries = values;
     queries << q("が") << q("ｶ") << q("ﾞ") << q("゛") << q("く") << q("ぱ") << q("ss") << q("Ｅ")
             << q("\u0301") << q("ｲｳ") << q("𠮷") << q("豈") << q("ｈ") << q("1") << q("ゔ");
+    // Kana are compared loosely, as readings are (family/reading_fold.h).
+    const auto fold = [](const QString& text) {
+        return reading_fold::loose(text_fold::fold(text));
+    };
     for (const QString& query : queries) {
         SCOPED_TRACE(query.toStdString());
         QStringList expected;
-        const QString reading = romaji::toHiragana(query);
+        const QString reading = fold(romaji::toHiragana(query));
         for (const QString& value : values) {
-            const QString folded = text_fold::fold(value);
-            if (folded.contains(text_fold::fold(query)) ||
+            const QString folded = fold(value);
+            // A query of marks only ("ー") folds to nothing and finds nothing.
+            if ((!fold(query).isEmpty() && folded.contains(fold(query))) ||
                 (!reading.isEmpty() && QString(folded).remove(u'\u3000').contains(reading))) {
                 expected.append(value);
             }
