@@ -276,14 +276,20 @@ void Selection::refreshSourceTips() {
     }
     for (int t = 0; t < 2; ++t) {
         PersonGridModel& table = trees_.details(t);
+        QStringList uids;
+        std::vector<int> columns;
         for (int column = 1; column < PersonGridModel::kColumns; ++column) {
             const QString code = table.text(grid_row::kCode, column);
             const auto row = code.isEmpty() ? std::nullopt : records_->rowWithCode(code);
             if (row) {
-                table.setToolTip(
-                    grid_row::kGivenName, column,
-                    kosekiTip(records_->file(), row->text(Column::PersonUid).toString()));
+                uids.append(row->text(Column::PersonUid).toString());
+                columns.push_back(column);
             }
+        }
+        const Listings listings = koseki::listingsOf(*records_, uids);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            table.setToolTip(grid_row::kGivenName, columns[i],
+                             kosekiTip(listings.value(uids[static_cast<qsizetype>(i)])));
         }
     }
 }

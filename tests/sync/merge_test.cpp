@@ -230,7 +230,7 @@ TEST_F(Copies, AMergeIsOneStepThatCanBeTakenBack) {
 
 // Taking a merge back puts this copy's rows back, but its conflicts stay open: they hold the
 // other copy's values, which the same file would not bring again (its batches are received).
-TEST_F(Copies, AMergeTakenBackKeepsItsConflictsForTheUser) {
+TEST_F(Copies, AMergeTakenBackTakesItsConflictsBackAndARedoBringsThem) {
     run(*copyA, [](Records& r) {
         remark(r, "A0102", "大工");
         saveEdits(r, {PersonEdit{q("A01"), {{Column::Address, q("東京")}}}});
@@ -240,19 +240,19 @@ TEST_F(Copies, AMergeTakenBackKeepsItsConflictsForTheUser) {
     ASSERT_EQ(carry().conflicts.size(), 1U);
     ASSERT_EQ(copyB->history().undo().outcome, ChangeHistory::Outcome::Done);
     EXPECT_EQ(persons(copyB->records()), before);
+    EXPECT_TRUE(merge::openConflicts(copyB->records()).empty());
+    // The same file again neither repeats the merge nor brings its conflict back: its batches
+    // are known, and the redo is what takes the merge up again.
+    const merge::Outcome again = carry();
+    EXPECT_EQ(again.batchesApplied, 0);
+    EXPECT_EQ(persons(copyB->records()), before);
+    EXPECT_TRUE(merge::openConflicts(copyB->records()).empty());
+    ASSERT_EQ(copyB->history().redo().outcome, ChangeHistory::Outcome::Done);
     const std::vector<merge::Conflict> kept = merge::openConflicts(copyB->records());
     ASSERT_EQ(kept.size(), 1U);
     EXPECT_EQ(nameOf(kept[0].person), q("次郎"));
     EXPECT_EQ(kept[0].ours, q("農家"));
     EXPECT_EQ(kept[0].theirs, q("大工"));
-    // The same file again neither repeats the merge nor doubles the conflict.
-    const merge::Outcome again = carry();
-    EXPECT_EQ(again.batchesApplied, 0);
-    EXPECT_EQ(persons(copyB->records()), before);
-    EXPECT_EQ(merge::openConflicts(copyB->records()).size(), 1U);
-    // Redone, the merge is whole again.
-    ASSERT_EQ(copyB->history().redo().outcome, ChangeHistory::Outcome::Done);
-    EXPECT_EQ(merge::openConflicts(copyB->records()).size(), 1U);
     EXPECT_NE(persons(copyB->records()), before);
 }
 
