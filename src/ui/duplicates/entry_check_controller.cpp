@@ -2,6 +2,7 @@
 
 #include "tree/family_session.h"
 #include "ui/commands/entry_panel.h"
+#include "ui/shared/accessible.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +19,9 @@ EntryCheckController::EntryCheckController(FamilySession& session, EntryPanel& p
     close_->setText(QStringLiteral("×"));
     close_->setAutoRaise(true);
     close_->setToolTip(QStringLiteral("この知らせを閉じる"));
-    close_->setAccessibleName(QStringLiteral("似た人の知らせを閉じる"));
+    accessible::describe(
+        close_, QStringLiteral("似た人の知らせを閉じる"),
+        QStringLiteral("登録済みの似た人の知らせを、次に名前を変えるまで隠します"));
     auto* layout = new QHBoxLayout(line_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(text_, 1);

@@ -64,6 +64,7 @@ ConflictsWindow::ConflictsWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
     base_->setObjectName(QStringLiteral("Label_ConflictBase"));
     base_->setWordWrap(true);
     base_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    base_->setAccessibleName(QStringLiteral("食い違う前の値"));
 
     auto* oursBox = new QGroupBox(QStringLiteral("こちら（この家系図）"), detail);
     ours_ = valueLabel(oursBox, QStringLiteral("Label_ConflictOurs"));
