@@ -142,11 +142,7 @@ void UndoController::step(bool back) {
 }
 
 bool UndoController::panelOpen() const {
-    // The reorder and search panels disable the trees; the entry panel shows one person.
-    QWidget* window = surface_.dialogParent();
-    const auto* tree = window->findChild<QWidget*>(QStringLiteral("tvTreeView_0"));
-    const auto* entry = window->findChild<QWidget*>(QStringLiteral("Frame_Input"));
-    return (tree != nullptr && !tree->isEnabled()) || (entry != nullptr && entry->isVisible());
+    return panelOpenOverTrees(surface_);
 }
 
 bool UndoController::select(int tree, const QString& code) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 
 class FamilySession;
 class QWidget;
@@ -49,3 +50,13 @@ public:
     // outcome could not be read back, the rows in memory cannot be trusted.
     virtual void reopenFamily() = 0;
 };
+
+// Whether a panel is open over the trees: the reorder and search panels disable them while they
+// work on the rows as they are, and the entry panel shows one person's row. A command that
+// writes the family waits until it is closed.
+inline bool panelOpenOverTrees(WorkspaceSurface& surface) {
+    QWidget* window = surface.dialogParent();
+    const auto* tree = window->findChild<QWidget*>(QStringLiteral("tvTreeView_0"));
+    const auto* entry = window->findChild<QWidget*>(QStringLiteral("Frame_Input"));
+    return (tree != nullptr && !tree->isEnabled()) || (entry != nullptr && entry->isVisible());
+}

@@ -64,10 +64,7 @@ bool DuplicatesController::refusedNow() {
         services_.prompter.inform(window_, ToolbarCommands::kPendingEditsRefusal);
         return true;
     }
-    QWidget* main = surface_.dialogParent();
-    const auto* tree = main->findChild<QWidget*>(QStringLiteral("tvTreeView_0"));
-    const auto* entry = main->findChild<QWidget*>(QStringLiteral("Frame_Input"));
-    if ((tree != nullptr && !tree->isEnabled()) || (entry != nullptr && entry->isVisible())) {
+    if (panelOpenOverTrees(surface_)) {
         services_.prompter.inform(
             window_, QStringLiteral("開いている入力画面を閉じてから、もう一度行ってください。"));
         return true;

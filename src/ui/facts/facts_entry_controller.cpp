@@ -97,11 +97,7 @@ bool FactsEntryController::refusedNow() {
                                   window_->windowTitle());
         return true;
     }
-    // A panel over the trees works on the rows as they are; the entry panel shows one row.
-    QWidget* main = surface_.dialogParent();
-    const auto* tree = main->findChild<QWidget*>(QStringLiteral("tvTreeView_0"));
-    const auto* entry = main->findChild<QWidget*>(QStringLiteral("Frame_Input"));
-    if ((tree != nullptr && !tree->isEnabled()) || (entry != nullptr && entry->isVisible())) {
+    if (panelOpenOverTrees(surface_)) {
         services_.prompter.inform(
             window_, QStringLiteral("開いている入力画面を閉じてから、もう一度保存してください。"),
             window_->windowTitle());

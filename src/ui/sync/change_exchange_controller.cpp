@@ -107,9 +107,7 @@ bool ChangeExchangeController::refusedNow(const QString& caption) {
         services_.prompter.inform(main, ToolbarCommands::kPendingEditsRefusal, caption);
         return true;
     }
-    const auto* tree = main->findChild<QWidget*>(QStringLiteral("tvTreeView_0"));
-    const auto* entry = main->findChild<QWidget*>(QStringLiteral("Frame_Input"));
-    if ((tree != nullptr && !tree->isEnabled()) || (entry != nullptr && entry->isVisible())) {
+    if (panelOpenOverTrees(surface_)) {
         services_.prompter.inform(
             main, QStringLiteral("開いている入力画面を閉じてから、もう一度行ってください。"),
             caption);
