@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
     // settings of the user running the tests.
     QTemporaryDir configHome;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    // Text is UTF-8 as on every desktop the program runs on, also for the programs the tests
+    // start (the program itself, Gramps).
+    if (qEnvironmentVariableIsEmpty("LANG") && qEnvironmentVariableIsEmpty("LC_ALL"))
+        qputenv("LANG", "C.UTF-8");
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
