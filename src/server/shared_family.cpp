@@ -54,6 +54,10 @@ void checkFamily(pg::Connection& connection, const QString& familyId) {
     }
 }
 
+// The changes of a family's first upload per batch: a batch is one value on the server, whose
+// size is bounded, and a large family is far larger.
+constexpr size_t kShareBatchChanges = 100'000;
+
 qint64 lastBatchNumber(FamilyFile& file) {
     FamilyFile::Statement select(
         file, QStringLiteral("SELECT coalesce(max(\"連番\"), 0) FROM \"変更バッチ\""));
@@ -113,6 +117,24 @@ Batch snapshot(Records& records, const QString& command) {
                  QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
                  command,
                  family_sync::changesBetween({}, after)};
+}
+
+std::vector<Batch> inParts(const Batch& batch, size_t limit) {
+    std::vector<Batch> parts;
+    for (const Change& change : batch.changes) {
+        const bool samePerson =
+            !parts.empty() && parts.back().changes.back().person == change.person;
+        if (parts.empty() || (parts.back().changes.size() >= limit && !samePerson)) {
+            parts.push_back(Batch{QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                  batch.author,
+                                  batch.installation,
+                                  batch.time,
+                                  batch.command,
+                                  {}});
+        }
+        parts.back().changes.push_back(change);
+    }
+    return parts;
 }
 
 QByteArray batchJson(const Batch& batch) {
@@ -194,7 +216,8 @@ void share(Records& records, family_sync::ChangeLog& log, const QString& address
     const QString familyId = change_log_tables::familyId(file);
     pg::Connection connection(address);
     server_schema::migrate(connection);
-    const Batch first = snapshot(records, QStringLiteral("共有の開始"));
+    const std::vector<Batch> parts =
+        inParts(snapshot(records, QStringLiteral("共有の開始")), kShareBatchChanges);
     const qint64 seq = pg::inTransaction(connection, [&] {
         const pg::Value held =
             connection.scalar(QStringLiteral("SELECT id::text FROM keifuna.family"));
@@ -213,11 +236,15 @@ void share(Records& records, family_sync::ChangeLog& log, const QString& address
             const QString role = member.section(QLatin1Char('='), 1);
             connection.query(QStringLiteral("SELECT keifuna.set_member($1, $2)"), {login, role});
         }
-        return first.changes.empty() ? qint64(0) : push(connection, familyId, first).seq;
+        qint64 last = 0;
+        for (const Batch& part : parts) {
+            last = push(connection, familyId, part).seq;
+        }
+        return last;
     });
     recordInStep(records, address, seq, [&] {
-        if (!first.changes.empty()) {
-            family_sync::ChangeLog::write(file, first, true);
+        for (const Batch& part : parts) {
+            family_sync::ChangeLog::write(file, part, true);
         }
     });
 }

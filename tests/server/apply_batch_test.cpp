@@ -211,6 +211,115 @@ TEST_F(ApplyBatch, ForgedBatchesAreRefusedWhole) {
     }
 }
 
+// Persons come and go as on a copy: a removal takes only a person nobody changed since, and a
+// change of a person removed here waits as a conflict.
+TEST_F(ApplyBatch, PersonsComeAndGoAsOnACopy) {
+    const QString jiro = sample.uidOf[q("次郎")];
+    const QString grandchild = sample.uidOf[q("孫")];
+    const QString taro = sample.uidOf[q("太郎")];
+    const QString newcomer = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The batch that removes `person` as its values stand now on the server.
+    const auto removal = [&](const QString& person) {
+        std::vector<family_sync::Change> changes;
+        for (const pg::Row& row : owner->query(
+                 QStringLiteral("SELECT \"column\", value FROM keifuna.person_values WHERE "
+                                "person = $1 ORDER BY \"column\""),
+                 {person})) {
+            changes.push_back({person, *row[0], row[1], std::nullopt});
+        }
+        changes.push_back({person, q("人"), q("1"), std::nullopt});
+        return batchOf(changes);
+    };
+    const family_sync::Batch removesGrandchild = removal(grandchild);
+    // Changed here after the other copy read him.
+    shared_family::push(*owner, familyId,
+                        batchOf({{grandchild, q("備考"), q("秘密の備考孫"), q("書き足し")}}));
+    const shared_family::Pushed pushed =
+        shared_family::push(*owner, familyId,
+                            batchOf({{newcomer, q("人"), std::nullopt, q("1")},
+                                     {newcomer, q("名"), std::nullopt, q("新")},
+                                     {taro, q("備考"), q("公開可の備考"), std::nullopt}}));
+    EXPECT_EQ(pushed.conflicts, 0);
+    EXPECT_EQ(shared_family::push(*owner, familyId, removal(jiro)).conflicts, 0);
+    EXPECT_EQ(shared_family::push(*owner, familyId, removesGrandchild).conflicts, 1);
+    EXPECT_EQ(shared_family::push(*owner, familyId,
+                                  batchOf({{jiro, q("備考"), q("公開可の備考次"), q("戻す")},
+                                           {jiro, q("名"), q("次郎"), q("次朗")}}))
+                  .conflicts,
+              2);
+
+    EXPECT_EQ(stored(newcomer, q("名")), q("新"));
+    EXPECT_EQ(stored(taro, q("備考")), std::nullopt);
+    EXPECT_EQ(stored(jiro, q("名")), std::nullopt);
+    EXPECT_EQ(stored(grandchild, q("備考")), q("書き足し"));
+    EXPECT_EQ(stored(grandchild, q("名")), q("孫"));
+    const auto present = [&](const QString& person) {
+        return owner->scalar(QStringLiteral("SELECT present::text FROM keifuna.persons WHERE "
+                                            "uid = $1"),
+                             {person});
+    };
+    EXPECT_EQ(present(newcomer), q("true"));
+    EXPECT_EQ(present(jiro), q("false"));
+    EXPECT_EQ(present(grandchild), q("true"));
+    const std::vector<pg::Row> conflicts =
+        owner->query(QStringLiteral("SELECT person::text, \"column\", base, ours, theirs FROM "
+                                    "keifuna.conflicts ORDER BY seq"));
+    EXPECT_EQ(conflicts,
+              (std::vector<pg::Row>{{grandchild, q("人"), q("1"), q("1"), std::nullopt},
+                                    {jiro, q("備考"), q("公開可の備考次"), std::nullopt, q("戻す")},
+                                    {jiro, q("名"), q("次郎"), std::nullopt, q("次朗")}}));
+}
+
+// A family's first upload goes in parts, each a batch the server takes whole; no person is
+// split between two.
+TEST(ShareParts, KeepEveryChangeInOrderAndEachPersonInOnePart) {
+    struct Case {
+        const char* name;
+        std::vector<int> changesPerPerson;
+        size_t limit;
+        std::vector<size_t> partSizes;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, 4, {}},
+        {"fits in one", {2, 2}, 4, {4}},
+        {"a person fills a part", {2, 2, 3}, 4, {4, 3}},
+        {"a person is never split", {3, 3}, 4, {6}},
+        {"larger than a part alone", {9, 1}, 4, {9, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        family_sync::Batch whole = batchOf({});
+        for (size_t person = 0; person < c.changesPerPerson.size(); ++person) {
+            for (int n = 0; n < c.changesPerPerson[person]; ++n) {
+                whole.changes.push_back(
+                    {QString::number(person), QString::number(n), std::nullopt, q("値")});
+            }
+        }
+        const std::vector<family_sync::Batch> parts = shared_family::inParts(whole, c.limit);
+        const auto names = [](const std::vector<family_sync::Change>& changes) {
+            QStringList all;
+            for (const family_sync::Change& change : changes) {
+                all.append(change.person + QLatin1Char('/') + change.column);
+            }
+            return all;
+        };
+        std::vector<size_t> sizes;
+        QStringList joined;
+        QStringList ids;
+        for (const family_sync::Batch& part : parts) {
+            sizes.push_back(part.changes.size());
+            joined += names(part.changes);
+            ids.append(part.id);
+            EXPECT_EQ(part.command, whole.command);
+            EXPECT_EQ(part.author, whole.author);
+        }
+        EXPECT_EQ(sizes, c.partSizes);
+        EXPECT_EQ(joined, names(whole.changes));
+        ids.removeDuplicates();
+        EXPECT_EQ(ids.size(), static_cast<qsizetype>(parts.size()));
+    }
+}
+
 // A relative's batch waits for an editor; it changes nothing by itself.
 TEST_F(ApplyBatch, ARelativeProposes) {
     const QString relative = newLogin(QStringLiteral("relative"));

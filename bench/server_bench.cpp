@@ -1,0 +1,233 @@
+// server_bench [N]: a family shared through PostgreSQL on the loopback address, with a
+// throwaway cluster of its own (scripts/test-postgres.sh, as the tests start it). Prints the
+// wall-clock time and the CPU time of this program and of the server's processes together (on
+// a machine shared with other work, the wall clock measures the neighbours too):
+//   - sharing a realistic family of N rows (default 100,000; family_generator.h) and joining it;
+//   - pushing 10,000 changes from one copy and pulling them into another, once as one command
+//     that changes 10,000 persons and once as 1,000 commands of 10 persons each.
+#include "family_generator.h"
+
+#include "server/pg_connection.h"
+#include "server/server_error.h"
+#include "server/shared_family.h"
+#include "store/change_log_tables.h"
+#include "store/records.h"
+#include "store/store_error.h"
+#include "sync/change_log.h"
+#include "tree/command_step.h"
+#include "tree/open_family.h"
+#include "tree/overwrite_save.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+const QString kClusterScript = QStringLiteral(KEIFUNA_SOURCE_DIR "/scripts/test-postgres.sh");
+
+double ownCpuMillis() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The user and system ticks of a process and, when `reaped` is set, of its children it has
+// waited for; its parent's id in `parent`.
+qint64 ticksOf(const QString& pid, bool reaped, QString* parent = nullptr) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which may hold spaces, in parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (parent != nullptr) {
+        *parent = QString::fromLatin1(fields.value(1));
+    }
+    qint64 ticks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    if (reaped) {
+        ticks += fields.value(13).toLongLong() + fields.value(14).toLongLong();
+    }
+    return ticks;
+}
+
+// CPU time of the cluster in milliseconds: its postmaster, the server processes it has
+// reaped and those still running.
+double serverCpuMillis(const QString& postmaster) {
+    qint64 ticks = ticksOf(postmaster, true);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QString parent;
+        if (pid.front().isDigit()) {
+            const qint64 own = ticksOf(pid, false, &parent);
+            ticks += parent == postmaster ? own : 0;
+        }
+    }
+    return static_cast<double>(ticks) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+QString postmasterPid;
+
+struct Cost {
+    double wall = 0;
+    double program = 0; // CPU time of this program
+    double server = 0;  // CPU time of the server's processes
+};
+
+Cost costOf(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    const double program = ownCpuMillis();
+    const double server = serverCpuMillis(postmasterPid);
+    timer.start();
+    work();
+    const double wall = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double programAfter = ownCpuMillis();
+    // The server process of the work's connection has ended; wait until it is reaped.
+    QThread::msleep(300);
+    return {wall, programAfter - program, serverCpuMillis(postmasterPid) - server};
+}
+
+void print(const char* what, const Cost& cost) {
+    std::printf("%-28s %9.1f ms wall, CPU %9.1f ms (program %8.1f, server %8.1f)\n", what,
+                cost.wall, cost.program + cost.server, cost.program, cost.server);
+}
+
+bool runCluster(const QString& action, const QString& state) {
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    script.start(kClusterScript, {action, state});
+    return script.waitForFinished(120'000) && script.exitStatus() == QProcess::NormalExit &&
+           script.exitCode() == 0;
+}
+
+// Takes the cluster's PGHOST, PGPORT, PGUSER and PGPASSWORD into this process.
+void useClusterSettings(const QString& state) {
+    QFile file(state + QStringLiteral("/env"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw StoreError(QStringLiteral("the cluster's settings are missing"));
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0) {
+            qputenv(line.left(equals).constData(), line.mid(equals + 1));
+        }
+    }
+    QFile pidFile(qEnvironmentVariable("KEIFUNA_PG_FOLDER") +
+                  QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly)) {
+        throw StoreError(QStringLiteral("the cluster's postmaster.pid is missing"));
+    }
+    postmasterPid = QString::fromLatin1(pidFile.readLine().trimmed());
+}
+
+// A new database owned by a new login with the cluster's password, as the relative who hosts
+// prepares it; returns its address.
+QString newFamilyDatabase() {
+    const QString host = qEnvironmentVariable("PGHOST");
+    const QString port = qEnvironmentVariable("PGPORT");
+    pg::Connection admin(
+        QStringLiteral("host=%1 port=%2 user=postgres dbname=postgres").arg(host, port));
+    admin.script(QStringLiteral("CREATE ROLE bench_owner LOGIN PASSWORD '%1'")
+                     .arg(qEnvironmentVariable("PGPASSWORD")));
+    admin.script(QStringLiteral("CREATE DATABASE bench_family OWNER bench_owner"));
+    // Joining and syncing take the login from the user's PostgreSQL settings.
+    qputenv("PGUSER", "bench_owner");
+    return QStringLiteral("host=%1 port=%2 dbname=bench_family user=bench_owner").arg(host, port);
+}
+
+// Persons with a code, in file order, `count` of them.
+QStringList someCodes(Records& records, int count) {
+    QStringList codes;
+    records.forEachRow([&](const Records::RowView& row) {
+        if (codes.size() < count && !row.text(Column::Code).isEmpty()) {
+            codes.append(row.text(Column::Code).toString());
+        }
+    });
+    return codes;
+}
+
+// Changes the remarks of `codes`, `perCommand` persons a command.
+void editRemarks(OpenFamily& family, const QStringList& codes, int perCommand,
+                 const QString& text) {
+    for (qsizetype first = 0; first < codes.size(); first += perCommand) {
+        std::vector<PersonEdit> edits;
+        for (qsizetype i = first; i < std::min(codes.size(), first + perCommand); ++i) {
+            edits.push_back(PersonEdit{codes[i], {{Column::Remarks, text.arg(i)}}});
+        }
+        runAsStep(family.records(), StepName{QStringLiteral("上書登録"), {}, {}},
+                  [&] { saveEdits(family.records(), edits); });
+    }
+}
+
+Cost syncCost(const QString& path, shared_family::SyncOutcome* outcome) {
+    OpenFamily family(path);
+    return costOf([&] { *outcome = shared_family::sync(family.records(), *family.changeLog()); });
+}
+
+void measure(int rows, const QString& folder) {
+    const QString a = folder + QStringLiteral("/a.mdb");
+    const QString b = folder + QStringLiteral("/b.mdb");
+    const QString invitation = folder + QStringLiteral("/invitation.json");
+    writeRealisticFamily(a, rows, 7);
+    const QString address = newFamilyDatabase();
+    {
+        OpenFamily family(a);
+        std::printf("rows %d\n", rows);
+        print("sharing the family", costOf([&] {
+                  shared_family::share(family.records(), *family.changeLog(), address, {});
+              }));
+        shared_family::writeInvitation(
+            invitation, change_log_tables::familyId(family.records().file()), address);
+    }
+    print("joining it (a new copy)", costOf([&] { shared_family::join(invitation, b); }));
+
+    for (const int perCommand : {10'000, 10}) {
+        {
+            OpenFamily family(a);
+            editRemarks(family, someCodes(family.records(), 10'000), perCommand,
+                        QStringLiteral("共有%1-") + QString::number(perCommand));
+        }
+        shared_family::SyncOutcome pushed;
+        const Cost push = syncCost(a, &pushed);
+        shared_family::SyncOutcome pulled;
+        const Cost pull = syncCost(b, &pulled);
+        std::printf("10,000 changes as %d command(s): %d batches pushed, %d pulled\n",
+                    10'000 / perCommand, pushed.pushed, pulled.pulled);
+        print("  push", push);
+        print("  pull", pull);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 100'000;
+    QTemporaryDir folder;
+    const QString state = folder.filePath(QStringLiteral("cluster"));
+    if (!runCluster(QStringLiteral("start"), state)) {
+        std::fprintf(stderr, "server_bench: the throwaway PostgreSQL cluster did not start\n");
+        return 2;
+    }
+    int status = 0;
+    try {
+        useClusterSettings(state);
+        measure(rows, folder.path());
+    } catch (const ServerError& error) {
+        std::fprintf(stderr, "server_bench: %s\n", qPrintable(error.message()));
+        status = 2;
+    } catch (const StoreError& error) {
+        std::fprintf(stderr, "server_bench: %s\n", qPrintable(error.message()));
+        status = 2;
+    }
+    runCluster(QStringLiteral("stop"), state);
+    return status;
+}
