@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 EntryCheckController::EntryCheckController(FamilySession& session, EntryPanel& panel,
@@ -31,11 +32,13 @@ EntryCheckController::EntryCheckController(FamilySession& session, EntryPanel& p
 
     connect(&panel_, &EntryPanel::personEdited, this, &EntryCheckController::check);
     connect(close_, &QToolButton::clicked, this, &EntryCheckController::dismiss);
-    // The blocks follow each commit as the session's graph does; a family read again is read
-    // into blocks again when next checked.
+    // The blocks are read once the family is open and the window had its turn, and then
+    // follow each commit as the session's graph does, so that no keystroke waits for them; a
+    // family read again is read into blocks again.
     connect(&session_, &FamilySession::changed, this, [this](const FamilyChanges& changes) {
-        if (check_ && (changes.wholeFamily || session_.records() == nullptr)) {
+        if (changes.wholeFamily || session_.records() == nullptr) {
             check_.reset();
+            readLater();
         } else if (check_) {
             check_->follow(session_.graph(), changes);
         }
@@ -43,9 +46,23 @@ EntryCheckController::EntryCheckController(FamilySession& session, EntryPanel& p
             check();
         }
     });
-    connect(&session_, &FamilySession::rowsReplaced, this, [this] {
+    connect(&session_, &FamilySession::rowsReplaced, this, [this](Records* records) {
         check_.reset();
         line_->setVisible(false);
+        if (records != nullptr) {
+            readLater();
+        }
+    });
+    if (session_.records() != nullptr) {
+        readLater();
+    }
+}
+
+void EntryCheckController::readLater() {
+    QTimer::singleShot(0, this, [this] {
+        if (!check_ && session_.records() != nullptr && !session_.isClosing()) {
+            check_ = std::make_unique<duplicates::EntryCheck>(session_.graph());
+        }
     });
 }
 
@@ -59,7 +76,7 @@ void EntryCheckController::check() {
         dismissed_.clear();
     }
     shown_.clear();
-    // Nobody is named by a surname alone: the family is read into blocks only for a name.
+    // Nobody is named by a surname alone.
     if (panel_.isHidden() || !panel_.inRegistrationMode() || session_.records() == nullptr ||
         entry.givenName.trimmed().isEmpty()) {
         line_->setVisible(false);

@@ -15,8 +15,9 @@ class QWidget;
 // At entry: while a new person is typed into the entry panel, one line under the boxes names
 // the persons of the family he may already be (「登録済みの似た人: 高橋 ハル [A0102]
 // （氏名一致（異体字）・生年一致）」), before anything is saved. 「×」 puts it away for the persons
-// it named until the boxes are emptied. The family is read into blocks when first checked; the
-// blocks follow each change the session announces.
+// it named until the boxes are emptied. The family is read into blocks as soon as it is open
+// (or at the first check, if that comes first); the blocks follow each change the session
+// announces.
 class EntryCheckController : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +26,8 @@ public:
 private:
     void check();
     void dismiss();
+    // Reads the open family into blocks once the events waiting now are handled.
+    void readLater();
 
     FamilySession& session_;
     EntryPanel& panel_;
