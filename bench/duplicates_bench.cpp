@@ -489,16 +489,28 @@ int main(int argc, char** argv) {
     FamilySession session;
     timer.restart();
     session.open(path);
-    const qint64 opened = timer.elapsed();
+    const qint64 openTook = timer.elapsed();
     timer.restart();
     session.graph();
     const qint64 graphBuilt = timer.elapsed();
+    // The panel drawn first, as the window is before anyone types.
     EntryPanel panel;
-    EntryCheckController controller(session, panel);
     panel.setMode(EntryPanel::Mode::Registration);
     panel.show();
-    timer.restart();
     QCoreApplication::processEvents();
+    EntryCheckController controller(session, panel);
+    // The window idle: each turn of its event loop timed until two in a row find nothing to do.
+    timer.restart();
+    qint64 longestTurn = 0;
+    int turns = 0;
+    for (int idle = 0; idle < 2; ++turns) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        const qint64 took = turn.nsecsElapsed() / 1000;
+        longestTurn = std::max(longestTurn, took);
+        idle = took < 500 ? idle + 1 : 0;
+    }
     const qint64 blocksRead = timer.elapsed();
     const auto* line = panel.findChild<QWidget*>(QStringLiteral("Line_LikelyExisting"));
     std::vector<qint64> checks;
@@ -525,12 +537,15 @@ int main(int argc, char** argv) {
         shown += line->isVisibleTo(&panel) ? 1 : 0;
     }
     std::sort(checks.begin(), checks.end());
-    std::printf("entry check through the entry panel: open %lld ms, graph %lld ms, blocks %lld ms "
-                "once after the open; %zu checks, first %.2f ms, median %.2f ms, 99th %.2f ms, "
-                "longest %.2f ms (the line showed for %zu of %zu persons typed)\n",
-                static_cast<long long>(opened), static_cast<long long>(graphBuilt),
-                static_cast<long long>(blocksRead), checks.size(), first / 1000.0,
-                checks[checks.size() / 2] / 1000.0, checks[checks.size() * 99 / 100] / 1000.0,
-                checks.back() / 1000.0, shown, (persons.size() + 99) / 100);
+    std::printf("entry check through the entry panel: open %lld ms, graph %lld ms, "
+                "blocks read "
+                "while idle in %lld ms over %d turns of the event loop, the longest %.1f ms; "
+                "%zu checks, first %.2f ms, median %.2f ms, 99th %.2f ms, longest %.2f ms (the "
+                "line showed for %zu of %zu persons typed)\n",
+                static_cast<long long>(openTook), static_cast<long long>(graphBuilt),
+                static_cast<long long>(blocksRead), turns, longestTurn / 1000.0, checks.size(),
+                first / 1000.0, checks[checks.size() / 2] / 1000.0,
+                checks[checks.size() * 99 / 100] / 1000.0, checks.back() / 1000.0, shown,
+                (persons.size() + 99) / 100);
     return 0;
 }

@@ -25,9 +25,17 @@ QString LikelyPerson::reasonText() const {
 }
 
 EntryCheck::EntryCheck(const FamilyGraph& graph) {
-    blocks_.reserve(static_cast<size_t>(graph.personCount()));
-    for (const PersonId person : graph.personsInCodeOrder()) {
-        add(graph, person);
+    read(graph, graph.personsInCodeOrder());
+}
+
+void EntryCheck::read(const FamilyGraph& graph, std::span<const PersonId> persons) {
+    if (blocks_.empty()) {
+        blocks_.reserve(static_cast<size_t>(graph.personCount()));
+    }
+    for (const PersonId person : persons) {
+        if (graph.contains(person)) {
+            add(graph, person);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <deque>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -45,7 +46,14 @@ public:
     // worth a look before a second one is saved.
     static constexpr int kThreshold = 60;
 
+    // No person yet: they join by read() and follow().
+    EntryCheck() = default;
+    // Reads every person of `graph`.
     explicit EntryCheck(const FamilyGraph& graph);
+
+    // Puts `persons` of `graph` in their blocks, so that a big family can be read a part at a
+    // time; a person no longer in `graph` is passed over.
+    void read(const FamilyGraph& graph, std::span<const FamilyGraph::PersonId> persons);
 
     // Follows what a commit did, `graph` being the family after it: the persons it added or
     // whose names or code it changed join their blocks. Those it removed, or whose names left a
