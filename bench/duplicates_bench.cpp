@@ -1,12 +1,12 @@
 // The duplicate finder on a generated family with planted duplicates of six kinds: how many
 // it finds of each kind (recall), how many of the pairs it proposes are planted (precision),
 // how long the whole scan takes and how much memory the process held at its peak; and the
-// check at entry: reading the family into blocks once, then a check per keystroke.
+// check at entry: the family read into blocks once after it is opened, then a check per
+// keystroke typed into the entry panel.
 //
 //   duplicates_bench [persons] [duplicates] [seed]      (100000 1000 7 by default)
 
 #include "duplicates/duplicate_candidates.h"
-#include "duplicates/entry_check.h"
 #include "family/family_graph.h"
 #include "family/life_dates.h"
 #include "family/partial_date.h"
@@ -15,7 +15,11 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 
-#include <QCoreApplication>
+#include "tree/family_session.h"
+#include "ui/commands/entry_panel.h"
+#include "ui/duplicates/entry_check_controller.h"
+
+#include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -226,7 +230,10 @@ long peakKilobytes() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int planted = argc > 2 ? std::atoi(argv[2]) : 1000;
     const quint64 seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 7;
@@ -474,36 +481,71 @@ int main(int argc, char** argv) {
         "scan (open, read, graph, find) %lld ms; peak memory %ld MB (%ld MB before the scan)\n",
         static_cast<long long>(elapsed), peakKilobytes() / 1024, before / 1024);
 
-    // The check at entry, on the graph the scan read: the blocks once, then the entry of a
-    // person typed a keystroke at a time (his given name growing, then his birth year), for
-    // every 100th person of the family, against everyone.
+    // The check at entry as the main window runs it: the family opened in a session, the entry
+    // panel in registration mode with its check line, the blocks read once the window had its
+    // turn; then a new person typed into the boxes as the user types him (his surname, his
+    // given name growing a character at a time, his birth year) for every 100th person of the
+    // family, each box's change timed until the line shows or hides.
+    FamilySession session;
     timer.restart();
-    const duplicates::EntryCheck check(graph);
-    const qint64 blocksBuilt = timer.elapsed();
+    session.open(path);
+    const qint64 openTook = timer.elapsed();
+    timer.restart();
+    session.graph();
+    const qint64 graphBuilt = timer.elapsed();
+    // The panel drawn first, as the window is before anyone types.
+    EntryPanel panel;
+    panel.setMode(EntryPanel::Mode::Registration);
+    panel.show();
+    QCoreApplication::processEvents();
+    EntryCheckController controller(session, panel);
+    // The window idle: each turn of its event loop timed until two in a row find nothing to do.
+    timer.restart();
+    qint64 longestTurn = 0;
+    int turns = 0;
+    for (int idle = 0; idle < 2; ++turns) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        const qint64 took = turn.nsecsElapsed() / 1000;
+        longestTurn = std::max(longestTurn, took);
+        idle = took < 500 ? idle + 1 : 0;
+    }
+    const qint64 blocksRead = timer.elapsed();
+    const auto* line = panel.findChild<QWidget*>(QStringLiteral("Line_LikelyExisting"));
     std::vector<qint64> checks;
-    size_t named = 0;
+    qint64 first = -1;
+    size_t shown = 0;
+    const auto typed = [&](int field, const QString& text) {
+        QElapsedTimer one;
+        one.start();
+        panel.setField(field, text);
+        checks.push_back(one.nsecsElapsed() / 1000);
+        if (first < 0) {
+            first = checks.back();
+        }
+    };
     for (size_t i = 0; i < persons.size(); i += 100) {
         const Person& p = persons[i];
-        duplicates::Entry entry;
-        entry.surname = p.surname;
-        entry.formerName = p.former;
-        entry.surnameReading = p.surnameReading;
-        entry.givenNameReading = p.givenReading;
-        const QString keys[] = {p.given.left(1), p.given, p.given};
-        for (int step = 0; step < 3; ++step) {
-            entry.givenName = keys[step];
-            entry.birth = step == 2 ? QString::number(p.year) : QString();
-            QElapsedTimer one;
-            one.start();
-            named += check.likely(graph, entry).size();
-            checks.push_back(one.nsecsElapsed() / 1000);
+        panel.clearFields(EntryPanel::kFirstField, EntryPanel::kLastField);
+        typed(EntryPanel::kSurnameField, p.surname);
+        typed(EntryPanel::kFormerNameField, p.former);
+        for (qsizetype length = 1; length <= p.given.size(); ++length) {
+            typed(EntryPanel::kGivenNameField, p.given.left(length));
         }
+        typed(EntryPanel::kBirthField, QString::number(p.year));
+        shown += line->isVisibleTo(&panel) ? 1 : 0;
     }
     std::sort(checks.begin(), checks.end());
-    std::printf("entry check: blocks %lld ms once; %zu checks, median %.2f ms, 99th %.2f ms, "
-                "longest %.2f ms (%zu persons named)\n",
-                static_cast<long long>(blocksBuilt), checks.size(),
-                checks[checks.size() / 2] / 1000.0, checks[checks.size() * 99 / 100] / 1000.0,
-                checks.back() / 1000.0, named);
+    std::printf("entry check through the entry panel: open %lld ms, graph %lld ms, "
+                "blocks read "
+                "while idle in %lld ms over %d turns of the event loop, the longest %.1f ms; "
+                "%zu checks, first %.2f ms, median %.2f ms, 99th %.2f ms, longest %.2f ms (the "
+                "line showed for %zu of %zu persons typed)\n",
+                static_cast<long long>(openTook), static_cast<long long>(graphBuilt),
+                static_cast<long long>(blocksRead), turns, longestTurn / 1000.0, checks.size(),
+                first / 1000.0, checks[checks.size() / 2] / 1000.0,
+                checks[checks.size() * 99 / 100] / 1000.0, checks.back() / 1000.0, shown,
+                (persons.size() + 99) / 100);
     return 0;
 }

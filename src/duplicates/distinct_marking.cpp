@@ -3,7 +3,6 @@
 #include "store/distinct_persons.h"
 #include "store/records.h"
 #include "store/store_error.h"
-#include "sync/distinct_changes.h"
 
 namespace duplicates {
 
@@ -18,10 +17,7 @@ void markDistinct(Records& records, FamilyGraph::PersonId a, FamilyGraph::Person
     const QString firstUid = first->text(Column::PersonUid).toString();
     const QString secondUid = second->text(Column::PersonUid).toString();
     Records::Transaction transaction(records);
-    // The mark goes to the change log with it, for the other copies of the family.
-    if (distinct_persons::add(records.file(), firstUid, secondUid)) {
-        distinct_changes::log(records.file(), firstUid, secondUid);
-    }
+    distinct_persons::add(records.file(), firstUid, secondUid);
     transaction.commit();
 }
 

@@ -11,21 +11,6 @@ namespace {
 
 using PersonId = FamilyGraph::PersonId;
 
-// The blocks a person falls in: his name with his surname, with his 旧姓, and his readings.
-QStringList blockKeys(const profile::Profile& profile) {
-    const QChar separator(0x1F);
-    QStringList keys;
-    for (const QString& surname : {profile.surname, profile.former}) {
-        if (!surname.isEmpty()) {
-            keys.append(QLatin1Char('n') + surname + separator + profile.given);
-        }
-    }
-    if (!profile.surnameReading.isEmpty() && !profile.givenReading.isEmpty()) {
-        keys.append(QLatin1Char('r') + profile.surnameReading + separator + profile.givenReading);
-    }
-    return keys;
-}
-
 profile::Profile profileOf(const Records::RowView& row, family::Sex sex) {
     return profile::of(row.text(Column::Surname), row.text(Column::FormerName),
                        row.text(Column::GivenName), row.text(Column::SurnameReading),
@@ -40,26 +25,73 @@ QString LikelyPerson::reasonText() const {
 }
 
 EntryCheck::EntryCheck(const FamilyGraph& graph) {
-    blocks_.reserve(graph.personCount());
-    for (const PersonId person : graph.personsInCodeOrder()) {
-        add(graph, person);
+    read(graph, graph.personsInCodeOrder());
+}
+
+void EntryCheck::read(const FamilyGraph& graph, std::span<const PersonId> persons) {
+    if (blocks_.empty()) {
+        blocks_.reserve(static_cast<size_t>(graph.personCount()));
     }
+    for (const PersonId person : persons) {
+        if (graph.contains(person)) {
+            add(graph, person);
+        }
+    }
+}
+
+quint64 EntryCheck::blockOf(bool reading, int first, int second) {
+    return (quint64(reading) << 63) | (quint64(quint32(first)) << 32) | quint32(second);
+}
+
+int EntryCheck::numberOf(Folded& folded, QStringView written, QString (*fold)(QStringView)) {
+    const auto found = folded.find(written);
+    if (found != folded.end()) {
+        return found->second;
+    }
+    const QString key = fold(written);
+    int number = -1;
+    if (!key.isEmpty()) {
+        const auto known = numbers_.constFind(key);
+        number = known != numbers_.cend() ? *known : static_cast<int>(numbers_.size());
+        numbers_.insert(key, number);
+    }
+    written_.push_back(written.toString());
+    folded.emplace(QStringView(written_.back()), number);
+    return number;
+}
+
+int EntryCheck::knownNumber(const QString& key) const {
+    return key.isEmpty() ? -1 : numbers_.value(key, -1);
 }
 
 void EntryCheck::add(const FamilyGraph& graph, PersonId person) {
     if (graph.kind(person) == FamilyGraph::Kind::Placeholder) {
         return;
     }
+    // Only the blocks are kept; dates are read again for the few persons a check judges. A
+    // person is named by his given name with his surname or his 旧姓, and by his readings.
     const Records::RowView row = graph.row(person);
-    // Only the keys are kept; dates are read again for the few persons a check judges.
-    const profile::Profile profile = profile::namesOf(
-        row.text(Column::Surname), row.text(Column::FormerName), row.text(Column::GivenName),
-        row.text(Column::SurnameReading), row.text(Column::GivenNameReading));
-    if (!profile.compared) {
+    const int given = numberOf(names_, row.text(Column::GivenName), &name_keys::name);
+    if (given < 0) {
         return;
     }
-    for (const QString& key : blockKeys(profile)) {
-        blocks_[key].push_back(person);
+    const int surname = numberOf(names_, row.text(Column::Surname), &name_keys::name);
+    const int former = numberOf(names_, row.text(Column::FormerName), &name_keys::name);
+    if (surname < 0 && former < 0) {
+        return;
+    }
+    if (surname >= 0) {
+        blocks_[blockOf(false, surname, given)].push_back(person);
+    }
+    if (former >= 0 && former != surname) {
+        blocks_[blockOf(false, former, given)].push_back(person);
+    }
+    const int surnameReading =
+        numberOf(readings_, row.text(Column::SurnameReading), &name_keys::reading);
+    const int givenReading =
+        numberOf(readings_, row.text(Column::GivenNameReading), &name_keys::reading);
+    if (surnameReading >= 0 && givenReading >= 0) {
+        blocks_[blockOf(true, surnameReading, givenReading)].push_back(person);
     }
 }
 
@@ -91,13 +123,26 @@ std::vector<LikelyPerson> EntryCheck::likely(const FamilyGraph& graph, const Ent
     if (!typed.compared) {
         return found;
     }
+    std::vector<quint64> keys;
+    if (const int given = knownNumber(typed.given); given >= 0) {
+        for (const QString& surname : {typed.surname, typed.former}) {
+            if (const int number = knownNumber(surname); number >= 0) {
+                keys.push_back(blockOf(false, number, given));
+            }
+        }
+    }
+    const int surnameReading = knownNumber(typed.surnameReading);
+    const int givenReading = knownNumber(typed.givenReading);
+    if (surnameReading >= 0 && givenReading >= 0) {
+        keys.push_back(blockOf(true, surnameReading, givenReading));
+    }
     QSet<PersonId> judged;
-    for (const QString& key : blockKeys(typed)) {
-        const auto block = blocks_.constFind(key);
-        if (block == blocks_.cend()) {
+    for (const quint64 key : keys) {
+        const auto block = blocks_.find(key);
+        if (block == blocks_.end()) {
             continue;
         }
-        for (const PersonId person : *block) {
+        for (const PersonId person : block->second) {
             if (judged.contains(person) || !graph.contains(person) ||
                 graph.kind(person) == FamilyGraph::Kind::Placeholder) {
                 continue;

@@ -6,12 +6,17 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <deque>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 // At entry: who in the family a person being registered may already be. The family's persons
 // are put in blocks by their name keys once (as the scan blocks them) and follow each commit;
 // each check then folds only what was typed and judges the few persons of its blocks, by names
-// and dates as the scan does.
+// and dates as the scan does. A family holds far fewer different names than persons, so each
+// written name and reading is folded once and a block is named by two numbers.
 namespace duplicates {
 
 // What is typed for the new person: the texts of the entry boxes.
@@ -41,7 +46,14 @@ public:
     // worth a look before a second one is saved.
     static constexpr int kThreshold = 60;
 
+    // No person yet: they join by read() and follow().
+    EntryCheck() = default;
+    // Reads every person of `graph`.
     explicit EntryCheck(const FamilyGraph& graph);
+
+    // Puts `persons` of `graph` in their blocks, so that a big family can be read a part at a
+    // time; a person no longer in `graph` is passed over.
+    void read(const FamilyGraph& graph, std::span<const FamilyGraph::PersonId> persons);
 
     // Follows what a commit did, `graph` being the family after it: the persons it added or
     // whose names or code it changed join their blocks. Those it removed, or whose names left a
@@ -56,9 +68,24 @@ public:
                                      size_t limit = 3) const;
 
 private:
-    void add(const FamilyGraph& graph, FamilyGraph::PersonId person);
+    struct ViewHash {
+        size_t operator()(QStringView text) const { return qHash(text); }
+    };
+    // Written text to the number of what it folds to; -1 when it folds to nothing.
+    using Folded = std::unordered_map<QStringView, int, ViewHash>;
 
-    QHash<QString, std::vector<FamilyGraph::PersonId>> blocks_;
+    void add(const FamilyGraph& graph, FamilyGraph::PersonId person);
+    // The number of `written`'s fold, `fold` run only for a text not met before.
+    int numberOf(Folded& folded, QStringView written, QString (*fold)(QStringView));
+    // The number of a folded key already met; -1 for one no person has.
+    int knownNumber(const QString& key) const;
+    static quint64 blockOf(bool reading, int first, int second);
+
+    Folded names_;
+    Folded readings_;
+    std::deque<QString> written_; // the texts the views in names_ and readings_ show
+    QHash<QString, int> numbers_; // a folded name or reading to its number
+    std::unordered_map<quint64, std::vector<FamilyGraph::PersonId>> blocks_;
 };
 
 } // namespace duplicates

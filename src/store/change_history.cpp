@@ -2,6 +2,7 @@
 #include "store/change_history.h"
 
 #include "store/change_log_tables.h"
+#include "store/distinct_persons.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "store/source_tables.h"
@@ -85,8 +86,9 @@ ChangeHistory::ChangeHistory(Records& records)
       fileName_(QFileInfo(records.file().path()).fileName()) {
     // The person rows first: describeCodes and the rows read again are theirs. A decided
     // 食い違い opens again when its decision is undone.
-    for (const QString& name : {QStringLiteral("登録"), source_tables::kDocuments,
-                                source_tables::kEntries, change_log_tables::kConflicts}) {
+    for (const QString& name :
+         {QStringLiteral("登録"), source_tables::kDocuments, source_tables::kEntries,
+          change_log_tables::kConflicts, distinct_persons::kTable}) {
         Table table{name.toUtf8(), quoted(name), {}};
         FamilyFile::Statement info(records.file(),
                                    QStringLiteral("PRAGMA table_info(%1)").arg(table.quotedName));
@@ -176,6 +178,8 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         return;
     }
     using Values = CommittedRow::Values;
+    const bool forward = direction == Direction::Forward;
+    CommittedStep step{kind, label, {}, {}, {}};
     std::map<qint64, std::optional<Values>> rows;
     for (const Change& change : changes) {
         if (change.table == kPersonTable) {
@@ -184,9 +188,21 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
                     rows.try_emplace(*rowId);
                 }
             }
+        } else if (tables_[static_cast<size_t>(change.table)].name ==
+                       distinct_persons::kTable.toUtf8() &&
+                   change.columns.size() == 2) {
+            // A pair's row is only ever added or removed, with both its columns.
+            const bool added = !(forward ? change.rowidBefore : change.rowidAfter);
+            const std::vector<Value>& values = added == forward ? change.after : change.before;
+            const std::pair<QString, QString> pair{variantOf(values[0].get()).toString(),
+                                                   variantOf(values[1].get()).toString()};
+            (added ? step.distinctMarked : step.distinctUnmarked).push_back(pair);
         }
     }
     if (rows.empty()) {
+        if (!step.distinctMarked.empty() || !step.distinctUnmarked.empty()) {
+            recorder_(step);
+        }
         return;
     }
     // The rows as the commit leaves them, from the file.
@@ -219,7 +235,6 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
     const std::map<qint64, std::optional<Values>> after = rows;
     // Back through the changes, in the reverse of the order they were made, to the rows as
     // the commit found them.
-    const bool forward = direction == Direction::Forward;
     const size_t count = changes.size();
     for (size_t n = 0; n < count; ++n) {
         const Change& change = changes[forward ? count - 1 - n : n];
@@ -248,7 +263,6 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         }
         rows[*from] = std::move(row);
     }
-    CommittedStep step{kind, label, {}};
     for (const auto& [rowId, values] : after) {
         const std::optional<Values>& before = rows[rowId];
         if (before || values) {
@@ -744,7 +758,7 @@ void ChangeHistory::collect(const std::vector<Change>& changes, Direction direct
     });
     inOrder([&](const Change& change) {
         if (change.table != kPersonTable) {
-            changes_.sourcesWritten(); // a source's row names no person
+            changes_.sourcesWritten(); // a source's or a pair's row is no person's row
             return;
         }
         const std::optional<qint64>& from = forward ? change.rowidBefore : change.rowidAfter;

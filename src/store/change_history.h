@@ -35,6 +35,10 @@ struct CommittedStep {
     Kind kind = Kind::Command;
     QString label; // the step's name; for an undo or redo, the name of the step taken
     std::vector<CommittedRow> rows;
+    // Pairs of persons marked 「別人」 (by 識別子, as distinct_persons keeps them) that the
+    // commit added and took away.
+    std::vector<std::pair<QString, QString>> distinctMarked;
+    std::vector<std::pair<QString, QString>> distinctUnmarked;
 };
 
 // The undo and redo history of one open family file. While attached to the cursor, every
@@ -100,9 +104,9 @@ public:
     // once after each command.
     FamilyChanges takeChanges() { return changes_.take(); }
 
-    // Hears every commit that changed person rows — a command, an undo, a redo, an unnamed
-    // write — inside its transaction, just before it is committed; a StoreError it throws
-    // keeps the commit from happening. None by default.
+    // Hears every commit that changed person rows or pairs marked 「別人」 — a command, an undo,
+    // a redo, an unnamed write — inside its transaction, just before it is committed; a StoreError
+    // it throws keeps the commit from happening. None by default.
     using CommitRecorder = std::function<void(const CommittedStep&)>;
     void setCommitRecorder(CommitRecorder recorder) { recorder_ = std::move(recorder); }
 

@@ -60,4 +60,14 @@ bool add(FamilyFile& file, const QString& a, const QString& b) {
     return true;
 }
 
+void remove(FamilyFile& file, const QString& a, const QString& b) {
+    if (!present(file)) {
+        return;
+    }
+    const Pair pair = pairOf(a, b);
+    file.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ?")
+                     .arg(quoted(kTable), quoted(kFirst), quoted(kSecond)),
+                 {pair.first, pair.second});
+}
+
 } // namespace distinct_persons

@@ -33,4 +33,8 @@ QSet<Pair> read(FamilyFile& file);
 // Returns whether the pair is new. Throws StoreError when the file has no table for it.
 bool add(FamilyFile& file, const QString& a, const QString& b);
 
+// Lets go of the pair, when kept; the caller runs it inside a transaction. Nothing for a file
+// without the table.
+void remove(FamilyFile& file, const QString& a, const QString& b);
+
 } // namespace distinct_persons

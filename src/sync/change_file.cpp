@@ -74,8 +74,10 @@ void checkValue(const Change& change, const std::optional<QString>& value, qint6
     if (change.column == person_state::kPresence && *value != person_state::kPresent) {
         refuse(line, QStringLiteral("「人」の値が正しくありません。"));
     }
+    // A mark has one side: the other person, added or taken back.
     if (change.column == person_state::kDistinct &&
-        (value != change.after || !isUuid(*value) || *value == change.person)) {
+        (change.before.has_value() == change.after.has_value() || !isUuid(*value) ||
+         *value == change.person)) {
         refuse(line, QStringLiteral("「別人」の値が正しくありません。"));
     }
     if (change.column == person_state::kPosition) {

@@ -2,6 +2,7 @@
 
 #include "store/change_log_tables.h"
 #include "store/family_file.h"
+#include "sync/distinct_changes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -311,6 +312,7 @@ void ChangeLog::record(const CommittedStep& step) {
     for (const auto& [uid, ends] : sides) {
         appendChanges(changes, uid, ends.first, ends.second, beforeUid, afterUid, holderChanged);
     }
+    distinct_changes::append(changes, step);
     if (changes.empty()) {
         return;
     }

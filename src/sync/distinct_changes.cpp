@@ -4,37 +4,31 @@
 #include "store/distinct_persons.h"
 #include "sync/person_state.h"
 
-#include <QDateTime>
-#include <QUuid>
-
 namespace distinct_changes {
 
 bool isMark(const family_sync::Change& change) {
     return change.column == person_state::kDistinct;
 }
 
-void log(FamilyFile& file, const QString& a, const QString& b) {
-    if (!change_log_tables::present(file)) {
-        return;
+void append(std::vector<family_sync::Change>& changes, const CommittedStep& step) {
+    for (const auto& [first, second] : step.distinctMarked) {
+        changes.push_back({first, person_state::kDistinct, std::nullopt, second});
     }
-    const distinct_persons::Pair pair = distinct_persons::pairOf(a, b);
-    const family_sync::Author& author = family_sync::Author::current();
-    family_sync::ChangeLog::write(
-        file,
-        family_sync::Batch{QUuid::createUuid().toString(QUuid::WithoutBraces),
-                           author.name,
-                           author.installation,
-                           QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
-                           person_state::kDistinct,
-                           {{pair.first, person_state::kDistinct, std::nullopt, pair.second}}},
-        false);
+    for (const auto& [first, second] : step.distinctUnmarked) {
+        changes.push_back({first, person_state::kDistinct, second, std::nullopt});
+    }
 }
 
 void keep(FamilyFile& file, const std::vector<const family_sync::Batch*>& batches) {
     for (const family_sync::Batch* batch : batches) {
         for (const family_sync::Change& change : batch->changes) {
-            if (isMark(change) && change.after) {
+            if (!isMark(change)) {
+                continue;
+            }
+            if (change.after) {
                 distinct_persons::add(file, change.person, *change.after);
+            } else if (change.before) {
+                distinct_persons::remove(file, change.person, *change.before);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "exchange/gedcom_export.h"
 #include "exchange/gedcom_import.h"
 #include "family/family_graph.h"
+#include "store/change_history.h"
 #include "store/change_log_tables.h"
 #include "store/data_backup.h"
 #include "store/distinct_persons.h"
@@ -242,8 +243,59 @@ TEST(DistinctMarking, AChangeFileWithAMalformedMarkIsRefused) {
     EXPECT_THROW(change_file::read(batchWith(std::nullopt, q("A0102")), familyId), StoreError);
     EXPECT_THROW(change_file::read(batchWith(std::nullopt, uid), familyId), StoreError)
         << "a person is never two";
-    EXPECT_THROW(change_file::read(batchWith(other, std::nullopt), familyId), StoreError)
-        << "a mark is never taken back";
+    EXPECT_NO_THROW(change_file::read(batchWith(other, std::nullopt), familyId))
+        << "a mark taken back";
+    EXPECT_THROW(change_file::read(batchWith(other, other), familyId), StoreError)
+        << "a mark has one side";
+    EXPECT_THROW(change_file::read(batchWith(std::nullopt, std::nullopt), familyId), StoreError);
+    EXPECT_THROW(change_file::read(batchWith(uid, std::nullopt), familyId), StoreError);
+}
+
+// Marking is a step of the family's history: undone, the pair is let go and proposed again;
+// redone, it is kept again. The change log carries each, and a copy that takes them ends as
+// this one does, however far it had taken them before.
+TEST(DistinctMarking, UndoAndRedoOfAMarkTravelToAnotherCopy) {
+    TempFamily folder;
+    const QString a = writeDuplicateFamily(folder, q("a.mdb"), family());
+    const QString b = folder.folder() + q("b.mdb");
+    ASSERT_TRUE(QFile::copy(a, b));
+    OpenFamily copyA(a);
+    OpenFamily copyB(b);
+    const QStringList both{q("A0101+A0102"), q("A0103+A0104")};
+    {
+        const FamilyGraph graph = FamilyGraph::build(copyA.records());
+        const HistoryStep step(copyA.records(), q("別人"), q("A0103"));
+        duplicates::markDistinct(copyA.records(), *graph.byCode(q("A0104")),
+                                 *graph.byCode(q("A0103")));
+    }
+    ASSERT_EQ(proposedIn(copyA.records()), QStringList{q("A0101+A0102")});
+    ASSERT_TRUE(copyA.history().canUndo());
+    FamilyFile& fileA = copyA.records().file();
+    const QString familyId = change_log_tables::familyId(fileA);
+    qint64 taken = 0;
+    // Copy B takes what copy A logged since it last took, and ends with A's pairs.
+    const auto carry = [&] {
+        const std::vector<family_sync::Batch> batches =
+            change_file::batchesAfter(fileA, taken, &taken);
+        const merge::Outcome outcome =
+            merge::apply(copyB.records(), *copyB.changeLog(),
+                         change_file::read(change_file::text(familyId, batches), familyId));
+        EXPECT_TRUE(outcome.conflicts.empty());
+        EXPECT_EQ(distinct_persons::read(copyB.records().file()), distinct_persons::read(fileA));
+        return proposedIn(copyB.records());
+    };
+    EXPECT_EQ(carry(), QStringList{q("A0101+A0102")});
+
+    ASSERT_EQ(copyA.history().undo().outcome, ChangeHistory::Outcome::Done);
+    EXPECT_EQ(proposedIn(copyA.records()), both);
+    EXPECT_EQ(carry(), both);
+
+    ASSERT_EQ(copyA.history().redo().outcome, ChangeHistory::Outcome::Done);
+    EXPECT_EQ(proposedIn(copyA.records()), QStringList{q("A0101+A0102")});
+    ASSERT_EQ(copyA.history().undo().outcome, ChangeHistory::Outcome::Done);
+    // Both at once: the mark and its undoing, in their order.
+    EXPECT_EQ(carry(), both);
+    EXPECT_EQ(change_file::batchesAfter(fileA, 0, nullptr).size(), 4U);
 }
 
 // An older family gains the table when it is opened for editing, whichever version it had.

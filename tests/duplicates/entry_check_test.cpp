@@ -5,7 +5,10 @@
 #include "store/family_file.h"
 #include "store/records.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <span>
+#include <utility>
 
 namespace {
 
@@ -75,17 +78,27 @@ TEST(EntryCheck, NamesTheLikelyExistingPersonsOfWhatIsTyped) {
     FamilyFile file = FamilyFile::open(writeDuplicateFamily(folder, q("entry.mdb"), family()));
     const Records records(file);
     const FamilyGraph graph = FamilyGraph::build(records);
-    const duplicates::EntryCheck check(graph);
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        const std::vector<duplicates::LikelyPerson> found = check.likely(graph, test.entry);
-        QStringList codes;
-        for (const duplicates::LikelyPerson& likely : found) {
-            codes.append(graph.code(likely.person).toString());
-        }
-        EXPECT_EQ(codes, test.codes);
-        if (!found.empty()) {
-            EXPECT_EQ(found.front().reasonText(), q(test.reasons));
+    const duplicates::EntryCheck whole(graph);
+    // Read a person at a time, last first, as an idle window reads a big family; a person the
+    // family no longer has is passed over.
+    duplicates::EntryCheck inParts;
+    std::vector<FamilyGraph::PersonId> persons = graph.personsInCodeOrder();
+    persons.push_back(*std::max_element(persons.begin(), persons.end()) + 1000);
+    for (auto person = persons.rbegin(); person != persons.rend(); ++person) {
+        inParts.read(graph, std::span(&*person, 1));
+    }
+    for (const duplicates::EntryCheck* check : {&whole, &std::as_const(inParts)}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name);
+            const std::vector<duplicates::LikelyPerson> found = check->likely(graph, test.entry);
+            QStringList codes;
+            for (const duplicates::LikelyPerson& likely : found) {
+                codes.append(graph.code(likely.person).toString());
+            }
+            EXPECT_EQ(codes, test.codes);
+            if (!found.empty()) {
+                EXPECT_EQ(found.front().reasonText(), q(test.reasons));
+            }
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "tree/open_family.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,6 +114,19 @@ QStringList contentOf(FamilyFile& file) {
     return content;
 }
 
+// The family as SQLite writes it out afresh (VACUUM INTO), byte for byte: the pages of every
+// table and index, without the counters its own header keeps of the writes it saw.
+QByteArray imageOf(FamilyFile& file) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(q("image.mdb"));
+    FamilyFile::Statement vacuum(file, q("VACUUM INTO ?"));
+    vacuum.bind(1, path);
+    vacuum.step();
+    QFile image(path);
+    EXPECT_TRUE(image.open(QIODevice::ReadOnly));
+    return image.readAll();
+}
+
 class PersonMergeTest : public ::testing::Test {
 protected:
     PersonMergeTest()
@@ -149,6 +163,7 @@ protected:
 TEST_F(PersonMergeTest, KeepsEveryValueMovesChildrenAndSpousesAndUndoesToTheSameFile) {
     expectSoundFamily();
     const QStringList before = contentOf(file_);
+    const QByteArray image = imageOf(file_);
     const QString mergedUid = text("A0102", Column::PersonUid);
     const CodeChanges changes = mergeAsStep("A0101", "A0102");
 
@@ -174,6 +189,7 @@ TEST_F(PersonMergeTest, KeepsEveryValueMovesChildrenAndSpousesAndUndoesToTheSame
 
     ASSERT_EQ(history_.undo().outcome, ChangeHistory::Outcome::Done);
     EXPECT_EQ(contentOf(file_), before);
+    EXPECT_TRUE(imageOf(file_) == image) << "the same bytes";
 }
 
 TEST_F(PersonMergeTest, AWifeLinkedTwiceBecomesOneLink) {

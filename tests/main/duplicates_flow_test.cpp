@@ -1,5 +1,7 @@
+#include "store/distinct_persons.h"
 #include "support/dark_palette.h"
 #include "support/screenshot.h"
+#include "sync/change_file.h"
 #include "ui/duplicates/duplicates_window.h"
 #include "window_harness.h"
 
@@ -103,6 +105,40 @@ TEST_F(DuplicatesFlow, ListsMergesUndoesAndRemembersDistinctPairs) {
     EXPECT_EQ(listed(), QStringList{before[0]});
     pressToolbar("END");
     EXPECT_FALSE(gui::shownWindow(q("frmDuplicates")));
+}
+
+// 別人 is one step of the history like any other write: undo lets the pair be proposed again,
+// redo puts it away again, and the change log carries each to the family's other copies.
+TEST_F(DuplicatesFlow, MarkingAPairDistinctIsOneUndoableStepTheChangeLogCarries) {
+    openFromMenu();
+    const QStringList before = listed();
+    ASSERT_EQ(before.size(), 2);
+    select(1);
+    gui::clickButton(duplicatesWindow(), q("Command_MarkDistinct"));
+    EXPECT_EQ(listed(), QStringList{before[0]});
+    auto* toolbar = find<MainToolBar>(q("tbToolBar"));
+    EXPECT_EQ(toolbar->findChild<QAction*>(q("Undo"))->toolTip(),
+              q("元に戻す: 別人 高橋 ハル [A0103]・髙橋 はる [A0104]"));
+
+    pressToolbar("Undo");
+    EXPECT_EQ(listed(), before);
+    pressToolbar("Redo");
+    EXPECT_EQ(listed(), QStringList{before[0]});
+
+    // The marks as the change log holds them: the other person added, taken back, added.
+    const distinct_persons::Pair pair =
+        distinct_persons::pairOf(stored("A0103", "識別子"), stored("A0104", "識別子"));
+    QStringList logged;
+    for (const family_sync::Batch& batch :
+         change_file::batchesAfter(window->records()->file(), 0, nullptr)) {
+        for (const family_sync::Change& change : batch.changes) {
+            ASSERT_EQ(change.column, q("別人"));
+            ASSERT_EQ(change.person, pair.first);
+            logged.append(change.after ? q("+") + *change.after : q("-") + *change.before);
+        }
+    }
+    EXPECT_EQ(logged,
+              (QStringList{q("+") + pair.second, q("-") + pair.second, q("+") + pair.second}));
 }
 
 // At entry: a new person typed who is already there is named on one line under the boxes,

@@ -102,13 +102,20 @@ void DuplicatesController::merge(FamilyGraph::PersonId kept, FamilyGraph::Person
 
 void DuplicatesController::markDistinct(FamilyGraph::PersonId first, FamilyGraph::PersonId second) {
     Records* records = session_.records();
-    if (records == nullptr) {
+    if (records == nullptr || refusedNow()) {
         return;
     }
-    try {
-        duplicates::markDistinct(*records, first, second);
-    } catch (const StoreError& error) {
-        services_.prompter.inform(window_, error.message(), kCaption);
+    const FamilyGraph& graph = session_.graph();
+    if (!graph.contains(first) || !graph.contains(second)) {
+        refresh();
+        return;
     }
-    refresh();
+    // One step of the history like any other write: undone, the pair is proposed again. The
+    // window lists again when the session announces it.
+    const QString firstCode = graph.code(first).toString();
+    const StepName step{
+        QStringLiteral("別人 %1・%2").arg(shown(graph, first), shown(graph, second)), firstCode,
+        firstCode};
+    runner_.run(*records, step, [&] { duplicates::markDistinct(*records, first, second); },
+                {.notAppliedNote = QStringLiteral("何も記録していません。"), .caption = kCaption});
 }

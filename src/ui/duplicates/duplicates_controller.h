@@ -15,8 +15,8 @@ class Selection;
 class WorkspaceSurface;
 
 // ツール「重複の候補」: the window over the main window, listed again for each change the
-// family's session announces; a merge asked first (いいえ by default) and run as one undo step,
-// and a pair marked 別人 remembered in the family file.
+// family's session announces; a merge asked first (いいえ by default) and a pair marked 別人
+// (remembered in the family file) each run as one undo step.
 class DuplicatesController : public QObject {
     Q_OBJECT
 public:

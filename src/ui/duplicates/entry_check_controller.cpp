@@ -6,12 +6,15 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <span>
 
 EntryCheckController::EntryCheckController(FamilySession& session, EntryPanel& panel,
                                            QObject* parent)
     : QObject(parent), session_(session), panel_(panel), line_(new QWidget),
-      text_(new QLabel(line_)), close_(new QToolButton(line_)) {
+      text_(new QLabel(line_)), close_(new QToolButton(line_)), reading_(new QTimer(this)) {
     line_->setObjectName(QStringLiteral("Line_LikelyExisting"));
     text_->setObjectName(QStringLiteral("Label_LikelyExisting"));
     text_->setTextFormat(Qt::PlainText);
@@ -31,11 +34,15 @@ EntryCheckController::EntryCheckController(FamilySession& session, EntryPanel& p
 
     connect(&panel_, &EntryPanel::personEdited, this, &EntryCheckController::check);
     connect(close_, &QToolButton::clicked, this, &EntryCheckController::dismiss);
-    // The blocks follow each commit as the session's graph does; a family read again is read
-    // into blocks again when next checked.
+    // The blocks are read once the family is open and the window had its turn, and then
+    // follow each commit as the session's graph does, so that no keystroke waits for them; a
+    // family read again is read into blocks again.
+    reading_->setSingleShot(true);
+    reading_->setInterval(0);
+    connect(reading_, &QTimer::timeout, this, &EntryCheckController::readSome);
     connect(&session_, &FamilySession::changed, this, [this](const FamilyChanges& changes) {
-        if (check_ && (changes.wholeFamily || session_.records() == nullptr)) {
-            check_.reset();
+        if (changes.wholeFamily || session_.records() == nullptr) {
+            startReading();
         } else if (check_) {
             check_->follow(session_.graph(), changes);
         }
@@ -44,9 +51,65 @@ EntryCheckController::EntryCheckController(FamilySession& session, EntryPanel& p
         }
     });
     connect(&session_, &FamilySession::rowsReplaced, this, [this] {
-        check_.reset();
         line_->setVisible(false);
+        startReading();
     });
+    startReading();
+}
+
+void EntryCheckController::startReading() {
+    check_.reset();
+    unread_.clear();
+    unreadFrom_ = 0;
+    reading_->stop();
+    if (session_.records() != nullptr) {
+        reading_->start();
+    }
+}
+
+void EntryCheckController::readSome() {
+    // A part takes about ten milliseconds on a quiet machine.
+    constexpr size_t kPart = 2000;
+    if (session_.records() == nullptr || session_.isClosing()) {
+        return;
+    }
+    const FamilyGraph& graph = session_.graph();
+    if (!check_) {
+        check_ = std::make_unique<duplicates::EntryCheck>();
+        unread_ = graph.personsInCodeOrder();
+        unreadFrom_ = 0;
+    }
+    const size_t count = std::min(kPart, unread_.size() - unreadFrom_);
+    const std::span<const FamilyGraph::PersonId> part =
+        std::span(unread_).subspan(unreadFrom_, count);
+    // Their readings are kept apart from the names and read when first asked for; asked for
+    // row by row, the rows would soon read every row's at once.
+    std::vector<qsizetype> rows;
+    rows.reserve(part.size());
+    for (const FamilyGraph::PersonId person : part) {
+        if (graph.contains(person)) {
+            rows.push_back(graph.row(person).index());
+        }
+    }
+    session_.records()->prefetchFacts(rows);
+    check_->read(graph, part);
+    unreadFrom_ += count;
+    if (unreadFrom_ < unread_.size()) {
+        reading_->start();
+    } else {
+        unread_ = {};
+        unreadFrom_ = 0;
+    }
+}
+
+void EntryCheckController::finishReading() {
+    reading_->stop();
+    if (session_.records() == nullptr || session_.isClosing()) {
+        return;
+    }
+    do {
+        readSome();
+    } while (unreadFrom_ != 0);
 }
 
 void EntryCheckController::check() {
@@ -59,16 +122,18 @@ void EntryCheckController::check() {
         dismissed_.clear();
     }
     shown_.clear();
-    // Nobody is named by a surname alone: the family is read into blocks only for a name.
+    // Nobody is named by a surname alone.
     if (panel_.isHidden() || !panel_.inRegistrationMode() || session_.records() == nullptr ||
         entry.givenName.trimmed().isEmpty()) {
         line_->setVisible(false);
         return;
     }
-    const FamilyGraph& graph = session_.graph();
+    finishReading();
     if (!check_) {
-        check_ = std::make_unique<duplicates::EntryCheck>(graph);
+        line_->setVisible(false);
+        return;
     }
+    const FamilyGraph& graph = session_.graph();
     QStringList named;
     QStringList all;
     for (const duplicates::LikelyPerson& likely : check_->likely(graph, entry)) {
