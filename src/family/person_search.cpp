@@ -24,15 +24,22 @@ void appendFolded(QString& to, QStringView value) {
     if (value.isEmpty()) {
         return;
     }
-    const QString folded = reading_fold::loose(
-        kanji_variants::fold(text_fold::fold(QString::fromRawData(value.data(), value.size()))));
-    for (QChar c : folded) {
+    // Folded loosely straight onto the keys, then blanks and controls mended in place: no
+    // copy of each value is made for the last step.
+    const qsizetype start = to.size();
+    reading_fold::appendLoose(to, kanji_variants::fold(text_fold::fold(
+                                      QString::fromRawData(value.data(), value.size()))));
+    QChar* const units = to.data();
+    qsizetype kept = start;
+    for (qsizetype i = start; i < to.size(); ++i) {
+        const QChar c = units[i];
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            to += QChar(0);
+            units[kept++] = QChar(0);
         } else if (!c.isSpace()) {
-            to += c;
+            units[kept++] = c;
         }
     }
+    to.truncate(kept);
 }
 
 QString folded(QStringView value) {
