@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
                                     .arg(reordered)
                                     .arg(sizes.value(reordered))
                                     .toStdString();
-    FamilySession& session = window.session();
+    FamilySession& session = *window.findChild<FamilySession*>();
     // As the window waits for the user after showing the family: the event loop runs.
     const auto idle = [&session] {
         while (!session.searchReady()) {
