@@ -217,7 +217,7 @@ TEST_F(FamilySessionTest, TheSearchIndexIsBuiltWhileIdleFromTheRowsAsTheyAre) {
     EXPECT_FALSE(session.searchReady());
     ASSERT_TRUE(idle());
     EXPECT_EQ(session.search().find(q("四男")).size(), 1u);
-    EXPECT_EQ(session.search().personCount(), 4);
+    EXPECT_EQ(session.search().personCount(), session.records()->rowCount());
 }
 
 TEST_F(FamilySessionTest, ClosingLetsTheReadersWriteBeforeTheRowsGo) {
