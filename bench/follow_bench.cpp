@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     // the kin worked out when asked: against a kinship that links everyone at once.
     std::vector<double> askedAll;
     std::vector<double> linkedAll;
+    std::vector<double> everyoneAll;
     for (int run = 0; run < kRuns; ++run) {
         KinshipCache kept;
         const FamilyGraph& graph = kept.graph(open->records);
@@ -171,9 +172,14 @@ int main(int argc, char** argv) {
         askedAll.push_back(bench::timeOf([&] { (void)askEveryone(kept.of(open->records)); }));
         linkedAll.push_back(bench::timeOf(
             [&] { (void)askEveryone(Kinship(graph, family::factsFromRows(graph))); }));
+        // As an export asks the open family's: everyone linked at once, the facts in the rows.
+        KinshipCache fresh;
+        (void)fresh.graph(open->records);
+        everyoneAll.push_back(
+            bench::timeOf([&] { (void)askEveryone(fresh.ofEveryone(open->records)); }));
     }
     std::printf("\nevery person's kin asked: %.2f ms when asked for, %.2f ms linked at once "
-                "(facts copied)\n",
-                bench::median(askedAll), bench::median(linkedAll));
+                "(facts copied), %.2f ms as the open family's kinship for everyone\n",
+                bench::median(askedAll), bench::median(linkedAll), bench::median(everyoneAll));
     return 0;
 }

@@ -2,7 +2,9 @@
 // program's main window and times each workload through the calls a user's click or command
 // makes: the toolbar's deletion with its question answered, its undo through the selection of
 // the person near it, a reorder from the reorder panel and its undo, the first click after
-// opening and the first text search after opening and after an edit. Each figure is the CPU
+// opening and the first text search after opening and after an edit. After each opening the
+// event loop runs until the search index is built, as while the window waits for the user;
+// that time is printed apart. Each figure is the CPU
 // time of the process (median and minimum of `runs`, default 3) from the click to the trees
 // and tables shown again, painting left out; family_bench prints the same work on the data
 // core alone. Beside them, what the ratios are taken against: the raw SQLite read of all rows
@@ -16,6 +18,7 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "tree/app_state.h"
+#include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "ui/details/reorder_panel.h"
 #include "ui/details/search_panels.h"
@@ -179,8 +182,18 @@ int main(int argc, char** argv) {
                                     .arg(reordered)
                                     .arg(sizes.value(reordered))
                                     .toStdString();
+    FamilySession& session = *window.findChild<FamilySession*>();
+    // As the window waits for the user after showing the family: the event loop runs.
+    const auto idle = [&session] {
+        while (!session.searchReady()) {
+            QCoreApplication::processEvents();
+        }
+    };
+    idle();
+    const double idlePeak = bench::peakMegabytes();
     for (int run = 0; run < runs; ++run) {
         record("open + main tree (reading again)", bench::timeOf([&] { window.reopenFamily(); }));
+        record("search index built while the window waits", bench::timeOf(idle));
         record("first click (A0101, nine spouses)",
                bench::timeOf([&] { click(0, QStringLiteral("A0101"), Qt::LeftButton); }));
         record("first search after opening (" + query.toStdString() + ")", search());
@@ -220,7 +233,8 @@ int main(int argc, char** argv) {
         std::printf("%-58s %10.2f %10.2f\n", name.c_str(), values[values.size() / 2],
                     values.front());
     }
-    std::printf("\npeak memory, window open: %.1f MB; at the end of the run: %.1f MB\n", openPeak,
-                bench::peakMegabytes());
+    std::printf("\npeak memory, window open: %.1f MB; with the search index built while idle: "
+                "%.1f MB; at the end of the run: %.1f MB\n",
+                openPeak, idlePeak, bench::peakMegabytes());
     return 0;
 }

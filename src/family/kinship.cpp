@@ -65,7 +65,11 @@ Kinship::Kinship(const FamilyGraph& graph, const family::FactsLookup& facts) : g
     link(persons);
 }
 
-Kinship::Kinship(const FamilyGraph& graph) : graph_(graph), textsInRows_(true) {}
+Kinship::Kinship(const FamilyGraph& graph) : graph_(graph), textsInRows_(true), linked_(false) {}
+
+Kinship::Kinship(const FamilyGraph& graph, LinkEveryone) : graph_(graph), textsInRows_(true) {
+    link(graph.personsInCodeOrder());
+}
 
 void Kinship::link(const std::vector<PersonId>& persons) {
     linkParents(persons);
@@ -272,28 +276,28 @@ Kinship::Facts Kinship::facts(PersonId person) const {
 }
 
 std::span<const Kinship::PersonId> Kinship::parents(PersonId person) const {
-    if (textsInRows_) {
+    if (!linked_) {
         return kinOf(person).parents;
     }
     return group(parents_, parentsStarts_, graph_.indexOf(person));
 }
 
 std::span<const Kinship::PersonId> Kinship::children(PersonId person) const {
-    if (textsInRows_) {
+    if (!linked_) {
         return kinOf(person).children;
     }
     return group(children_, childrenStarts_, graph_.indexOf(person));
 }
 
 std::span<const Kinship::Marriage> Kinship::marriages(PersonId person) const {
-    if (textsInRows_) {
+    if (!linked_) {
         return kinOf(person).marriages;
     }
     return group(marriages_, marriagesStarts_, graph_.indexOf(person));
 }
 
 std::span<const Kinship::PersonId> Kinship::formerParents(PersonId person) const {
-    if (textsInRows_) {
+    if (!linked_) {
         return kinOf(person).formerParents;
     }
     return group(formerParents_, formerParentsStarts_, graph_.indexOf(person));

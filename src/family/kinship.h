@@ -53,6 +53,13 @@ public:
     // nobody asks about, so a kinship of the open family costs nothing after a change. Valid
     // only while the graph is.
     explicit Kinship(const FamilyGraph& graph);
+    // With the facts the graph's rows hold, and everyone linked at once: for a reader who asks
+    // about every person (an export, a print with the living filter), which working out each
+    // person's kin on demand would make twice as slow. Valid only while the graph is.
+    enum class LinkEveryone { Now };
+    Kinship(const FamilyGraph& graph, LinkEveryone);
+    // Whether everyone's kin was linked when made, rather than worked out when asked.
+    bool linksEveryone() const { return linked_; }
 
     const FamilyGraph& graph() const { return graph_; }
     bool contains(PersonId person) const { return graph_.contains(person); }
@@ -135,6 +142,8 @@ private:
     // The facts and texts are read from the graph's rows when asked for, and the kin worked
     // out then; otherwise the facts came from elsewhere and everything was linked at once.
     bool textsInRows_ = false;
+    // Everyone's kin is in the tables below; otherwise each person's is worked out in kin_.
+    bool linked_ = true;
     mutable std::unordered_map<PersonId, Kin> kin_;
     // The persons linked one way only, by the one linked to: the graph tells them as problems.
     mutable std::optional<QHash<PersonId, std::vector<PersonId>>> oneWayLinkers_;

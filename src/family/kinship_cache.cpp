@@ -17,6 +17,15 @@ const Kinship& KinshipCache::of(const Records& records) {
     return *kinship_;
 }
 
+const Kinship& KinshipCache::ofEveryone(const Records& records) {
+    const FamilyGraph& current = graph(records);
+    if (!kinship_ || !kinship_->linksEveryone()) {
+        kinship_.reset();
+        kinship_ = std::make_unique<Kinship>(current, Kinship::LinkEveryone::Now);
+    }
+    return *kinship_;
+}
+
 void KinshipCache::follow(const Records& records, const FamilyChanges& changes) {
     if (!graph_) {
         return;

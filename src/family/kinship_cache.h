@@ -15,6 +15,9 @@ public:
     const FamilyGraph& graph(const Records& records);
     // The kinship of `records` as they are now, on that graph.
     const Kinship& of(const Records& records);
+    // The same, for a reader who goes on to ask about every person: everyone's kin is linked
+    // at once (and kept for the readers after, until the next change).
+    const Kinship& ofEveryone(const Records& records);
     // Brings what is held up to the rows as they are now, told what changed since it was built
     // or last followed: the graph follows the persons touched; the kinship, which reads the
     // facts from the rows and works out each person's kin when asked, starts again empty.

@@ -10,6 +10,7 @@
 #include <QStringMatcher>
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -23,15 +24,22 @@ void appendFolded(QString& to, QStringView value) {
     if (value.isEmpty()) {
         return;
     }
-    const QString folded = reading_fold::loose(
-        kanji_variants::fold(text_fold::fold(QString::fromRawData(value.data(), value.size()))));
-    for (QChar c : folded) {
+    // Folded loosely straight onto the keys, then blanks and controls mended in place: no
+    // copy of each value is made for the last step.
+    const qsizetype start = to.size();
+    reading_fold::appendLoose(to, kanji_variants::fold(text_fold::fold(
+                                      QString::fromRawData(value.data(), value.size()))));
+    QChar* const units = to.data();
+    qsizetype kept = start;
+    for (qsizetype i = start; i < to.size(); ++i) {
+        const QChar c = units[i];
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            to += QChar(0);
+            units[kept++] = QChar(0);
         } else if (!c.isSpace()) {
-            to += c;
+            units[kept++] = c;
         }
     }
+    to.truncate(kept);
 }
 
 QString folded(QStringView value) {
@@ -111,52 +119,93 @@ void addPerson(Persons& persons, std::vector<quint32>& keyStarts, QString& keys,
 } // namespace
 
 PersonSearch PersonSearch::build(const Records& records) {
+    PersonSearch search = start(records);
+    search.buildMore(std::numeric_limits<qsizetype>::max());
+    return search;
+}
+
+PersonSearch PersonSearch::start(const Records& records) {
     PersonSearch search(records);
-    search.revision_ = records.revision();
-    search.reading_ = records.reading();
-    const auto count = static_cast<size_t>(records.rowCount());
-    search.persons_.reserve(count);
-    search.keyStarts_.reserve(count + 1);
-    search.keys_.reserve(static_cast<qsizetype>(count) * 32);
-    // The searched facts in one query, in file order: asking the rows for them would read
-    // every fact of every row first, several times what the keys need.
-    const QString sql = QStringLiteral("SELECT rowid, %1 FROM \"登録\" ORDER BY rowid")
-                            .arg(records.file().selectColumnList(kSearchedFacts));
+    search.restart();
+    return search;
+}
+
+void PersonSearch::restart() {
+    revision_ = records_->revision();
+    reading_ = records_->reading();
+    complete_ = false;
+    lastRead_.reset();
+    dead_ = 0;
+    persons_.clear();
+    keyStarts_.clear();
+    keys_.clear();
+    byId_.clear();
+    const auto count = static_cast<size_t>(records_->rowCount());
+    persons_.reserve(count);
+    keyStarts_.reserve(count + 1);
+    keys_.reserve(static_cast<qsizetype>(count) * 32);
+}
+
+void PersonSearch::finish() {
+    keyStarts_.push_back(static_cast<quint32>(keys_.size()));
+    indexById();
+    complete_ = true;
+}
+
+bool PersonSearch::buildMore(qsizetype rows) {
+    if (complete_) {
+        return true;
+    }
+    const Records& records = *records_;
+    if (records.revision() != revision_ || records.reading() != reading_) {
+        restart();
+    }
+    // The searched facts in one query per slice, in file order: asking the rows for them would
+    // read every fact of every row first, several times what the keys need.
+    const QString columns = records.file().selectColumnList(kSearchedFacts);
+    const QString sql =
+        lastRead_
+            ? QStringLiteral("SELECT rowid, %1 FROM \"登録\" WHERE rowid > ?1 ORDER BY "
+                             "rowid LIMIT ?2")
+                  .arg(columns)
+            : QStringLiteral("SELECT rowid, %1 FROM \"登録\" ORDER BY rowid LIMIT ?2").arg(columns);
+    const QVariantList parameters =
+        lastRead_ ? QVariantList{QVariant::fromValue(*lastRead_), QVariant::fromValue(qint64(rows))}
+                  : QVariantList{QVariant(), QVariant::fromValue(qint64(rows))};
     std::array<QString, kSearchedFacts.size()> facts;
-    bool read = false;
+    qsizetype read = 0;
+    bool queried = false;
     try {
-        read = records.query(sql, {}, [&](const FamilyFile::Statement& select) {
-            const std::optional<Records::RowView> row = records.rowWithId(select.columnInt(0));
+        queried = records.query(sql, parameters, [&](const FamilyFile::Statement& select) {
+            ++read;
+            lastRead_ = select.columnInt(0);
+            const std::optional<Records::RowView> row = records.rowWithId(*lastRead_);
             if (!row) {
                 return;
             }
             for (size_t i = 0; i < facts.size(); ++i) {
                 facts[i] = QString::fromUtf8(select.columnUtf8(static_cast<int>(i) + 1));
             }
-            addPerson(
-                search.persons_, search.keyStarts_, search.keys_, *row,
-                [&](Column column) -> QStringView {
-                    const auto* fact =
-                        std::find(kSearchedFacts.begin(), kSearchedFacts.end(), column);
-                    return fact == kSearchedFacts.end()
-                               ? row->text(column)
-                               : QStringView(
-                                     facts[static_cast<size_t>(fact - kSearchedFacts.begin())]);
-                });
+            addPerson(persons_, keyStarts_, keys_, *row, [&](Column column) -> QStringView {
+                const auto* fact = std::find(kSearchedFacts.begin(), kSearchedFacts.end(), column);
+                return fact == kSearchedFacts.end()
+                           ? row->text(column)
+                           : QStringView(facts[static_cast<size_t>(fact - kSearchedFacts.begin())]);
+            });
         });
     } catch (const StoreError&) {
-        read = false;
+        queried = false;
     }
-    if (!read) {
+    if (!queried) {
         // As the rows show them, however they read their facts.
-        search.persons_.clear();
-        search.keyStarts_.clear();
-        search.keys_.clear();
-        records.forEachRow([&](const Records::RowView& row) { search.add(row); });
+        restart();
+        records.forEachRow([&](const Records::RowView& row) { add(row); });
+        read = 0;
     }
-    search.keyStarts_.push_back(static_cast<quint32>(search.keys_.size()));
-    search.indexById();
-    return search;
+    if (read < rows) {
+        finish();
+    }
+    return complete_;
 }
 
 void PersonSearch::add(const Records::RowView& row) {
@@ -212,6 +261,9 @@ void PersonSearch::compact() {
 }
 
 void PersonSearch::follow(const Records& records, const FamilyChanges& changes) {
+    if (&records == records_ && !complete_) {
+        return; // the next slice starts again with the rows as they are now
+    }
     if (&records != records_ || records.reading() != reading_ || changes.wholeFamily) {
         *this = build(records);
         return;
@@ -282,7 +334,7 @@ void PersonSearch::follow(const Records& records, const FamilyChanges& changes) 
 }
 
 bool PersonSearch::isCurrentFor(const Records& records) const {
-    return &records == records_ && records.revision() == revision_;
+    return complete_ && &records == records_ && records.revision() == revision_;
 }
 
 PersonSearch::Word PersonSearch::wordOf(QStringView typed) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 // Finds persons by what people type while looking for someone: a piece of the name, with or
@@ -28,7 +29,15 @@ public:
 
     // Reads every row once; the cursor does not move.
     static PersonSearch build(const Records& records);
+    // An index to be built a slice of rows at a time (`buildMore`), so that it can be built
+    // while the window waits for the user, before the first search asks for it.
+    static PersonSearch start(const Records& records);
+    // Reads and folds up to `rows` more rows, in rowid order; true once every row is in. When
+    // the rows changed since the first slice, starts again from the first row.
+    bool buildMore(qsizetype rows);
+    bool isComplete() const { return complete_; }
 
+    // Whether the index is complete and the rows are as it holds them.
     bool isCurrentFor(const Records& records) const;
     // Brings the index up to the rows as they are now, told what changed since it was built or
     // last followed (more is harmless, less is not): only the persons added, removed or changed
@@ -58,6 +67,10 @@ private:
     };
 
     explicit PersonSearch(const Records& records) : records_(&records) {}
+    // Empties the index for a build from the first row of the rows as they are now.
+    void restart();
+    // Closes the keys and indexes the persons by rowid once every row is in.
+    void finish();
     // Appends the person of `row` with his keys.
     void add(const Records::RowView& row);
     // Sorts byId_ again; the positions of persons no longer held are left out.
@@ -76,6 +89,8 @@ private:
     const Records* records_;
     quint64 revision_ = 0;
     quint64 reading_ = 0;
+    bool complete_ = true;
+    std::optional<qint64> lastRead_; // the rowid of the last row a slice read
     // In file order as built; a person changed since is written again at the end.
     std::vector<Person> persons_;
     qsizetype dead_ = 0;       // entries whose row is -1

@@ -3,7 +3,20 @@
 #include "store/change_history.h"
 #include "store/records.h"
 
-FamilySession::FamilySession(QObject* parent) : QObject(parent) {}
+#include <limits>
+
+namespace {
+
+// Rows read and folded per turn of the event loop while idle: a few milliseconds, so that the
+// window answers the user at once meanwhile.
+constexpr qsizetype kIndexSlice = 1000;
+
+} // namespace
+
+FamilySession::FamilySession(QObject* parent) : QObject(parent) {
+    indexing_.setInterval(0);
+    connect(&indexing_, &QTimer::timeout, this, &FamilySession::indexSlice);
+}
 
 FamilySession::~FamilySession() {
     letGo();
@@ -25,6 +38,7 @@ void FamilySession::open(const QString& path, const ProgressStep& progress) {
     family_ = std::make_unique<OpenFamily>(path, progress);
     path_ = path;
     Q_EMIT rowsReplaced(&family_->records());
+    startIndexing();
 }
 
 void FamilySession::reopen(const ProgressStep& progress) {
@@ -56,9 +70,34 @@ void FamilySession::close(const std::function<void(OpenFamily&)>& lastWrites) {
 }
 
 void FamilySession::letGo() {
+    indexing_.stop();
     kinship_.clear();
     search_.reset();
     family_.reset();
+}
+
+void FamilySession::startIndexing() {
+    search_.reset();
+    search_.emplace(PersonSearch::start(family_->records()));
+    indexing_.start();
+}
+
+void FamilySession::indexSlice() {
+    if (!family_ || closing_ || !search_ || search_->isComplete()) {
+        indexing_.stop();
+        return;
+    }
+    // A command under way lets the loop run to show its progress: its rows are not read then.
+    if (family_->records().file().inTransaction()) {
+        return;
+    }
+    if (search_->buildMore(kIndexSlice)) {
+        indexing_.stop();
+    }
+}
+
+bool FamilySession::searchReady() const {
+    return family_ && search_ && search_->isCurrentFor(family_->records());
 }
 
 const FamilyGraph& FamilySession::graph() {
@@ -68,6 +107,10 @@ const FamilyGraph& FamilySession::graph() {
 
 const PersonSearch& FamilySession::search() {
     Q_ASSERT(family_ != nullptr);
+    if (search_ && !search_->isComplete()) {
+        indexing_.stop();
+        search_->buildMore(std::numeric_limits<qsizetype>::max());
+    }
     if (!search_ || !search_->isCurrentFor(family_->records())) {
         search_.reset(); // two indexes of a big family at once cost more than the build
         search_.emplace(PersonSearch::build(family_->records()));
@@ -92,9 +135,9 @@ void FamilySession::followIndexes(const FamilyChanges& changes) {
         return;
     }
     if (changes.wholeFamily) {
-        // Built again when next asked for.
+        // The graph built again when next asked for, the search index while idle.
         kinship_.clear();
-        search_.reset();
+        startIndexing();
         return;
     }
     kinship_.follow(family_->records(), changes);

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,9 +47,13 @@ public:
 
     // The graph, kinship and search index of the open rows, built when first asked after a
     // change. Only while a family is open (the kinship also for rows given by the caller).
+    // The search index of a family just read is built a slice at a time while the event loop
+    // has nothing else to do, so that the first search rarely waits for it.
     const FamilyGraph& graph();
     KinshipCache& kinship() { return kinship_; }
     const PersonSearch& search();
+    // Whether the search index is built and current, so that search() folds nothing.
+    bool searchReady() const;
 
     // Takes what the commits since the last announcement did from the undo history and, when
     // anything changed, announces it. The command runner and the undo controller call it after
@@ -68,10 +73,14 @@ private:
     // The graph, kinship and search index follow what changed.
     void followIndexes(const FamilyChanges& changes);
     void letGo();
+    // Starts the search index of the rows just read, to be built while the loop is idle.
+    void startIndexing();
+    void indexSlice();
 
     QString path_;
     std::unique_ptr<OpenFamily> family_;
     KinshipCache kinship_;
     std::optional<PersonSearch> search_;
+    QTimer indexing_; // builds search_ while idle
     bool closing_ = false;
 };

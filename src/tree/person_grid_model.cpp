@@ -7,10 +7,22 @@
 #include <algorithm>
 
 PersonGridModel::PersonGridModel(QObject* parent)
-    : QAbstractTableModel(parent), cells_(static_cast<size_t>(kRows * kColumns)) {}
+    : QAbstractTableModel(parent), keptAt_(static_cast<size_t>(kRows * kColumns), -1),
+      cells_(static_cast<size_t>(kRows * kColumns)) {}
 
 QString PersonGridModel::text(int row, int column) const {
     return inGrid(row, column) ? cell(row, column).text : QString();
+}
+
+void PersonGridModel::touch(int row, int column) {
+    if (gathering_ == 0) {
+        return;
+    }
+    const auto at = static_cast<size_t>(row * kColumns + column);
+    if (keptAt_[at] < 0) {
+        keptAt_[at] = static_cast<qint16>(before_.size());
+        before_.push_back(cells_[at]);
+    }
 }
 
 void PersonGridModel::changed(int row, int column, int role) {
@@ -34,6 +46,7 @@ void PersonGridModel::setText(int row, int column, const QString& text) {
     Cell& target = cell(row, column);
     target.shown = text;
     if (target.text != text || !target.display.isNull()) {
+        touch(row, column);
         target.text = text;
         target.display = QString();
         changed(row, column, Qt::DisplayRole);
@@ -46,6 +59,7 @@ void PersonGridModel::setEditedText(int row, int column, const QString& text) {
     }
     Cell& target = cell(row, column);
     if (target.text != text || !target.display.isNull()) {
+        touch(row, column);
         target.text = text;
         target.display = QString();
         changed(row, column, Qt::DisplayRole);
@@ -54,6 +68,7 @@ void PersonGridModel::setEditedText(int row, int column, const QString& text) {
 
 void PersonGridModel::setDisplayText(int row, int column, const QString& text) {
     if (inGrid(row, column)) {
+        touch(row, column);
         cell(row, column).display = text;
         changed(row, column, Qt::DisplayRole);
     }
@@ -61,6 +76,7 @@ void PersonGridModel::setDisplayText(int row, int column, const QString& text) {
 
 void PersonGridModel::setCellEnabled(int row, int column, bool enabled) {
     if (inGrid(row, column) && cell(row, column).enabled != enabled) {
+        touch(row, column);
         cell(row, column).enabled = enabled;
         changed(row, column, Qt::BackgroundRole);
     }
@@ -84,6 +100,7 @@ void PersonGridModel::dropEdits() {
         for (int column = 0; column < kColumns; ++column) {
             Cell& edited = cell(row, column);
             if (edited.text != edited.shown) {
+                touch(row, column);
                 edited.text = edited.shown;
                 changed(row, column, Qt::DisplayRole);
             }
@@ -96,7 +113,8 @@ QImage PersonGridModel::picture(int row, int column) const {
 }
 
 void PersonGridModel::setPicture(int row, int column, const QImage& picture) {
-    if (inGrid(row, column)) {
+    if (inGrid(row, column) && (!picture.isNull() || !cell(row, column).picture.isNull())) {
+        touch(row, column);
         cell(row, column).picture = picture;
         changed(row, column, Qt::DecorationRole);
     }
@@ -107,7 +125,8 @@ Qt::Alignment PersonGridModel::alignment(int row, int column) const {
 }
 
 void PersonGridModel::setAlignment(int row, int column, Qt::Alignment alignment) {
-    if (inGrid(row, column)) {
+    if (inGrid(row, column) && cell(row, column).alignment != alignment) {
+        touch(row, column);
         cell(row, column).alignment = alignment;
         changed(row, column, Qt::TextAlignmentRole);
     }
@@ -118,7 +137,8 @@ QColor PersonGridModel::background(int row, int column) const {
 }
 
 void PersonGridModel::setBackground(int row, int column, const QColor& colour) {
-    if (inGrid(row, column)) {
+    if (inGrid(row, column) && cell(row, column).background != colour) {
+        touch(row, column);
         cell(row, column).background = colour;
         changed(row, column, Qt::BackgroundRole);
     }
@@ -134,7 +154,8 @@ QColor PersonGridModel::foreground(int row, int column) const {
 }
 
 void PersonGridModel::setForeground(int row, int column, const QColor& colour) {
-    if (inGrid(row, column)) {
+    if (inGrid(row, column) && cell(row, column).foreground != colour) {
+        touch(row, column);
         cell(row, column).foreground = colour;
         changed(row, column, Qt::ForegroundRole);
     }
@@ -145,7 +166,8 @@ bool PersonGridModel::raised(int row, int column) const {
 }
 
 void PersonGridModel::setRaised(int row, int column, bool raised) {
-    if (inGrid(row, column)) {
+    if (inGrid(row, column) && cell(row, column).raised != raised) {
+        touch(row, column);
         cell(row, column).raised = raised;
         changed(row, column, RaisedRole);
     }
@@ -157,6 +179,7 @@ QString PersonGridModel::toolTip(int row, int column) const {
 
 void PersonGridModel::setToolTip(int row, int column, const QString& text) {
     if (inGrid(row, column) && cell(row, column).toolTip != text) {
+        touch(row, column);
         cell(row, column).toolTip = text;
         changed(row, column, Qt::ToolTipRole);
     }
@@ -174,9 +197,7 @@ void PersonGridModel::clearPersonColumn(int column, bool keepFamilyCell) {
 }
 
 void PersonGridModel::beginChanges() {
-    if (gathering_++ == 0) {
-        before_ = cells_;
-    }
+    ++gathering_;
 }
 
 bool PersonGridModel::sameLook(const Cell& a, const Cell& b) {
@@ -194,23 +215,34 @@ void PersonGridModel::endChanges() {
     if (--gathering_ > 0) {
         return;
     }
-    const std::vector<Cell> before = std::move(before_);
-    before_.clear();
-    for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            const size_t at = static_cast<size_t>(row * kColumns + column);
-            if (sameLook(before[at], cells_[at])) {
+    // Column by column, each run of cells below one another that look otherwise is told at
+    // once: a view repaints a run as cheaply as a cell.
+    const auto differs = [this](int row, int column) {
+        const auto at = static_cast<size_t>(row * kColumns + column);
+        const qint16 kept = keptAt_[at];
+        return kept >= 0 && !sameLook(before_[static_cast<size_t>(kept)], cells_[at]);
+    };
+    for (int column = 0; column < kColumns; ++column) {
+        int runStart = -1;
+        for (int row = 0; row <= kRows; ++row) {
+            const bool told = row < kRows && differs(row, column);
+            if (told && (row == 0 || column == 0)) {
+                changed(row, column, Qt::DisplayRole); // a header
                 continue;
             }
-            if (row > 0 && column > 0) {
-                // No roles named: the views ask again for all they show of the cell.
-                const QModelIndex index = indexAt(row, column);
-                Q_EMIT dataChanged(index, index);
-            } else {
-                changed(row, column, Qt::DisplayRole);
+            if (told && runStart < 0) {
+                runStart = row;
+            } else if (!told && runStart >= 0) {
+                // No roles named: the views ask again for all they show of the cells.
+                Q_EMIT dataChanged(indexAt(runStart, column), indexAt(row - 1, column));
+                runStart = -1;
             }
         }
     }
+    for (qint16& kept : keptAt_) {
+        kept = -1;
+    }
+    before_.clear();
 }
 
 int PersonGridModel::rowCount(const QModelIndex& parent) const {

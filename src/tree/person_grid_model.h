@@ -102,8 +102,13 @@ private:
     QVariant cellData(const Cell& cell, int role) const;
     void changed(int row, int column, int role);
 
-    int gathering_ = 0;        // open beginChanges() calls
-    std::vector<Cell> before_; // the cells when the outermost one began
+    // Keeps the cell as it was when the outermost beginChanges() began, the first time it
+    // changes since: endChanges() compares only those.
+    void touch(int row, int column);
+
+    int gathering_ = 0;          // open beginChanges() calls
+    std::vector<Cell> before_;   // the cells changed since then, as they were
+    std::vector<qint16> keptAt_; // by cell: where before_ keeps it, -1 when it did not change
 
     std::vector<Cell> cells_;
 };

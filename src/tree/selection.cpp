@@ -138,7 +138,11 @@ Selection::ClickOutcome Selection::nodeClicked(TreeSide tree, const QString& key
     if (state_.lastTreeButton == 2) {
         return ClickOutcome::Reorder;
     }
-    trees_.setSelectionLine(FamilyTrees::kSelectingPrefix + state_.currentNodeText);
+    // A person's selection names her on the line itself: the line is set (and laid out by the
+    // window) once.
+    if (records_ == nullptr || !records_->locateCode(key)) {
+        trees_.setSelectionLine(FamilyTrees::kSelectingPrefix + state_.currentNodeText);
+    }
     refreshSelection();
     return ClickOutcome::Selected;
 }

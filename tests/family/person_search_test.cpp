@@ -227,4 +227,57 @@ TEST_F(PersonSearchTest, AChangedRowIsFoundOnlyByAnIndexBuiltAfterIt) {
     EXPECT_EQ(records.row(found[1].row).text(Column::Code), q("A0105"));
 }
 
+// Built a few rows at a time, as while the window waits for the user, the index finds what one
+// built at once finds; a row written between two slices is found as it is now, also when the
+// slices had already passed it.
+TEST_F(PersonSearchTest, AnIndexBuiltInSlicesFindsTheRowsAsTheyAreWhenItEnds) {
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    records.openRecords(Records::kTableSource);
+    const auto codes = [&records](const std::vector<PersonSearch::Found>& found) {
+        QStringList listed;
+        for (const PersonSearch::Found& f : found) {
+            listed.append(records.row(f.row).text(Column::Code).toString());
+        }
+        return listed;
+    };
+    const QStringList queries = {q("たかはし"), q("1970"),      q("澤田"),     q("港区"),
+                                 q("よしだ"),   q("ヨシダ 𠮷"), q("さいとう"), q("ugo")};
+    for (const qsizetype slice : {1, 3, 16, 17, 18}) {
+        SCOPED_TRACE(slice);
+        PersonSearch sliced = PersonSearch::start(records);
+        EXPECT_FALSE(sliced.isCurrentFor(records));
+        int slices = 0;
+        while (!sliced.buildMore(slice)) {
+            ++slices;
+            ASSERT_LT(slices, 100);
+        }
+        EXPECT_EQ(slices, records.rowCount() / slice);
+        EXPECT_TRUE(sliced.isCurrentFor(records));
+        const PersonSearch whole = PersonSearch::build(records);
+        EXPECT_EQ(sliced.personCount(), whole.personCount());
+        for (const QString& query : queries) {
+            EXPECT_EQ(codes(sliced.find(query)), codes(whole.find(query))) << query.toStdString();
+        }
+    }
+
+    // A0102 is read by the first slices, A0115 by the last; both are written meanwhile.
+    PersonSearch sliced = PersonSearch::start(records);
+    ASSERT_FALSE(sliced.buildMore(4));
+    for (const auto& [code, surname] : {std::pair{"A0102", "後藤"}, std::pair{"A0115", "宇佐美"}}) {
+        ASSERT_TRUE(records.locateCode(q(code)));
+        records.setField(Column::Surname, q(surname));
+        records.update();
+    }
+    sliced.follow(records, {});
+    while (!sliced.buildMore(4)) {
+    }
+    EXPECT_TRUE(sliced.isCurrentFor(records));
+    EXPECT_EQ(codes(sliced.find(q("後藤"))), QStringList{q("A0102")});
+    EXPECT_EQ(codes(sliced.find(q("宇佐美"))), QStringList{q("A0115")});
+    EXPECT_EQ(codes(sliced.find(q("高橋"))), QStringList{q("A0103")});
+    EXPECT_EQ(codes(sliced.find(q("一郎"))), QStringList{q("A0102")});
+    EXPECT_EQ(sliced.personCount(), records.rowCount());
+}
+
 } // namespace

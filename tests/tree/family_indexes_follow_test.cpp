@@ -326,12 +326,14 @@ TEST_P(FamilyIndexesFollow, KeptIndexesEqualFreshOnesAfterEveryStep) {
         expectSameGraph(kept.graph(*records), fresh, done);
 
         // Every person's kin, the kept kinship reading its facts from the rows against a
-        // fresh one given them as copies. Now and then nobody asks for it, so that the next
-        // one follows two steps at once.
+        // fresh one given them as copies; every third step it is asked for everyone at once,
+        // as an export asks. Now and then nobody asks for it, so that the next one follows
+        // two steps at once.
         const std::vector<PersonId> persons = fresh.personsInCodeOrder();
         if (n % 3 != 1) {
             const Kinship freshKin(fresh, family::factsFromRows(fresh));
-            const Kinship& kin = kept.of(*records);
+            const Kinship& kin = n % 3 == 2 ? kept.ofEveryone(*records) : kept.of(*records);
+            ASSERT_TRUE(kin.linksEveryone() || n % 3 != 2);
             for (const PersonId person : persons) {
                 ASSERT_EQ(kinText(kin, person), kinText(freshKin, person))
                     << done.toStdString() << " person " << person;

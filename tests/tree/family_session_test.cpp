@@ -14,6 +14,7 @@
 #include "tree/row_writing.h"
 #include "tree/sibling_reorder.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <functional>
@@ -186,6 +187,37 @@ TEST_F(FamilySessionTest, ReadingAgainAnnouncesTheWholeFamilyOnNewRows) {
     EXPECT_NE(before, nullptr);
     EXPECT_EQ(session.graph().row(*session.graph().byCode(q("A0103"))).text(Column::GivenName),
               q("三男"));
+}
+
+// After opening and after reading again, the search index is built while the event loop has
+// nothing else to do, from the rows as they are then: a command run before the loop got to it
+// is found as it left the rows.
+TEST_F(FamilySessionTest, TheSearchIndexIsBuiltWhileIdleFromTheRowsAsTheyAre) {
+    FamilySession session;
+    const auto idle = [&session] {
+        for (int turn = 0; turn < 100 && !session.searchReady(); ++turn) {
+            QCoreApplication::processEvents();
+        }
+        return session.searchReady();
+    };
+    session.open(path);
+    EXPECT_FALSE(session.searchReady());
+    Records& records = *session.records();
+    command(records, "上書", [&] {
+        saveEdits(records, {PersonEdit{q("A0103"), {{Column::GivenName, q("三男")}}}});
+    });
+    session.announce();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(session.search().find(q("三男")).size(), 1u);
+    EXPECT_TRUE(session.search().find(q("三郎")).empty());
+
+    session.records()->file().execute(
+        q("UPDATE \"登録\" SET \"名\" = '四男' WHERE \"当事者\" = 'A0103'"));
+    session.reopen();
+    EXPECT_FALSE(session.searchReady());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(session.search().find(q("四男")).size(), 1u);
+    EXPECT_EQ(session.search().personCount(), session.records()->rowCount());
 }
 
 TEST_F(FamilySessionTest, ClosingLetsTheReadersWriteBeforeTheRowsGo) {

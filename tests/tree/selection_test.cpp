@@ -10,6 +10,7 @@
 #include "tree/selection.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -208,6 +209,70 @@ TEST_F(SelectionTest, AClickTellsOnlyTheCellsItChangesAndEachOnce) {
     EXPECT_EQ(table.text(grid_row::kGivenName, 1), q("一郎"));
     EXPECT_EQ(table.text(grid_row::kGivenName, 2), q("花子"));
     EXPECT_FALSE(table.picture(grid_row::kPhoto, 1).isNull());
+}
+
+// Whatever the persons before and after, the views hear of exactly the cells that now look
+// otherwise (the photo, read again with its person, aside), and the window's selection line is
+// set once, naming the person.
+TEST_F(SelectionTest, AClickTellsExactlyTheCellsThatLookOtherwiseAndSetsTheLineOnce) {
+    PersonGridModel& table = trees.details(0);
+    using Cell = QPair<int, int>;
+    const auto look = [&table] {
+        QHash<Cell, QString> cells;
+        for (int row = 1; row < PersonGridModel::kRows; ++row) {
+            for (int column = 1; column < PersonGridModel::kColumns; ++column) {
+                const QModelIndex index = table.indexAt(row, column);
+                QStringList roles;
+                for (const int role :
+                     {int(Qt::DisplayRole), int(Qt::TextAlignmentRole), int(Qt::BackgroundRole),
+                      int(Qt::ForegroundRole), PersonGridModel::RaisedRole, int(Qt::ToolTipRole)}) {
+                    roles.append(table.data(index, role).toString());
+                }
+                roles.append(QString::number(int(table.flags(index))));
+                cells.insert({row, column}, roles.join(QChar(0)));
+            }
+        }
+        return cells;
+    };
+    QSet<Cell> told;
+    int runs = 0;
+    QObject::connect(&table, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         ++runs;
+                         for (int row = from.row(); row <= to.row(); ++row) {
+                             for (int column = from.column(); column <= to.column(); ++column) {
+                                 EXPECT_FALSE(told.contains({row + 1, column + 1}));
+                                 told.insert({row + 1, column + 1});
+                             }
+                         }
+                     });
+    QStringList lines;
+    QObject::connect(&trees, &FamilyTrees::selectionLineChanged,
+                     [&lines](const QString& line) { lines.append(line); });
+    const char* const clicks[] = {"A0101", "A0102", "A0102", "A0101", "A0101", "A01", "A0102"};
+    for (const char* code : clicks) {
+        SCOPED_TRACE(code);
+        const QHash<Cell, QString> before = look();
+        told.clear();
+        runs = 0;
+        lines.clear();
+        ASSERT_EQ(selection.nodeClicked(kMainTree, q(code)), Selection::ClickOutcome::Selected);
+        const QHash<Cell, QString> after = look();
+        QSet<Cell> differ;
+        for (auto it = after.begin(); it != after.end(); ++it) {
+            if (before.value(it.key()) != it.value()) {
+                differ.insert(it.key());
+            }
+        }
+        // The cells below one another are told together.
+        EXPECT_LE(runs, told.size());
+        told.remove({grid_row::kPhoto, 1});
+        differ.remove({grid_row::kPhoto, 1});
+        EXPECT_EQ(told, differ);
+        // Told only when it changes: not at all for the person shown already.
+        EXPECT_LE(lines.size(), 1);
+        EXPECT_TRUE(trees.selectionLine().endsWith(state.currentNodeText));
+    }
 }
 
 TEST_F(SelectionTest, PendingEditsRefuseTheClickAndChangeNothing) {

@@ -134,7 +134,7 @@ void ChartController::refresh() {
         content.privacy = &privacy->filter();
     }
     if (options.relationsFrom) {
-        content.kinship = &session_.kinship().of(*session_.records());
+        content.kinship = &session_.kinship().ofEveryone(*session_.records());
     }
     if (window_->showPhotos()) {
         if (!photos_ || photos_->folder() != state_.photoFolder) {
@@ -276,7 +276,7 @@ ChartContent ChartController::paperContent(std::optional<ChartPrivacy>& privacy)
     content.photos = layout_->photos() != nullptr ? photos_ : nullptr;
     if (layout_->options().relationsFrom) {
         // The open family's, which the 続柄 tooltips share: no sheet builds its own.
-        content.kinship = &session_.kinship().of(*session_.records());
+        content.kinship = &session_.kinship().ofEveryone(*session_.records());
     }
     return content;
 }

@@ -38,7 +38,7 @@ void ExportController::exportAll() {
     }
     // Not kept: the next export starts protected, which is the safe side.
     family::rememberChoices(family::PrivacyOutput::Spreadsheet, *privacy, settings);
-    const Kinship& kinship = trees_.kinship().of(*records);
+    const Kinship& kinship = trees_.kinship().ofEveryone(*records);
     const family::PrivacyFilter filter(kinship, *privacy, QDate::currentDate());
     std::optional<spreadsheet_export::Outcome> outcome;
     try {

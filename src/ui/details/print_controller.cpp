@@ -94,8 +94,9 @@ void PrintController::showPrintTree() {
     LineageTreeModel& printTree = trees_.printTree();
     QString note;
     if (privacy_.protectLiving && trees_.records() != nullptr) {
-        // The open family's kinship, kept for the next sheet and the 続柄 tooltips.
-        const Kinship& kinship = trees_.kinship().of(*trees_.records());
+        // The open family's kinship, kept for the next sheet and the 続柄 tooltips; the tree's
+        // every person is asked about, so everyone is linked at once.
+        const Kinship& kinship = trees_.kinship().ofEveryone(*trees_.records());
         const family::PrivacyFilter filter(kinship, privacy_, QDate::currentDate());
         note = sheetNote(privacy_, print_privacy::protectTree(printTree, filter));
     }

@@ -129,7 +129,7 @@ std::vector<records::DeceasedPerson> MemorialsWindow::deceased() const {
     if (records == nullptr) {
         return {};
     }
-    const Kinship& kinship = kinship_.of(*records);
+    const Kinship& kinship = kinship_.ofEveryone(*records);
     // The family's own list: nothing of it is published beyond the family.
     const family::PrivacyFilter filter(kinship, family::PrivacyOptions(), QDate::currentDate());
     return records::deceasedPersons(filter, family::relationBase(kinship.graph(), base_));
