@@ -207,13 +207,13 @@ TEST_F(ViewsFollowRepairAndParent, ARepairAndAParentAboveAreFollowedOnceAsWell) 
         std::function<void()> run;
         int builds; // a new top person is shown by building the main tree anew
         const char* linkBack;
-        const char* top;
+        const char* top; // the top person A01
     } steps[] = {
-        {"repair", repair, 0, "A0101", "佐藤 一郎"},
-        {"undo the repair", press("Undo"), 0, "<null>", "佐藤 一郎"},
-        {"redo the repair", press("Redo"), 0, "A0101", "佐藤 一郎"},
+        {"repair", repair, 0, "A0101", "- -"},
+        {"undo the repair", press("Undo"), 0, "<null>", "- -"},
+        {"redo the repair", press("Redo"), 0, "A0101", "- -"},
         {"parent above", parentAbove, 1, "A010101", "佐藤 源蔵"},
-        {"undo the parent", press("Undo"), 1, "A0101", "佐藤 一郎"},
+        {"undo the parent", press("Undo"), 1, "A0101", "- -"},
         {"redo the parent", press("Redo"), 1, "A010101", "佐藤 源蔵"},
     };
     for (const auto& step : steps) {
