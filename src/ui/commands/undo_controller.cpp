@@ -5,7 +5,6 @@
 #include "tree/app_state.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
-#include "tree/history_changes.h"
 #include "tree/selection.h"
 #include "ui/commands/main_toolbar.h"
 #include "ui/commands/toolbar_commands.h"
