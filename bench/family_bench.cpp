@@ -365,7 +365,10 @@ int main(int argc, char** argv) {
                         },
                         [&] {
                             saveEdits(session->records, editsOf(session->trees.details(0)));
-                            session->selection.refreshTables();
+                            CodeChanges written;
+                            written.recordRewrite(QStringLiteral("A0101"));
+                            written.recordThatEveryWriteIsNamed();
+                            session->selection.followChanges(written);
                         }));
     if (wanted("marker"))
         report.line("marker repair at opening (no markers)",

@@ -769,18 +769,31 @@ void ChangeHistory::collect(const std::vector<Change>& changes, Direction direct
                 return; // counted with the row's first write
             }
             FamilyChanges::Columns columns;
+            QString codeBefore;
             for (const auto& [column, values] : found->second) {
                 const int person = personColumns_[static_cast<size_t>(column)];
                 if (person >= 0 && !sameValue(values.first, values.second)) {
                     columns.set(static_cast<size_t>(person));
+                    if (person == static_cast<int>(Column::Code)) {
+                        codeBefore = variantOf(values.first).toString();
+                    }
                 }
             }
             ends.erase(found);
-            changes_.rowUpdated(*to, columns);
+            changes_.rowUpdated(*to, columns, codeBefore);
             return;
         }
         if (from) {
-            changes_.rowDeleted(*from);
+            // A row that goes holds every column on the side it goes from.
+            const auto& side = forward ? change.before : change.after;
+            QString codeBefore;
+            for (size_t i = 0; i < change.columns.size(); ++i) {
+                if (personColumns_[static_cast<size_t>(change.columns[i])] ==
+                    static_cast<int>(Column::Code)) {
+                    codeBefore = variantOf(side[i].get()).toString();
+                }
+            }
+            changes_.rowDeleted(*from, codeBefore);
         }
         if (to) {
             changes_.rowInserted(*to);

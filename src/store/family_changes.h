@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QString>
 #include <QtGlobal>
 #include <bitset>
 #include <vector>
@@ -21,6 +22,9 @@ struct FamilyChanges {
     // Rows written and kept: the columns that now hold another value. Column::Code set means
     // the person moved to another code.
     QHash<PersonId, Columns> changed;
+    // The code each removed or moved row had before: a view keyed by code finds there the
+    // persons it showed, whose rows no longer tell.
+    QHash<PersonId, QString> codesBefore;
     // The family was read again (reopened, restored): whatever follows it builds again.
     bool wholeFamily = false;
     // The 戸籍 kept as sources, or the persons they list, changed.
@@ -40,8 +44,9 @@ public:
     using PersonId = FamilyChanges::PersonId;
 
     void rowInserted(PersonId person);
-    void rowDeleted(PersonId person);
-    void rowUpdated(PersonId person, const FamilyChanges::Columns& columns);
+    // `code`: the row's code as it was just before.
+    void rowDeleted(PersonId person, const QString& code);
+    void rowUpdated(PersonId person, const FamilyChanges::Columns& columns, const QString& code);
     void sourcesWritten() { sourcesChanged_ = true; }
     // What the rows now hold is not known from the commits (the family was read again).
     void everything() { wholeFamily_ = true; }
@@ -50,9 +55,12 @@ public:
     FamilyChanges take();
 
 private:
+    void noteCodeBefore(PersonId person, const QString& code);
+
     QSet<PersonId> added_;
     QSet<PersonId> removed_;
     QHash<PersonId, FamilyChanges::Columns> changed_;
+    QHash<PersonId, QString> codesBefore_;
     bool wholeFamily_ = false;
     bool sourcesChanged_ = false;
 };

@@ -20,14 +20,6 @@ constexpr int kOpenRootIcon = 2;
 constexpr int kSelectedIcon = 4;
 constexpr int kFamilyCellRow = grid_row::kFamilyCell;
 
-// The node texts read a row through `text` (empty for null) and `isNull`: a stored row of the
-// cursor's, or the row the cursor stands on.
-struct CursorRow {
-    const Records& records;
-    QStringView text(Column column) const { return records.textView(column); }
-    bool isNull(Column column) const { return records.field(column).isNull(); }
-};
-
 // "/" + the given name of spouse 1 and of spouse 2, each when present.
 template <typename Row> QString spouseSuffix(const Row& row) {
     QString suffix;
@@ -276,18 +268,6 @@ void FamilyTrees::removeSubTree() {
     trees_[1]->removeNode(lineage::kSubRootKey);
     state_.spouseFamilyCode.clear();
     clearDetails(1);
-}
-
-void FamilyTrees::refreshNodeText(const QString& code) {
-    if (records_ == nullptr || code.isEmpty() || !records_->locateCode(code)) {
-        return;
-    }
-    if (trees_[0]->contains(code)) {
-        trees_[0]->setText(code, mainNodeText(CursorRow{*records_}));
-    }
-    if (trees_[1]->contains(code)) {
-        trees_[1]->setText(code, subNodeText(CursorRow{*records_}));
-    }
 }
 
 const FamilyGraph& FamilyTrees::graph() {

@@ -73,8 +73,6 @@ public:
     bool subTreeShown() const { return trees_[1]->contains(lineage::kSubRootKey); }
     // Empties the sub lineage tree and its details table: the family it showed is gone.
     void removeSubTree();
-    // Writes the node text of `code` in both trees again from its row, as a build does.
-    void refreshNodeText(const QString& code);
 
     // Tree view events of view `index`.
     void treeClicked(TreeSide side);
@@ -92,6 +90,8 @@ Q_SIGNALS:
     // The main tree was shown again branch by branch (not reset): the nodes below these keys
     // are new.
     void mainBranchesRebuilt(const QStringList& branches);
+    // The trees and tables showed again what one announcement of the family's session changed.
+    void followed();
 
 private:
     void addMainLineage(LineageTreeModel& target, const ProgressStep& progress);

@@ -6,6 +6,7 @@
 #include "records/memorial_dates.h"
 #include "store/data_folder.h"
 #include "store/date_text.h"
+#include "store/family_changes.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "tree/app_state.h"
@@ -198,10 +199,53 @@ void Selection::fillTable(int table, const QString& code) {
     grid.endChanges();
 }
 
-void Selection::followChanges(const CodeChanges& changes, const ProgressStep& progress) {
-    if (records_ == nullptr) {
+namespace {
+
+// The same account by code, as the trees and tables know their persons.
+CodeChanges byCode(const Records& records, const FamilyChanges& changes) {
+    const auto codeNow = [&records](FamilyChanges::PersonId person) -> std::optional<QString> {
+        const std::optional<Records::RowView> row = records.rowWithId(person);
+        return row ? std::optional(row->text(Column::Code).toString()) : std::nullopt;
+    };
+    CodeChanges codes;
+    for (const FamilyChanges::PersonId person : changes.removed) {
+        codes.recordRemoval(changes.codesBefore.value(person));
+    }
+    for (const FamilyChanges::PersonId person : changes.added) {
+        if (const std::optional<QString> code = codeNow(person)) {
+            codes.recordAddition(*code);
+        }
+    }
+    for (auto it = changes.changed.cbegin(); it != changes.changed.cend(); ++it) {
+        const std::optional<QString> code = codeNow(it.key());
+        if (!code) {
+            continue;
+        }
+        if (it.value().test(static_cast<size_t>(Column::Code))) {
+            codes.recordMove(changes.codesBefore.value(it.key()), *code);
+        } else {
+            codes.recordRewrite(*code);
+        }
+    }
+    codes.recordThatEveryWriteIsNamed();
+    return codes;
+}
+
+} // namespace
+
+void Selection::follow(const FamilyChanges& changes) {
+    if (records_ == nullptr || changes.wholeFamily) {
         return;
     }
+    if (changes.added.empty() && changes.removed.empty() && changes.changed.isEmpty()) {
+        refreshSourceTips(); // only the 戸籍 changed
+    } else {
+        followChanges(byCode(*records_, changes));
+    }
+    Q_EMIT trees_.followed();
+}
+
+void Selection::followChanges(const CodeChanges& changes) {
     const auto now = [&changes](const QString& code) {
         return code.isEmpty() ? QString() : changes.current(code).value_or(QString());
     };
@@ -212,7 +256,7 @@ void Selection::followChanges(const CodeChanges& changes, const ProgressStep& pr
     const QString selected = now(state_.currentCode);
 
     state_.currentTree = kMainTree;
-    trees_.refreshMainTree(changes, progress);
+    trees_.refreshMainTree(changes);
     fillTable(0, mainShown);
     if (trees_.subTreeShown()) {
         if (!spouse.isEmpty() && records_->locateCode(spouse)) {
@@ -253,24 +297,6 @@ void Selection::followChanges(const CodeChanges& changes, const ProgressStep& pr
         // Nobody is selected now: the line must not name the person who went.
         trees_.setSelectionLine(tree == 1 ? FamilyTrees::kSubLinePrefix
                                           : FamilyTrees::kMainLinePrefix);
-    }
-}
-
-void Selection::refreshTables() {
-    for (int t = 0; t < 2; ++t) {
-        const PersonGridModel& grid = trees_.details(t);
-        QStringList shown;
-        for (int column = 1; column < PersonGridModel::kColumns; ++column) {
-            shown.append(grid.text(grid_row::kCode, column));
-        }
-        fillTable(t, shown.front());
-        for (const QString& code : std::as_const(shown)) {
-            trees_.refreshNodeText(code);
-        }
-    }
-    if (trees_.tree(state_.currentTree).contains(state_.currentCode) &&
-        trees_.details(state_.currentTree).text(grid_row::kCode, 1) == state_.currentCode) {
-        refreshSelection();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "tree/app_state.h"
 class CodeChanges;
+struct FamilyChanges;
 class FamilyTrees;
 class Records;
 
@@ -36,16 +37,15 @@ public:
     // code or a code no row holds); the selection, icons and node texts are not touched.
     void fillTable(int table, const QString& code);
 
-    // After a command that moved or removed persons: both trees are built again (the sub tree
-    // for the shown spouse's family where it still exists, otherwise emptied), both tables
-    // show again the persons they showed, under their new codes, and the selection follows
-    // its person; when that person is gone nobody is selected.
-    // `progress` hears how far the main tree is rebuilt.
-    void followChanges(const CodeChanges& changes, const ProgressStep& progress = {});
-
-    // After a save: both tables are filled again from the file for the persons they show,
-    // so that no table holds a value the file does not, and the node texts follow.
-    void refreshTables();
+    // What the family's session announced after a commit (a command, an undo, a redo, a
+    // repair, a merge): the main tree shows again the branches where persons came, went or
+    // moved and the texts of the rows written, the sub tree its family where it still exists
+    // (otherwise it is emptied), both tables show again the persons they showed, under their
+    // new codes, and the selection follows its person; when that person is gone nobody is
+    // selected. A reading again of the whole family is shown by whoever read it again.
+    void follow(const FamilyChanges& changes);
+    // The same told by code: the persons whose code moved, those removed, added and written.
+    void followChanges(const CodeChanges& changes);
 
     // After the 戸籍 changed: the given-name tooltips of both tables list the documents as the
     // file holds them now; the cells, and any edits in them, stay as they are.

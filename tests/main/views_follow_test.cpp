@@ -1,6 +1,7 @@
 // Every window open over the main window follows the one announcement of the family's session
 // after each command, undo and redo: shown again exactly once, and nothing else refreshes it.
 #include "tree/family_session.h"
+#include "tree/family_trees.h"
 #include "tree/grid_rows.h"
 #include "ui/chart/chart_controller.h"
 #include "ui/check/family_check_controller.h"
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,45 @@ protected:
             insertPerson(file, "A0103", "佐藤", "三郎");
         });
     }
+
+    // Opens every window that follows the family, with 二郎 chosen for the 続柄, and watches
+    // each shown again: the session's announcement, the trees and tables, the main tree built
+    // again from nothing, the chart, the family check, the quick entry and the 続柄.
+    void openEveryWindow() {
+        pressToolbar("Chart");
+        pressToolbar("FamilyCheck");
+        trigger("Menu_FactsQuickEntry");
+        clickNode(0, "A0102");
+        trigger("Relationship");
+        relationships =
+            qobject_cast<RelationshipWindow*>(gui::shownWindow(q("RelationshipWindow")));
+        ASSERT_NE(relationships, nullptr);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        const auto watch = [this](const char* name, auto* sender, auto signal) {
+            spies.push_back({name, std::make_unique<QSignalSpy>(sender, signal)});
+        };
+        watch("announcement", child<FamilySession>(), &FamilySession::changed);
+        watch("trees and tables", &window->trees(), &FamilyTrees::followed);
+        watch("main tree built anew", &window->trees().tree(0), &QAbstractItemModel::modelReset);
+        watch("chart", child<ChartController>(), &ChartController::shownAgain);
+        watch("family check", child<FamilyCheckController>(), &FamilyCheckController::shownAgain);
+        watch("quick entry", child<FactsEntryController>(), &FactsEntryController::shownAgain);
+        watch("続柄", relationships, &RelationshipWindow::shownAgain);
+    }
+    // Every view was shown again once since the last look, the main tree built anew
+    // `builds` times; the count starts again.
+    void expectEachShownOnce(int builds) {
+        QCoreApplication::processEvents();
+        for (const auto& [name, spy] : spies) {
+            EXPECT_EQ(spy->size(), std::string(name) == "main tree built anew" ? builds : 1)
+                << name;
+            spy->clear();
+        }
+    }
+
+    RelationshipWindow* relationships = nullptr;
+    std::vector<std::pair<const char*, std::unique_ptr<QSignalSpy>>> spies;
 
     template <typename T> T* child() {
         T* found = window->findChild<T*>();
@@ -60,22 +102,7 @@ struct Step {
 };
 
 TEST_F(ViewsFollow, EveryOpenWindowIsShownAgainOnceAfterEachCommandUndoAndRedo) {
-    pressToolbar("Chart");
-    pressToolbar("FamilyCheck");
-    trigger("Menu_FactsQuickEntry");
-    clickNode(0, "A0102");
-    trigger("Relationship");
-    auto* relationships =
-        qobject_cast<RelationshipWindow*>(gui::shownWindow(q("RelationshipWindow")));
-    ASSERT_NE(relationships, nullptr);
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-
-    QSignalSpy announced(child<FamilySession>(), &FamilySession::changed);
-    QSignalSpy chart(child<ChartController>(), &ChartController::shownAgain);
-    QSignalSpy check(child<FamilyCheckController>(), &FamilyCheckController::shownAgain);
-    QSignalSpy facts(child<FactsEntryController>(), &FactsEntryController::shownAgain);
-    QSignalSpy related(relationships, &RelationshipWindow::shownAgain);
+    openEveryWindow();
 
     const auto registerSon = [this] {
         clickNode(0, "A01");
@@ -134,21 +161,74 @@ TEST_F(ViewsFollow, EveryOpenWindowIsShownAgainOnceAfterEachCommandUndoAndRedo) 
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.run();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(announced.size(), 1);
-        EXPECT_EQ(chart.size(), 1);
-        EXPECT_EQ(check.size(), 1);
-        EXPECT_EQ(facts.size(), 1);
-        EXPECT_EQ(related.size(), 1);
+        // Only the branches touched are shown again: the main tree is never built anew.
+        expectEachShownOnce(0);
         EXPECT_EQ(listed(), step.listed);
-        for (QSignalSpy* spy : {&announced, &chart, &check, &facts, &related}) {
-            spy->clear();
-        }
     }
     // The 続柄 window followed 二郎 through his rename and the reorder that moved his code.
     EXPECT_EQ(relationships->findChild<PersonPicker*>(q("relationshipTo"))->chosenCode(),
               q("A0101"));
     EXPECT_TRUE(prompter.messages.size() <= 3) << prompter.messages.join(q("\n")).toStdString();
+}
+
+// 一郎 names his wife 花子, whose row does not name him back: the family check offers to
+// complete the link.
+class ViewsFollowRepairAndParent : public ViewsFollow {
+protected:
+    void SetUp() override {
+        openFamily([](FamilyFile& file) {
+            insertPerson(file, "A0101", "佐藤", "一郎", q("BA0101_010101"), q("花子"));
+            insertPerson(file, "BA0101_01", "先々代", nullptr);
+            insertPerson(file, "BA0101_0101", "先代", nullptr);
+            insertPerson(file, "BA0101_010101", "鈴木", "花子");
+            insertPerson(file, "A0102", "佐藤", "二郎");
+        });
+    }
+};
+
+TEST_F(ViewsFollowRepairAndParent, ARepairAndAParentAboveAreFollowedOnceAsWell) {
+    openEveryWindow();
+    const auto repair = [this] {
+        prompter.queueAnswer(true);
+        gui::clickButton(gui::shownWindow(q("frmFamilyCheck")), q("Command_CompleteLinks"));
+    };
+    const auto parentAbove = [this] {
+        clickNode(0, "A01");
+        trigger("Menu_AddParent");
+        doubleClickEntryCell(1, 1);
+        typeField(3, "佐藤");
+        typeField(4, "源蔵");
+        gui::clickButton(window.get(), q("Command_Input_2"));
+        gui::clickButton(window.get(), q("Command_New_0"));
+    };
+    const auto press = [this](const char* key) { return [this, key] { pressToolbar(key); }; };
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        int builds; // a new top person is shown by building the main tree anew
+        const char* linkBack;
+        const char* top; // the top person A01
+    } steps[] = {
+        {"repair", repair, 0, "A0101", "- -"},
+        {"undo the repair", press("Undo"), 0, "<null>", "- -"},
+        {"redo the repair", press("Redo"), 0, "A0101", "- -"},
+        {"parent above", parentAbove, 1, "A010101", "佐藤 源蔵"},
+        {"undo the parent", press("Undo"), 1, "A0101", "- -"},
+        {"redo the parent", press("Redo"), 1, "A010101", "佐藤 源蔵"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        expectEachShownOnce(step.builds);
+        const char* wife =
+            std::string(step.top) == "佐藤 源蔵" ? "BA010101_010101" : "BA0101_010101";
+        EXPECT_EQ(stored(wife, "連帯者(1)"), q(step.linkBack));
+        EXPECT_TRUE(window->trees().tree(0).text(q("A01")).startsWith(q(step.top)))
+            << window->trees().tree(0).text(q("A01")).toStdString();
+    }
+    // The 続柄 window followed 二郎 to his new code below the new top.
+    EXPECT_EQ(relationships->findChild<PersonPicker*>(q("relationshipTo"))->chosenCode(),
+              q("A010102"));
 }
 
 } // namespace

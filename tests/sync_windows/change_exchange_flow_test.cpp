@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -179,7 +180,9 @@ TEST_F(ChangeExchangeFlow, TheCousinsChangesTravelThroughTheMenusAndShowAtOnce) 
     // Taken in here: the window shows the son and the remark at once, one undo step.
     openWindow("SATO.MDB");
     ASSERT_FALSE(window->trees().tree(0).contains(q("A010101")));
+    QSignalSpy followed(&window->trees(), &FamilyTrees::followed);
     menu("ApplyChanges");
+    EXPECT_EQ(followed.size(), 1); // the trees and tables follow the announcement alone
     EXPECT_TRUE(lastMessage().contains(q("変更 2 件を取り込みました")))
         << lastMessage().toStdString();
     EXPECT_TRUE(lastMessage().contains(q("食い違いはありません")));

@@ -1,3 +1,4 @@
+#include "store/family_changes.h"
 #include "store/family_file.h"
 #include "store/records.h"
 #include "support/qt_printers.h"
@@ -322,8 +323,11 @@ TEST_F(SelectionTest, ASelectedPersonWhoseRowWentIsNoLongerNamedAnywhere) {
     ASSERT_TRUE(trees.selectionLine().contains(q("花子")));
     // Her row goes behind the window's back, as an undo of her registration takes it.
     ASSERT_TRUE(records->locateCode(q("BA0101_010101")));
+    FamilyChanges gone;
+    gone.removed = {records->rowWithCode(q("BA0101_010101"))->rowId()};
+    gone.codesBefore.insert(gone.removed.front(), q("BA0101_010101"));
     records->deleteCurrent();
-    selection.followChanges(CodeChanges());
+    selection.follow(gone);
     EXPECT_TRUE(state.currentCode.isEmpty());
     EXPECT_FALSE(trees.selectionLine().contains(q("花子"))) << trees.selectionLine().toStdString();
     EXPECT_EQ(trees.details(1).text(grid_row::kGivenName, 1), QString());

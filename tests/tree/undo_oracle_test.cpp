@@ -1,8 +1,8 @@
 // Random sequences of every writing command on a small generated family, each run and
 // followed up as the window does (one history step, the views shown again from what the
-// command reports), with undo and redo at random depths in between. After every step the rows
-// in memory are the file's rows, rowid by rowid, and both trees and both tables show what a
-// full build from those rows shows. Undoing a registration frees the largest rowids and the
+// history reports of it, by person), with undo and redo at random depths in between. After every
+// step the rows in memory are the file's rows, rowid by rowid, and both trees and both tables show
+// what a full build from those rows shows. Undoing a registration frees the largest rowids and the
 // next one takes them again, so rowids are reused all along.
 #include "family_generator.h"
 #include "store/change_history.h"
@@ -17,7 +17,6 @@
 #include "tree/family_repairs.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
-#include "tree/history_changes.h"
 #include "tree/new_codes.h"
 #include "tree/open_family.h"
 #include "tree/overwrite_save.h"
@@ -134,9 +133,12 @@ protected:
 
     // ---- the window's follow-ups ----
 
+    // Runs the command as one step and shows what the history reports of it, as the family's
+    // session announces it to the window.
     bool run(const QString& label, const QString& focus, const std::function<void()>& command) {
         try {
             runAsStep(records(), StepName{label, focus, focus}, command);
+            selection.follow(history().takeChanges());
             return true;
         } catch (const StoreError& error) {
             // A refusal (a full family, a code taken) leaves everything as it was.
@@ -220,12 +222,10 @@ protected:
         if (slot == 0) {
             return;
         }
-        if (run(q("配偶者登録"), principal, [&] {
-                registration::registerSpouse(records(), principal, slot,
-                                             person({}, "高橋", nextName()));
-            })) {
-            selection.refreshTables();
-        }
+        run(q("配偶者登録"), principal, [&] {
+            registration::registerSpouse(records(), principal, slot,
+                                         person({}, "高橋", nextName()));
+        });
     }
 
     // The window saves what the user typed into a table: a person it shows.
@@ -247,8 +247,16 @@ protected:
         if (upTo(1) == 0) {
             fields.emplace_back(Column::GivenName, nextName());
         }
-        if (run(q("上書登録"), code, [&] { saveEdits(records(), {PersonEdit{code, fields}}); })) {
-            selection.refreshTables();
+        run(q("上書登録"), code, [&] { saveEdits(records(), {PersonEdit{code, fields}}); });
+        // The lower tree's title names its spouse as the upper table shows her: renamed, by
+        // her new name.
+        for (int slot = 1; slot <= 9 && trees.subTreeShown(); ++slot) {
+            if (code == state.spouseFamilyCode &&
+                trees.details(0).text(grid_row::kCode, grid_row::spouseColumn(slot)) == code) {
+                subTreeTitle = field(code, Column::FormerName) + q("[") +
+                               field(code, Column::Surname) + field(code, Column::GivenName) +
+                               q("]の家系");
+            }
         }
     }
 
@@ -264,19 +272,15 @@ protected:
                 entries.push_back({*person, upTo(1) == 0 ? q("男") : q("女"), q("さとう"), {}});
             }
         }
-        if (!entries.empty() && run(q("一括入力"), QString(), [&] {
-                sex_and_readings::write(records(), trees.graph(), entries);
-            })) {
-            selection.refreshTables();
+        if (!entries.empty()) {
+            run(q("一括入力"), QString(),
+                [&] { sex_and_readings::write(records(), trees.graph(), entries); });
         }
     }
 
     void follow(const std::function<CodeChanges()>& command, const QString& label,
                 const QString& focus) {
-        CodeChanges changes;
-        if (run(label, focus, [&] { changes = command(); })) {
-            selection.followChanges(changes);
-        }
+        run(label, focus, [&] { command(); });
     }
 
     void deleteSubtree() {
@@ -335,15 +339,13 @@ protected:
     void repair() {
         family_repairs::Outcome outcome;
         const bool placeholders = upTo(1) == 0;
-        if (run(q("修復"), QString(), [&] {
-                if (placeholders) {
-                    family_repairs::restorePlaceholders(records(), outcome);
-                } else {
-                    family_repairs::completeSpouseLinks(records(), outcome);
-                }
-            })) {
-            selection.followChanges(CodeChanges());
-        }
+        run(q("修復"), QString(), [&] {
+            if (placeholders) {
+                family_repairs::restorePlaceholders(records(), outcome);
+            } else {
+                family_repairs::completeSpouseLinks(records(), outcome);
+            }
+        });
     }
 
     void showSubTree() {
@@ -391,7 +393,7 @@ protected:
                 return;
             }
             ASSERT_EQ(result.outcome, ChangeHistory::Outcome::Done) << result.message.toStdString();
-            selection.followChanges(changesOfHistoryStep(result));
+            selection.follow(history().takeChanges());
             lineNamesSelected = true;
             if (trees.tree(0).contains(result.focusCode)) {
                 select(0, result.focusCode);

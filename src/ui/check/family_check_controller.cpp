@@ -4,11 +4,9 @@
 #include "records/koseki_check.h"
 #include "store/records.h"
 #include "tree/app_state.h"
-#include "tree/code_changes.h"
 #include "tree/family_repairs.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
-#include "tree/selection.h"
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
@@ -53,11 +51,9 @@ const RepairCommand kRepairs[] = {
 
 FamilyCheckController::FamilyCheckController(AppState& state, UiServices services,
                                              FamilySession& session, FamilyTrees& trees,
-                                             Selection& selection, WorkspaceSurface& surface,
-                                             QObject* parent)
+                                             WorkspaceSurface& surface, QObject* parent)
     : QObject(parent), state_(state), services_(services), session_(session), trees_(trees),
-      selection_(selection), surface_(surface),
-      window_(new FamilyCheckWindow(surface.dialogParent())),
+      surface_(surface), window_(new FamilyCheckWindow(surface.dialogParent())),
       shown_(new SessionWindow(
           session, *window_, kCaption, [this] { refresh(); }, this)) {
     connect(window_, &FamilyCheckWindow::personChosen, this, &FamilyCheckController::choose);
@@ -140,9 +136,7 @@ void FamilyCheckController::repair(Repair repair) {
     if (result == CommandOutcome::NotApplied || result == CommandOutcome::Reopened) {
         return;
     }
-    // Codes that moved were marked ones, which no tree shows: the views keep their persons.
-    // The list follows the session's announcement.
-    selection_.followChanges(CodeChanges());
+    // The trees, the tables and the list follow the session's announcement.
     QString report = outcome.mended > 0
                          ? QStringLiteral("%1 か所を直しました。").arg(outcome.mended)
                          : QStringLiteral("何も変更していません。");

@@ -12,7 +12,6 @@ struct AppState;
 class FamilySession;
 class FamilyTrees;
 class SessionWindow;
-class Selection;
 class WorkspaceSurface;
 
 // The toolbar's "家系チェック": the check window over the main window, filled again once for
@@ -22,8 +21,7 @@ class FamilyCheckController : public QObject {
     Q_OBJECT
 public:
     FamilyCheckController(AppState& state, UiServices services, FamilySession& session,
-                          FamilyTrees& trees, Selection& selection, WorkspaceSurface& surface,
-                          QObject* parent = nullptr);
+                          FamilyTrees& trees, WorkspaceSurface& surface, QObject* parent = nullptr);
 
     // Checks the open family and shows the window.
     void open();
@@ -45,7 +43,6 @@ private:
     UiServices services_;
     FamilySession& session_;
     FamilyTrees& trees_;
-    Selection& selection_;
     WorkspaceSurface& surface_;
     CommandRunner runner_{services_.prompter, surface_};
     FamilyCheckWindow* window_;

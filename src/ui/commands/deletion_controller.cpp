@@ -5,7 +5,6 @@
 #include "tree/deletion.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
-#include "tree/selection.h"
 #include "ui/commands/entry_panel.h"
 #include "ui/commands/registration_controller.h"
 #include "ui/commands/undo_controller.h"
@@ -22,11 +21,11 @@ const QString kNothingDeleted = QStringLiteral("何も削除していません�
 } // namespace
 
 DeletionController::DeletionController(AppState& state, UiServices services, FamilyTrees& trees,
-                                       Selection& selection, WorkspaceSurface& surface,
+                                       WorkspaceSurface& surface,
                                        RegistrationController& registration, EntryPanel& panel,
                                        QObject* parent)
-    : QObject(parent), state_(state), services_(services), trees_(trees), selection_(selection),
-      surface_(surface), registration_(registration), panel_(panel) {
+    : QObject(parent), state_(state), services_(services), trees_(trees), surface_(surface),
+      registration_(registration), panel_(panel) {
     connect(&registration_, &RegistrationController::deleteRequested, this,
             &DeletionController::deleteSpouse);
 }
@@ -90,20 +89,15 @@ void DeletionController::deleteSelectedSubtree() {
     // After the deletion the code may name a younger sibling: the parent stands for it.
     const QString parent = graph.code(*parentPerson).toString();
     const StepName step{UndoController::stepLabel(kCaption, *records, code), code, parent};
-    CodeChanges changes;
+    // The trees and tables follow what the session announces of it.
     const CommandOutcome outcome = runner_.run(
-        *records, step, [&] { changes = deletion::deleteSubtree(*records, code, work->step()); },
+        *records, step, [&] { deletion::deleteSubtree(*records, code, work->step()); },
         {.notAppliedNote = kNothingDeleted, .caption = kCaption, .beforeTelling = [&work] {
              work.reset();
          }});
     if (outcome == CommandOutcome::Reopened) {
         return;
     }
-    if (work) {
-        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
-    }
-    // Whatever the file holds now is what the trees show.
-    selection_.followChanges(changes, work ? work->step() : ProgressStep());
     work.reset();
     showSelection();
 }
@@ -193,20 +187,15 @@ void DeletionController::deleteSpouse() {
     const StepName step{
         UndoController::stepLabel(kCaption, *records, details.text(grid_row::kCode, column)),
         principal, principal};
-    CodeChanges changes;
-    const CommandOutcome outcome = runner_.run(
-        *records, step,
-        [&] { changes = deletion::deleteSpouse(*records, principal, column - 1, work->step()); },
-        {.notAppliedNote = kNothingDeleted,
-         .beforeTelling = [&work] { work.reset(); },
-         .beforeReopening = [this] { registration_.closePanel(); }});
+    const CommandOutcome outcome =
+        runner_.run(*records, step,
+                    [&] { deletion::deleteSpouse(*records, principal, column - 1, work->step()); },
+                    {.notAppliedNote = kNothingDeleted,
+                     .beforeTelling = [&work] { work.reset(); },
+                     .beforeReopening = [this] { registration_.closePanel(); }});
     if (outcome == CommandOutcome::Reopened) {
         return;
     }
-    if (work) {
-        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
-    }
-    selection_.followChanges(changes, work ? work->step() : ProgressStep());
     work.reset();
     registration_.closePanel();
     showSelection();

@@ -10,7 +10,6 @@ struct AppState;
 class EntryPanel;
 class FamilyTrees;
 class RegistrationController;
-class Selection;
 class WorkspaceSurface;
 
 // Deleting persons: the toolbar's "削除" (the selected person with everything below) and
@@ -20,9 +19,8 @@ class DeletionController : public QObject {
     Q_OBJECT
 public:
     DeletionController(AppState& state, UiServices services, FamilyTrees& trees,
-                       Selection& selection, WorkspaceSurface& surface,
-                       RegistrationController& registration, EntryPanel& panel,
-                       QObject* parent = nullptr);
+                       WorkspaceSurface& surface, RegistrationController& registration,
+                       EntryPanel& panel, QObject* parent = nullptr);
 
     void deleteSelectedSubtree();
     void deleteSpouse();
@@ -37,7 +35,6 @@ private:
     AppState& state_;
     UiServices services_;
     FamilyTrees& trees_;
-    Selection& selection_;
     WorkspaceSurface& surface_;
     CommandRunner runner_{services_.prompter, surface_};
     RegistrationController& registration_;

@@ -474,7 +474,6 @@ bool RegistrationController::registerSpouseAtOnce(const PersonGridModel& table, 
     if (outcome == CommandOutcome::NotApplied || outcome == CommandOutcome::Reopened) {
         return false;
     }
-    selection_.refreshTables();
     return true;
 }
 
@@ -518,7 +517,12 @@ void RegistrationController::registerAll() {
                          entries.text(grid_row::kGivenName, grid_row::spouseColumn(1)) +
                          QLatin1Char('/') +
                          entries.text(grid_row::kGivenName, grid_row::spouseColumn(2));
-    trees_.tree(tree).addNode(parentCode_, newCode_, text, kNewNodeIcon);
+    // The announcement showed the new person; the node reads as the screen wrote him.
+    LineageTreeModel& model = trees_.tree(tree);
+    if (!model.addNode(parentCode_, newCode_, text, kNewNodeIcon)) {
+        model.setText(newCode_, text);
+        model.setIcon(newCode_, kNewNodeIcon);
+    }
     state_.currentCode = newCode_;
     state_.currentNodeText = text;
     selection_.refreshSelection();
@@ -541,11 +545,12 @@ void RegistrationController::registerParent(Records& records) {
                         top, *lineage::childCode(top, 1)};
     std::optional<WorkProgressDialog> work(std::in_place, surface_.dialogParent(), kParentCaption,
                                            QStringLiteral("整理番号を付け直しています。"), false);
-    CodeChanges changes;
+    // The selection follows, with the announcement, the person it was on, now the parent's
+    // child.
     const CommandOutcome outcome =
         runner_.run(records, step,
                     [&] {
-                        changes = parent_registration::registerParentAbove(
+                        parent_registration::registerParentAbove(
                             records, top, rowValuesOf(entries, 1), preparedSpouses(), work->step());
                     },
                     {.notAppliedNote = kNothingRegistered,
@@ -558,11 +563,6 @@ void RegistrationController::registerParent(Records& records) {
     if (outcome == CommandOutcome::NotApplied || outcome == CommandOutcome::Reopened) {
         return;
     }
-    if (work) {
-        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
-    }
-    // The selection stays on the person it was on, now the parent's child.
-    selection_.followChanges(changes, work ? work->step() : ProgressStep());
     work.reset();
     surface_.showTreeNode(kMainTree, state_.currentCode);
     surface_.markTableSaved(kMainTree);

@@ -3,10 +3,8 @@
 #include "store/change_history.h"
 #include "store/records.h"
 #include "tree/app_state.h"
-#include "tree/code_changes.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
-#include "tree/history_changes.h"
 #include "tree/selection.h"
 #include "ui/commands/main_toolbar.h"
 #include "ui/commands/toolbar_commands.h"
@@ -129,11 +127,8 @@ void UndoController::step(bool back) {
     case ChangeHistory::Outcome::Done:
         break;
     }
-    // The rows were written beside the cursor: the trees and tables show again what the
-    // step wrote, with the persons they showed before.
-    const CodeChanges changes = changesOfHistoryStep(result);
-    work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
-    selection_.followChanges(changes, work->step());
+    // The trees and tables showed again, with the announcement, what the step wrote, with the
+    // persons they showed before.
     work.reset();
     selectNear(result.focusCode);
     if (!result.message.isEmpty()) {

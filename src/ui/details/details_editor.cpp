@@ -92,8 +92,8 @@ void DetailsEditor::overwriteSave(int table) {
     if (outcome == CommandOutcome::NotApplied || outcome == CommandOutcome::Reopened) {
         return;
     }
+    // Both tables showed the file again with the announcement, so neither can later write
+    // back a stale value.
     surface_.markTableSaved(table);
     trees_.dropEdits();
-    // Both tables show the file again, so neither can later write back a stale value.
-    selection_.refreshTables();
 }

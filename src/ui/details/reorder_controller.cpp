@@ -3,9 +3,7 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "tree/app_state.h"
-#include "tree/code_changes.h"
 #include "tree/family_trees.h"
-#include "tree/selection.h"
 #include "tree/sibling_birth_order.h"
 #include "tree/sibling_reorder.h"
 #include "ui/commands/undo_controller.h"
@@ -22,10 +20,10 @@ enum ListColumn { CurrentName = 0, NewName = 1, CurrentCode = 2, NewCode = 3 };
 } // namespace
 
 ReorderController::ReorderController(AppState& state, UiServices services, FamilyTrees& trees,
-                                     Selection& selection, WorkspaceSurface& surface,
-                                     ReorderPanel& panel, QObject* parent)
-    : QObject(parent), state_(state), services_(services), trees_(trees), selection_(selection),
-      surface_(surface), panel_(panel) {
+                                     WorkspaceSurface& surface, ReorderPanel& panel,
+                                     QObject* parent)
+    : QObject(parent), state_(state), services_(services), trees_(trees), surface_(surface),
+      panel_(panel) {
     connect(&panel_, &ReorderPanel::cellDoubleClicked, this, &ReorderController::place);
     connect(&panel_, &ReorderPanel::helpRequested, this, [this] { surface_.openHelp(3); });
     connect(&panel_, &ReorderPanel::clearClicked, this, &ReorderController::clearNewOrder);
@@ -124,7 +122,6 @@ void ReorderController::execute() {
     if (records == nullptr) {
         return;
     }
-    CodeChanges changes;
     std::optional<WorkProgressDialog> work;
     if (!panel_.cell(1, NewName).isEmpty()) {
         QStringList newOrder;
@@ -142,7 +139,7 @@ void ReorderController::execute() {
             parent_};
         const CommandOutcome outcome = runner_.run(
             *records, step,
-            [&] { changes = sibling_reorder::reorder(*records, parent_, newOrder, work->step()); },
+            [&] { sibling_reorder::reorder(*records, parent_, newOrder, work->step()); },
             {.notAppliedNote = QStringLiteral("並び順は元のままです。"),
              .beforeTelling = [&work] { work.reset(); },
              .beforeReopening = [this] { close(); }});
@@ -150,11 +147,8 @@ void ReorderController::execute() {
             return;
         }
     }
-    // Trees and tables follow the moved persons; the shown spouse's family keeps its spouse.
-    if (work) {
-        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
-    }
-    selection_.followChanges(changes, work ? work->step() : ProgressStep());
+    // Trees and tables followed the moved persons with the announcement; the shown spouse's
+    // family keeps its spouse.
     work.reset();
     close();
     const int t = state_.currentTree;

@@ -8,7 +8,6 @@
 struct AppState;
 class FamilyTrees;
 class ReorderPanel;
-class Selection;
 class WorkspaceSurface;
 
 // Giving the children of one person a new order: the reorder panel opened by a right click
@@ -18,8 +17,7 @@ class ReorderController : public QObject {
     Q_OBJECT
 public:
     ReorderController(AppState& state, UiServices services, FamilyTrees& trees,
-                      Selection& selection, WorkspaceSurface& surface, ReorderPanel& panel,
-                      QObject* parent = nullptr);
+                      WorkspaceSurface& surface, ReorderPanel& panel, QObject* parent = nullptr);
 
     // Opens the panel for the siblings of node `key` of tree `tree`.
     void open(int tree, const QString& key);
@@ -37,7 +35,6 @@ private:
     AppState& state_;
     UiServices services_;
     FamilyTrees& trees_;
-    Selection& selection_;
     WorkspaceSurface& surface_;
     CommandRunner runner_{services_.prompter, surface_};
     ReorderPanel& panel_;

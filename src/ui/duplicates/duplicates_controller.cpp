@@ -7,10 +7,8 @@
 #include "store/records.h"
 #include "store/store_error.h"
 #include "tree/app_state.h"
-#include "tree/code_changes.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
-#include "tree/selection.h"
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/duplicates/duplicates_window.h"
@@ -29,11 +27,9 @@ QString shown(const FamilyGraph& graph, FamilyGraph::PersonId person) {
 
 DuplicatesController::DuplicatesController(AppState& state, UiServices services,
                                            FamilySession& session, FamilyTrees& trees,
-                                           Selection& selection, WorkspaceSurface& surface,
-                                           QObject* parent)
+                                           WorkspaceSurface& surface, QObject* parent)
     : QObject(parent), state_(state), services_(services), session_(session), trees_(trees),
-      selection_(selection), surface_(surface),
-      window_(new DuplicatesWindow(surface.dialogParent())),
+      surface_(surface), window_(new DuplicatesWindow(surface.dialogParent())),
       shown_(new SessionWindow(
           session, *window_, kCaption, [this] { refresh(); }, this)) {
     connect(window_, &DuplicatesWindow::mergeRequested, this, &DuplicatesController::merge);
@@ -91,13 +87,9 @@ void DuplicatesController::merge(FamilyGraph::PersonId kept, FamilyGraph::Person
     }
     const QString keptCode = graph.code(kept).toString();
     const StepName step{person_merge::stepLabel(graph.row(kept)), keptCode, keptCode};
-    CodeChanges changes;
-    const CommandOutcome outcome = runner_.run(
-        *records, step, [&] { changes = person_merge::merge(*records, kept, merged); },
-        {.notAppliedNote = QStringLiteral("何も変更していません。"), .caption = kCaption});
-    if (outcome == CommandOutcome::Done || outcome == CommandOutcome::Applied) {
-        selection_.followChanges(changes);
-    }
+    // Every window, this one too, follows the merge by the session's announcement.
+    runner_.run(*records, step, [&] { person_merge::merge(*records, kept, merged); },
+                {.notAppliedNote = QStringLiteral("何も変更していません。"), .caption = kCaption});
 }
 
 void DuplicatesController::markDistinct(FamilyGraph::PersonId first, FamilyGraph::PersonId second) {

@@ -11,7 +11,6 @@ class DuplicatesWindow;
 class FamilySession;
 class FamilyTrees;
 class SessionWindow;
-class Selection;
 class WorkspaceSurface;
 
 // ツール「重複の候補」: the window over the main window, listed again for each change the
@@ -21,8 +20,7 @@ class DuplicatesController : public QObject {
     Q_OBJECT
 public:
     DuplicatesController(AppState& state, UiServices services, FamilySession& session,
-                         FamilyTrees& trees, Selection& selection, WorkspaceSurface& surface,
-                         QObject* parent = nullptr);
+                         FamilyTrees& trees, WorkspaceSurface& surface, QObject* parent = nullptr);
 
     // Looks for the pairs in the open family and shows the window.
     void open();
@@ -38,7 +36,6 @@ private:
     UiServices services_;
     FamilySession& session_;
     FamilyTrees& trees_;
-    Selection& selection_;
     WorkspaceSurface& surface_;
     CommandRunner runner_{services_.prompter, surface_};
     DuplicatesWindow* window_;

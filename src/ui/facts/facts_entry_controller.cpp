@@ -4,7 +4,6 @@
 #include "store/records.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
-#include "tree/selection.h"
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/facts/facts_entry_window.h"
@@ -34,10 +33,9 @@ StepName entryStep(const FamilyGraph& graph, const std::vector<sex_and_readings:
 } // namespace
 
 FactsEntryController::FactsEntryController(UiServices services, FamilySession& session,
-                                           FamilyTrees& trees, Selection& selection,
-                                           WorkspaceSurface& surface, QObject* parent)
-    : QObject(parent), services_(services), session_(session), trees_(trees), selection_(selection),
-      surface_(surface),
+                                           FamilyTrees& trees, WorkspaceSurface& surface,
+                                           QObject* parent)
+    : QObject(parent), services_(services), session_(session), trees_(trees), surface_(surface),
       window_(new FactsEntryWindow(
           model_, services.prompter, [this] { return save(); }, surface.dialogParent())),
       action_(new QAction(kCaption, this)) {
@@ -151,8 +149,7 @@ bool FactsEntryController::save() {
     case CommandOutcome::Done:
         break;
     }
-    // The tables show the written rows again, so none of them shows an older value.
-    selection_.refreshTables();
+    // The tables showed the written rows again with the announcement.
     return true;
 }
 

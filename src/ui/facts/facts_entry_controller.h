@@ -11,7 +11,6 @@ class FactsEntryWindow;
 class FamilySession;
 class FamilyTrees;
 class QAction;
-class Selection;
 class WorkspaceSurface;
 
 // 「性別・よみの一括入力」 over the main window: opened by its action (objectName
@@ -22,8 +21,7 @@ class FactsEntryController : public QObject {
     Q_OBJECT
 public:
     FactsEntryController(UiServices services, FamilySession& session, FamilyTrees& trees,
-                         Selection& selection, WorkspaceSurface& surface,
-                         QObject* parent = nullptr);
+                         WorkspaceSurface& surface, QObject* parent = nullptr);
 
     // Lists the open family and shows the window.
     void open();
@@ -48,7 +46,6 @@ private:
     UiServices services_;
     FamilySession& session_;
     FamilyTrees& trees_;
-    Selection& selection_;
     WorkspaceSurface& surface_;
     CommandRunner runner_{services_.prompter, surface_};
     FactsEntryModel model_;

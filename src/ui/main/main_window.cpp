@@ -86,6 +86,9 @@ MainWindow::MainWindow(AppState& state, UiServices services, HelpWindow& help, Q
         trees_->setRecords(records);
         selection_->setRecords(records);
     });
+    // Every commit's account reaches the trees and tables first, before the windows.
+    connect(session_, &FamilySession::changed, this,
+            [this](const FamilyChanges& changes) { selection_->follow(changes); });
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("ケイフナ"));
     setFont(gothicFont(10));
@@ -228,10 +231,9 @@ void MainWindow::connectCommands() {
     detailsEditor_ =
         new DetailsEditor(state_, services_, *trees_, *selection_, *this, *registration_, this);
     toolbarCommands_ = new ToolbarCommands(state_, services_, *trees_, *this, this);
-    deletion_ = new DeletionController(state_, services_, *trees_, *selection_, *this,
-                                       *registration_, *entryPanel_, this);
-    reorder_ =
-        new ReorderController(state_, services_, *trees_, *selection_, *this, *reorderPanel_, this);
+    deletion_ = new DeletionController(state_, services_, *trees_, *this, *registration_,
+                                       *entryPanel_, this);
+    reorder_ = new ReorderController(state_, services_, *trees_, *this, *reorderPanel_, this);
     search_ = new SearchController(state_, services_, *trees_, *selection_, *this, *searchChooser_,
                                    *searchPanel_, this);
     export_ = new ExportController(state_, services_, *trees_, *this, this);
@@ -241,29 +243,27 @@ void MainWindow::connectCommands() {
     connect(chart, &ChartController::personChosen, search_, &SearchController::showResult);
     toolbarCommands_->attach(*toolbar_);
     auto* familyCheck =
-        new FamilyCheckController(state_, services_, *session_, *trees_, *selection_, *this, this);
+        new FamilyCheckController(state_, services_, *session_, *trees_, *this, this);
     connect(toolbarCommands_, &ToolbarCommands::familyCheckRequested, familyCheck,
             &FamilyCheckController::open);
     connect(familyCheck, &FamilyCheckController::personChosen, search_,
             &SearchController::showResult);
     // Its command "Duplicates" is handed to the menu bar.
-    duplicates_ =
-        new DuplicatesController(state_, services_, *session_, *trees_, *selection_, *this, this);
+    duplicates_ = new DuplicatesController(state_, services_, *session_, *trees_, *this, this);
     // Their actions "ExportChanges", "ApplyChanges", "AuthorName" and "Conflicts" are found by
     // the menu bar; conflicts an apply kept are shown at once.
     auto* conflicts = new ConflictsController(services_, *session_, *trees_, *this,
                                               {treeViews_[0], treeViews_[1]}, titleStrip_, this);
-    auto* exchange = new ChangeExchangeController(state_, services_, *session_, *trees_,
-                                                  *selection_, *this, this);
+    auto* exchange =
+        new ChangeExchangeController(state_, services_, *session_, *trees_, *this, this);
     connect(exchange, &ChangeExchangeController::conflictsKept, conflicts,
             &ConflictsController::open);
     new EntryCheckController(*session_, *entryPanel_, this);
     // Its action "FactsQuickEntry" is found by the menu bar.
-    new FactsEntryController(services_, *session_, *trees_, *selection_, *this, this);
+    new FactsEntryController(services_, *session_, *trees_, *this, this);
     // Its action "KosekiEntry" is found by the menu bar.
     new KosekiController(
-        services_, *session_, *trees_, *selection_, *this, [this] { return state_.currentCode; },
-        this);
+        services_, *session_, *trees_, *this, [this] { return state_.currentCode; }, this);
     new UndoController(state_, services_, *trees_, *selection_, *this, *toolbar_, this);
     auto* relationships = new RelationshipController(
         *this, *session_, *toolbar_, {treeViews_[0], treeViews_[1]}, LineageTreeModel::KeyRole,

@@ -8,7 +8,6 @@
 #include "store/store_error.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
-#include "tree/selection.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/records/koseki_window.h"
 #include "ui/shared/prompter.h"
@@ -30,10 +29,10 @@ QString personLabel(const Records::RowView& row) {
 } // namespace
 
 KosekiController::KosekiController(UiServices services, FamilySession& session, FamilyTrees& trees,
-                                   Selection& selection, WorkspaceSurface& surface,
-                                   std::function<QString()> currentCode, QObject* parent)
-    : QObject(parent), services_(services), session_(session), trees_(trees), selection_(selection),
-      surface_(surface), currentCode_(std::move(currentCode)),
+                                   WorkspaceSurface& surface, std::function<QString()> currentCode,
+                                   QObject* parent)
+    : QObject(parent), services_(services), session_(session), trees_(trees), surface_(surface),
+      currentCode_(std::move(currentCode)),
       window_(new KosekiWindow(
           services.prompter, [this](const koseki::Document& d) { return save(d); },
           [this](const QString& uid) { return remove(uid); },
@@ -130,9 +129,9 @@ QString KosekiController::save(const koseki::Document& document) {
     if (outcome == CommandOutcome::NotApplied || outcome == CommandOutcome::Reopened) {
         return {};
     }
+    // The details tables list a person's 戸籍 on his given name: they followed the
+    // announcement.
     refresh();
-    // The details tables list a person's 戸籍 on his given name.
-    selection_.refreshSourceTips();
     return uid;
 }
 
@@ -150,7 +149,6 @@ bool KosekiController::remove(const QString& uid) {
         return false;
     }
     refresh();
-    selection_.refreshSourceTips();
     return true;
 }
 

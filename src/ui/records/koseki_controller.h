@@ -12,7 +12,6 @@ class FamilyTrees;
 class KosekiWindow;
 class QAction;
 class Records;
-class Selection;
 class WorkspaceSurface;
 
 // 「戸籍の入力」 over the main window: opened by its actions (objectName "KosekiEntry", and
@@ -24,8 +23,8 @@ class KosekiController : public QObject {
 public:
     // `currentCode` tells the code of the person selected in the main window.
     KosekiController(UiServices services, FamilySession& session, FamilyTrees& trees,
-                     Selection& selection, WorkspaceSurface& surface,
-                     std::function<QString()> currentCode, QObject* parent = nullptr);
+                     WorkspaceSurface& surface, std::function<QString()> currentCode,
+                     QObject* parent = nullptr);
 
     void open();
     KosekiWindow& window() const { return *window_; }
@@ -48,7 +47,6 @@ private:
     UiServices services_;
     FamilySession& session_;
     FamilyTrees& trees_;
-    Selection& selection_;
     WorkspaceSurface& surface_;
     std::function<QString()> currentCode_;
     CommandRunner runner_{services_.prompter, surface_};

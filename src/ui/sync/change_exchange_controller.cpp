@@ -6,10 +6,8 @@
 #include "sync/change_file.h"
 #include "sync/merge.h"
 #include "tree/app_state.h"
-#include "tree/code_changes.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
-#include "tree/selection.h"
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
@@ -41,45 +39,13 @@ QString fileName(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
-// Every person's code, by 識別子.
-QHash<QString, QString> codesByPerson(const Records& records) {
-    QHash<QString, QString> codes;
-    records.forEachRow([&](const Records::RowView& row) {
-        if (!row.isNull(Column::PersonUid)) {
-            codes.insert(row.text(Column::PersonUid).toString(), row.text(Column::Code).toString());
-        }
-    });
-    return codes;
-}
-
-// What a merge did to the codes, person by person: the windows find their persons again.
-CodeChanges codeChanges(const QHash<QString, QString>& before,
-                        const QHash<QString, QString>& after) {
-    CodeChanges changes;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        const auto now = after.constFind(it.key());
-        if (now == after.cend()) {
-            changes.recordRemoval(it.value());
-        } else if (*now != it.value()) {
-            changes.recordMove(it.value(), *now);
-        }
-    }
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key())) {
-            changes.recordAddition(it.value());
-        }
-    }
-    return changes;
-}
-
 } // namespace
 
 ChangeExchangeController::ChangeExchangeController(AppState& state, UiServices services,
                                                    FamilySession& session, FamilyTrees& trees,
-                                                   Selection& selection, WorkspaceSurface& surface,
-                                                   QObject* parent)
+                                                   WorkspaceSurface& surface, QObject* parent)
     : QObject(parent), state_(state), services_(services), session_(session), trees_(trees),
-      selection_(selection), surface_(surface) {
+      surface_(surface) {
     const auto action = [this](const QString& caption, const QString& name, auto run) {
         auto* entry = new QAction(caption, this);
         entry->setObjectName(name);
@@ -211,7 +177,6 @@ void ChangeExchangeController::applyChanges() {
     }
     progress->beginStage(QStringLiteral("変更を取り込んでいます。"), false);
     merge::Outcome outcome;
-    const QHash<QString, QString> codesBefore = codesByPerson(*records);
     const CommandOutcome result = runner_.run(
         *records, {QStringLiteral("変更の取り込み"), state_.currentCode, state_.currentCode},
         [&] {
@@ -229,7 +194,6 @@ void ChangeExchangeController::applyChanges() {
     if (result != CommandOutcome::Done && result != CommandOutcome::Applied) {
         return;
     }
-    selection_.followChanges(codeChanges(codesBefore, codesByPerson(*records)));
     QString summary =
         outcome.batchesApplied == 0
             ? QStringLiteral("[ %1 ] の変更はすべて取り込み済みです。何も変更していません。")

@@ -11,7 +11,6 @@ struct AppState;
 class FamilySession;
 class FamilyTrees;
 class QAction;
-class Selection;
 class WorkspaceSurface;
 
 // ファイル「変更を書き出す…」 and 「変更を取り込む…」: this copy's changes to a change file for
@@ -27,7 +26,7 @@ public:
     static inline std::function<QString(QWidget* parent, const QString& folder)> chooseSource;
 
     ChangeExchangeController(AppState& state, UiServices services, FamilySession& session,
-                             FamilyTrees& trees, Selection& selection, WorkspaceSurface& surface,
+                             FamilyTrees& trees, WorkspaceSurface& surface,
                              QObject* parent = nullptr);
 
     void exportChanges();
@@ -45,7 +44,6 @@ private:
     UiServices services_;
     FamilySession& session_;
     FamilyTrees& trees_;
-    Selection& selection_;
     WorkspaceSurface& surface_;
     CommandRunner runner_{services_.prompter, surface_};
 };
