@@ -115,17 +115,25 @@ std::optional<int> topNumber(const QString& position) {
     return position.mid(2).toInt();
 }
 
-// The family as the merge sees it: every person's state, and where his row is.
+// The family as the merge sees it: every person's state, and where his row is. Only the
+// persons the batches name have their facts read (`named`); the others are compared and
+// written by their codes, names and links alone.
 struct Family {
     std::map<QString, State> persons;
     QHash<QString, qsizetype> rowIndex;
     QHash<QString, person_state::Values> rows;
+    QSet<QString> named;
     qint64 largestId = 0;
 };
 
-Family readFamily(Records& records) {
+Family readFamily(Records& records, const std::vector<Batch>& batches) {
     Family family;
-    std::vector<std::pair<QString, qsizetype>> order;
+    for (const Batch& batch : batches) {
+        for (const Change& change : batch.changes) {
+            family.named.insert(change.person);
+        }
+    }
+    std::vector<qsizetype> namedRows;
     records.forEachRow([&](const Records::RowView& row) {
         const QString uid = row.text(Column::PersonUid).toString();
         if (uid.isEmpty()) {
@@ -133,13 +141,28 @@ Family readFamily(Records& records) {
         }
         person_state::Values values;
         for (int c = 0; c < kColumnCount; ++c) {
-            values[static_cast<size_t>(c)] = row.value(static_cast<Column>(c));
+            if (!Records::isFactColumn(static_cast<Column>(c))) {
+                values[static_cast<size_t>(c)] = row.value(static_cast<Column>(c));
+            }
         }
         family.largestId =
             std::max(family.largestId, values[static_cast<size_t>(Column::Id)].toLongLong());
         family.rowIndex.insert(uid, row.index());
         family.rows.insert(uid, values);
+        if (family.named.contains(uid)) {
+            namedRows.push_back(row.index());
+        }
     });
+    records.prefetchFacts(namedRows);
+    for (const qsizetype index : namedRows) {
+        const Records::RowView row = records.row(index);
+        person_state::Values& values = family.rows[row.text(Column::PersonUid).toString()];
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (Records::isFactColumn(static_cast<Column>(c))) {
+                values[static_cast<size_t>(c)] = row.value(static_cast<Column>(c));
+            }
+        }
+    }
     const person_state::UidOfCode uidOf = [&records](const QString& code) {
         const std::optional<Records::RowView> row = records.rowWithCode(code);
         return row ? row->text(Column::PersonUid).toString() : QString();
@@ -179,7 +202,7 @@ bool sameChanges(const std::vector<Change>& a, const std::vector<Change>& b) {
 
 Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<Batch>& batches) {
     FamilyFile& file = records.file();
-    Family family = readFamily(records);
+    Family family = readFamily(records, batches);
     Outcome outcome;
 
     QSet<QString> known;
@@ -687,9 +710,10 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         const person_state::Values wanted = rowOf(uid, state);
         const person_state::Values& now = family.rows[uid];
         bool moved = false;
+        const bool factsRead = family.named.contains(uid);
         for (int c = 0; c < kColumnCount; ++c) {
             const auto column = static_cast<Column>(c);
-            if (column == Column::Id ||
+            if (column == Column::Id || (!factsRead && Records::isFactColumn(column)) ||
                 same(wanted[static_cast<size_t>(c)], now[static_cast<size_t>(c)])) {
                 continue;
             }
