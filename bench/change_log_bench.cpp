@@ -2,7 +2,10 @@
 // 100,000; family_generator.h). Prints, as medians of CPU time:
 //   - a reorder that moves a branch of about 1,000 persons, with the log kept and without it;
 //   - the deletion of a branch of about 1,000 persons, with the log kept and without it;
-//   - writing a change file of 10,000 changes, and reading and applying it on a copy.
+//   - writing a change file of 10,000 changes, and reading and applying it on a copy, by the
+//     calls keifuna --apply-changes makes (change_file::readFile, merge::apply).
+// The machine's load average is printed first: the figures are CPU time, but a loaded
+// machine still slows them.
 #include "family_generator.h"
 
 #include "store/change_history.h"
@@ -109,6 +112,9 @@ QStringList childrenOf(Records& records, const QString& parent) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100'000;
+    if (QFile load(QStringLiteral("/proc/loadavg")); load.open(QIODevice::ReadOnly)) {
+        std::printf("load average %s", load.readLine().constData());
+    }
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.mdb"));
     writeRealisticFamily(a, rows, 7);

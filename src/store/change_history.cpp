@@ -158,6 +158,7 @@ void ChangeHistory::transactionStarted() {
     recording_ = true;
     captureFailed_ = false;
     pending_.clear();
+    leftRows_.clear();
     sqlite3_preupdate_hook(db_, &ChangeHistory::preupdate, this);
 }
 
@@ -166,14 +167,16 @@ void ChangeHistory::transactionCommitting() {
         return;
     }
     if (nextName_) {
-        record(pending_, Direction::Forward, CommittedStep::Kind::Command, nextName_->label);
+        record(pending_, Direction::Forward, CommittedStep::Kind::Command, nextName_->label,
+               &leftRows_);
     } else {
-        record(pending_, Direction::Forward, CommittedStep::Kind::Unnamed, QString());
+        record(pending_, Direction::Forward, CommittedStep::Kind::Unnamed, QString(), &leftRows_);
     }
 }
 
 void ChangeHistory::record(const std::vector<Change>& changes, Direction direction,
-                           CommittedStep::Kind kind, const QString& label) {
+                           CommittedStep::Kind kind, const QString& label,
+                           const std::map<qint64, std::optional<CommittedRow::Values>>* left) {
     if (!recorder_) {
         return;
     }
@@ -214,6 +217,12 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                             .arg(names.join(QLatin1Char(',')), persons.quotedName);
     for (auto& [rowId, values] : rows) {
+        if (left != nullptr) {
+            if (const auto found = left->find(rowId); found != left->end()) {
+                values = found->second;
+                continue;
+            }
+        }
         sqlite3_stmt* select = statement(sql);
         sqlite3_bind_int64(select, 1, rowId);
         const int rc = sqlite3_step(select);
@@ -275,6 +284,7 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
 void ChangeHistory::transactionEnded(Ending ending) {
     sqlite3_preupdate_hook(db_, nullptr, nullptr);
     recording_ = false;
+    leftRows_.clear();
     // A name belongs to one transaction, whether it was kept or not.
     const auto name = std::exchange(nextName_, std::nullopt);
     std::vector<Change> changes = std::exchange(pending_, {});
@@ -332,6 +342,18 @@ void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long
         }
         side.push_back(std::move(copy));
     };
+    // The whole row as the write leaves it, for the recorder: the capture reads every value
+    // of it anyway.
+    const bool keepRow = recorder_ && table == kPersonTable;
+    std::optional<CommittedRow::Values> left;
+    const auto leave = [&](int i, sqlite3_value* value) {
+        if (const int column = personColumns_[static_cast<size_t>(i)]; column >= 0) {
+            (*left)[static_cast<size_t>(column)] = variantOf(value);
+        }
+    };
+    if (keepRow && op != SQLITE_DELETE) {
+        left.emplace();
+    }
     if (op == SQLITE_INSERT || op == SQLITE_DELETE) {
         const bool inserted = op == SQLITE_INSERT;
         (inserted ? change.rowidAfter : change.rowidBefore) = inserted ? key2 : key1;
@@ -345,6 +367,9 @@ void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long
             }
             change.columns.push_back(i);
             keep(side, value);
+            if (left) {
+                leave(i, value);
+            }
         }
     } else {
         change.rowidBefore = key1;
@@ -362,9 +387,20 @@ void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long
                 keep(change.before, old);
                 keep(change.after, now);
             }
+            if (left) {
+                leave(i, now);
+            }
         }
         if (change.columns.empty() && key1 == key2) {
             return;
+        }
+    }
+    if (keepRow) {
+        if (op != SQLITE_INSERT) {
+            leftRows_[key1].reset();
+        }
+        if (op != SQLITE_DELETE) {
+            leftRows_[key2] = std::move(left);
         }
     }
     pending_.push_back(std::move(change));

@@ -173,8 +173,11 @@ private:
     void notify() const;
     // Tells the recorder what `changes`, taken in `direction`, did to the person rows; reads
     // the rows as they now are in the file.
+    // `left`, when given, holds every person row the changes touched as they left it (none
+    // for a row they removed), so nothing is read back.
     void record(const std::vector<Change>& changes, Direction direction, CommittedStep::Kind kind,
-                const QString& label);
+                const QString& label,
+                const std::map<qint64, std::optional<CommittedRow::Values>>* left = nullptr);
 
     sqlite3* db_;
     Records* records_;
@@ -204,6 +207,9 @@ private:
     bool recording_ = false;
     bool captureFailed_ = false;
     std::vector<Change> pending_;
+    // While a recorder listens: every person row the transaction wrote, whole, as it was
+    // left, from the values the capture sees anyway (none for a row removed).
+    std::map<qint64, std::optional<CommittedRow::Values>> leftRows_;
     std::optional<Name> nextName_;
 };
 

@@ -133,6 +133,11 @@ public:
     // Whether some row's code starts with `prefix`; the cursor does not move.
     bool anyCodeStartsWith(QStringView prefix) const;
 
+    // Whether a column is one of the person's facts: read from the file when first asked for,
+    // so a reader of a few persons' facts asks prefetchFacts first and a reader of none
+    // leaves them.
+    static constexpr bool isFactColumn(Column column) { return isFact(static_cast<int>(column)); }
+
     // Reads in one query the facts of the rows at `indexes` (as visits show them) that are not
     // kept yet: what a click shows, a person and her spouses, asked for at once. Unlike the
     // facts asked for row by row, these never count towards reading every row's.

@@ -61,17 +61,79 @@ std::optional<int> childNumber(const QString& position) {
     return pattern.mid(1).toInt();
 }
 
-// The family as the merge sees it: every person's state, and where his row is.
+// The spouse slot (1..9) a link column or its name column stands for; none for other columns.
+struct SlotColumn {
+    int slot;
+    bool link;
+};
+std::optional<SlotColumn> slotColumnOf(const QString& name) {
+    const std::optional<Column> column = person_state::columnNamed(name);
+    if (!column) {
+        return std::nullopt;
+    }
+    const int c = static_cast<int>(*column);
+    const int links = static_cast<int>(Column::SpouseCode1);
+    const int names = static_cast<int>(Column::SpouseName1);
+    if (c >= links && c < links + lineage::kSpouseSlots) {
+        return SlotColumn{c - links + 1, true};
+    }
+    if (c >= names && c < names + lineage::kSpouseSlots) {
+        return SlotColumn{c - names + 1, false};
+    }
+    return std::nullopt;
+}
+
+// The slot whose spouse letter heads a position's pattern ("B*_01", "K*"): 1..9, whether
+// the principal is in a sub lineage; none for another position.
+struct SpouseSlot {
+    int slot;
+    bool subLineage;
+};
+std::optional<SpouseSlot> spouseSlotOf(const QString& position) {
+    const QString pattern = position.section(QLatin1Char('|'), 1);
+    if (person_state::anchorOf(position).isEmpty() || pattern.size() < 2 ||
+        pattern[1] != QLatin1Char('*') || (pattern.size() > 2 && pattern[2] != QLatin1Char('_'))) {
+        return std::nullopt;
+    }
+    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+        if (pattern[0] == QLatin1Char(lineage::spouseLetters[slot + 1])) {
+            return SpouseSlot{slot, false};
+        }
+        if (pattern[0] == QLatin1Char(lineage::spouseLetters[slot + 10])) {
+            return SpouseSlot{slot, true};
+        }
+    }
+    return std::nullopt;
+}
+
+// The number of a top person's code ("|A02"); none for another position.
+std::optional<int> topNumber(const QString& position) {
+    if (position.size() != 4 || position[0] != QLatin1Char('|') ||
+        position[1] != QLatin1Char('A') || !position[2].isDigit() || !position[3].isDigit()) {
+        return std::nullopt;
+    }
+    return position.mid(2).toInt();
+}
+
+// The family as the merge sees it: every person's state, and where his row is. Only the
+// persons the batches name have their facts read (`named`); the others are compared and
+// written by their codes, names and links alone.
 struct Family {
     std::map<QString, State> persons;
     QHash<QString, qsizetype> rowIndex;
     QHash<QString, person_state::Values> rows;
+    QSet<QString> named;
     qint64 largestId = 0;
 };
 
-Family readFamily(Records& records) {
+Family readFamily(Records& records, const std::vector<Batch>& batches) {
     Family family;
-    std::vector<std::pair<QString, qsizetype>> order;
+    for (const Batch& batch : batches) {
+        for (const Change& change : batch.changes) {
+            family.named.insert(change.person);
+        }
+    }
+    std::vector<qsizetype> namedRows;
     records.forEachRow([&](const Records::RowView& row) {
         const QString uid = row.text(Column::PersonUid).toString();
         if (uid.isEmpty()) {
@@ -79,13 +141,28 @@ Family readFamily(Records& records) {
         }
         person_state::Values values;
         for (int c = 0; c < kColumnCount; ++c) {
-            values[static_cast<size_t>(c)] = row.value(static_cast<Column>(c));
+            if (!Records::isFactColumn(static_cast<Column>(c))) {
+                values[static_cast<size_t>(c)] = row.value(static_cast<Column>(c));
+            }
         }
         family.largestId =
             std::max(family.largestId, values[static_cast<size_t>(Column::Id)].toLongLong());
         family.rowIndex.insert(uid, row.index());
         family.rows.insert(uid, values);
+        if (family.named.contains(uid)) {
+            namedRows.push_back(row.index());
+        }
     });
+    records.prefetchFacts(namedRows);
+    for (const qsizetype index : namedRows) {
+        const Records::RowView row = records.row(index);
+        person_state::Values& values = family.rows[row.text(Column::PersonUid).toString()];
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (Records::isFactColumn(static_cast<Column>(c))) {
+                values[static_cast<size_t>(c)] = row.value(static_cast<Column>(c));
+            }
+        }
+    }
     const person_state::UidOfCode uidOf = [&records](const QString& code) {
         const std::optional<Records::RowView> row = records.rowWithCode(code);
         return row ? row->text(Column::PersonUid).toString() : QString();
@@ -125,7 +202,7 @@ bool sameChanges(const std::vector<Change>& a, const std::vector<Change>& b) {
 
 Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<Batch>& batches) {
     FamilyFile& file = records.file();
-    Family family = readFamily(records);
+    Family family = readFamily(records, batches);
     Outcome outcome;
 
     QSet<QString> known;
@@ -191,6 +268,14 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         return true;
     };
 
+    struct SlotClash {
+        QString person;
+        int slot;
+        const Batch* batch;
+        const Change* link;
+        const Change* name;
+    };
+    std::vector<SlotClash> slotClashes;
     std::vector<const Batch*> taken;
     std::set<QString> placed; // persons whose place this merge set
     std::map<QString, const Batch*> removedBy;
@@ -278,9 +363,33 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
                 outcome.changesApplied += static_cast<int>(clean.size());
                 continue;
             }
+            // A spouse both copies put into one empty slot: the other copy's spouse gets the
+            // next free slot once the codes are derived, not a conflict.
+            std::map<int, SlotClash> bySlot;
             for (const Change* change : clashing) {
+                const std::optional<SlotColumn> slot = slotColumnOf(change->column);
+                if (slot && slot->link && !change->before && change->after &&
+                    !change->after->startsWith(QLatin1Char('#'))) {
+                    bySlot[slot->slot] = SlotClash{uid, slot->slot, &batch, change, nullptr};
+                }
+            }
+            for (const Change* change : clashing) {
+                const std::optional<SlotColumn> slot = slotColumnOf(change->column);
+                const auto clash = slot ? bySlot.find(slot->slot) : bySlot.end();
+                if (clash != bySlot.end()) {
+                    if (!slot->link && !change->before) {
+                        clash->second.name = change;
+                        continue;
+                    }
+                    if (slot->link) {
+                        continue;
+                    }
+                }
                 conflict(uid, change->column, change->before, valueIn(current, change->column),
                          change->after);
+            }
+            for (const auto& [slot, clash] : bySlot) {
+                slotClashes.push_back(clash);
             }
             if (current == nullptr) {
                 // Added there: the person comes with every column the other copy gave him.
@@ -393,6 +502,9 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
             }
         }
         bool again = false;
+        QSet<QString> newCodes; // codes taken by persons moved in this round
+        std::vector<QString> yielding;
+        QSet<QString> yieldingSet;
         for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
             std::vector<QString> persons = it.value();
             if (persons.size() < 2) {
@@ -404,34 +516,85 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
                                  return !placed.contains(a) && placed.contains(b);
                              });
             for (size_t i = 1; i < persons.size(); ++i) {
-                const QString& uid = persons[i];
-                if (!placed.contains(uid)) {
-                    // Two rows that shared a code before the merge (a file may have them;
-                    // the family check reports them) keep it: the merge moves nobody it
-                    // did not place.
-                    continue;
+                // Two rows that shared a code before the merge (a file may have them; the
+                // family check reports them) keep it: the merge moves nobody it did not place.
+                if (placed.contains(persons[i])) {
+                    yielding.push_back(persons[i]);
+                    yieldingSet.insert(persons[i]);
                 }
-                State& state = family.persons[uid];
-                const QString position = state.value(person_state::kPosition);
-                const QString anchor = person_state::anchorOf(position);
-                int next = 0;
-                if (childNumber(position)) {
-                    for (const auto& [other, otherState] : family.persons) {
-                        const QString otherPosition = otherState.value(person_state::kPosition);
-                        if (person_state::anchorOf(otherPosition) == anchor) {
-                            next = std::max(next, childNumber(otherPosition).value_or(0));
-                        }
+            }
+        }
+        // Whether a person hangs on another that yields now: he follows him next round.
+        const auto follows = [&](const QString& uid) {
+            QString anchor =
+                person_state::anchorOf(family.persons[uid].value(person_state::kPosition));
+            for (int depth = 0; !anchor.isEmpty() && depth <= lineage::kMaxCodeLength; ++depth) {
+                if (yieldingSet.contains(anchor)) {
+                    return true;
+                }
+                const auto found = family.persons.find(anchor);
+                if (found == family.persons.end()) {
+                    return false;
+                }
+                anchor = person_state::anchorOf(found->second.value(person_state::kPosition));
+            }
+            return false;
+        };
+        std::sort(yielding.begin(), yielding.end());
+        for (const QString& uid : yielding) {
+            again = true;
+            if (follows(uid)) {
+                continue;
+            }
+            State& state = family.persons[uid];
+            const QString position = state.value(person_state::kPosition);
+            const QString anchor = person_state::anchorOf(position);
+            if (const std::optional<SpouseSlot> spouse = spouseSlotOf(position)) {
+                // A spouse (or the head of a spouse's family) takes the principal's next
+                // free slot; the family hanging on him follows.
+                const auto principal = family.persons.find(anchor);
+                const QString rest = position.section(QLatin1Char('|'), 1).mid(2);
+                bool moved = false;
+                for (int slot = 1; slot <= lineage::kSpouseSlots && !moved; ++slot) {
+                    const QChar letter =
+                        QLatin1Char(lineage::spouseLetters[slot + (spouse->subLineage ? 10 : 1)]);
+                    const QString free =
+                        anchor + QLatin1Char('|') + letter + QLatin1Char('*') + rest;
+                    const std::optional<QString> code = codeAt(free, 0);
+                    if (!code || holders.contains(*code) || newCodes.contains(*code) ||
+                        principal == family.persons.end() ||
+                        principal->second.contains(columnName(spouseCodeColumn(slot)))) {
+                        continue;
                     }
-                    ++next;
+                    state.insert(person_state::kPosition, free);
+                    newCodes.insert(*code);
+                    moved = true;
                 }
-                if (next >= 1 && next <= lineage::kMaxChildren) {
-                    state.insert(person_state::kPosition,
-                                 anchor +
-                                     QStringLiteral("|*%1").arg(next, 2, 10, QLatin1Char('0')));
-                } else {
+                if (!moved) {
                     unplaced.insert(uid);
                 }
-                again = true;
+                continue;
+            }
+            const std::optional<int> top = topNumber(position);
+            int next = 0;
+            if (childNumber(position) || top) {
+                for (const auto& [other, otherState] : family.persons) {
+                    const QString otherPosition = otherState.value(person_state::kPosition);
+                    if (top) {
+                        next = std::max(next, topNumber(otherPosition).value_or(0));
+                    } else if (person_state::anchorOf(otherPosition) == anchor) {
+                        next = std::max(next, childNumber(otherPosition).value_or(0));
+                    }
+                }
+                ++next;
+            }
+            if (next >= 1 && next <= lineage::kMaxChildren) {
+                state.insert(person_state::kPosition,
+                             top ? QStringLiteral("|A%1").arg(next, 2, 10, QLatin1Char('0'))
+                                 : anchor +
+                                       QStringLiteral("|*%1").arg(next, 2, 10, QLatin1Char('0')));
+            } else {
+                unplaced.insert(uid);
             }
         }
         for (const QString& uid : std::as_const(unplaced)) {
@@ -445,6 +608,46 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         }
         if (!again || round > 16) {
             break;
+        }
+    }
+
+    // A spouse both copies put into one slot now holds the code of another slot: the
+    // principal's link follows him there.
+    for (const SlotClash& clash : slotClashes) {
+        const auto principal = family.persons.find(clash.person);
+        const QString spouse = *clash.link->after;
+        const QString principalCode = codes.value(clash.person);
+        const QString spouseCode = codes.value(spouse);
+        bool linked = false;
+        for (int slot = 1;
+             slot <= lineage::kSpouseSlots && !linked && principal != family.persons.end() &&
+             !principalCode.isEmpty() && !spouseCode.isEmpty();
+             ++slot) {
+            const QString link = columnName(spouseCodeColumn(slot));
+            if (slot == clash.slot || principal->second.contains(link) ||
+                lineage::spouseCode(principalCode, slot, !lineage::isMainLineage(principalCode)) !=
+                    spouseCode) {
+                continue;
+            }
+            principal->second.insert(link, spouse);
+            ++outcome.changesApplied;
+            if (clash.name != nullptr) {
+                setValue(principal->second, columnName(spouseNameColumn(slot)), clash.name->after);
+                ++outcome.changesApplied;
+            }
+            linked = true;
+        }
+        if (linked) {
+            continue;
+        }
+        for (const Change* change : {clash.link, clash.name}) {
+            if (change != nullptr) {
+                const State* state =
+                    principal == family.persons.end() ? nullptr : &principal->second;
+                outcome.conflicts.push_back(Conflict{
+                    clash.person, change->column, change->before, valueIn(state, change->column),
+                    change->after, clash.batch->author, clash.batch->time, clash.batch->id});
+            }
         }
     }
 
@@ -507,9 +710,10 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         const person_state::Values wanted = rowOf(uid, state);
         const person_state::Values& now = family.rows[uid];
         bool moved = false;
+        const bool factsRead = family.named.contains(uid);
         for (int c = 0; c < kColumnCount; ++c) {
             const auto column = static_cast<Column>(c);
-            if (column == Column::Id ||
+            if (column == Column::Id || (!factsRead && Records::isFactColumn(column)) ||
                 same(wanted[static_cast<size_t>(c)], now[static_cast<size_t>(c)])) {
                 continue;
             }

@@ -177,6 +177,36 @@ TEST_F(Copies, PairedEditsKeepEveryEditAndConflictOnlyWhereBothChangedOneThing) 
          {q("太郎|A01||||"), q("次郎|A0101||||"), q("一郎|A0102|||BA0102_010101|"),
           q("孫|A010201||||"), q("三郎|A0103||||"), q("-|BA0102_01||||"), q("-|BA0102_0101||||"),
           q("花子|BA0102_010101|||A0102|")}},
+        // Two persons landing on one place: both kept, the one that came takes the next free
+        // place, and nobody has to choose.
+        {"spouse added on both",
+         [](Records& r) { registration::registerSpouse(r, q("A0102"), 1, person({}, "春子")); },
+         [](Records& r) { registration::registerSpouse(r, q("A0102"), 1, person({}, "夏子")); },
+         {},
+         {q("太郎|A01||||"), q("一郎|A0101|||BA0101_010101|"), q("孫|A010101||||"),
+          q("次郎|A0102|||BA0102_010101|CA0102_010101"), q("-|BA0101_01||||"),
+          q("-|BA0101_0101||||"), q("花子|BA0101_010101|||A0101|"), q("|BA0102_01||||"),
+          q("|BA0102_0101||||"), q("夏子|BA0102_010101|||A0102|"), q("|CA0102_01||||"),
+          q("|CA0102_0101||||"), q("春子|CA0102_010101|||A0102|")}},
+        {"spouse of a spouse's family member added on both",
+         [](Records& r) {
+             registration::registerSpouse(r, q("BA0101_0101"), 1, person({}, "春男"));
+         },
+         [](Records& r) {
+             registration::registerSpouse(r, q("BA0101_0101"), 1, person({}, "夏男"));
+         },
+         {},
+         {q("太郎|A01||||"), q("一郎|A0101|||BA0101_010101|"), q("孫|A010101||||"),
+          q("次郎|A0102||||"), q("-|BA0101_01||||"), q("-|BA0101_0101|||KBA0101_0101|LBA0101_0101"),
+          q("花子|BA0101_010101|||A0101|"), q("夏男|KBA0101_0101|||BA0101_0101|"),
+          q("春男|LBA0101_0101|||BA0101_0101|")}},
+        {"top person added on both",
+         [](Records& r) { registration::registerPersons(r, person(q("A02"), "二男"), {}); },
+         [](Records& r) { registration::registerPersons(r, person(q("A02"), "三男"), {}); },
+         {},
+         {q("太郎|A01||||"), q("一郎|A0101|||BA0101_010101|"), q("孫|A010101||||"),
+          q("次郎|A0102||||"), q("三男|A02||||"), q("二男|A03||||"), q("-|BA0101_01||||"),
+          q("-|BA0101_0101||||"), q("花子|BA0101_010101|||A0101|")}},
     };
     for (const PairedEdit& edit : cases) {
         SCOPED_TRACE(edit.name);
