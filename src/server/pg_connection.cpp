@@ -97,13 +97,63 @@ QString withUser(const QString& address, const QString& user) {
     return withoutUser(address) + QStringLiteral(" user=") + quotedSetting(user);
 }
 
-Connection::Connection(const QString& address) {
+QString addressOf(const QString& host, const QString& port, const QString& database,
+                  const QString& user) {
+    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+        .arg(quotedSetting(host), quotedSetting(port), quotedSetting(database),
+             quotedSetting(user));
+}
+
+QString placeOf(const QString& address) {
+    const Options parsed(address);
+    if (parsed.options == nullptr) {
+        return address;
+    }
+    QString host;
+    QString port;
+    QString database;
+    for (PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
+        const std::string_view keyword(option->keyword);
+        const QString value = option->val != nullptr ? QString::fromUtf8(option->val) : QString();
+        if (keyword == "host" || (keyword == "hostaddr" && host.isEmpty())) {
+            host = value;
+        } else if (keyword == "port") {
+            port = value;
+        } else if (keyword == "dbname") {
+            database = value;
+        }
+    }
+    return (host.isEmpty() ? QStringLiteral("localhost") : host) +
+           (port.isEmpty() ? QString() : QLatin1Char(':') + port) + QLatin1Char('/') + database;
+}
+
+QString userOf(const QString& address) {
+    const Options parsed(address);
+    if (parsed.options == nullptr) {
+        return {};
+    }
+    for (PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
+        if (std::string_view(option->keyword) == "user" && option->val != nullptr) {
+            return QString::fromUtf8(option->val);
+        }
+    }
+    return {};
+}
+
+Connection::Connection(const QString& address) : Connection(address, QString()) {}
+
+Connection::Connection(const QString& address, const QString& password) {
     if (carriesPassword(address)) {
         throw ServerError(
             QStringLiteral("サーバーのアドレスにパスワードを書かないでください。"
                            "パスワードは PGPASSWORD か .pgpass ファイルで渡します。"));
     }
-    conn_ = PQconnectdb(address.toUtf8().constData());
+    const QByteArray settings = address.toUtf8();
+    const QByteArray secret = password.toUtf8();
+    // The address first, expanded; a password given apart comes after it and wins.
+    const char* const keywords[] = {"dbname", password.isEmpty() ? nullptr : "password", nullptr};
+    const char* const values[] = {settings.constData(), secret.constData(), nullptr};
+    conn_ = PQconnectdbParams(keywords, values, 1);
     if (conn_ == nullptr) {
         throw ServerError(QStringLiteral("サーバーにつなぐための記憶領域が足りません。"), true);
     }
@@ -155,6 +205,35 @@ void Connection::script(const QString& sql) {
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         throw ServerError(messageOf(result.get(), conn_), PQstatus(conn_) != CONNECTION_OK);
     }
+}
+
+void Connection::listen(const QString& channel) {
+    const QByteArray name = channel.toUtf8();
+    char* quoted = PQescapeIdentifier(conn_, name.constData(), static_cast<size_t>(name.size()));
+    if (quoted == nullptr) {
+        throw ServerError(messageOf(conn_));
+    }
+    const QString sql = QStringLiteral("LISTEN ") + QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    script(sql);
+}
+
+int Connection::socket() const {
+    return PQsocket(conn_);
+}
+
+int Connection::takeNotifications() {
+    if (PQconsumeInput(conn_) == 0) {
+        throw ServerError(QStringLiteral("共有サーバーとのつながりが切れました。\n理由: %1")
+                              .arg(messageOf(conn_)),
+                          true);
+    }
+    int count = 0;
+    while (PGnotify* notification = PQnotifies(conn_)) {
+        PQfreemem(notification);
+        ++count;
+    }
+    return count;
 }
 
 QString Connection::user() const {
