@@ -16,6 +16,7 @@
 #include "ui/shared/work_progress_dialog.h"
 #include "ui/sync/author_name.h"
 #include "ui/sync/change_export_dialog.h"
+#include "ui/sync/merged_codes.h"
 
 #include <QAction>
 #include <QDate>
@@ -39,37 +40,6 @@ QString documentsFolder() {
 
 QString fileName(const QString& path) {
     return QFileInfo(path).fileName();
-}
-
-// Every person's code, by 識別子.
-QHash<QString, QString> codesByPerson(const Records& records) {
-    QHash<QString, QString> codes;
-    records.forEachRow([&](const Records::RowView& row) {
-        if (!row.isNull(Column::PersonUid)) {
-            codes.insert(row.text(Column::PersonUid).toString(), row.text(Column::Code).toString());
-        }
-    });
-    return codes;
-}
-
-// What a merge did to the codes, person by person: the windows find their persons again.
-CodeChanges codeChanges(const QHash<QString, QString>& before,
-                        const QHash<QString, QString>& after) {
-    CodeChanges changes;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        const auto now = after.constFind(it.key());
-        if (now == after.cend()) {
-            changes.recordRemoval(it.value());
-        } else if (*now != it.value()) {
-            changes.recordMove(it.value(), *now);
-        }
-    }
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key())) {
-            changes.recordAddition(it.value());
-        }
-    }
-    return changes;
 }
 
 } // namespace
@@ -211,7 +181,7 @@ void ChangeExchangeController::applyChanges() {
     }
     progress->beginStage(QStringLiteral("変更を取り込んでいます。"), false);
     merge::Outcome outcome;
-    const QHash<QString, QString> codesBefore = codesByPerson(*records);
+    const QHash<QString, QString> codesBefore = merged_codes::byPerson(*records);
     const CommandOutcome result = runner_.run(
         *records, {QStringLiteral("変更の取り込み"), state_.currentCode, state_.currentCode},
         [&] {
@@ -229,7 +199,7 @@ void ChangeExchangeController::applyChanges() {
     if (result != CommandOutcome::Done && result != CommandOutcome::Applied) {
         return;
     }
-    selection_.followChanges(codeChanges(codesBefore, codesByPerson(*records)));
+    selection_.followChanges(merged_codes::between(codesBefore, merged_codes::byPerson(*records)));
     QString summary =
         outcome.batchesApplied == 0
             ? QStringLiteral("[ %1 ] の変更はすべて取り込み済みです。何も変更していません。")
