@@ -356,6 +356,20 @@ TEST_F(ShareMenuFlow, AnOpenCopyTakesInAnotherCopysCommitAsTheServerAnnouncesIt)
     }
     ASSERT_TRUE(exchanged.wait(5000));
     EXPECT_EQ(stored("A0101", "備考"), q("漁師"));
+
+    // What is saved here leaves at once, without 「同期」: her next sync brings it.
+    clickNode(0, "A0101");
+    doubleClickCell(0, 5, 1);
+    typeField(7, "東京都港区");
+    gui::clickButton(window.get(), q("Command_Input_3"));
+    gui::clickButton(window.get(), q("Command4_0"));
+    ASSERT_EQ(stored("A0101", "現住所"), q("東京都港区"));
+    ASSERT_TRUE(exchanged.wait(5000));
+    EXPECT_EQ(status(), q("同期済み"));
+    OpenFamily open(copy);
+    shared_family::sync(open.records(), *open.changeLog(), cluster.password());
+    ASSERT_TRUE(open.records().locateCode(q("A0101")));
+    EXPECT_EQ(open.records().field(q("現住所")).toString(), q("東京都港区"));
 }
 
 } // namespace
