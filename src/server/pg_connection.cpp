@@ -3,8 +3,11 @@
 #include "server/server_error.h"
 
 #include <QByteArray>
+#include <QTemporaryFile>
 #include <libpq-fe.h>
 #include <memory>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 namespace pg {
 
@@ -142,18 +145,37 @@ QString userOf(const QString& address) {
 
 Connection::Connection(const QString& address) : Connection(address, QString()) {}
 
-Connection::Connection(const QString& address, const QString& password) {
+Connection::Connection(const QString& address, const QString& password,
+                       const QString& certificate) {
     if (carriesPassword(address)) {
         throw ServerError(
             QStringLiteral("サーバーのアドレスにパスワードを書かないでください。"
                            "パスワードは PGPASSWORD か .pgpass ファイルで渡します。"));
     }
+    // libpq reads the certificate to check against from a file, while it connects.
+    QTemporaryFile root;
+    if (!certificate.isEmpty() &&
+        (!root.open() || root.write(certificate.toUtf8()) != certificate.toUtf8().size() ||
+         !root.flush())) {
+        throw ServerError(QStringLiteral("サーバーの証明書を一時ファイルに書けませんでした。"));
+    }
     const QByteArray settings = address.toUtf8();
     const QByteArray secret = password.toUtf8();
-    // The address first, expanded; a password given apart comes after it and wins.
-    const char* const keywords[] = {"dbname", password.isEmpty() ? nullptr : "password", nullptr};
-    const char* const values[] = {settings.constData(), secret.constData(), nullptr};
-    conn_ = PQconnectdbParams(keywords, values, 1);
+    const QByteArray rootPath = root.fileName().toLocal8Bit();
+    // The address first, expanded; what is given apart comes after it and wins.
+    std::vector<const char*> keywords = {"dbname"};
+    std::vector<const char*> values = {settings.constData()};
+    if (!password.isEmpty()) {
+        keywords.push_back("password");
+        values.push_back(secret.constData());
+    }
+    if (!certificate.isEmpty()) {
+        keywords.insert(keywords.end(), {"sslmode", "sslrootcert"});
+        values.insert(values.end(), {"verify-ca", rootPath.constData()});
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (conn_ == nullptr) {
         throw ServerError(QStringLiteral("サーバーにつなぐための記憶領域が足りません。"), true);
     }
@@ -161,6 +183,14 @@ Connection::Connection(const QString& address, const QString& password) {
         const QString reason = messageOf(conn_);
         PQfinish(conn_);
         conn_ = nullptr;
+        if (!certificate.isEmpty() && reason.contains(QStringLiteral("certificate"))) {
+            throw ServerError(
+                QStringLiteral("サーバーの証明書が、招待状や前回のものと違います。別のサーバーに"
+                               "つながっているおそれがあるため、何も送っていません。サーバーを"
+                               "用意した人に確かめてください。\n理由: %1")
+                    .arg(reason),
+                true);
+        }
         throw ServerError(QStringLiteral("共有サーバーにつながりません。\n理由: %1").arg(reason),
                           true);
     }
@@ -234,6 +264,26 @@ int Connection::takeNotifications() {
         ++count;
     }
     return count;
+}
+
+QString Connection::serverCertificate() const {
+    auto* ssl = static_cast<SSL*>(PQsslStruct(conn_, "OpenSSL"));
+    if (ssl == nullptr) {
+        return {};
+    }
+    // The top of the chain the server sent: for a server's own certificate, that one.
+    STACK_OF(X509)* chain = SSL_get_peer_cert_chain(ssl);
+    if (chain == nullptr || sk_X509_num(chain) == 0) {
+        return {};
+    }
+    X509* top = sk_X509_value(chain, sk_X509_num(chain) - 1);
+    std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!out || PEM_write_bio_X509(out.get(), top) != 1) {
+        return {};
+    }
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out.get(), &data);
+    return QString::fromLatin1(data, static_cast<qsizetype>(size));
 }
 
 QString Connection::user() const {

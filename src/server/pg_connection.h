@@ -24,8 +24,11 @@ public:
     // that carries a password.
     explicit Connection(const QString& address);
     // The same with the login's password given apart from the address (the desktop's keyring
-    // keeps it); an empty one leaves it to the user's PostgreSQL settings.
-    Connection(const QString& address, const QString& password);
+    // keeps it); an empty one leaves it to the user's PostgreSQL settings. With `certificate`
+    // (PEM), the server must prove it holds that certificate's key over TLS
+    // (sslmode=verify-ca), whatever the address says.
+    Connection(const QString& address, const QString& password,
+               const QString& certificate = QString());
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -39,6 +42,8 @@ public:
     void script(const QString& sql);
 
     QString user() const;
+    // The certificate (PEM) at the top of the chain the server showed; empty without TLS.
+    QString serverCertificate() const;
     pg_conn* handle() { return conn_; }
 
     // Asks the server to announce `channel`'s notifications to this connection.

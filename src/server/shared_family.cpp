@@ -196,8 +196,12 @@ void checkShareable(Records& records, family_sync::ChangeLog& log) {
 }
 
 qint64 upload(const QString& address, const QString& password, const QString& familyId,
-              const QString& name, const Batch& first, const QStringList& members) {
+              const QString& name, const Batch& first, const QStringList& members,
+              QString* certificate) {
     pg::Connection connection(address, password);
+    if (certificate != nullptr) {
+        *certificate = connection.serverCertificate();
+    }
     server_schema::migrate(connection);
     return pg::inTransaction(connection, [&] {
         const pg::Value held =
@@ -221,8 +225,12 @@ qint64 upload(const QString& address, const QString& password, const QString& fa
     });
 }
 
-void recordShared(Records& records, const QString& address, const Batch& first, qint64 seq) {
+void recordShared(Records& records, const QString& address, const Batch& first, qint64 seq,
+                  const QString& certificate) {
     recordInStep(records, address, seq, -1, [&] {
+        if (!certificate.isEmpty()) {
+            sharing_tables::setValue(records.file(), sharing_tables::kCertificateKey, certificate);
+        }
         if (!first.changes.empty()) {
             family_sync::ChangeLog::write(records.file(), first, true);
         }
@@ -233,25 +241,30 @@ void share(Records& records, family_sync::ChangeLog& log, const QString& address
            const QStringList& members, const QString& password) {
     checkShareable(records, log);
     const Batch first = snapshot(records, QStringLiteral("共有の開始"));
-    const qint64 seq = upload(address, password, change_log_tables::familyId(records.file()),
-                              QFileInfo(records.file().path()).completeBaseName(), first, members);
-    recordShared(records, address, first, seq);
+    QString certificate;
+    const qint64 seq =
+        upload(address, password, change_log_tables::familyId(records.file()),
+               QFileInfo(records.file().path()).completeBaseName(), first, members, &certificate);
+    recordShared(records, address, first, seq, certificate);
 }
 
 void admit(const QString& address, const QString& password, const QString& login,
-           const QString& role) {
-    pg::Connection connection(address, password);
+           const QString& role, const QString& certificate) {
+    pg::Connection connection(address, password, certificate);
     connection.query(QStringLiteral("SELECT keifuna.set_member($1, $2)"), {login, role});
 }
 
-void writeInvitation(const QString& path, const QString& familyId, const QString& address) {
+void writeInvitation(const QString& path, const QString& familyId, const QString& address,
+                     const QString& certificate) {
     QSaveFile out(path);
-    const QByteArray text =
-        QJsonDocument(QJsonObject{{QStringLiteral("kind"), kInvitationKind},
-                                  {QStringLiteral("format"), kInvitationFormat},
-                                  {QStringLiteral("family"), familyId},
-                                  {QStringLiteral("server"), pg::withoutUser(address)}})
-            .toJson();
+    QJsonObject invitation{{QStringLiteral("kind"), kInvitationKind},
+                           {QStringLiteral("format"), kInvitationFormat},
+                           {QStringLiteral("family"), familyId},
+                           {QStringLiteral("server"), pg::withoutUser(address)}};
+    if (!certificate.isEmpty()) {
+        invitation.insert(QStringLiteral("certificate"), certificate);
+    }
+    const QByteArray text = QJsonDocument(invitation).toJson();
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
         throw StoreError(QStringLiteral("招待状 [ %1 ] を書けませんでした。").arg(path));
     }
@@ -264,11 +277,14 @@ Invitation readInvitation(const QString& path) {
     }
     const QJsonObject object = QJsonDocument::fromJson(in.read(kMaxInvitationBytes)).object();
     Invitation invitation{object.value(QStringLiteral("family")).toString(),
-                          object.value(QStringLiteral("server")).toString()};
+                          object.value(QStringLiteral("server")).toString(),
+                          object.value(QStringLiteral("certificate")).toString()};
     if (object.value(QStringLiteral("kind")).toString() != kInvitationKind ||
         object.value(QStringLiteral("format")).toInt() != kInvitationFormat ||
         QUuid::fromString(invitation.family).isNull() || invitation.address.isEmpty() ||
-        pg::carriesPassword(invitation.address)) {
+        pg::carriesPassword(invitation.address) ||
+        (!invitation.certificate.isEmpty() &&
+         !invitation.certificate.startsWith(QStringLiteral("-----BEGIN CERTIFICATE-----")))) {
         throw StoreError(
             QStringLiteral("[ %1 ] はケイフナの招待状ではないか、壊れています。").arg(path));
     }
@@ -282,8 +298,9 @@ void join(const QString& invitationPath, const QString& out, const QString& logi
         throw StoreError(
             QStringLiteral("[ %1 ] はすでにあります。別の名前を指定してください。").arg(out));
     }
-    pg::Connection connection(
-        login.isEmpty() ? invitation.address : pg::withUser(invitation.address, login), password);
+    pg::Connection connection(login.isEmpty() ? invitation.address
+                                              : pg::withUser(invitation.address, login),
+                              password, invitation.certificate);
     checkFamily(connection, invitation.family);
     qint64 last = 0;
     const std::vector<Batch> batches = pull(connection, 0, &last);
@@ -304,7 +321,13 @@ void join(const QString& invitationPath, const QString& out, const QString& logi
                 merge::apply(records, log, batches);
             }
             // The copy syncs with the login that joined, whoever runs it later.
-            recordInStep(records, pg::withUser(invitation.address, connection.user()), last, -1);
+            recordInStep(records, pg::withUser(invitation.address, connection.user()), last, -1,
+                         [&] {
+                             if (!invitation.certificate.isEmpty()) {
+                                 sharing_tables::setValue(file, sharing_tables::kCertificateKey,
+                                                          invitation.certificate);
+                             }
+                         });
         }
         if (!QFile::rename(part, out)) {
             throw StoreError(QStringLiteral("[ %1 ] を作れませんでした。").arg(out));
@@ -323,6 +346,8 @@ Outbox outbox(Records& records) {
     }
     Outbox outbox;
     outbox.address = *address;
+    outbox.certificate =
+        sharing_tables::value(file, sharing_tables::kCertificateKey).value_or(QString());
     outbox.familyId = change_log_tables::familyId(file);
     outbox.pulled = storedNumber(file, sharing_tables::kPulledKey);
     outbox.pushedUpTo = storedNumber(file, sharing_tables::kPushedKey);
@@ -331,7 +356,7 @@ Outbox outbox(Records& records) {
 }
 
 Exchange exchange(const Outbox& outbox, const QString& password, bool send) {
-    pg::Connection connection(outbox.address, password);
+    pg::Connection connection(outbox.address, password, outbox.certificate);
     checkFamily(connection, outbox.familyId);
     Exchange exchange;
     exchange.pushedUpTo = outbox.pushedUpTo;

@@ -44,15 +44,18 @@ void checkShareable(Records& records, family_sync::ChangeLog& log);
 
 // Sets up the family's database at `address` with the owner's login (the schema brought to
 // the program's version), records the family, its owner and `members` (login=role pairs) and
-// applies `first` (the family's snapshot) there; the server's number for it. Touches no family
-// file, so it may run on a thread of its own. Throws ServerError.
+// applies `first` (the family's snapshot) there; the server's number for it. `certificate`
+// receives the certificate the server showed (empty without TLS). Touches no family file, so
+// it may run on a thread of its own. Throws ServerError.
 qint64 upload(const QString& address, const QString& password, const QString& familyId,
-              const QString& name, const family_sync::Batch& first, const QStringList& members);
+              const QString& name, const family_sync::Batch& first, const QStringList& members,
+              QString* certificate = nullptr);
 
 // Records in the family file that it is shared at `address`, with `first` (applied as the
-// server's `seq`) in its log.
+// server's `seq`) in its log, and the server's `certificate` that every later connection
+// checks the server against.
 void recordShared(Records& records, const QString& address, const family_sync::Batch& first,
-                  qint64 seq);
+                  qint64 seq, const QString& certificate);
 
 // All three in turn: sets up the family's database at `address` and uploads the family.
 // Throws ServerError, StoreError.
@@ -62,14 +65,17 @@ void share(Records& records, family_sync::ChangeLog& log, const QString& address
 // Admits `login` to the shared family at `address` (the owner's login) as `role` (editor,
 // relative, guest or owner). Throws ServerError.
 void admit(const QString& address, const QString& password, const QString& login,
-           const QString& role);
+           const QString& role, const QString& certificate = {});
 
-// The invitation file: the server's address (without a login or a password) and the family.
-void writeInvitation(const QString& path, const QString& familyId, const QString& address);
+// The invitation file: the server's address (without a login or a password), the family and
+// the server's certificate (PEM; none for a server without TLS).
+void writeInvitation(const QString& path, const QString& familyId, const QString& address,
+                     const QString& certificate = {});
 
 struct Invitation {
     QString family;
     QString address;
+    QString certificate;
 };
 Invitation readInvitation(const QString& path);
 
@@ -94,6 +100,7 @@ bool isShared(Records& records);
 // What a sync reads from the family file before it meets the server.
 struct Outbox {
     QString address;
+    QString certificate;
     QString familyId;
     qint64 pulled = 0;                       // the server's last number this copy took in
     qint64 pushedUpTo = 0;                   // the last batch of this copy's log the server has

@@ -163,8 +163,10 @@ void ServerController::startListening() {
     }
     const QString address = *sharing_tables::value(records->file(), sharing_tables::kServerKey);
     const QString password = store().read(address).value_or(sessionPassword_);
-    connecting_ = std::async(std::launch::async, [address, password] {
-        auto connection = std::make_unique<pg::Connection>(address, password);
+    const QString certificate =
+        sharing_tables::value(records->file(), sharing_tables::kCertificateKey).value_or(QString());
+    connecting_ = std::async(std::launch::async, [address, password, certificate] {
+        auto connection = std::make_unique<pg::Connection>(address, password, certificate);
         connection->listen(QStringLiteral("keifuna_batches"));
         return connection;
     });
@@ -312,12 +314,15 @@ void ServerController::shareFamily() {
     const family_sync::Batch first = shared_family::snapshot(records, QStringLiteral("共有の開始"));
     const QString familyId = change_log_tables::familyId(records.file());
     try {
+        QString certificate;
         const qint64 seq = awayFromWindow(
             parent, kShareCaption, QStringLiteral("家系図をサーバーへ送っています。"),
-            [address, password = login->password, familyId, name = state_.familyName, first] {
-                return shared_family::upload(address, password, familyId, name, first, {});
+            [address, password = login->password, familyId, name = state_.familyName, first,
+             &certificate] {
+                return shared_family::upload(address, password, familyId, name, first, {},
+                                             &certificate);
             });
-        shared_family::recordShared(records, address, first, seq);
+        shared_family::recordShared(records, address, first, seq, certificate);
     } catch (const ServerError& error) {
         services_.prompter.inform(
             parent,
@@ -382,10 +387,11 @@ void ServerController::makeInvitation() {
     try {
         awayFromWindow(parent, kInvitationCaption,
                        QStringLiteral("サーバーに参加者を登録しています。"),
-                       [address = outbox.address, password, member = *member] {
-                           shared_family::admit(address, password, member.login, member.role);
+                       [&outbox, password, member = *member] {
+                           shared_family::admit(outbox.address, password, member.login, member.role,
+                                                outbox.certificate);
                        });
-        shared_family::writeInvitation(target, outbox.familyId, outbox.address);
+        shared_family::writeInvitation(target, outbox.familyId, outbox.address, outbox.certificate);
     } catch (const ServerError& error) {
         services_.prompter.inform(
             parent, QStringLiteral("招待状を作れませんでした。\r\n%1").arg(error.message()),
