@@ -151,7 +151,7 @@ InvitationDialog::InvitationDialog(QWidget* parent) : QDialog(parent) {
     role_->addItem(QStringLiteral("編集者（すべて変更できる）"), QStringLiteral("editor"));
     role_->addItem(QStringLiteral("親族（見て、変更を提案する。存命の人の住所などは見えない）"),
                    QStringLiteral("relative"));
-    role_->addItem(QStringLiteral("来客（亡くなった人だけ見える）"), QStringLiteral("guest"));
+    role_->addItem(QStringLiteral("閲覧者（亡くなった人だけ見える）"), QStringLiteral("guest"));
     role_->setCurrentIndex(1);
     form->addRow(QStringLiteral("役割"), role_);
     QDialogButtonBox* buttons =
