@@ -139,14 +139,20 @@ protected:
             }
             EXPECT_TRUE(unnamedControls(dialog).isEmpty())
                 << unnamedControls(dialog).join(q(", ")).toStdString();
-            saveScreenshot(dialog, q(name));
-            const QPalette light = QApplication::palette();
-            QApplication::setPalette(darkDesktopPalette());
-            saveScreenshot(dialog, q(name) + q("_dark"));
-            QApplication::setPalette(light);
+            screenshots(dialog, q(name));
             shown.append(q(name));
             gui::clickButton(dialog, q(ok));
         });
+    }
+    // `window` as it looks, in the desktop's light theme and in a dark one.
+    static void screenshots(QWidget* window, const QString& name) {
+        saveScreenshot(window, name);
+        const QPalette light = QApplication::palette();
+        QApplication::setPalette(darkDesktopPalette());
+        QCoreApplication::processEvents(); // the palette reaches the widgets by events
+        saveScreenshot(window, name + q("_dark"));
+        QApplication::setPalette(light);
+        QCoreApplication::processEvents();
     }
     QString status() { return find<QLabel>(q("Label_ShareStatus"))->text(); }
     bool statusShown() {
@@ -201,7 +207,7 @@ TEST_F(ShareMenuFlow, SharedInvitedJoinedAndSyncedThroughTheMenus) {
         gui::type(dialog->findChild<QLineEdit*>(q("Text_MemberLogin")), cousin);
         dialog->findChild<QComboBox*>(q("Combo_MemberRole"))->setCurrentIndex(0);
         EXPECT_TRUE(unnamedControls(dialog).isEmpty());
-        saveScreenshot(dialog, q("dlgMakeInvitation"));
+        screenshots(dialog, q("dlgMakeInvitation"));
         gui::clickButton(dialog, q("Command_InvitationOk"));
     });
     menu("MakeInvitation");
@@ -261,7 +267,7 @@ TEST_F(ShareMenuFlow, SharedInvitedJoinedAndSyncedThroughTheMenus) {
     EXPECT_TRUE(conflicts->isVisible());
     window->resize(1366, 768);
     QCoreApplication::processEvents();
-    saveScreenshot(window.get(), q("share_status_conflict"));
+    screenshots(window.get(), q("share_status_conflict"));
     EXPECT_TRUE(shown.contains(q("dlgJoinFamily")));
 }
 
