@@ -120,9 +120,7 @@ ServerController::ServerController(AppState& state, UiServices services, FamilyS
     connect(&session_, &FamilySession::changed, this, [this] {
         showStatus();
         // What this copy committed goes to the server at once.
-        Records* records = session_.records();
-        if (!exchanging_ && records != nullptr && !status_->text().isEmpty() &&
-            outboxSize(records->file()) > 0) {
+        if (!exchanging_ && waiting_ > 0) {
             requestExchange();
         }
     });
@@ -157,14 +155,20 @@ ServerController::~ServerController() {
 
 void ServerController::startListening() {
     Records* records = session_.records();
-    if (records == nullptr || !change_log_tables::present(records->file()) ||
-        !shared_family::isShared(*records)) {
-        return;
+    QString address;
+    QString certificate;
+    try {
+        if (records == nullptr || !change_log_tables::present(records->file()) ||
+            !shared_family::isShared(*records)) {
+            return;
+        }
+        address = *sharing_tables::value(records->file(), sharing_tables::kServerKey);
+        certificate = sharing_tables::value(records->file(), sharing_tables::kCertificateKey)
+                          .value_or(QString());
+    } catch (const StoreError&) {
+        return; // the file cannot be read now; the next opening listens
     }
-    const QString address = *sharing_tables::value(records->file(), sharing_tables::kServerKey);
     const QString password = store().read(address).value_or(sessionPassword_);
-    const QString certificate =
-        sharing_tables::value(records->file(), sharing_tables::kCertificateKey).value_or(QString());
     connecting_ = std::async(std::launch::async, [address, password, certificate] {
         auto connection = std::make_unique<pg::Connection>(address, password, certificate);
         connection->listen(QStringLiteral("keifuna_batches"));
@@ -275,15 +279,25 @@ bool ServerController::refusedNow(const QString& caption) {
 }
 
 void ServerController::showStatus() {
+    waiting_ = 0;
     Records* records = session_.records();
-    if (records == nullptr || !change_log_tables::present(records->file()) ||
-        !shared_family::isShared(*records)) {
-        status_->clear();
-        status_->setToolTip(QString());
+    int conflicts = 0;
+    int waiting = 0;
+    try {
+        if (records == nullptr || !change_log_tables::present(records->file()) ||
+            !shared_family::isShared(*records)) {
+            status_->clear();
+            status_->setToolTip(QString());
+            return;
+        }
+        conflicts = static_cast<int>(merge::openConflicts(*records).size());
+        waiting = outboxSize(records->file());
+    } catch (const StoreError&) {
+        // The file cannot be read now (the window is about to read it again): the status
+        // stays until the next announcement.
         return;
     }
-    const int conflicts = static_cast<int>(merge::openConflicts(*records).size());
-    const int waiting = outboxSize(records->file());
+    waiting_ = waiting;
     status_->setText(conflicts > 0 ? QStringLiteral("食い違い %1 件").arg(conflicts)
                      : offline_    ? QStringLiteral("オフライン")
                      : waiting > 0 ? QStringLiteral("未送信 %1 件").arg(waiting)

@@ -108,6 +108,8 @@ private:
     // A password given in this session for the copy's address, when the keyring keeps none.
     QString sessionPassword_;
     bool exchanging_ = false;
+    // The batches of the open family the server does not have yet, as last shown.
+    int waiting_ = 0;
     std::future<std::unique_ptr<pg::Connection>> connecting_;
     std::unique_ptr<pg::Connection> listener_;
     std::unique_ptr<QSocketNotifier> notifier_;
