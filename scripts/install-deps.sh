@@ -13,7 +13,7 @@ packages=(
   xvfb xauth poppler-utils clang-format python3-icalendar
   clang libclang-rt-14-dev ccache
   help2man dpkg-dev file lintian appstream desktop-file-utils man-db
-  postgresql libpq-dev qtkeychain-qt6-dev
+  postgresql libpq-dev qtkeychain-qt6-dev libssl-dev openssl
 )
 
 missing=()

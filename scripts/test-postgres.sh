@@ -32,6 +32,11 @@ start)
   echo "$folder" >"$state/folder"
   password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
   printf '%s\n' "$password" >"$folder/password"
+  # A throwaway self-signed certificate, so that the tests meet the server over TLS and
+  # check it against the certificate an invitation carries.
+  openssl req -new -x509 -days 2 -nodes -subj "/CN=127.0.0.1" -keyout "$folder/server.key" \
+    -out "$folder/server.crt" >/dev/null 2>&1
+  chmod 600 "$folder/server.key"
   if [ "$(id -u)" -eq 0 ]; then
     chown -R postgres: "$folder"
   fi
@@ -44,6 +49,9 @@ port = $port
 unix_socket_directories = '$folder'
 password_encryption = 'scram-sha-256'
 fsync = off
+ssl = on
+ssl_cert_file = '$folder/server.crt'
+ssl_key_file = '$folder/server.key'
 max_connections = 40
 CONF
   cat >"$folder/data/pg_hba.conf" <<CONF
@@ -57,6 +65,7 @@ CONF
     echo "PGUSER=postgres"
     echo "PGPASSWORD=$password"
     echo "KEIFUNA_PG_FOLDER=$folder"
+    echo "KEIFUNA_PG_CERTIFICATE=$folder/server.crt"
   } >"$state/env"
   echo "test-postgres: started on 127.0.0.1:$port ($folder)"
   ;;

@@ -70,6 +70,7 @@ void AppController::openFamily() {
     auto* window = new MainWindow(state_, services_, *help_);
     connect(window, &MainWindow::returnedToMenu, this, &AppController::showMenuAgain);
     connect(window, &MainWindow::programEndRequested, this, &AppController::quitRequested);
+    connect(window, &MainWindow::familyChosen, this, &AppController::openGivenFamily);
     mainWindow_ = window;
     if (!window->start()) {
         delete window;

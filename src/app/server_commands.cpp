@@ -5,6 +5,7 @@
 #include "server/shared_family.h"
 #include "store/change_log_tables.h"
 #include "store/records.h"
+#include "store/sharing_tables.h"
 #include "store/store_error.h"
 #include "sync/author_settings.h"
 #include "tree/open_family.h"
@@ -122,7 +123,9 @@ int runServerCommand(int& argc, char** argv) {
             if (parser.isSet(kInvitation)) {
                 shared_family::writeInvitation(
                     QDir::current().absoluteFilePath(parser.value(kInvitation)),
-                    change_log_tables::familyId(open.records().file()), files[1]);
+                    change_log_tables::familyId(open.records().file()), files[1],
+                    sharing_tables::value(open.records().file(), sharing_tables::kCertificateKey)
+                        .value_or(QString()));
             }
             print(stdout, QStringLiteral("家系図をサーバーで共有しました。\n"));
             return 0;

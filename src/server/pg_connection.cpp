@@ -3,8 +3,11 @@
 #include "server/server_error.h"
 
 #include <QByteArray>
+#include <QTemporaryFile>
 #include <libpq-fe.h>
 #include <memory>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 namespace pg {
 
@@ -97,13 +100,82 @@ QString withUser(const QString& address, const QString& user) {
     return withoutUser(address) + QStringLiteral(" user=") + quotedSetting(user);
 }
 
-Connection::Connection(const QString& address) {
+QString addressOf(const QString& host, const QString& port, const QString& database,
+                  const QString& user) {
+    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+        .arg(quotedSetting(host), quotedSetting(port), quotedSetting(database),
+             quotedSetting(user));
+}
+
+QString placeOf(const QString& address) {
+    const Options parsed(address);
+    if (parsed.options == nullptr) {
+        return address;
+    }
+    QString host;
+    QString port;
+    QString database;
+    for (PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
+        const std::string_view keyword(option->keyword);
+        const QString value = option->val != nullptr ? QString::fromUtf8(option->val) : QString();
+        if (keyword == "host" || (keyword == "hostaddr" && host.isEmpty())) {
+            host = value;
+        } else if (keyword == "port") {
+            port = value;
+        } else if (keyword == "dbname") {
+            database = value;
+        }
+    }
+    return (host.isEmpty() ? QStringLiteral("localhost") : host) +
+           (port.isEmpty() ? QString() : QLatin1Char(':') + port) + QLatin1Char('/') + database;
+}
+
+QString userOf(const QString& address) {
+    const Options parsed(address);
+    if (parsed.options == nullptr) {
+        return {};
+    }
+    for (PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
+        if (std::string_view(option->keyword) == "user" && option->val != nullptr) {
+            return QString::fromUtf8(option->val);
+        }
+    }
+    return {};
+}
+
+Connection::Connection(const QString& address) : Connection(address, QString()) {}
+
+Connection::Connection(const QString& address, const QString& password,
+                       const QString& certificate) {
     if (carriesPassword(address)) {
         throw ServerError(
             QStringLiteral("サーバーのアドレスにパスワードを書かないでください。"
                            "パスワードは PGPASSWORD か .pgpass ファイルで渡します。"));
     }
-    conn_ = PQconnectdb(address.toUtf8().constData());
+    // libpq reads the certificate to check against from a file, while it connects.
+    QTemporaryFile root;
+    if (!certificate.isEmpty() &&
+        (!root.open() || root.write(certificate.toUtf8()) != certificate.toUtf8().size() ||
+         !root.flush())) {
+        throw ServerError(QStringLiteral("サーバーの証明書を一時ファイルに書けませんでした。"));
+    }
+    const QByteArray settings = address.toUtf8();
+    const QByteArray secret = password.toUtf8();
+    const QByteArray rootPath = root.fileName().toLocal8Bit();
+    // The address first, expanded; what is given apart comes after it and wins.
+    std::vector<const char*> keywords = {"dbname"};
+    std::vector<const char*> values = {settings.constData()};
+    if (!password.isEmpty()) {
+        keywords.push_back("password");
+        values.push_back(secret.constData());
+    }
+    if (!certificate.isEmpty()) {
+        keywords.insert(keywords.end(), {"sslmode", "sslrootcert"});
+        values.insert(values.end(), {"verify-ca", rootPath.constData()});
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (conn_ == nullptr) {
         throw ServerError(QStringLiteral("サーバーにつなぐための記憶領域が足りません。"), true);
     }
@@ -111,6 +183,14 @@ Connection::Connection(const QString& address) {
         const QString reason = messageOf(conn_);
         PQfinish(conn_);
         conn_ = nullptr;
+        if (!certificate.isEmpty() && reason.contains(QStringLiteral("certificate"))) {
+            throw ServerError(
+                QStringLiteral("サーバーの証明書が、招待状や前回のものと違います。別のサーバーに"
+                               "つながっているおそれがあるため、何も送っていません。サーバーを"
+                               "用意した人に確かめてください。\n理由: %1")
+                    .arg(reason),
+                true);
+        }
         throw ServerError(QStringLiteral("共有サーバーにつながりません。\n理由: %1").arg(reason),
                           true);
     }
@@ -155,6 +235,55 @@ void Connection::script(const QString& sql) {
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         throw ServerError(messageOf(result.get(), conn_), PQstatus(conn_) != CONNECTION_OK);
     }
+}
+
+void Connection::listen(const QString& channel) {
+    const QByteArray name = channel.toUtf8();
+    char* quoted = PQescapeIdentifier(conn_, name.constData(), static_cast<size_t>(name.size()));
+    if (quoted == nullptr) {
+        throw ServerError(messageOf(conn_));
+    }
+    const QString sql = QStringLiteral("LISTEN ") + QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    script(sql);
+}
+
+int Connection::socket() const {
+    return PQsocket(conn_);
+}
+
+int Connection::takeNotifications() {
+    if (PQconsumeInput(conn_) == 0) {
+        throw ServerError(QStringLiteral("共有サーバーとのつながりが切れました。\n理由: %1")
+                              .arg(messageOf(conn_)),
+                          true);
+    }
+    int count = 0;
+    while (PGnotify* notification = PQnotifies(conn_)) {
+        PQfreemem(notification);
+        ++count;
+    }
+    return count;
+}
+
+QString Connection::serverCertificate() const {
+    auto* ssl = static_cast<SSL*>(PQsslStruct(conn_, "OpenSSL"));
+    if (ssl == nullptr) {
+        return {};
+    }
+    // The top of the chain the server sent: for a server's own certificate, that one.
+    STACK_OF(X509)* chain = SSL_get_peer_cert_chain(ssl);
+    if (chain == nullptr || sk_X509_num(chain) == 0) {
+        return {};
+    }
+    X509* top = sk_X509_value(chain, sk_X509_num(chain) - 1);
+    std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!out || PEM_write_bio_X509(out.get(), top) != 1) {
+        return {};
+    }
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out.get(), &data);
+    return QString::fromLatin1(data, static_cast<qsizetype>(size));
 }
 
 QString Connection::user() const {

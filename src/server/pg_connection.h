@@ -23,6 +23,12 @@ public:
     // ServerError: unreachable when the server did not answer, and refused for an address
     // that carries a password.
     explicit Connection(const QString& address);
+    // The same with the login's password given apart from the address (the desktop's keyring
+    // keeps it); an empty one leaves it to the user's PostgreSQL settings. With `certificate`
+    // (PEM), the server must prove it holds that certificate's key over TLS
+    // (sslmode=verify-ca), whatever the address says.
+    Connection(const QString& address, const QString& password,
+               const QString& certificate = QString());
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -36,7 +42,17 @@ public:
     void script(const QString& sql);
 
     QString user() const;
+    // The certificate (PEM) at the top of the chain the server showed; empty without TLS.
+    QString serverCertificate() const;
     pg_conn* handle() { return conn_; }
+
+    // Asks the server to announce `channel`'s notifications to this connection.
+    void listen(const QString& channel);
+    // The socket to watch for the server's notifications.
+    int socket() const;
+    // Reads what arrived on the socket; the notifications among it, counted. Throws ServerError
+    // (unreachable) when the connection is gone.
+    int takeNotifications();
 
 private:
     pg_conn* conn_ = nullptr;
@@ -48,6 +64,13 @@ bool carriesPassword(const QString& address);
 QString withoutUser(const QString& address);
 // `address` as key=value settings with `user` as its login.
 QString withUser(const QString& address, const QString& user);
+// The key=value settings of a server, a database on it and a login.
+QString addressOf(const QString& host, const QString& port, const QString& database,
+                  const QString& user);
+// Where `address` leads, as a person reads it: "host:port/database".
+QString placeOf(const QString& address);
+// The login `address` names; empty when it names none.
+QString userOf(const QString& address);
 
 // Runs `work` between BEGIN and COMMIT; a throw rolls back.
 template <typename Work> auto inTransaction(Connection& connection, Work&& work) {

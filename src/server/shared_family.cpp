@@ -64,9 +64,9 @@ qint64 lastBatchNumber(FamilyFile& file) {
     return select.step() ? select.columnInt(0) : 0;
 }
 
-// Remembers how far this copy is in step: the server's last number taken in, and every batch
-// of the log up to now as on the server.
-void recordInStep(Records& records, const QString& address, qint64 pulled,
+// Remembers how far this copy is in step: the server's last number taken in, and the last
+// batch of the log the server has.
+void recordInStep(Records& records, const QString& address, qint64 pulled, qint64 pushed,
                   const std::function<void()>& alsoDo = {}) {
     FamilyFile& file = records.file();
     Records::Transaction transaction(records);
@@ -78,8 +78,12 @@ void recordInStep(Records& records, const QString& address, qint64 pulled,
     }
     sharing_tables::setValue(file, sharing_tables::kPulledKey, QString::number(pulled));
     sharing_tables::setValue(file, sharing_tables::kPushedKey,
-                             QString::number(lastBatchNumber(file)));
+                             QString::number(pushed < 0 ? lastBatchNumber(file) : pushed));
     transaction.commit();
+}
+
+qint64 storedNumber(FamilyFile& file, const QString& key) {
+    return sharing_tables::value(file, key).value_or(QString()).toLongLong();
 }
 
 } // namespace
@@ -203,22 +207,29 @@ bool isShared(Records& records) {
     return sharing_tables::value(records.file(), sharing_tables::kServerKey).has_value();
 }
 
-void share(Records& records, family_sync::ChangeLog& log, const QString& address,
-           const QStringList& members) {
-    FamilyFile& file = records.file();
-    if (!sharing_tables::present(file) || !log.isKept()) {
+void checkShareable(Records& records, family_sync::ChangeLog& log) {
+    if (!sharing_tables::present(records.file()) || !log.isKept()) {
         throw StoreError(
             QStringLiteral("この家系図ファイルは古い形式のままのため共有できません。"));
     }
     if (isShared(records)) {
         throw StoreError(QStringLiteral("この家系図はすでに共有されています。"));
     }
-    const QString familyId = change_log_tables::familyId(file);
-    pg::Connection connection(address);
+}
+
+std::vector<Batch> firstUpload(Records& records) {
+    return inParts(snapshot(records, QStringLiteral("共有の開始")), kShareBatchChanges);
+}
+
+qint64 upload(const QString& address, const QString& password, const QString& familyId,
+              const QString& name, const std::vector<Batch>& first, const QStringList& members,
+              QString* certificate) {
+    pg::Connection connection(address, password);
+    if (certificate != nullptr) {
+        *certificate = connection.serverCertificate();
+    }
     server_schema::migrate(connection);
-    const std::vector<Batch> parts =
-        inParts(snapshot(records, QStringLiteral("共有の開始")), kShareBatchChanges);
-    const qint64 seq = pg::inTransaction(connection, [&] {
+    return pg::inTransaction(connection, [&] {
         const pg::Value held =
             connection.scalar(QStringLiteral("SELECT id::text FROM keifuna.family"));
         if (held) {
@@ -228,7 +239,7 @@ void share(Records& records, family_sync::ChangeLog& log, const QString& address
                                   : QStringLiteral("このデータベースには別の家系図があります。"));
         }
         connection.query(QStringLiteral("INSERT INTO keifuna.family (id, name) VALUES ($1, $2)"),
-                         {familyId, QFileInfo(file.path()).completeBaseName()});
+                         {familyId, name});
         connection.query(QStringLiteral("INSERT INTO keifuna.members (login, role) VALUES "
                                         "(session_user, 'owner')"));
         for (const QString& member : members) {
@@ -237,26 +248,53 @@ void share(Records& records, family_sync::ChangeLog& log, const QString& address
             connection.query(QStringLiteral("SELECT keifuna.set_member($1, $2)"), {login, role});
         }
         qint64 last = 0;
-        for (const Batch& part : parts) {
+        for (const Batch& part : first) {
             last = push(connection, familyId, part).seq;
         }
         return last;
     });
-    recordInStep(records, address, seq, [&] {
-        for (const Batch& part : parts) {
-            family_sync::ChangeLog::write(file, part, true);
+}
+
+void recordShared(Records& records, const QString& address, const std::vector<Batch>& first,
+                  qint64 seq, const QString& certificate) {
+    recordInStep(records, address, seq, -1, [&] {
+        if (!certificate.isEmpty()) {
+            sharing_tables::setValue(records.file(), sharing_tables::kCertificateKey, certificate);
+        }
+        for (const Batch& part : first) {
+            family_sync::ChangeLog::write(records.file(), part, true);
         }
     });
 }
 
-void writeInvitation(const QString& path, const QString& familyId, const QString& address) {
+void share(Records& records, family_sync::ChangeLog& log, const QString& address,
+           const QStringList& members, const QString& password) {
+    checkShareable(records, log);
+    const std::vector<Batch> first = firstUpload(records);
+    QString certificate;
+    const qint64 seq =
+        upload(address, password, change_log_tables::familyId(records.file()),
+               QFileInfo(records.file().path()).completeBaseName(), first, members, &certificate);
+    recordShared(records, address, first, seq, certificate);
+}
+
+void admit(const QString& address, const QString& password, const QString& login,
+           const QString& role, const QString& certificate) {
+    pg::Connection connection(address, password, certificate);
+    connection.query(QStringLiteral("SELECT keifuna.set_member($1, $2)"), {login, role});
+}
+
+void writeInvitation(const QString& path, const QString& familyId, const QString& address,
+                     const QString& certificate) {
     QSaveFile out(path);
-    const QByteArray text =
-        QJsonDocument(QJsonObject{{QStringLiteral("kind"), kInvitationKind},
-                                  {QStringLiteral("format"), kInvitationFormat},
-                                  {QStringLiteral("family"), familyId},
-                                  {QStringLiteral("server"), pg::withoutUser(address)}})
-            .toJson();
+    QJsonObject invitation{{QStringLiteral("kind"), kInvitationKind},
+                           {QStringLiteral("format"), kInvitationFormat},
+                           {QStringLiteral("family"), familyId},
+                           {QStringLiteral("server"), pg::withoutUser(address)}};
+    if (!certificate.isEmpty()) {
+        invitation.insert(QStringLiteral("certificate"), certificate);
+    }
+    const QByteArray text = QJsonDocument(invitation).toJson();
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
         throw StoreError(QStringLiteral("招待状 [ %1 ] を書けませんでした。").arg(path));
     }
@@ -269,24 +307,30 @@ Invitation readInvitation(const QString& path) {
     }
     const QJsonObject object = QJsonDocument::fromJson(in.read(kMaxInvitationBytes)).object();
     Invitation invitation{object.value(QStringLiteral("family")).toString(),
-                          object.value(QStringLiteral("server")).toString()};
+                          object.value(QStringLiteral("server")).toString(),
+                          object.value(QStringLiteral("certificate")).toString()};
     if (object.value(QStringLiteral("kind")).toString() != kInvitationKind ||
         object.value(QStringLiteral("format")).toInt() != kInvitationFormat ||
         QUuid::fromString(invitation.family).isNull() || invitation.address.isEmpty() ||
-        pg::carriesPassword(invitation.address)) {
+        pg::carriesPassword(invitation.address) ||
+        (!invitation.certificate.isEmpty() &&
+         !invitation.certificate.startsWith(QStringLiteral("-----BEGIN CERTIFICATE-----")))) {
         throw StoreError(
             QStringLiteral("[ %1 ] はケイフナの招待状ではないか、壊れています。").arg(path));
     }
     return invitation;
 }
 
-void join(const QString& invitationPath, const QString& out) {
+void join(const QString& invitationPath, const QString& out, const QString& login,
+          const QString& password) {
     const Invitation invitation = readInvitation(invitationPath);
     if (QFileInfo::exists(out)) {
         throw StoreError(
             QStringLiteral("[ %1 ] はすでにあります。別の名前を指定してください。").arg(out));
     }
-    pg::Connection connection(invitation.address);
+    pg::Connection connection(login.isEmpty() ? invitation.address
+                                              : pg::withUser(invitation.address, login),
+                              password, invitation.certificate);
     checkFamily(connection, invitation.family);
     qint64 last = 0;
     const std::vector<Batch> batches = pull(connection, 0, &last);
@@ -307,7 +351,13 @@ void join(const QString& invitationPath, const QString& out) {
                 merge::apply(records, log, batches);
             }
             // The copy syncs with the login that joined, whoever runs it later.
-            recordInStep(records, pg::withUser(invitation.address, connection.user()), last);
+            recordInStep(records, pg::withUser(invitation.address, connection.user()), last, -1,
+                         [&] {
+                             if (!invitation.certificate.isEmpty()) {
+                                 sharing_tables::setValue(file, sharing_tables::kCertificateKey,
+                                                          invitation.certificate);
+                             }
+                         });
         }
         if (!QFile::rename(part, out)) {
             throw StoreError(QStringLiteral("[ %1 ] を作れませんでした。").arg(out));
@@ -318,39 +368,66 @@ void join(const QString& invitationPath, const QString& out) {
     }
 }
 
-SyncOutcome sync(Records& records, family_sync::ChangeLog& log) {
+Outbox outbox(Records& records) {
     FamilyFile& file = records.file();
     const std::optional<QString> address = sharing_tables::value(file, sharing_tables::kServerKey);
     if (!address) {
         throw StoreError(QStringLiteral("この家系図は共有されていません。"));
     }
-    const qint64 pulled =
-        sharing_tables::value(file, sharing_tables::kPulledKey).value_or(QString()).toLongLong();
-    const qint64 pushedUpTo =
-        sharing_tables::value(file, sharing_tables::kPushedKey).value_or(QString()).toLongLong();
-    const QString familyId = change_log_tables::familyId(file);
+    Outbox outbox;
+    outbox.address = *address;
+    outbox.certificate =
+        sharing_tables::value(file, sharing_tables::kCertificateKey).value_or(QString());
+    outbox.familyId = change_log_tables::familyId(file);
+    outbox.pulled = storedNumber(file, sharing_tables::kPulledKey);
+    outbox.pushedUpTo = storedNumber(file, sharing_tables::kPushedKey);
+    outbox.batches = change_file::batchesAfter(file, outbox.pushedUpTo, &outbox.upTo);
+    return outbox;
+}
 
-    pg::Connection connection(*address);
-    checkFamily(connection, familyId);
-    SyncOutcome outcome;
-    // The outbox first: a batch the server has already (its answer was lost) is known there.
-    for (const Batch& batch : change_file::batchesAfter(file, pushedUpTo, nullptr)) {
-        const Pushed pushed = push(connection, familyId, batch);
-        if (pushed.status == Pushed::Status::Proposed) {
-            ++outcome.proposed;
-        } else {
-            ++outcome.pushed;
+Exchange exchange(const Outbox& outbox, const QString& password, bool send) {
+    pg::Connection connection(outbox.address, password, outbox.certificate);
+    checkFamily(connection, outbox.familyId);
+    Exchange exchange;
+    exchange.pushedUpTo = outbox.pushedUpTo;
+    if (send) {
+        // A batch the server has already (its answer was lost) is known there.
+        for (const Batch& batch : outbox.batches) {
+            const Pushed pushed = push(connection, outbox.familyId, batch);
+            if (pushed.status == Pushed::Status::Proposed) {
+                ++exchange.outcome.proposed;
+            } else {
+                ++exchange.outcome.pushed;
+            }
+            exchange.outcome.serverConflicts += pushed.conflicts;
         }
-        outcome.serverConflicts += pushed.conflicts;
+        exchange.pushedUpTo = outbox.upTo;
     }
-    qint64 last = pulled;
-    const std::vector<Batch> batches = pull(connection, pulled, &last);
-    if (!batches.empty()) {
-        outcome.pulled = merge::apply(records, log, batches).batchesApplied;
+    exchange.last = outbox.pulled;
+    exchange.incoming = pull(connection, outbox.pulled, &exchange.last);
+    return exchange;
+}
+
+int takeIn(Records& records, const Exchange& exchange,
+           const std::function<void(const std::vector<Batch>&)>& merge) {
+    FamilyFile& file = records.file();
+    const qint64 before = lastBatchNumber(file);
+    if (!exchange.incoming.empty()) {
+        merge(exchange.incoming);
     }
-    recordInStep(records, QString(), last);
-    outcome.openConflicts = static_cast<int>(merge::openConflicts(records).size());
-    return outcome;
+    // The batches just taken in came from the server; when the server had the whole log
+    // before them, it has them too.
+    recordInStep(records, QString(), exchange.last,
+                 exchange.pushedUpTo >= before ? -1 : exchange.pushedUpTo);
+    return static_cast<int>(merge::openConflicts(records).size());
+}
+
+SyncOutcome sync(Records& records, family_sync::ChangeLog& log, const QString& password) {
+    Exchange done = exchange(outbox(records), password);
+    done.outcome.openConflicts = takeIn(records, done, [&](const std::vector<Batch>& batches) {
+        done.outcome.pulled = merge::apply(records, log, batches).batchesApplied;
+    });
+    return done.outcome;
 }
 
 } // namespace shared_family

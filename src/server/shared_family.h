@@ -3,6 +3,7 @@
 #include "sync/change_log.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class Records;
@@ -41,25 +42,58 @@ Pushed push(pg::Connection& connection, const QString& familyId, const family_sy
 // server's order; `last` receives the last number the server has given.
 std::vector<family_sync::Batch> pull(pg::Connection& connection, qint64 after, qint64* last);
 
-// Sets up the family's database at `address` with the owner's login (the schema brought to
-// the program's version) and uploads the family, then records in the family file where it is
-// shared. `members` are login=role pairs to admit at once. Throws ServerError, StoreError.
-void share(Records& records, family_sync::ChangeLog& log, const QString& address,
-           const QStringList& members);
+// The checks before sharing: the file keeps a change log and is not shared yet. Throws
+// StoreError.
+void checkShareable(Records& records, family_sync::ChangeLog& log);
 
-// The invitation file: the server's address (without a login or a password) and the family.
-void writeInvitation(const QString& path, const QString& familyId, const QString& address);
+// The family's snapshot as the batches of its first upload: a batch is one value on the
+// server, whose size is bounded, and a large family is far larger.
+std::vector<family_sync::Batch> firstUpload(Records& records);
+
+// Sets up the family's database at `address` with the owner's login (the schema brought to
+// the program's version), records the family, its owner and `members` (login=role pairs) and
+// applies `first` (firstUpload) there; the server's number for the last. `certificate`
+// receives the certificate the server showed (empty without TLS). Touches no family file, so
+// it may run on a thread of its own. Throws ServerError.
+qint64 upload(const QString& address, const QString& password, const QString& familyId,
+              const QString& name, const std::vector<family_sync::Batch>& first,
+              const QStringList& members, QString* certificate = nullptr);
+
+// Records in the family file that it is shared at `address`, with `first` (applied as the
+// server's `seq`) in its log, and the server's `certificate` that every later connection
+// checks the server against.
+void recordShared(Records& records, const QString& address,
+                  const std::vector<family_sync::Batch>& first, qint64 seq,
+                  const QString& certificate);
+
+// All three in turn: sets up the family's database at `address` and uploads the family.
+// Throws ServerError, StoreError.
+void share(Records& records, family_sync::ChangeLog& log, const QString& address,
+           const QStringList& members, const QString& password = {});
+
+// Admits `login` to the shared family at `address` (the owner's login) as `role` (editor,
+// relative, guest or owner). Throws ServerError.
+void admit(const QString& address, const QString& password, const QString& login,
+           const QString& role, const QString& certificate = {});
+
+// The invitation file: the server's address (without a login or a password), the family and
+// the server's certificate (PEM; none for a server without TLS).
+void writeInvitation(const QString& path, const QString& familyId, const QString& address,
+                     const QString& certificate = {});
 
 struct Invitation {
     QString family;
     QString address;
+    QString certificate;
 };
 Invitation readInvitation(const QString& path);
 
 // Makes the family file `out` (which must not exist) from the server's copy of the family an
-// invitation names, with the login of the user's PostgreSQL settings. The file appears whole
-// or not at all.
-void join(const QString& invitationPath, const QString& out);
+// invitation names, with `login` (none: the login of the user's PostgreSQL settings). The
+// file appears whole or not at all. Touches no open family, so it may run on a thread of its
+// own.
+void join(const QString& invitationPath, const QString& out, const QString& login = {},
+          const QString& password = {});
 
 struct SyncOutcome {
     int pushed = 0;          // batches the server applied (or had already)
@@ -72,8 +106,39 @@ struct SyncOutcome {
 // Whether the family file is shared.
 bool isShared(Records& records);
 
-// Sends the outbox and takes in what others sent since the last time. Throws ServerError
-// (unreachable: nothing sent; the outbox stays) or StoreError.
-SyncOutcome sync(Records& records, family_sync::ChangeLog& log);
+// What a sync reads from the family file before it meets the server.
+struct Outbox {
+    QString address;
+    QString certificate;
+    QString familyId;
+    qint64 pulled = 0;                       // the server's last number this copy took in
+    qint64 pushedUpTo = 0;                   // the last batch of this copy's log the server has
+    qint64 upTo = 0;                         // the last batch of the log now
+    std::vector<family_sync::Batch> batches; // those after pushedUpTo
+};
+// Throws StoreError for a family that is not shared.
+Outbox outbox(Records& records);
+
+// What the server said and sent back.
+struct Exchange {
+    SyncOutcome outcome;
+    std::vector<family_sync::Batch> incoming; // the batches of others to take in
+    qint64 last = 0;                          // the server's last number
+    qint64 pushedUpTo = 0;                    // the last batch of the log the server has now
+};
+// Meets the server: sends the outbox (unless `send` is false) and fetches what others sent
+// since. Touches no family file, so it may run on a thread of its own. Throws ServerError
+// (unreachable: nothing sent).
+Exchange exchange(const Outbox& outbox, const QString& password, bool send = true);
+
+// Takes the incoming batches in through `merge` (which applies them, as one command of the
+// caller's) and records how far this copy is in step. Returns the open conflicts. Throws
+// StoreError.
+int takeIn(Records& records, const Exchange& exchange,
+           const std::function<void(const std::vector<family_sync::Batch>&)>& merge);
+
+// The three in turn: sends the outbox and takes in what others sent since the last time.
+// Throws ServerError (unreachable: nothing sent; the outbox stays) or StoreError.
+SyncOutcome sync(Records& records, family_sync::ChangeLog& log, const QString& password = {});
 
 } // namespace shared_family

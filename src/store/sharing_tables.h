@@ -17,6 +17,9 @@ inline const QString kTable = QStringLiteral("共有"); // 項目 → 値
 inline const QString kServerKey = QStringLiteral("サーバー");
 inline const QString kPulledKey = QStringLiteral("受信済み");
 inline const QString kPushedKey = QStringLiteral("送信済み");
+// The server's certificate (PEM) the copy checks the server against; none for a server
+// without TLS.
+inline const QString kCertificateKey = QStringLiteral("証明書");
 
 QString createSql();
 bool present(FamilyFile& file);

@@ -63,7 +63,7 @@ TEST_F(MenuBarPaths, EveryShownToolbarCommandHasAMenuEntryWithMnemonicAndItsKeys
         titles.append(menu->text());
     }
     EXPECT_EQ(titles, QStringList({q("ファイル(&F)"), q("編集(&E)"), q("表示(&V)"), q("人物(&P)"),
-                                   q("ツール(&T)"), q("ヘルプ(&H)")}));
+                                   q("ツール(&T)"), q("共有(&R)"), q("ヘルプ(&H)")}));
 
     auto* toolbar = find<QToolBar>(q("tbToolBar"));
     for (QAction* button : toolbar->actions()) {
@@ -93,6 +93,8 @@ TEST_F(MenuBarPaths, EveryShownToolbarCommandHasAMenuEntryWithMnemonicAndItsKeys
         {"EditPerson", {QKeySequence(Qt::Key_F2)}},
         {"About", {}},
         {"Excel", {}},
+        {"SyncNow", {QKeySequence(Qt::Key_F5)}},
+        {"ShareFamily", {}},
     };
     for (const auto& [command, expected] : keys) {
         SCOPED_TRACE(command);

@@ -132,6 +132,33 @@ TEST_F(Privacy, TheLivingRuleFollowsDatesAndRelatives) {
                      .has_value());
 }
 
+TEST_F(Privacy, TheLivingRuleFollowsGrandchildrenAsTheProgramDoes) {
+    pg::Connection owner(address);
+    const auto living = [&] {
+        QStringList names;
+        for (const pg::Row& row : owner.query(QStringLiteral(
+                 "SELECT v.value FROM keifuna.living_persons() AS l JOIN keifuna.person_values v "
+                 "ON v.person = l AND v.\"column\" = '名' ORDER BY v.value"))) {
+            names.append(*row[0]);
+        }
+        return names.join(u' ');
+    };
+    // 太郎 with neither birth nor death recorded: his sons (1960, 1950) were born within a
+    // living father's span, but his grandson born 1940 was born more than 84 years back — 110
+    // less two generations — so 太郎 is no living person. His son 一郎 is: a child born 1940
+    // is within 97 years.
+    OpenFamily open(sample.path);
+    edit(open, q("A01"), {{Column::Birth, QString()}, {Column::Death, QString()}});
+    edit(open, q("A0102"), {{Column::Birth, q("1950")}});
+    edit(open, q("A010101"), {{Column::Birth, q("1940")}});
+    shared_family::sync(open.records(), *open.changeLog());
+    EXPECT_EQ(living(), q("一郎 孫 次郎 花子"));
+    // A grandson born within the span keeps his grandfather among the living.
+    edit(open, q("A010101"), {{Column::Birth, q("1990")}});
+    shared_family::sync(open.records(), *open.changeLog());
+    EXPECT_EQ(living(), q("一郎 太郎 孫 次郎 花子"));
+}
+
 TEST_F(Privacy, SomeoneWhoIsNoMemberReadsNothing) {
     const QString stranger = newLogin(QStringLiteral("stranger"));
     pg::Connection connection(as(address, stranger));

@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class Menu { File, Edit, View, Person, Tools, Help };
+enum class Menu { File, Edit, View, Person, Tools, Share, Help };
 
 struct MenuTitle {
     Menu menu;
@@ -18,7 +18,8 @@ struct MenuTitle {
 const MenuTitle kMenus[] = {
     {Menu::File, "ファイル(&F)", "Menu_File"}, {Menu::Edit, "編集(&E)", "Menu_Edit"},
     {Menu::View, "表示(&V)", "Menu_View"},     {Menu::Person, "人物(&P)", "Menu_Person"},
-    {Menu::Tools, "ツール(&T)", "Menu_Tools"}, {Menu::Help, "ヘルプ(&H)", "Menu_Help"},
+    {Menu::Tools, "ツール(&T)", "Menu_Tools"}, {Menu::Share, "共有(&R)", "Menu_Share"},
+    {Menu::Help, "ヘルプ(&H)", "Menu_Help"},
 };
 
 struct Entry {
@@ -70,6 +71,12 @@ const Entry kEntries[] = {
     {Menu::Tools, "今年の法要(&H)", "Memorials"},
     {Menu::Tools, "戸籍の入力(&G)", "KosekiEntry"},
     {Menu::Tools, "Excel表示(&X)", "Excel"},
+
+    {Menu::Share, "この家族を共有する(&S)…", "ShareFamily"},
+    {Menu::Share, "招待状を作る(&I)…", "MakeInvitation"},
+    {Menu::Share, "招待状から参加する(&J)…", "JoinFamily"},
+    {Menu::Share, "", ""},
+    {Menu::Share, "同期(&Y)", "SyncNow", "F5"},
 
     {Menu::Help, "ヘルプ(&H)", "Key_Help", "F1"},
     {Menu::Help, "ボタンの内容(&B)", "Help"},

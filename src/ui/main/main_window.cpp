@@ -39,6 +39,7 @@
 #include "ui/photos/photo_window.h"
 #include "ui/records/koseki_controller.h"
 #include "ui/records/memorials_controller.h"
+#include "ui/server/server_controller.h"
 #include "ui/shared/double_click_box.h"
 #include "ui/shared/fonts.h"
 #include "ui/shared/person_grid_view.h"
@@ -258,6 +259,14 @@ void MainWindow::connectCommands() {
         new ChangeExchangeController(state_, services_, *session_, *trees_, *this, this);
     connect(exchange, &ChangeExchangeController::conflictsKept, conflicts,
             &ConflictsController::open);
+    // The 「共有」 menu's actions are found by the menu bar; its status sits in the menu bar's
+    // corner.
+    server_ = new ServerController(state_, services_, *session_, *trees_, *this, this);
+    connect(server_, &ServerController::conflictsKept, conflicts, &ConflictsController::open);
+    connect(server_, &ServerController::familyJoined, this, [this](const QString& joined) {
+        returnToMenu();
+        Q_EMIT familyChosen(joined);
+    });
     new EntryCheckController(*session_, *entryPanel_, this);
     // Its action "FactsQuickEntry" is found by the menu bar.
     new FactsEntryController(services_, *session_, *trees_, *this, this);

@@ -45,6 +45,7 @@ class SearchChooser;
 class SearchController;
 class DuplicatesController;
 class SearchPanel;
+class ServerController;
 class Selection;
 class ToolbarCommands;
 
@@ -86,6 +87,9 @@ Q_SIGNALS:
     void returnedToMenu();
     // The window has closed its file and hidden itself; the program is to end.
     void programEndRequested();
+    // The window has closed its file and hidden itself; the family file `path` is to be
+    // opened in its place.
+    void familyChosen(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -208,6 +212,7 @@ private:
 
     QLabel* titleStrip_ = nullptr;
     MainMenuBar* menuBar_ = nullptr;
+    ServerController* server_ = nullptr;
     MainToolBar* toolbar_ = nullptr;
     QLabel* splitter_ = nullptr;
     QWidget* splitterBar_ = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/help/help_window.h"
 #include "ui/main/lineage_tree_view.h"
 #include "ui/main/main_window.h"
+#include "ui/server/server_controller.h"
 #include "ui/shared/person_grid_view.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/window_shortcut.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <algorithm>
@@ -140,6 +142,7 @@ void MainWindow::createMenuBar() {
     connect(toolbarCommands_, &ToolbarCommands::parentRegistrationRequested, registration_,
             &RegistrationController::openParentScreen);
     menuBar_->build();
+    menuBar_->setCornerWidget(server_->statusLabel(), Qt::TopRightCorner);
     menuBar_->setGeometry(0, 0, width(), menuBarHeight()); // the layout keeps it there
 }
 
