@@ -91,7 +91,12 @@ void DeletionController::deleteSelectedSubtree() {
     const StepName step{UndoController::stepLabel(kCaption, *records, code), code, parent};
     // The trees and tables follow what the session announces of it.
     const CommandOutcome outcome = runner_.run(
-        *records, step, [&] { deletion::deleteSubtree(*records, code, work->step()); },
+        *records, step,
+        [&] {
+            deletion::deleteSubtree(*records, code, work->step());
+            // What is left, the trees following the announcement, is the tree's own stage.
+            work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
+        },
         {.notAppliedNote = kNothingDeleted, .caption = kCaption, .beforeTelling = [&work] {
              work.reset();
          }});
@@ -189,7 +194,10 @@ void DeletionController::deleteSpouse() {
         principal, principal};
     const CommandOutcome outcome =
         runner_.run(*records, step,
-                    [&] { deletion::deleteSpouse(*records, principal, column - 1, work->step()); },
+                    [&] {
+                        deletion::deleteSpouse(*records, principal, column - 1, work->step());
+                        work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
+                    },
                     {.notAppliedNote = kNothingDeleted,
                      .beforeTelling = [&work] { work.reset(); },
                      .beforeReopening = [this] { registration_.closePanel(); }});

@@ -111,6 +111,9 @@ void UndoController::step(bool back) {
     // What reached the file is announced before anything else is shown; an unknown outcome
     // is announced by the reading again.
     if (result.outcome != ChangeHistory::Outcome::Unknown) {
+        if (work) {
+            work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
+        }
         surface_.session().announce();
     }
     switch (result.outcome) {

@@ -137,12 +137,17 @@ void ReorderController::execute() {
         const StepName step{
             UndoController::stepLabel(QStringLiteral("並び換え"), *records, parent_), parent_,
             parent_};
-        const CommandOutcome outcome = runner_.run(
-            *records, step,
-            [&] { sibling_reorder::reorder(*records, parent_, newOrder, work->step()); },
-            {.notAppliedNote = QStringLiteral("並び順は元のままです。"),
-             .beforeTelling = [&work] { work.reset(); },
-             .beforeReopening = [this] { close(); }});
+        const CommandOutcome outcome =
+            runner_.run(*records, step,
+                        [&] {
+                            sibling_reorder::reorder(*records, parent_, newOrder, work->step());
+                            // What is left, the trees following the announcement, is the tree's own
+                            // stage.
+                            work->beginStage(WorkProgressDialog::kBuildingTreeStage, false);
+                        },
+                        {.notAppliedNote = QStringLiteral("並び順は元のままです。"),
+                         .beforeTelling = [&work] { work.reset(); },
+                         .beforeReopening = [this] { close(); }});
         if (outcome == CommandOutcome::Reopened) {
             return;
         }
