@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -202,7 +203,6 @@ bool sameChanges(const std::vector<Change>& a, const std::vector<Change>& b) {
 
 Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<Batch>& batches) {
     FamilyFile& file = records.file();
-    Family family = readFamily(records, batches);
     Outcome outcome;
 
     QSet<QString> known;
@@ -212,6 +212,26 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
             known.insert(select.column(0).toString());
         }
     }
+    // A batch held under its id must be the one held: anything else was written over.
+    const auto checkHeld = [&](const Batch& batch) {
+        if (!sameChanges(storedChanges(file, batch.id), batch.changes)) {
+            throw StoreError(lineText(batch.changes.front()) +
+                             QStringLiteral("変更 %1 は、この家系図にある同じ識別子の変更と内容が"
+                                            "違います。ファイルが書き換えられた可能性があります。")
+                                 .arg(batch.id));
+        }
+    };
+    // Nothing new (a file taken again, a copy's own batches coming back from the server):
+    // the family need not be read.
+    if (std::all_of(batches.begin(), batches.end(),
+                    [&](const Batch& batch) { return known.contains(batch.id); })) {
+        for (const Batch& batch : batches) {
+            checkHeld(batch);
+            ++outcome.batchesKnown;
+        }
+        return outcome;
+    }
+    Family family = readFamily(records, batches);
     FamilyFile::Statement mentioned(
         file, QStringLiteral("SELECT 1 FROM \"変更\" WHERE \"人\" = ? LIMIT 1"));
     QSet<QString> seen; // persons the file itself brought or named
@@ -281,13 +301,7 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
     std::map<QString, const Batch*> removedBy;
     for (const Batch& batch : batches) {
         if (known.contains(batch.id)) {
-            if (!sameChanges(storedChanges(file, batch.id), batch.changes)) {
-                throw StoreError(
-                    lineText(batch.changes.front()) +
-                    QStringLiteral("変更 %1 は、この家系図にある同じ識別子の変更と内容が違います。"
-                                   "ファイルが書き換えられた可能性があります。")
-                        .arg(batch.id));
-            }
+            checkHeld(batch);
             ++outcome.batchesKnown;
             continue;
         }
