@@ -258,7 +258,7 @@ protected:
     // A's batches since the last exchange, through a change file, into B.
     merge::Outcome exchange() {
         const QString file = family.folder() + QStringLiteral("changes%1.jsonl").arg(++exchanges);
-        change_file::exportTo(records().file(), file, false);
+        change_file::exportTo(records().file(), file, {q("B"), false});
         const QString id = change_log_tables::familyId(copyB->records().file());
         return merge::apply(copyB->records(), *copyB->changeLog(), change_file::readFile(file, id));
     }
