@@ -6,8 +6,10 @@
 #include <QTemporaryFile>
 #include <libpq-fe.h>
 #include <memory>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 namespace pg {
 
@@ -266,24 +268,82 @@ int Connection::takeNotifications() {
     return count;
 }
 
-QString Connection::serverCertificate() const {
-    auto* ssl = static_cast<SSL*>(PQsslStruct(conn_, "OpenSSL"));
-    if (ssl == nullptr) {
-        return {};
-    }
-    // The top of the chain the server sent: for a server's own certificate, that one.
-    STACK_OF(X509)* chain = SSL_get_peer_cert_chain(ssl);
-    if (chain == nullptr || sk_X509_num(chain) == 0) {
-        return {};
-    }
-    X509* top = sk_X509_value(chain, sk_X509_num(chain) - 1);
+namespace {
+
+using Store = std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)>;
+using StoreContext = std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)>;
+
+QString pemOf(X509* certificate) {
     std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
-    if (!out || PEM_write_bio_X509(out.get(), top) != 1) {
+    if (!out || PEM_write_bio_X509(out.get(), certificate) != 1) {
         return {};
     }
     char* data = nullptr;
     const long size = BIO_get_mem_data(out.get(), &data);
     return QString::fromLatin1(data, static_cast<qsizetype>(size));
+}
+
+// The certificates above the server's own in `chain`, or the server's own when it signed
+// itself: what a copy checks the server against later.
+QString pinnedOf(STACK_OF(X509) * chain) {
+    QString pem;
+    const int count = sk_X509_num(chain);
+    for (int i = count > 1 ? 1 : 0; i < count; ++i) {
+        pem += pemOf(sk_X509_value(chain, i));
+    }
+    return pem;
+}
+
+// The setting `keyword` of the open connection; empty when unset.
+QString settingOf(pg_conn* conn, std::string_view keyword) {
+    std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(PQconninfo(conn),
+                                                                         &PQconninfoFree);
+    for (PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
+        if (keyword == option->keyword && option->val != nullptr) {
+            return QString::fromLocal8Bit(option->val);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString Connection::serverCertificate() const {
+    auto* ssl = static_cast<SSL*>(PQsslStruct(conn_, "OpenSSL"));
+    if (ssl == nullptr) {
+        return {};
+    }
+    STACK_OF(X509)* sent = SSL_get_peer_cert_chain(ssl);
+    if (sent == nullptr || sk_X509_num(sent) == 0) {
+        return {};
+    }
+    // A server whose certificate an intermediate CA signed sends that CA's certificate along,
+    // but seldom the root above it, and a copy can only check a chain that ends in a root. The
+    // chain is completed from the roots this computer trusts: the address's sslrootcert and
+    // the system's.
+    Store roots(X509_STORE_new(), &X509_STORE_free);
+    StoreContext context(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
+    if (roots && context) {
+        X509_STORE_set_default_paths(roots.get());
+        const QString rootFile = settingOf(conn_, "sslrootcert");
+        if (!rootFile.isEmpty()) {
+            X509_STORE_load_file(roots.get(), rootFile.toLocal8Bit().constData());
+        }
+        if (X509_STORE_CTX_init(context.get(), roots.get(), sk_X509_value(sent, 0), sent) == 1 &&
+            X509_verify_cert(context.get()) == 1) {
+            return pinnedOf(X509_STORE_CTX_get0_chain(context.get()));
+        }
+        // What did not verify is no error of the connection's.
+        ERR_clear_error();
+    }
+    // A server that signed its own certificate, or sent its chain up to the root.
+    if (X509_self_signed(sk_X509_value(sent, sk_X509_num(sent) - 1), 0) == 1) {
+        return pinnedOf(sent);
+    }
+    throw ServerError(QStringLiteral(
+        "サーバーの証明書を発行した認証局のルート証明書が、このパソコンにありません。"
+        "サーバーを用意した人からルート証明書のファイルを受け取り、アドレスに "
+        "sslrootcert=ファイルの場所 を加えてください。"));
 }
 
 QString Connection::user() const {
