@@ -56,6 +56,25 @@ QString quotedSetting(QString value) {
     return QLatin1Char('\'') + value + QLatin1Char('\'');
 }
 
+// Whether the PEM text holds a self-signed certificate: only a chain that ends in one can be
+// checked (an invitation of an older program may pin an intermediate CA's alone).
+bool holdsRoot(const QString& pem) {
+    const QByteArray text = pem.toLatin1();
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(
+        BIO_new_mem_buf(text.constData(), static_cast<int>(text.size())), &BIO_free);
+    bool found = false;
+    while (in && !found) {
+        std::unique_ptr<X509, decltype(&X509_free)> certificate(
+            PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr), &X509_free);
+        if (!certificate) {
+            break;
+        }
+        found = X509_self_signed(certificate.get(), 0) == 1;
+    }
+    ERR_clear_error(); // the end of the text reads as an error
+    return found;
+}
+
 struct Options {
     PQconninfoOption* options = nullptr;
     explicit Options(const QString& address) {
@@ -186,6 +205,14 @@ Connection::Connection(const QString& address, const QString& password,
         PQfinish(conn_);
         conn_ = nullptr;
         if (!certificate.isEmpty() && reason.contains(QStringLiteral("certificate"))) {
+            if (!holdsRoot(certificate)) {
+                throw ServerError(
+                    QStringLiteral("招待状の証明書にルート証明書が入っていないため、サーバーを"
+                                   "確かめられません。何も送っていません。家系図の持ち主に"
+                                   "招待状を作り直してもらってください。\n理由: %1")
+                        .arg(reason),
+                    true);
+            }
             throw ServerError(
                 QStringLiteral("サーバーの証明書が、招待状や前回のものと違います。別のサーバーに"
                                "つながっているおそれがあるため、何も送っていません。サーバーを"

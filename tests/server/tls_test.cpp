@@ -249,6 +249,21 @@ TEST_F(ChainedCertificate, TheRootFromTheAddressIsPinnedAndCopiesCheckTheChainAg
         EXPECT_TRUE(error.message().contains(q("証明書"))) << error.message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(refused));
+
+    // An invitation pinning the intermediate CA alone, as older programs made them: no copy
+    // can check the server against it, and the message says to ask for a new invitation.
+    forged.insert(q("certificate"), read(q("intermediate.crt")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(QJsonDocument(forged).toJson());
+    out.close();
+    try {
+        shared_family::join(other, refused, q("chain_cousin"));
+        ADD_FAILURE() << "joined with an invitation that holds no root";
+    } catch (const ServerError& error) {
+        EXPECT_TRUE(error.message().contains(q("招待状を作り直して")))
+            << error.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(refused));
 }
 
 TEST_F(ChainedCertificate, TheRootComesFromTheSystemsRootsOrSharingSaysItIsMissing) {
