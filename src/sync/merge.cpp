@@ -129,19 +129,22 @@ public:
                 named.insert(change.person);
             }
         }
+        // The 識別子 is one of the facts the rows read only when asked: the file gives every
+        // row's at once, without the other facts.
         std::vector<qsizetype> namedRows;
-        records.forEachRow([&](const Records::RowView& row) {
-            const QStringView uid = row.text(Column::PersonUid);
-            if (uid.isEmpty()) {
-                return;
-            }
-            largestId = std::max(largestId, row.text(Column::Id).toLongLong());
-            const QString key = uid.toString();
-            rowIndex_.insert(key, row.index());
-            if (named.contains(key)) {
-                namedRows.push_back(row.index());
-            }
-        });
+        records.query(QStringLiteral("SELECT rowid, \"識別子\", \"ID\" FROM \"登録\""), {},
+                      [&](const FamilyFile::Statement& row) {
+                          const QByteArrayView uid = row.columnUtf8(1);
+                          if (uid.isEmpty()) {
+                              return;
+                          }
+                          largestId = std::max(largestId, row.columnInt(2));
+                          const QString key = QString::fromUtf8(uid);
+                          rowIds_.insert(key, row.columnInt(0));
+                          if (named.contains(key)) {
+                              namedRows.push_back(records.rowWithId(row.columnInt(0))->index());
+                          }
+                      });
         records.prefetchFacts(namedRows);
         for (const QString& uid : std::as_const(named)) {
             find(uid);
@@ -159,11 +162,12 @@ public:
         if (const auto found = persons.find(uid); found != persons.end()) {
             return &found->second;
         }
-        const auto index = rowIndex_.constFind(uid);
-        if (uid.isEmpty() || rows_.contains(uid) || index == rowIndex_.constEnd()) {
+        const std::optional<Records::RowView> found = rowOfPerson(uid);
+        if (uid.isEmpty() || rows_.contains(uid) || !found) {
             return nullptr;
         }
-        const Records::RowView row = records_.row(*index);
+        const Records::RowView& row = *found;
+        rowIndex_.insert(uid, row.index());
         const bool facts = named.contains(uid);
         person_state::Values values;
         for (int c = 0; c < kColumnCount; ++c) {
@@ -187,9 +191,8 @@ public:
 
     // The code a person's row holds; empty for a person without a row.
     QString codeNow(const QString& uid) const {
-        const auto index = rowIndex_.constFind(uid);
-        return index == rowIndex_.constEnd() ? QString()
-                                             : records_.row(*index).text(Column::Code).toString();
+        const std::optional<Records::RowView> row = rowOfPerson(uid);
+        return row ? row->text(Column::Code).toString() : QString();
     }
 
     // Builds every person whose code or a link holds one of these persons' codes: the
@@ -260,6 +263,10 @@ public:
     }
 
 private:
+    std::optional<Records::RowView> rowOfPerson(const QString& uid) const {
+        const auto rowId = rowIds_.constFind(uid);
+        return rowId == rowIds_.constEnd() ? std::nullopt : records_.rowWithId(*rowId);
+    }
     person_state::UidOfCode uidOfCode() const {
         return [this](const QString& code) {
             const std::optional<Records::RowView> row = records_.rowWithCode(code);
@@ -268,8 +275,9 @@ private:
     }
 
     Records& records_;
-    QHash<QString, qsizetype> rowIndex_;        // every row with a 識別子
-    QHash<QString, person_state::Values> rows_; // the rows whose state was built
+    QHash<QString, qint64> rowIds_;             // every row with a 識別子
+    QHash<QString, qsizetype> rowIndex_;        // the rows whose state was built
+    QHash<QString, person_state::Values> rows_; // as they were before the merge
 };
 
 std::vector<Change> storedChanges(FamilyFile& file, const QString& batch) {
