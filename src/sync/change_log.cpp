@@ -59,6 +59,19 @@ bool isLink(int column) {
            column < static_cast<int>(Column::SpouseName1);
 }
 
+// Whether two stored values are equal: two texts compared directly, as most are, without
+// QVariant's comparison by type, which a command over thousands of rows pays for every column.
+bool sameStored(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) {
+        return a.isNull() == b.isNull();
+    }
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+        return *static_cast<const QString*>(a.constData()) ==
+               *static_cast<const QString*>(b.constData());
+    }
+    return a == b;
+}
+
 // One column of a row as person_state::stateOf gives it; -1 for the place.
 std::optional<QString> logValue(const person_state::Values& values, int column,
                                 const person_state::UidOfCode& uidOf) {
@@ -101,7 +114,7 @@ void appendChanges(std::vector<Change>& changes, const QString& uid,
             const size_t at = static_cast<size_t>(column < 0 ? 0 : column);
             const QVariant& was = (*before)[at];
             const QVariant& now = (*after)[at];
-            if (was.isNull() == now.isNull() && (was.isNull() || was == now)) {
+            if (sameStored(was, now)) {
                 continue;
             }
         }
