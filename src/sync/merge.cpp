@@ -141,8 +141,11 @@ public:
                           largestId = std::max(largestId, row.columnInt(2));
                           const QString key = QString::fromUtf8(uid);
                           rowIds_.insert(key, row.columnInt(0));
-                          if (named.contains(key)) {
-                              namedRows.push_back(records.rowWithId(row.columnInt(0))->index());
+                          if (!named.contains(key)) {
+                              return;
+                          }
+                          if (const auto kept = records.rowWithId(row.columnInt(0))) {
+                              namedRows.push_back(kept->index());
                           }
                       });
         records.prefetchFacts(namedRows);
