@@ -1,6 +1,8 @@
-// change_log_bench [N]: what the change log costs on a realistic family of N rows (default
-// 100,000; family_generator.h). Prints, as medians of CPU time:
-//   - a reorder that moves a branch of about 1,000 persons, with the log kept and without it;
+// change_log_bench [N [log|file]]: what the change log costs on a realistic family of N rows
+// (default 100,000; family_generator.h); "log" measures only the commands, "file" only the
+// change file. Prints, as medians of CPU time:
+//   - a reorder of the children of a person whose branch holds about 1,000 persons, with the
+//     log kept and without it;
 //   - the deletion of a branch of about 1,000 persons, with the log kept and without it;
 //   - writing a change file of 10,000 changes, and reading and applying it on a copy, by the
 //     calls keifuna --apply-changes makes (change_file::readFile, merge::apply).
@@ -51,8 +53,8 @@ double median(std::vector<double> times) {
     return times[times.size() / 2];
 }
 
-// The main-lineage person whose branch holds closest to `wanted` rows, and his parent.
-std::pair<QString, QString> branchOfAbout(Records& records, int wanted) {
+// The main-lineage person with children whose branch holds closest to `wanted` rows.
+QString branchOfAbout(Records& records, int wanted) {
     QHash<QString, int> sizes;
     records.forEachRow([&](const Records::RowView& row) {
         const QString code = row.text(Column::Code).toString();
@@ -68,7 +70,7 @@ std::pair<QString, QString> branchOfAbout(Records& records, int wanted) {
             best = it.key();
         }
     }
-    return {best, *lineage::parentCode(best)};
+    return best;
 }
 
 // The main-lineage person whose subtree (descendants, spouses and their families) holds
@@ -112,6 +114,9 @@ QStringList childrenOf(Records& records, const QString& parent) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100'000;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool commands = only != QStringLiteral("file");
+    const bool changeFile = only != QStringLiteral("log");
     if (QFile load(QStringLiteral("/proc/loadavg")); load.open(QIODevice::ReadOnly)) {
         std::printf("load average %s", load.readLine().constData());
     }
@@ -124,10 +129,10 @@ int main(int argc, char** argv) {
     const QString c = dir.filePath(QStringLiteral("c.mdb"));
     QFile::copy(a, c);
 
-    {
+    if (commands) {
         OpenFamily family(a);
         Records& records = family.records();
-        const auto [branch, parent] = branchOfAbout(records, 1000);
+        const QString parent = branchOfAbout(records, 1000);
         QStringList order = childrenOf(records, parent);
         std::reverse(order.begin(), order.end());
         int moved = 0;
@@ -156,7 +161,7 @@ int main(int argc, char** argv) {
         std::printf("  with the log     %8.1f ms  (+%.1f %%)\n", median(kept),
                     100.0 * (median(kept) - median(without)) / median(without));
     }
-    {
+    if (commands) {
         OpenFamily family(a);
         Records& records = family.records();
         const auto [branch, deleted] = subtreeOfAbout(records, 1000);
@@ -181,6 +186,9 @@ int main(int argc, char** argv) {
                     100.0 * (median(kept) - median(without)) / median(without));
     }
 
+    if (!changeFile) {
+        return 0;
+    }
     // 10,000 changes: one remark on each of 10,000 persons, one command.
     const QString file = dir.filePath(QStringLiteral("changes.jsonl"));
     {

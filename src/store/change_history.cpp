@@ -241,7 +241,7 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         // could not put the file back from its journal and every later read would fail.
         sqlite3_reset(select);
     }
-    const std::map<qint64, std::optional<Values>> after = rows;
+    std::map<qint64, std::optional<Values>> after = rows;
     // Back through the changes, in the reverse of the order they were made, to the rows as
     // the commit found them.
     const size_t count = changes.size();
@@ -272,10 +272,11 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         }
         rows[*from] = std::move(row);
     }
-    for (const auto& [rowId, values] : after) {
-        const std::optional<Values>& before = rows[rowId];
+    step.rows.reserve(after.size());
+    for (auto& [rowId, values] : after) {
+        std::optional<Values>& before = rows[rowId];
         if (before || values) {
-            step.rows.push_back(CommittedRow{before, values});
+            step.rows.push_back(CommittedRow{std::move(before), std::move(values)});
         }
     }
     recorder_(step);

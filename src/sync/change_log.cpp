@@ -59,6 +59,19 @@ bool isLink(int column) {
            column < static_cast<int>(Column::SpouseName1);
 }
 
+// Whether two stored values are equal: two texts compared directly, as most are, without
+// QVariant's comparison by type, which a command over thousands of rows pays for every column.
+bool sameStored(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) {
+        return a.isNull() == b.isNull();
+    }
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+        return *static_cast<const QString*>(a.constData()) ==
+               *static_cast<const QString*>(b.constData());
+    }
+    return a == b;
+}
+
 // One column of a row as person_state::stateOf gives it; -1 for the place.
 std::optional<QString> logValue(const person_state::Values& values, int column,
                                 const person_state::UidOfCode& uidOf) {
@@ -101,7 +114,7 @@ void appendChanges(std::vector<Change>& changes, const QString& uid,
             const size_t at = static_cast<size_t>(column < 0 ? 0 : column);
             const QVariant& was = (*before)[at];
             const QVariant& now = (*after)[at];
-            if (was.isNull() == now.isNull() && (was.isNull() || was == now)) {
+            if (sameStored(was, now)) {
                 continue;
             }
         }
@@ -222,19 +235,41 @@ void ChangeLog::write(FamilyFile& file, const Batch& batch, bool received) {
     insertBatch.bind(6, received ? 1 : 0);
     insertBatch.step();
     const qint64 number = file.lastInsertRowId();
-    FamilyFile::Statement insert(
-        file, QStringLiteral("INSERT INTO \"変更\" (\"バッチ\", \"順\", \"人\", \"項目\", "
-                             "\"前\", \"後\") VALUES (?, ?, ?, ?, ?, ?)"));
-    qint64 order = 0;
-    for (const Change& change : batch.changes) {
-        insert.reset();
-        insert.bind(1, number);
-        insert.bind(2, ++order);
-        insert.bind(3, change.person);
-        insert.bind(4, change.column);
-        insert.bind(5, nullable(change.before));
-        insert.bind(6, nullable(change.after));
+    // Many changes to a statement: a deletion of a branch writes one change for every column
+    // of every person in it, and each statement stepped costs about as much as its rows.
+    constexpr size_t kChangesPerInsert = 64;
+    const auto insertOf = [](size_t changes) {
+        QStringList rows;
+        for (size_t n = 0; n < changes; ++n) {
+            rows.append(QStringLiteral("(?, ?, ?, ?, ?, ?)"));
+        }
+        return QStringLiteral("INSERT INTO \"変更\" (\"バッチ\", \"順\", \"人\", \"項目\", \"前\", "
+                              "\"後\") VALUES ") +
+               rows.join(QStringLiteral(", "));
+    };
+    std::optional<FamilyFile::Statement> full;
+    const size_t count = batch.changes.size();
+    for (size_t first = 0; first < count; first += kChangesPerInsert) {
+        const size_t size = std::min(kChangesPerInsert, count - first);
+        std::optional<FamilyFile::Statement> tail;
+        if (size == kChangesPerInsert && !full) {
+            full.emplace(file, insertOf(size));
+        } else if (size < kChangesPerInsert) {
+            tail.emplace(file, insertOf(size));
+        }
+        FamilyFile::Statement& insert = size == kChangesPerInsert ? *full : *tail;
+        for (size_t n = 0; n < size; ++n) {
+            const Change& change = batch.changes[first + n];
+            const int at = static_cast<int>(n) * 6;
+            insert.bind(at + 1, number);
+            insert.bind(at + 2, static_cast<qint64>(first + n + 1));
+            insert.bind(at + 3, change.person);
+            insert.bind(at + 4, change.column);
+            insert.bind(at + 5, nullable(change.before));
+            insert.bind(at + 6, nullable(change.after));
+        }
         insert.step();
+        insert.reset();
     }
 }
 

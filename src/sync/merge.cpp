@@ -116,63 +116,172 @@ std::optional<int> topNumber(const QString& position) {
     return position.mid(2).toInt();
 }
 
-// The family as the merge sees it: every person's state, and where his row is. Only the
-// persons the batches name have their facts read (`named`); the others are compared and
-// written by their codes, names and links alone.
-struct Family {
-    std::map<QString, State> persons;
-    QHash<QString, qsizetype> rowIndex;
-    QHash<QString, person_state::Values> rows;
-    QSet<QString> named;
-    qint64 largestId = 0;
-};
-
-Family readFamily(Records& records, const std::vector<Batch>& batches) {
-    Family family;
-    for (const Batch& batch : batches) {
-        for (const Change& change : batch.changes) {
-            family.named.insert(change.person);
+// The family as the merge sees it. Every row's place is known by 識別子, but a person's state
+// is built only when the merge needs him: the persons the batches name (with their facts), the
+// persons their places hang on, and the branches of the persons whose code may change. Every
+// other person keeps his row, code and links as they are; reading the whole family's states
+// would cost more than the merge itself.
+class Family {
+public:
+    Family(Records& records, const std::vector<Batch>& batches) : records_(records) {
+        for (const Batch& batch : batches) {
+            for (const Change& change : batch.changes) {
+                named.insert(change.person);
+            }
+        }
+        // The 識別子 is one of the facts the rows read only when asked: the file gives every
+        // row's at once, without the other facts.
+        std::vector<qsizetype> namedRows;
+        records.query(QStringLiteral("SELECT rowid, \"識別子\", \"ID\" FROM \"登録\""), {},
+                      [&](const FamilyFile::Statement& row) {
+                          const QByteArrayView uid = row.columnUtf8(1);
+                          if (uid.isEmpty()) {
+                              return;
+                          }
+                          largestId = std::max(largestId, row.columnInt(2));
+                          const QString key = QString::fromUtf8(uid);
+                          rowIds_.insert(key, row.columnInt(0));
+                          if (!named.contains(key)) {
+                              return;
+                          }
+                          if (const auto kept = records.rowWithId(row.columnInt(0))) {
+                              namedRows.push_back(kept->index());
+                          }
+                      });
+        records.prefetchFacts(namedRows);
+        for (const QString& uid : std::as_const(named)) {
+            find(uid);
         }
     }
-    std::vector<qsizetype> namedRows;
-    records.forEachRow([&](const Records::RowView& row) {
-        const QString uid = row.text(Column::PersonUid).toString();
-        if (uid.isEmpty()) {
-            return;
+
+    // Built and still in the family, by 識別子.
+    std::map<QString, State> persons;
+    QSet<QString> named; // persons the batches name: their facts are read
+    qint64 largestId = 0;
+
+    // The person's state, built on first use; null for one not in the family (never there,
+    // or removed by this merge).
+    State* find(const QString& uid) {
+        if (const auto found = persons.find(uid); found != persons.end()) {
+            return &found->second;
         }
+        const std::optional<Records::RowView> found = rowOfPerson(uid);
+        if (uid.isEmpty() || rows_.contains(uid) || !found) {
+            return nullptr;
+        }
+        const Records::RowView& row = *found;
+        rowIndex_.insert(uid, row.index());
+        const bool facts = named.contains(uid);
         person_state::Values values;
         for (int c = 0; c < kColumnCount; ++c) {
-            if (!Records::isFactColumn(static_cast<Column>(c))) {
+            if (facts || !Records::isFactColumn(static_cast<Column>(c))) {
                 values[static_cast<size_t>(c)] = row.value(static_cast<Column>(c));
             }
         }
-        family.largestId =
-            std::max(family.largestId, values[static_cast<size_t>(Column::Id)].toLongLong());
-        family.rowIndex.insert(uid, row.index());
-        family.rows.insert(uid, values);
-        if (family.named.contains(uid)) {
-            namedRows.push_back(row.index());
+        const person_state::Values& kept = *rows_.insert(uid, values);
+        return &persons.emplace(uid, person_state::stateOf(kept, uidOfCode())).first->second;
+    }
+    // The row the person had before the merge, once his state is built; null for another.
+    const person_state::Values* row(const QString& uid) const {
+        const auto found = rows_.constFind(uid);
+        return found == rows_.constEnd() ? nullptr : &*found;
+    }
+    // The rows whose state was built: every row the merge may write or remove.
+    const QHash<QString, person_state::Values>& builtRows() const { return rows_; }
+    qsizetype rowIndexOf(const QString& uid) const { return rowIndex_.value(uid, -1); }
+    // Whether the person's state was built (he may have been removed since).
+    bool isBuilt(const QString& uid) const { return persons.contains(uid) || rows_.contains(uid); }
+
+    // The code a person's row holds; empty for a person without a row.
+    QString codeNow(const QString& uid) const {
+        const std::optional<Records::RowView> row = rowOfPerson(uid);
+        return row ? row->text(Column::Code).toString() : QString();
+    }
+
+    // Builds every person whose code or a link holds one of these persons' codes: the
+    // branches that follow them when their code changes, and who links to them.
+    void buildBranchesOf(const std::vector<QString>& uids) {
+        QStringList codes;
+        for (const QString& uid : uids) {
+            if (const QString code = codeNow(uid); !code.isEmpty()) {
+                codes.append(code);
+            }
         }
-    });
-    records.prefetchFacts(namedRows);
-    for (const qsizetype index : namedRows) {
-        const Records::RowView row = records.row(index);
-        person_state::Values& values = family.rows[row.text(Column::PersonUid).toString()];
-        for (int c = 0; c < kColumnCount; ++c) {
-            if (Records::isFactColumn(static_cast<Column>(c))) {
-                values[static_cast<size_t>(c)] = row.value(static_cast<Column>(c));
+        if (codes.isEmpty()) {
+            return;
+        }
+        std::vector<QString> found;
+        records_.forEachRowHolding(codes, [&](const Records::RowView& row) {
+            found.push_back(row.text(Column::PersonUid).toString());
+        });
+        for (const QString& uid : found) {
+            find(uid);
+        }
+    }
+    // Builds the persons that may share a numbering with a person placed at `position`: the
+    // children of his anchor, or the top persons.
+    void buildSiblingsAt(const QString& position) {
+        const QString anchor = person_state::anchorOf(position);
+        const QString prefix = anchor.isEmpty() ? QStringLiteral("A") : codeNow(anchor);
+        if (prefix.isEmpty()) {
+            return;
+        }
+        const qsizetype size = anchor.isEmpty() ? 3 : prefix.size() + 2;
+        std::vector<QString> found;
+        records_.forEachRowWithCodePrefix(prefix, [&](const Records::RowView& row) {
+            if (row.text(Column::Code).size() == size) {
+                found.push_back(row.text(Column::PersonUid).toString());
+            }
+        });
+        for (const QString& uid : found) {
+            find(uid);
+        }
+    }
+    // Builds the person every built person hangs on, up to the top: deriving a code needs them.
+    void buildAnchors() {
+        std::vector<QString> pending;
+        for (const auto& [uid, state] : persons) {
+            pending.push_back(person_state::anchorOf(state.value(person_state::kPosition)));
+        }
+        while (!pending.empty()) {
+            const QString anchor = std::move(pending.back());
+            pending.pop_back();
+            if (anchor.isEmpty() || isBuilt(anchor)) {
+                continue;
+            }
+            if (const State* state = find(anchor)) {
+                pending.push_back(person_state::anchorOf(state->value(person_state::kPosition)));
             }
         }
     }
-    const person_state::UidOfCode uidOf = [&records](const QString& code) {
-        const std::optional<Records::RowView> row = records.rowWithCode(code);
-        return row ? row->text(Column::PersonUid).toString() : QString();
-    };
-    for (auto it = family.rows.cbegin(); it != family.rows.cend(); ++it) {
-        family.persons[it.key()] = person_state::stateOf(it.value(), uidOf);
+    // Whether a row whose state was not built holds `code`: such a row keeps it.
+    bool heldByUnbuilt(const QString& code) const {
+        bool held = false;
+        records_.forEachRowWithCodePrefix(code, [&](const Records::RowView& row) {
+            const QStringView uid = row.text(Column::PersonUid);
+            held = held ||
+                   (row.text(Column::Code) == code && !uid.isEmpty() && !isBuilt(uid.toString()));
+        });
+        return held;
     }
-    return family;
-}
+
+private:
+    std::optional<Records::RowView> rowOfPerson(const QString& uid) const {
+        const auto rowId = rowIds_.constFind(uid);
+        return rowId == rowIds_.constEnd() ? std::nullopt : records_.rowWithId(*rowId);
+    }
+    person_state::UidOfCode uidOfCode() const {
+        return [this](const QString& code) {
+            const std::optional<Records::RowView> row = records_.rowWithCode(code);
+            return row ? row->text(Column::PersonUid).toString() : QString();
+        };
+    }
+
+    Records& records_;
+    QHash<QString, qint64> rowIds_;             // every row with a 識別子
+    QHash<QString, qsizetype> rowIndex_;        // the rows whose state was built
+    QHash<QString, person_state::Values> rows_; // as they were before the merge
+};
 
 std::vector<Change> storedChanges(FamilyFile& file, const QString& batch) {
     FamilyFile::Statement select(
@@ -231,7 +340,7 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         }
         return outcome;
     }
-    Family family = readFamily(records, batches);
+    Family family(records, batches);
     FamilyFile::Statement mentioned(
         file, QStringLiteral("SELECT 1 FROM \"変更\" WHERE \"人\" = ? LIMIT 1"));
     QSet<QString> seen; // persons the file itself brought or named
@@ -254,9 +363,9 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
             return person_state::codeAt(position, QString());
         }
         // One removed in the same batch still has his place while the batch is compared.
-        const auto found = family.persons.find(anchor);
+        const State* found = family.find(anchor);
         const auto removed = removedPersons.find(anchor);
-        const State* state = found != family.persons.end()     ? &found->second
+        const State* state = found != nullptr                  ? found
                              : removed != removedPersons.end() ? &removed->second
                                                                : nullptr;
         if (state == nullptr || depth > lineage::kMaxCodeLength) {
@@ -327,8 +436,7 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         };
         for (const QString& uid : order) {
             const std::vector<const Change*>& group = groups[uid];
-            const auto found = family.persons.find(uid);
-            State* current = found == family.persons.end() ? nullptr : &found->second;
+            State* current = family.find(uid);
             const bool adds = std::any_of(group.begin(), group.end(), [](const Change* change) {
                 return change->column == person_state::kPresence && !change->before;
             });
@@ -373,7 +481,7 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
                 }
                 removedPersons[uid] = *current;
                 removedBy[uid] = &batch;
-                family.persons.erase(found);
+                family.persons.erase(uid);
                 outcome.changesApplied += static_cast<int>(clean.size());
                 continue;
             }
@@ -435,6 +543,22 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         file, QStringLiteral("SELECT 1 FROM \"変更\" c JOIN \"変更バッチ\" b ON c.\"バッチ\" = "
                              "b.\"連番\" WHERE c.\"人\" = ? AND c.\"項目\" = ? AND c.\"前\" IS "
                              "NULL AND b.\"取込\" = 0 LIMIT 1"));
+    // Only the persons hanging on one removed or placed here may get another code, and only
+    // the children beside a placed one share his numbering: their states are built, the rest
+    // of the family keeps its rows.
+    {
+        std::vector<QString> moving(placed.begin(), placed.end());
+        for (const auto& [uid, state] : removedPersons) {
+            moving.push_back(uid);
+        }
+        family.buildBranchesOf(moving);
+        for (const QString& uid : placed) {
+            if (const State* state = family.find(uid)) {
+                family.buildSiblingsAt(state->value(person_state::kPosition));
+            }
+        }
+        family.buildAnchors();
+    }
     QSet<QString> orphans;
     for (bool restored = true; restored;) {
         restored = false;
@@ -462,7 +586,17 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         }
     }
 
+    family.buildAnchors(); // of the persons put back
+
     // Every code derived again from the places: a renumbering there moves the branch here.
+    // A person whose state was not built keeps his code.
+    const auto codeOfPerson = [&](const QHash<QString, QString>& codes, const QString& uid) {
+        const auto found = codes.constFind(uid);
+        if (found != codes.constEnd()) {
+            return *found;
+        }
+        return family.isBuilt(uid) ? QString() : family.codeNow(uid);
+    };
     QHash<QString, QString> codes;
     for (int round = 0;; ++round) {
         codes.clear();
@@ -482,8 +616,9 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
                 codes.insert(uid, QString());
                 return QString();
             }
-            if (orphans.contains(uid) && family.rows.contains(uid)) {
-                const QString code = family.rows[uid][static_cast<size_t>(Column::Code)].toString();
+            const person_state::Values* row = family.row(uid);
+            if (orphans.contains(uid) && row != nullptr) {
+                const QString code = (*row)[static_cast<size_t>(Column::Code)].toString();
                 codes.insert(uid, code);
                 return code;
             }
@@ -521,6 +656,12 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         QSet<QString> yieldingSet;
         for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
             std::vector<QString> persons = it.value();
+            // A row not built keeps its code: it holds it here (an empty name, never placed).
+            if (std::any_of(persons.begin(), persons.end(),
+                            [&](const QString& uid) { return placed.contains(uid); }) &&
+                family.heldByUnbuilt(it.key())) {
+                persons.push_back(QString());
+            }
             if (persons.size() < 2) {
                 continue;
             }
@@ -576,7 +717,7 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
                         anchor + QLatin1Char('|') + letter + QLatin1Char('*') + rest;
                     const std::optional<QString> code = codeAt(free, 0);
                     if (!code || holders.contains(*code) || newCodes.contains(*code) ||
-                        principal == family.persons.end() ||
+                        family.heldByUnbuilt(*code) || principal == family.persons.end() ||
                         principal->second.contains(columnName(spouseCodeColumn(slot)))) {
                         continue;
                     }
@@ -631,7 +772,7 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         const auto principal = family.persons.find(clash.person);
         const QString spouse = *clash.link->after;
         const QString principalCode = codes.value(clash.person);
-        const QString spouseCode = codes.value(spouse);
+        const QString spouseCode = codeOfPerson(codes, spouse);
         bool linked = false;
         for (int slot = 1;
              slot <= lineage::kSpouseSlots && !linked && principal != family.persons.end() &&
@@ -678,13 +819,13 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
                 c < static_cast<int>(Column::SpouseName1)) {
                 if (value->startsWith(QLatin1Char('#'))) {
                     value = value->mid(1);
-                } else if (const QString code = codes.value(*value); !code.isEmpty()) {
+                } else if (const QString code = codeOfPerson(codes, *value); !code.isEmpty()) {
                     value = code;
                 } else {
                     // The linked person is gone: the link stays as this copy holds it, as
                     // it stays on the copy that removed him.
-                    const auto row = family.rows.constFind(uid);
-                    value = row == family.rows.constEnd() || (*row)[static_cast<size_t>(c)].isNull()
+                    const person_state::Values* row = family.row(uid);
+                    value = row == nullptr || (*row)[static_cast<size_t>(c)].isNull()
                                 ? Value()
                                 : Value((*row)[static_cast<size_t>(c)].toString());
                 }
@@ -708,21 +849,21 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
         ~Quiet() { log.setQuiet(false); }
     } quiet(log);
     records.openRecords(Records::kTableSource);
-    for (auto it = family.rowIndex.cbegin(); it != family.rowIndex.cend(); ++it) {
+    for (auto it = family.builtRows().cbegin(); it != family.builtRows().cend(); ++it) {
         if (!family.persons.contains(it.key())) {
-            records.moveToRow(it.value());
+            records.moveToRow(family.rowIndexOf(it.key()));
             records.deleteCurrent();
         }
     }
     std::vector<QString> added;
     for (const auto& [uid, state] : family.persons) {
-        const auto index = family.rowIndex.constFind(uid);
-        if (index == family.rowIndex.constEnd()) {
+        const person_state::Values* row = family.row(uid);
+        if (row == nullptr) {
             added.push_back(uid);
             continue;
         }
         const person_state::Values wanted = rowOf(uid, state);
-        const person_state::Values& now = family.rows[uid];
+        const person_state::Values& now = *row;
         bool moved = false;
         const bool factsRead = family.named.contains(uid);
         for (int c = 0; c < kColumnCount; ++c) {
@@ -732,7 +873,7 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
                 continue;
             }
             if (!moved) {
-                records.moveToRow(*index);
+                records.moveToRow(family.rowIndexOf(uid));
                 moved = true;
             }
             records.setField(column, wanted[static_cast<size_t>(c)]);

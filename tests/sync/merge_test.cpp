@@ -17,6 +17,7 @@
 #include "tree/sibling_reorder.h"
 
 #include <QFile>
+#include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -284,6 +285,30 @@ TEST_F(Copies, AMergeTakenBackTakesItsConflictsBackAndARedoBringsThem) {
     EXPECT_EQ(kept[0].ours, q("農家"));
     EXPECT_EQ(kept[0].theirs, q("大工"));
     EXPECT_NE(persons(copyB->records()), before);
+}
+
+// A child that came takes the number after every child this copy has, however many this copy
+// added since: one renumbering, not one step a round.
+TEST_F(Copies, AChildThatCameFollowsEveryChildAddedHere) {
+    run(*copyA,
+        [](Records& r) { registration::registerPersons(r, person(q("A010201"), "末子"), {}); });
+    run(*copyB, [](Records& r) {
+        for (int n = 1; n <= 20; ++n) {
+            const QString code = QStringLiteral("A0102%1").arg(n, 2, 10, QLatin1Char('0'));
+            registration::registerPersons(r, person(code, "子"), {});
+        }
+    });
+    EXPECT_TRUE(carry().conflicts.empty());
+    QStringList codes;
+    QString last;
+    copyB->records().forEachRow([&](const Records::RowView& row) {
+        codes.append(row.text(Column::Code).toString());
+        if (row.text(Column::GivenName) == q("末子")) {
+            last = row.text(Column::Code).toString();
+        }
+    });
+    EXPECT_EQ(last, q("A010221"));
+    EXPECT_EQ(QSet<QString>(codes.begin(), codes.end()).size(), codes.size());
 }
 
 } // namespace

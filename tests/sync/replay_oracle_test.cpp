@@ -280,21 +280,7 @@ protected:
         return merge::apply(copyB->records(), *copyB->changeLog(), change_file::readFile(file, id));
     }
 
-    std::mt19937 random;
-    TempFamily family;
-    std::unique_ptr<OpenFamily> copyA;
-    std::unique_ptr<OpenFamily> copyB;
-    int names = 0;
-    int exchanges = 0;
-};
-
-TEST_P(ReplayOracle, CopyBFollowsCopyAThroughChangeFiles) {
-    for (int round = 0; round < 3; ++round) {
-        for (int n = 0; n < 25; ++n) {
-            step();
-        }
-        const merge::Outcome outcome = exchange();
-        SCOPED_TRACE(round);
+    void expectBFollowsA(const merge::Outcome& outcome) {
         for (const merge::Conflict& conflict : outcome.conflicts) {
             ADD_FAILURE() << "conflict " << conflict.person.toStdString() << " "
                           << conflict.column.toStdString() << " base "
@@ -309,6 +295,36 @@ TEST_P(ReplayOracle, CopyBFollowsCopyAThroughChangeFiles) {
             const auto found = b.find(uid);
             ASSERT_NE(found, b.end()) << uid.toStdString();
             EXPECT_EQ(found->second, values) << uid.toStdString();
+        }
+    }
+
+    std::mt19937 random;
+    TempFamily family;
+    std::unique_ptr<OpenFamily> copyA;
+    std::unique_ptr<OpenFamily> copyB;
+    int names = 0;
+    int exchanges = 0;
+};
+
+TEST_P(ReplayOracle, CopyBFollowsCopyAThroughChangeFiles) {
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 0; n < 25; ++n) {
+            step();
+        }
+        SCOPED_TRACE(round);
+        expectBFollowsA(exchange());
+    }
+}
+
+// One command a file: the merge then reads only the few persons each file names and the
+// branches around them, so every other person must come out as A has him all the same.
+TEST_P(ReplayOracle, CopyBFollowsCopyAOneCommandAtATime) {
+    for (int n = 0; n < 40; ++n) {
+        step();
+        SCOPED_TRACE(n);
+        expectBFollowsA(exchange());
+        if (HasFatalFailure()) {
+            return;
         }
     }
 }
