@@ -1,7 +1,6 @@
 #include "tree/selection.h"
 
 #include "family/life_dates.h"
-#include "family/privacy_settings.h"
 #include "records/koseki.h"
 #include "records/memorial_dates.h"
 #include "store/data_folder.h"
@@ -16,6 +15,7 @@
 #include "tree/grid_rows.h"
 #include "tree/picture_reading.h"
 
+#include <QDateTime>
 #include <array>
 #include <utility>
 
@@ -92,12 +92,11 @@ QString kosekiTip(const std::vector<koseki::Listing>& listings) {
     return lines.join(QLatin1Char('\n'));
 }
 
-// The 戸籍 listings of the person with `code` and of the spouses her links name, each read
-// with her facts in one query rather than one per person and column.
-Listings readShown(const Records& records, const QString& code) {
+// Reads in one query the facts of the person with `code` and of the spouses her links name.
+void prefetchShown(const Records& records, const QString& code) {
     const std::optional<Records::RowView> person = records.rowWithCode(code);
     if (!person) {
-        return {};
+        return;
     }
     std::vector<qsizetype> rows{person->index()};
     for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
@@ -107,11 +106,6 @@ Listings readShown(const Records& records, const QString& code) {
         }
     }
     records.prefetchFacts(rows);
-    QStringList uids;
-    for (const qsizetype row : rows) {
-        uids.append(records.row(row).text(Column::PersonUid).toString());
-    }
-    return koseki::listingsOf(records, uids);
 }
 
 } // namespace
@@ -128,6 +122,11 @@ QImage loadPhoto(const QString& photoFolder, const QString& name) {
 }
 
 Selection::Selection(AppState& state, FamilyTrees& trees) : state_(state), trees_(trees) {}
+
+void Selection::setRecords(Records* records) {
+    records_ = records;
+    listings_ = records != nullptr ? koseki::allListings(*records) : Listings();
+}
 
 Selection::ClickOutcome Selection::nodeClicked(TreeSide tree, const QString& key) {
     if (trees_.editsPending()) {
@@ -185,14 +184,14 @@ void Selection::fillTable(int table, const QString& code) {
     grid.beginChanges();
     trees_.clearDetails(table);
     if (records_ != nullptr && !code.isEmpty() && records_->locateCode(code)) {
-        const Listings listings = readShown(*records_, code);
-        // Read once for the ten columns: the settings file is looked at each time.
+        prefetchShown(*records_, code);
+        // Read once for the ten columns.
         const QDate cutoff = livingCutoff();
-        fillColumn(table, 1, cutoff, listings);
+        fillColumn(table, 1, cutoff, listings_);
         for (int slot = 1; slot <= 9; ++slot) {
             const QString spouse = grid.text(grid_row::linkCode(slot), 1);
             if (!spouse.isEmpty() && records_->locateCode(spouse)) {
-                fillColumn(table, grid_row::spouseColumn(slot), cutoff, listings);
+                fillColumn(table, grid_row::spouseColumn(slot), cutoff, listings_);
             }
         }
     }
@@ -236,6 +235,9 @@ CodeChanges byCode(const Records& records, const FamilyChanges& changes) {
 void Selection::follow(const FamilyChanges& changes) {
     if (records_ == nullptr || changes.wholeFamily) {
         return;
+    }
+    if (changes.sourcesChanged) {
+        listings_ = koseki::allListings(*records_);
     }
     if (changes.added.empty() && changes.removed.empty() && changes.changed.isEmpty()) {
         refreshSourceTips(); // only the 戸籍 changed
@@ -306,20 +308,14 @@ void Selection::refreshSourceTips() {
     }
     for (int t = 0; t < 2; ++t) {
         PersonGridModel& table = trees_.details(t);
-        QStringList uids;
-        std::vector<int> columns;
         for (int column = 1; column < PersonGridModel::kColumns; ++column) {
             const QString code = table.text(grid_row::kCode, column);
             const auto row = code.isEmpty() ? std::nullopt : records_->rowWithCode(code);
             if (row) {
-                uids.append(row->text(Column::PersonUid).toString());
-                columns.push_back(column);
+                table.setToolTip(
+                    grid_row::kGivenName, column,
+                    kosekiTip(listings_.value(row->text(Column::PersonUid).toString())));
             }
-        }
-        const Listings listings = koseki::listingsOf(*records_, uids);
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            table.setToolTip(grid_row::kGivenName, columns[i],
-                             kosekiTip(listings.value(uids[static_cast<qsizetype>(i)])));
         }
     }
 }
@@ -330,7 +326,11 @@ void Selection::showSubTree(const QString& spouseCode) {
 }
 
 QDate Selection::livingCutoff() {
-    return QDate::currentDate().addYears(-PrivacySettings().yearsOfLife());
+    if (QDateTime::currentMSecsSinceEpoch() >= todayEnds_) {
+        today_ = QDate::currentDate();
+        todayEnds_ = today_.addDays(1).startOfDay().toMSecsSinceEpoch();
+    }
+    return today_.addYears(-privacy_.yearsOfLife());
 }
 
 void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff,
