@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <array>
+#include <sqlite3.h>
 #include <utility>
 
 const QString Selection::kPendingEditsRefusal =
@@ -125,7 +126,22 @@ Selection::Selection(AppState& state, FamilyTrees& trees) : state_(state), trees
 
 void Selection::setRecords(Records* records) {
     records_ = records;
-    listings_ = records != nullptr ? koseki::allListings(*records) : Listings();
+    listingsRead_ = -1;
+    listings_.clear();
+    if (records_ != nullptr) {
+        listings(); // with the rows, so that the first click asks the file nothing
+    }
+}
+
+const Listings& Selection::listings() {
+    // Every write counts, whoever made it and however it was told: a command, an undo, a
+    // redo, a merge, a pull.
+    const qint64 written = sqlite3_total_changes64(records_->file().connection());
+    if (written != listingsRead_) {
+        listings_ = koseki::allListings(*records_);
+        listingsRead_ = written;
+    }
+    return listings_;
 }
 
 Selection::ClickOutcome Selection::nodeClicked(TreeSide tree, const QString& key) {
@@ -187,11 +203,12 @@ void Selection::fillTable(int table, const QString& code) {
         prefetchShown(*records_, code);
         // Read once for the ten columns.
         const QDate cutoff = livingCutoff();
-        fillColumn(table, 1, cutoff, listings_);
+        const Listings& shownListings = listings();
+        fillColumn(table, 1, cutoff, shownListings);
         for (int slot = 1; slot <= 9; ++slot) {
             const QString spouse = grid.text(grid_row::linkCode(slot), 1);
             if (!spouse.isEmpty() && records_->locateCode(spouse)) {
-                fillColumn(table, grid_row::spouseColumn(slot), cutoff, listings_);
+                fillColumn(table, grid_row::spouseColumn(slot), cutoff, shownListings);
             }
         }
     }
@@ -235,9 +252,6 @@ CodeChanges byCode(const Records& records, const FamilyChanges& changes) {
 void Selection::follow(const FamilyChanges& changes) {
     if (records_ == nullptr || changes.wholeFamily) {
         return;
-    }
-    if (changes.sourcesChanged) {
-        listings_ = koseki::allListings(*records_);
     }
     if (changes.added.empty() && changes.removed.empty() && changes.changed.isEmpty()) {
         refreshSourceTips(); // only the 戸籍 changed
@@ -306,6 +320,7 @@ void Selection::refreshSourceTips() {
     if (records_ == nullptr) {
         return;
     }
+    const Listings& shownListings = listings();
     for (int t = 0; t < 2; ++t) {
         PersonGridModel& table = trees_.details(t);
         for (int column = 1; column < PersonGridModel::kColumns; ++column) {
@@ -314,7 +329,7 @@ void Selection::refreshSourceTips() {
             if (row) {
                 table.setToolTip(
                     grid_row::kGivenName, column,
-                    kosekiTip(listings_.value(row->text(Column::PersonUid).toString())));
+                    kosekiTip(shownListings.value(row->text(Column::PersonUid).toString())));
             }
         }
     }

@@ -74,9 +74,11 @@ private:
     Records* records_ = nullptr;
     // The photo folder's names, so that a click does not list the folder to find its photo.
     FolderNames photoNames_;
-    // The 戸籍 listings of every person by identifier, read again whenever the sources change:
-    // a click shows a person's documents without asking the file.
+    // The 戸籍 listings of every person by identifier, read with the rows and again only after
+    // the file was written: a click shows a person's documents without asking the file.
+    const QHash<QString, std::vector<koseki::Listing>>& listings();
     QHash<QString, std::vector<koseki::Listing>> listings_;
+    qint64 listingsRead_ = -1; // the file's count of rows written when they were read
     PrivacySettings privacy_;
     QDate today_;
     qint64 todayEnds_ = 0; // when today_ ends, in milliseconds since the epoch
