@@ -45,8 +45,8 @@ constexpr std::array<std::pair<int, Column>, 7> kTextRows = {{
 // with the other calendar, the age, and why a text is no date (that cell's text is coloured).
 // The cell texts stay as they are, so that a save writes only what the user edits.
 void showLifeDates(PersonGridModel& table, int column, const family::PartialDate& born,
-                   const family::PartialDate& died, family::LifeStatus status) {
-    const family::LifeDates life = family::describeLife(born, died, status);
+                   const family::PartialDate& died, family::LifeStatus status, const QDate& today) {
+    const family::LifeDates life = family::describeLife(born, died, status, today);
     const auto join = [](const QStringList& lines) {
         QStringList kept;
         for (const QString& line : lines) {
@@ -377,7 +377,8 @@ void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff
             status = family::LifeStatus::PresumedDead;
         }
     }
-    showLifeDates(table, column, born, died, status);
+    // The day livingCutoff() took from the clock for this fill.
+    showLifeDates(table, column, born, died, status, today_);
     table.setToolTip(grid_row::kGivenName, column,
                      kosekiTip(listings.value(records.text(Column::PersonUid))));
     fact_rows::fill(table, column, records);
