@@ -261,10 +261,7 @@ std::vector<Citation> citationsOf(FamilyFile& file, const QString& personUid) {
     return citations;
 }
 
-QHash<QString, std::vector<Listing>> listingsOf(const Records& records,
-                                                const QStringList& personUids) {
-    // Ten at a time: a person and up to nine spouses, as a click shows them.
-    constexpr int kBatch = 10;
+QHash<QString, std::vector<Listing>> allListings(const Records& records) {
     static const QString sql = [] {
         QStringList columns;
         for (int c = 0; c < static_cast<int>(DocumentColumn::Count); ++c) {
@@ -272,33 +269,18 @@ QHash<QString, std::vector<Listing>> listingsOf(const Records& records,
                            quoted(source_tables::columnName(static_cast<DocumentColumn>(c))));
         }
         return QStringLiteral("SELECT %1, e.\"身分事項\", e.\"人物\" FROM %2 e JOIN %3 d ON "
-                              "d.\"識別子\" = e.\"戸籍\" WHERE e.\"人物\" IN (%4) ORDER BY "
+                              "d.\"識別子\" = e.\"戸籍\" WHERE e.\"人物\" <> '' ORDER BY "
                               "d.rowid, e.\"順番\"")
             .arg(columns.join(QStringLiteral(", ")), quoted(source_tables::kEntries),
-                 quoted(source_tables::kDocuments),
-                 QStringList(kBatch, QStringLiteral("?")).join(QLatin1Char(',')));
+                 quoted(source_tables::kDocuments));
     }();
     QHash<QString, std::vector<Listing>> listings;
-    QStringList wanted;
-    for (const QString& uid : personUids) {
-        if (!uid.isEmpty() && !wanted.contains(uid)) {
-            wanted.append(uid);
-        }
-    }
     const int particulars = static_cast<int>(DocumentColumn::Count);
-    for (qsizetype first = 0; first < wanted.size(); first += kBatch) {
-        QVariantList parameters;
-        for (qsizetype at = first; at < first + kBatch; ++at) {
-            parameters.append(at < wanted.size() ? QVariant(wanted[at]) : QVariant());
-        }
-        const bool asked = records.query(sql, parameters, [&](const FamilyFile::Statement& select) {
-            listings[text(select, particulars + 1)].push_back(
-                {title(documentFrom(select)), text(select, particulars)});
-        });
-        if (!asked) {
-            break; // the file has no 戸籍 tables
-        }
-    }
+    // A file without the tables lists nobody.
+    records.query(sql, {}, [&](const FamilyFile::Statement& select) {
+        listings[text(select, particulars + 1)].push_back(
+            {title(documentFrom(select)), text(select, particulars)});
+    });
     return listings;
 }
 

@@ -77,11 +77,10 @@ struct Listing {
     QString title;
     QString particulars;
 };
-// The documents that list each of `personUids`, in the order they were entered, by person;
-// nobody for a file without the tables. Reads only their rows, through the index on persons,
-// in one query kept prepared with the rows, so a click asks it once for everyone it shows.
-QHash<QString, std::vector<Listing>> listingsOf(const Records& records,
-                                                const QStringList& personUids);
+// The documents that list each person, in the order they were entered, by person identifier;
+// nobody for a file without the tables. One query for the whole family: a window keeps the
+// result and reads it again only when the sources change, so a click asks the file nothing.
+QHash<QString, std::vector<Listing>> allListings(const Records& records);
 
 // The documents of the chain `uid` stands in, oldest first: followed through 従前戸籍 and 転籍先
 // both ways (a document another names as its 従前戸籍 comes after it), each once.

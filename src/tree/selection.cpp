@@ -1,7 +1,6 @@
 #include "tree/selection.h"
 
 #include "family/life_dates.h"
-#include "family/privacy_settings.h"
 #include "records/koseki.h"
 #include "records/memorial_dates.h"
 #include "store/data_folder.h"
@@ -16,7 +15,9 @@
 #include "tree/grid_rows.h"
 #include "tree/picture_reading.h"
 
+#include <QDateTime>
 #include <array>
+#include <sqlite3.h>
 #include <utility>
 
 const QString Selection::kPendingEditsRefusal =
@@ -44,8 +45,8 @@ constexpr std::array<std::pair<int, Column>, 7> kTextRows = {{
 // with the other calendar, the age, and why a text is no date (that cell's text is coloured).
 // The cell texts stay as they are, so that a save writes only what the user edits.
 void showLifeDates(PersonGridModel& table, int column, const family::PartialDate& born,
-                   const family::PartialDate& died, family::LifeStatus status) {
-    const family::LifeDates life = family::describeLife(born, died, status);
+                   const family::PartialDate& died, family::LifeStatus status, const QDate& today) {
+    const family::LifeDates life = family::describeLife(born, died, status, today);
     const auto join = [](const QStringList& lines) {
         QStringList kept;
         for (const QString& line : lines) {
@@ -92,12 +93,11 @@ QString kosekiTip(const std::vector<koseki::Listing>& listings) {
     return lines.join(QLatin1Char('\n'));
 }
 
-// The 戸籍 listings of the person with `code` and of the spouses her links name, each read
-// with her facts in one query rather than one per person and column.
-Listings readShown(const Records& records, const QString& code) {
+// Reads in one query the facts of the person with `code` and of the spouses her links name.
+void prefetchShown(const Records& records, const QString& code) {
     const std::optional<Records::RowView> person = records.rowWithCode(code);
     if (!person) {
-        return {};
+        return;
     }
     std::vector<qsizetype> rows{person->index()};
     for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
@@ -107,11 +107,6 @@ Listings readShown(const Records& records, const QString& code) {
         }
     }
     records.prefetchFacts(rows);
-    QStringList uids;
-    for (const qsizetype row : rows) {
-        uids.append(records.row(row).text(Column::PersonUid).toString());
-    }
-    return koseki::listingsOf(records, uids);
 }
 
 } // namespace
@@ -128,6 +123,26 @@ QImage loadPhoto(const QString& photoFolder, const QString& name) {
 }
 
 Selection::Selection(AppState& state, FamilyTrees& trees) : state_(state), trees_(trees) {}
+
+void Selection::setRecords(Records* records) {
+    records_ = records;
+    listingsRead_ = -1;
+    listings_.clear();
+    if (records_ != nullptr) {
+        listings(); // with the rows, so that the first click asks the file nothing
+    }
+}
+
+const Listings& Selection::listings() {
+    // Every write counts, whoever made it and however it was told: a command, an undo, a
+    // redo, a merge, a pull.
+    const qint64 written = sqlite3_total_changes64(records_->file().connection());
+    if (written != listingsRead_) {
+        listings_ = koseki::allListings(*records_);
+        listingsRead_ = written;
+    }
+    return listings_;
+}
 
 Selection::ClickOutcome Selection::nodeClicked(TreeSide tree, const QString& key) {
     if (trees_.editsPending()) {
@@ -185,14 +200,15 @@ void Selection::fillTable(int table, const QString& code) {
     grid.beginChanges();
     trees_.clearDetails(table);
     if (records_ != nullptr && !code.isEmpty() && records_->locateCode(code)) {
-        const Listings listings = readShown(*records_, code);
-        // Read once for the ten columns: the settings file is looked at each time.
+        prefetchShown(*records_, code);
+        // Read once for the ten columns.
         const QDate cutoff = livingCutoff();
-        fillColumn(table, 1, cutoff, listings);
+        const Listings& shownListings = listings();
+        fillColumn(table, 1, cutoff, shownListings);
         for (int slot = 1; slot <= 9; ++slot) {
             const QString spouse = grid.text(grid_row::linkCode(slot), 1);
             if (!spouse.isEmpty() && records_->locateCode(spouse)) {
-                fillColumn(table, grid_row::spouseColumn(slot), cutoff, listings);
+                fillColumn(table, grid_row::spouseColumn(slot), cutoff, shownListings);
             }
         }
     }
@@ -304,22 +320,17 @@ void Selection::refreshSourceTips() {
     if (records_ == nullptr) {
         return;
     }
+    const Listings& shownListings = listings();
     for (int t = 0; t < 2; ++t) {
         PersonGridModel& table = trees_.details(t);
-        QStringList uids;
-        std::vector<int> columns;
         for (int column = 1; column < PersonGridModel::kColumns; ++column) {
             const QString code = table.text(grid_row::kCode, column);
             const auto row = code.isEmpty() ? std::nullopt : records_->rowWithCode(code);
             if (row) {
-                uids.append(row->text(Column::PersonUid).toString());
-                columns.push_back(column);
+                table.setToolTip(
+                    grid_row::kGivenName, column,
+                    kosekiTip(shownListings.value(row->text(Column::PersonUid).toString())));
             }
-        }
-        const Listings listings = koseki::listingsOf(*records_, uids);
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            table.setToolTip(grid_row::kGivenName, columns[i],
-                             kosekiTip(listings.value(uids[static_cast<qsizetype>(i)])));
         }
     }
 }
@@ -330,7 +341,11 @@ void Selection::showSubTree(const QString& spouseCode) {
 }
 
 QDate Selection::livingCutoff() {
-    return QDate::currentDate().addYears(-PrivacySettings().yearsOfLife());
+    if (QDateTime::currentMSecsSinceEpoch() >= todayEnds_) {
+        today_ = QDate::currentDate();
+        todayEnds_ = today_.addDays(1).startOfDay().toMSecsSinceEpoch();
+    }
+    return today_.addYears(-privacy_.yearsOfLife());
 }
 
 void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff,
@@ -362,7 +377,8 @@ void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff
             status = family::LifeStatus::PresumedDead;
         }
     }
-    showLifeDates(table, column, born, died, status);
+    // The day livingCutoff() took from the clock for this fill.
+    showLifeDates(table, column, born, died, status, today_);
     table.setToolTip(grid_row::kGivenName, column,
                      kosekiTip(listings.value(records.text(Column::PersonUid))));
     fact_rows::fill(table, column, records);

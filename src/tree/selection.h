@@ -1,5 +1,6 @@
 #pragma once
 
+#include "family/privacy_settings.h"
 #include "records/koseki.h"
 #include "store/folder_names.h"
 #include "store/work_progress.h"
@@ -25,7 +26,8 @@ public:
     };
 
     Selection(AppState& state, FamilyTrees& trees);
-    void setRecords(Records* records) { records_ = records; }
+    // The rows the tables show from on; with them the 戸籍 listings of the family are read.
+    void setRecords(Records* records);
 
     // A click on node `key` of tree view `tree`.
     ClickOutcome nodeClicked(TreeSide tree, const QString& key);
@@ -63,13 +65,23 @@ private:
     // `listings`: the 戸籍 that list each person shown, by identifier.
     void fillColumn(int table, int column, const QDate& livingCutoff,
                     const QHash<QString, std::vector<koseki::Listing>>& listings);
-    static QDate livingCutoff();
+    // Read per fill: the years as set now (another running copy may change them), the day
+    // taken from the clock again only once it has passed.
+    QDate livingCutoff();
 
     AppState& state_;
     FamilyTrees& trees_;
     Records* records_ = nullptr;
     // The photo folder's names, so that a click does not list the folder to find its photo.
     FolderNames photoNames_;
+    // The 戸籍 listings of every person by identifier, read with the rows and again only after
+    // the file was written: a click shows a person's documents without asking the file.
+    const QHash<QString, std::vector<koseki::Listing>>& listings();
+    QHash<QString, std::vector<koseki::Listing>> listings_;
+    qint64 listingsRead_ = -1; // the file's count of rows written when they were read
+    PrivacySettings privacy_;
+    QDate today_;
+    qint64 todayEnds_ = 0; // when today_ ends, in milliseconds since the epoch
 };
 
 // The picture of photo file `name` in `photoFolder`, the name matched ignoring case;

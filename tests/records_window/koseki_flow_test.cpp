@@ -380,6 +380,58 @@ TEST_F(KosekiFlow, TheGivenNameTooltipFollowsASaveAndARemovalInTheForm) {
     EXPECT_EQ(givenNameTip(), QString());
 }
 
+// The listings a click shows are kept beside the rows: after every kind of change to the
+// sources, a click shows what the file holds, as a fresh read of the documents tells it.
+TEST_F(KosekiFlow, AClickAfterEachChangeOfTheSourcesShowsWhatTheFileHolds) {
+    const QString uid = uidOf("A0101");
+    const auto fromFile = [&] {
+        QStringList lines;
+        for (const koseki::Document& document : koseki::readAll(window->records()->file())) {
+            for (const koseki::Entry& entry : document.entries) {
+                if (entry.personUid == uid) {
+                    lines.append(q("・") + koseki::title(document));
+                    lines.append(q("　身分事項: ") + entry.particulars);
+                }
+            }
+        }
+        return lines.isEmpty() ? QString()
+                               : (q("この人の戸籍: %1 通\n").arg(lines.size() / 2) +
+                                  lines.join(QLatin1Char('\n')));
+    };
+    const auto clickedTip = [&] {
+        clickNode(0, "A0102");
+        clickNode(0, "A0101");
+        return givenNameTip();
+    };
+    typeInto("txtHead", "佐藤太郎");
+    addRow("A0101", "大正12年4月1日出生");
+    gui::clickButton(form, q("btnSave"));
+    const QString saved = fromFile();
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(clickedTip(), saved);
+
+    const struct {
+        const char* step;
+        bool listed;
+    } steps[] = {{"Undo", false}, {"Redo", true}, {"Undo", false}, {"Redo", true}};
+    for (const auto& step : steps) {
+        pressToolbar(step.step);
+        EXPECT_EQ(clickedTip(), fromFile()) << step.step;
+        EXPECT_EQ(!fromFile().isEmpty(), step.listed) << step.step;
+    }
+
+    form->activateWindow();
+    prompter.queueAnswer(true);
+    gui::clickButton(form, q("btnDelete"));
+    EXPECT_EQ(fromFile(), QString());
+    EXPECT_EQ(clickedTip(), QString());
+
+    // Read again from the file: the listings come with the rows.
+    pressToolbar("Undo");
+    window->reopenFamily();
+    EXPECT_EQ(clickedTip(), saved);
+}
+
 TEST_F(KosekiFlow, F1InTheFormOpensTheHelpPageOfTheForm) {
     // The form in front, after the main window, as a user comes back to it.
     window->activateWindow();
