@@ -1,6 +1,7 @@
 #include "server/shared_family.h"
 
 #include "server/pg_connection.h"
+#include "server/pg_copy.h"
 #include "server/server_error.h"
 #include "server/server_schema.h"
 #include "store/change_history.h"
@@ -178,6 +179,8 @@ std::vector<Batch> pull(pg::Connection& connection, qint64 after, qint64* last) 
     return pg::inTransaction(connection, [&] {
         // One snapshot: the last number and the batches up to it agree.
         connection.query(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+        // Compiling the read to machine code costs more than the read.
+        connection.query(QStringLiteral("SET LOCAL jit = off"));
         const qint64 upTo =
             connection.scalar(QStringLiteral("SELECT coalesce(max(seq), 0) FROM keifuna.batches"))
                 ->toLongLong();
@@ -221,6 +224,45 @@ std::vector<Batch> firstUpload(Records& records) {
     return inParts(snapshot(records, QStringLiteral("共有の開始")), kShareBatchChanges);
 }
 
+qint64 uploadFirst(pg::Connection& connection, const QString& familyId,
+                   const std::vector<Batch>& first) {
+    if (first.empty()) {
+        return 0;
+    }
+    // Numbered as apply_batch numbers batches: one at a time, in the order they commit.
+    connection.query(
+        QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('keifuna.apply_batch'))"));
+    std::vector<qint64> numbers;
+    for (const Batch& part : first) {
+        numbers.push_back(
+            connection
+                .scalar(QStringLiteral("INSERT INTO keifuna.batches (id, author, installation, "
+                                       "\"time\", command) VALUES ($1::uuid, $2, $3, $4, $5) "
+                                       "RETURNING seq"),
+                        {part.id, part.author, part.installation, part.time, part.command})
+                ->toLongLong());
+    }
+    pg::CopyIn copy(connection, QStringLiteral("COPY keifuna.changes (batch, ord, person, "
+                                               "\"column\", before, after) FROM STDIN"));
+    for (size_t i = 0; i < first.size(); ++i) {
+        qint64 order = 0;
+        for (const Change& change : first[i].changes) {
+            copy.field(numbers[i]);
+            copy.field(++order);
+            copy.field(change.person);
+            copy.field(change.column);
+            copy.field(change.before);
+            copy.field(change.after);
+            copy.endRow();
+        }
+    }
+    copy.finish();
+    return connection
+        .scalar(QStringLiteral("SELECT keifuna.settle_first_upload($1::uuid, $2)"),
+                {familyId, QString::number(numbers.front())})
+        ->toLongLong();
+}
+
 qint64 upload(const QString& address, const QString& password, const QString& familyId,
               const QString& name, const std::vector<Batch>& first, const QStringList& members,
               QString* certificate) {
@@ -247,11 +289,7 @@ qint64 upload(const QString& address, const QString& password, const QString& fa
             const QString role = member.section(QLatin1Char('='), 1);
             connection.query(QStringLiteral("SELECT keifuna.set_member($1, $2)"), {login, role});
         }
-        qint64 last = 0;
-        for (const Batch& part : first) {
-            last = push(connection, familyId, part).seq;
-        }
-        return last;
+        return uploadFirst(connection, familyId, first);
     });
 }
 
