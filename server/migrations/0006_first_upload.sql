@@ -12,6 +12,7 @@ CREATE FUNCTION keifuna.settle_first_upload(p_family uuid, p_from bigint) RETURN
 DECLARE
     max_value constant integer := 65536;
     v_fault record;
+    v_missing uuid;
     v_last bigint;
 BEGIN
     IF my_role() IS DISTINCT FROM 'owner' THEN
@@ -29,22 +30,21 @@ BEGIN
         RAISE EXCEPTION '変更のまとまりの形が正しくありません。' USING ERRCODE = '22023';
     END IF;
 
+    -- The changes just streamed are counted first, or they are planned for as an empty table
+    -- and looked through once for every change.
+    ANALYZE keifuna.changes, keifuna.batches;
+
     -- The first change that names no column (2), is too long (3), or does not add (1): a value
-    -- it replaces, none it writes, a presence other than "1", a person whose presence is not
-    -- added in the same batch.
-    SELECT c.batch, c.ord, c."column" AS column_name,
+    -- it replaces, none it writes, a presence other than "1".
+    SELECT c.ord, c."column" AS column_name,
            CASE WHEN k.name IS NULL THEN 2 WHEN octet_length(c.after) > max_value THEN 3 ELSE 1 END
                AS kind
         INTO v_fault
         FROM changes c
         LEFT JOIN columns k ON k.name = c."column"
-        LEFT JOIN (SELECT batch, person FROM changes
-                   WHERE batch >= p_from AND "column" = '人') AS added
-            ON added.batch = c.batch AND added.person = c.person
         WHERE c.batch >= p_from
           AND (k.name IS NULL OR c.before IS NOT NULL OR c.after IS NULL
-               OR octet_length(c.after) > max_value
-               OR (c."column" = '人' AND c.after <> '1') OR added.person IS NULL)
+               OR octet_length(c.after) > max_value OR (c."column" = '人' AND c.after <> '1'))
         ORDER BY c.batch, c.ord
         LIMIT 1;
     IF FOUND THEN
@@ -56,6 +56,13 @@ BEGIN
                 USING ERRCODE = '54000';
         END IF;
         RAISE EXCEPTION '% 番目の変更の形が正しくありません。', v_fault.ord USING ERRCODE = '22023';
+    END IF;
+    -- A person the family never had may only come with the change that adds him.
+    SELECT person INTO v_missing FROM changes WHERE batch >= p_from
+        GROUP BY batch, person HAVING NOT bool_or("column" = '人')
+        ORDER BY person LIMIT 1;
+    IF FOUND THEN
+        RAISE EXCEPTION '人物 % はこの家系図にいません。', v_missing USING ERRCODE = '22023';
     END IF;
 
     BEGIN
@@ -71,7 +78,7 @@ BEGIN
     END;
     -- The tables went from nothing to a family's size: the next batches are planned (once a
     -- session) with what they hold now, not with the empty tables' figures.
-    ANALYZE keifuna.persons, keifuna.person_values, keifuna.changes, keifuna.batches;
+    ANALYZE keifuna.persons, keifuna.person_values;
     RETURN v_last;
 END
 $$;

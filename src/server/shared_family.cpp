@@ -184,20 +184,31 @@ std::vector<Batch> pull(pg::Connection& connection, qint64 after, qint64* last) 
         const qint64 upTo =
             connection.scalar(QStringLiteral("SELECT coalesce(max(seq), 0) FROM keifuna.batches"))
                 ->toLongLong();
+        // The batches apart from their changes: a join reads a million changes, and each
+        // repeating its batch's five texts cost as much as the changes themselves.
+        const std::vector<pg::Value> range = {QString::number(after), QString::number(upTo)};
+        const std::vector<pg::Row> heads = connection.query(
+            QStringLiteral("SELECT seq, id, author, installation, \"time\", command FROM "
+                           "keifuna.batches WHERE seq > $1 AND seq <= $2 ORDER BY seq"),
+            range);
         const std::vector<pg::Row> rows = connection.query(
-            QStringLiteral("SELECT b.seq, b.id, b.author, b.installation, b.\"time\", b.command, "
-                           "c.person, c.\"column\", c.before, c.after FROM keifuna.batches b "
-                           "JOIN keifuna.changes c ON c.batch = b.seq WHERE b.seq > $1 AND "
-                           "b.seq <= $2 ORDER BY b.seq, c.ord"),
-            {QString::number(after), QString::number(upTo)});
+            QStringLiteral("SELECT batch, person, \"column\", before, after FROM keifuna.changes "
+                           "WHERE batch > $1 AND batch <= $2 ORDER BY batch, ord"),
+            range);
+        // A batch none of whose changes this member may read does not come.
+        QHash<QString, const pg::Row*> headOf;
+        for (const pg::Row& head : heads) {
+            headOf.insert(*head[0], &head);
+        }
         std::vector<Batch> batches;
         QString current;
         for (const pg::Row& row : rows) {
             if (batches.empty() || *row[0] != current) {
                 current = *row[0];
-                batches.push_back(Batch{*row[1], *row[2], *row[3], *row[4], *row[5], {}});
+                const pg::Row& head = *headOf.value(current);
+                batches.push_back(Batch{*head[1], *head[2], *head[3], *head[4], *head[5], {}});
             }
-            batches.back().changes.push_back(Change{*row[6], *row[7], row[8], row[9]});
+            batches.back().changes.push_back(Change{*row[1], *row[2], row[3], row[4]});
         }
         if (last != nullptr) {
             *last = std::max(after, upTo);

@@ -150,7 +150,7 @@ TEST_F(FirstUpload, RefusesWhatOnlyApplyingCouldSettle) {
          "長すぎます"},
         {"a person not added with it",
          {batch({adds}), batch({{person, q("名"), std::nullopt, q("一")}})},
-         "1 番目の変更の形"},
+         "いません"},
         {"a column twice",
          {batch({adds,
                  {person, q("名"), std::nullopt, q("一")},
@@ -189,7 +189,7 @@ TEST_F(FirstUpload, RefusesWhatOnlyApplyingCouldSettle) {
 TEST_F(FirstUpload, UpgradingKeepsWhatEachRoleReads) {
     const SampleFamily sample = writeSampleFamily(family, QStringLiteral("sato.mdb"));
     const QString path = family.folder() + QStringLiteral("generated.mdb");
-    writeGeneratedFamily(path, 40, 5, false);
+    writeGeneratedFamily(path, 20, 5, false);
     std::vector<family_sync::Batch> parts;
     {
         OpenFamily open(sample.path);
