@@ -5,8 +5,11 @@
 -- question, and a relative's rows are looked up in the persons withheld from him, worked out
 -- once. What each role receives is unchanged.
 
--- The living worked out as before, the dead left out by a hash of them: "NOT IN" over the
--- list of the dead, judged too large to hash, went through the whole list for each person.
+-- The living worked out as before, but by hashing: the dead were left out with "NOT IN" over a
+-- list judged too large to hash, gone through for every person, and the parent links, whose
+-- number the planner guessed at one from their two patterns, were paired each with every
+-- other for the siblings. Both grew with the square of the family: 15 seconds for 8,000
+-- persons.
 CREATE OR REPLACE FUNCTION keifuna.living_persons() RETURNS SETOF uuid
     LANGUAGE sql STABLE SECURITY DEFINER SET search_path = keifuna, pg_temp
     AS $$
@@ -17,9 +20,13 @@ CREATE OR REPLACE FUNCTION keifuna.living_persons() RETURNS SETOF uuid
              WHERE "column" = '生年月日'),
     placed AS (SELECT person, split_part(value, '|', 1) AS anchor, split_part(value, '|', 2) AS pattern
                FROM person_values WHERE "column" = '位置'),
-    parent AS (SELECT person, anchor::uuid AS parent FROM placed
-               WHERE pattern ~ '^\*[0-9]{2}$'
-                 AND anchor ~ '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$'),
+    -- Tested in one expression, so that the planner counts on most places being a child's.
+    parent AS (SELECT person, parent FROM (
+                   SELECT person, CASE WHEN pattern ~ '^\*[0-9]{2}$'
+                       AND anchor ~ '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$'
+                       THEN anchor::uuid END AS parent
+                   FROM placed) AS child
+               WHERE parent IS NOT NULL),
     spouse AS (SELECT person, value::uuid AS spouse FROM person_values
                WHERE "column" IN (SELECT name FROM columns WHERE name LIKE '連帯者(_)')
                  AND value ~ '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$'),
@@ -42,8 +49,7 @@ CREATE OR REPLACE FUNCTION keifuna.living_persons() RETURNS SETOF uuid
                  WHERE b.year < r.now - (r.years + k.more)
              UNION SELECT d.person FROM descendant d JOIN born b ON b.person = d.descendant,
                  rule r WHERE d.depth * 13 < r.years AND b.year < r.now - (r.years - 13 * d.depth))
-    SELECT p.uid FROM persons p
-        WHERE p.present AND NOT EXISTS (SELECT 1 FROM dead WHERE dead.person = p.uid)
+    SELECT uid FROM persons WHERE present EXCEPT SELECT person FROM dead
 $$;
 
 -- The persons whose protected columns the relative now connected does not receive; nobody
