@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
                   [&] { saveEdits(records, edits); });
         std::vector<double> times;
         for (int run = 0; run < kRuns; ++run) {
-            times.push_back(millis([&] { change_file::exportTo(records.file(), file, true); }));
+            times.push_back(
+                millis([&] { change_file::exportTo(records.file(), file, {.all = true}); }));
         }
         std::printf("writing a change file of %zu changes  %8.1f ms (%lld bytes)\n", edits.size(),
                     median(times), static_cast<long long>(QFile(file).size()));

@@ -18,6 +18,7 @@ namespace {
 const QString kExport = QStringLiteral("export-changes");
 const QString kApply = QStringLiteral("apply-changes");
 const QString kAll = QStringLiteral("all");
+const QString kTo = QStringLiteral("to");
 
 void print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
@@ -36,9 +37,10 @@ bool isChangeCommand(const QStringList& arguments) {
 
 QString changeCommandHelp() {
     return QStringLiteral(
-        "  --export-changes 家系図ファイル 変更ファイル [--all]\n"
+        "  --export-changes 家系図ファイル 変更ファイル [--to 相手] [--all]\n"
         "                         前回書き出した後の変更を変更ファイルに書き出して終了します。\n"
-        "                         --all ですべての変更を書き出します。\n"
+        "                         --to で渡す相手の名前を指定すると、その相手に前回書き出した\n"
+        "                         後の変更を書き出します。--all ですべての変更を書き出します。\n"
         "  --apply-changes 家系図ファイル 変更ファイル\n"
         "                         同じ家系図の写しの変更ファイルを取り込んで終了します。\n"
         "                         終了コード: 0 すべて取り込んだ、1 食い違いを残して取り込んだ、\n"
@@ -53,13 +55,14 @@ int runChangeCommand(int& argc, char** argv) {
     parser.addOption(QCommandLineOption(kExport));
     parser.addOption(QCommandLineOption(kApply));
     parser.addOption(QCommandLineOption(kAll));
+    parser.addOption(QCommandLineOption(kTo, {}, QStringLiteral("相手")));
     if (!parser.parse(QCoreApplication::arguments())) {
         fail(parser.errorText());
         return 2;
     }
     const bool exporting = parser.isSet(kExport);
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 2 || (parser.isSet(kAll) && !exporting)) {
+    if (files.size() != 2 || ((parser.isSet(kAll) || parser.isSet(kTo)) && !exporting)) {
         fail(exporting ? QStringLiteral("--export-changes には家系図ファイルと書き出す変更ファイル"
                                         "を指定してください。")
                        : QStringLiteral("--apply-changes には家系図ファイルと取り込む変更ファイル"
@@ -76,7 +79,8 @@ int runChangeCommand(int& argc, char** argv) {
         }
         FamilyFile& file = open.records().file();
         if (exporting) {
-            const int batches = change_file::exportTo(file, changes, parser.isSet(kAll));
+            const int batches =
+                change_file::exportTo(file, changes, {parser.value(kTo), parser.isSet(kAll)});
             print(stdout, QStringLiteral("変更 %1 件を書き出しました。\n").arg(batches));
             return 0;
         }

@@ -6,8 +6,10 @@
 #include <QTemporaryFile>
 #include <libpq-fe.h>
 #include <memory>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 namespace pg {
 
@@ -52,6 +54,25 @@ QString quotedSetting(QString value) {
     value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     value.replace(QLatin1Char('\''), QStringLiteral("\\'"));
     return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+// Whether the PEM text holds a self-signed certificate: only a chain that ends in one can be
+// checked (an invitation of an older program may pin an intermediate CA's alone).
+bool holdsRoot(const QString& pem) {
+    const QByteArray text = pem.toLatin1();
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(
+        BIO_new_mem_buf(text.constData(), static_cast<int>(text.size())), &BIO_free);
+    bool found = false;
+    while (in && !found) {
+        std::unique_ptr<X509, decltype(&X509_free)> certificate(
+            PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr), &X509_free);
+        if (!certificate) {
+            break;
+        }
+        found = X509_self_signed(certificate.get(), 0) == 1;
+    }
+    ERR_clear_error(); // the end of the text reads as an error
+    return found;
 }
 
 struct Options {
@@ -184,6 +205,14 @@ Connection::Connection(const QString& address, const QString& password,
         PQfinish(conn_);
         conn_ = nullptr;
         if (!certificate.isEmpty() && reason.contains(QStringLiteral("certificate"))) {
+            if (!holdsRoot(certificate)) {
+                throw ServerError(
+                    QStringLiteral("招待状の証明書にルート証明書が入っていないため、サーバーを"
+                                   "確かめられません。何も送っていません。家系図の持ち主に"
+                                   "招待状を作り直してもらってください。\n理由: %1")
+                        .arg(reason),
+                    true);
+            }
             throw ServerError(
                 QStringLiteral("サーバーの証明書が、招待状や前回のものと違います。別のサーバーに"
                                "つながっているおそれがあるため、何も送っていません。サーバーを"
@@ -266,24 +295,82 @@ int Connection::takeNotifications() {
     return count;
 }
 
-QString Connection::serverCertificate() const {
-    auto* ssl = static_cast<SSL*>(PQsslStruct(conn_, "OpenSSL"));
-    if (ssl == nullptr) {
-        return {};
-    }
-    // The top of the chain the server sent: for a server's own certificate, that one.
-    STACK_OF(X509)* chain = SSL_get_peer_cert_chain(ssl);
-    if (chain == nullptr || sk_X509_num(chain) == 0) {
-        return {};
-    }
-    X509* top = sk_X509_value(chain, sk_X509_num(chain) - 1);
+namespace {
+
+using Store = std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)>;
+using StoreContext = std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)>;
+
+QString pemOf(X509* certificate) {
     std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
-    if (!out || PEM_write_bio_X509(out.get(), top) != 1) {
+    if (!out || PEM_write_bio_X509(out.get(), certificate) != 1) {
         return {};
     }
     char* data = nullptr;
     const long size = BIO_get_mem_data(out.get(), &data);
     return QString::fromLatin1(data, static_cast<qsizetype>(size));
+}
+
+// The certificates above the server's own in `chain`, or the server's own when it signed
+// itself: what a copy checks the server against later.
+QString pinnedOf(STACK_OF(X509) * chain) {
+    QString pem;
+    const int count = sk_X509_num(chain);
+    for (int i = count > 1 ? 1 : 0; i < count; ++i) {
+        pem += pemOf(sk_X509_value(chain, i));
+    }
+    return pem;
+}
+
+// The setting `keyword` of the open connection; empty when unset.
+QString settingOf(pg_conn* conn, std::string_view keyword) {
+    std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(PQconninfo(conn),
+                                                                         &PQconninfoFree);
+    for (PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
+        if (keyword == option->keyword && option->val != nullptr) {
+            return QString::fromLocal8Bit(option->val);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString Connection::serverCertificate() const {
+    auto* ssl = static_cast<SSL*>(PQsslStruct(conn_, "OpenSSL"));
+    if (ssl == nullptr) {
+        return {};
+    }
+    STACK_OF(X509)* sent = SSL_get_peer_cert_chain(ssl);
+    if (sent == nullptr || sk_X509_num(sent) == 0) {
+        return {};
+    }
+    // A server whose certificate an intermediate CA signed sends that CA's certificate along,
+    // but seldom the root above it, and a copy can only check a chain that ends in a root. The
+    // chain is completed from the roots this computer trusts: the address's sslrootcert and
+    // the system's.
+    Store roots(X509_STORE_new(), &X509_STORE_free);
+    StoreContext context(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
+    if (roots && context) {
+        X509_STORE_set_default_paths(roots.get());
+        const QString rootFile = settingOf(conn_, "sslrootcert");
+        if (!rootFile.isEmpty()) {
+            X509_STORE_load_file(roots.get(), rootFile.toLocal8Bit().constData());
+        }
+        if (X509_STORE_CTX_init(context.get(), roots.get(), sk_X509_value(sent, 0), sent) == 1 &&
+            X509_verify_cert(context.get()) == 1) {
+            return pinnedOf(X509_STORE_CTX_get0_chain(context.get()));
+        }
+        // What did not verify is no error of the connection's.
+        ERR_clear_error();
+    }
+    // A server that signed its own certificate, or sent its chain up to the root.
+    if (X509_self_signed(sk_X509_value(sent, sk_X509_num(sent) - 1), 0) == 1) {
+        return pinnedOf(sent);
+    }
+    throw ServerError(QStringLiteral(
+        "サーバーの証明書を発行した認証局のルート証明書が、このパソコンにありません。"
+        "サーバーを用意した人からルート証明書のファイルを受け取り、アドレスに "
+        "sslrootcert=ファイルの場所 を加えてください。"));
 }
 
 QString Connection::user() const {

@@ -42,7 +42,10 @@ public:
     void script(const QString& sql);
 
     QString user() const;
-    // The certificate (PEM) at the top of the chain the server showed; empty without TLS.
+    // The certificates (PEM) a copy checks this server against later: those above the
+    // server's own in its chain up to a root, completed from the address's sslrootcert and the
+    // system's roots; the server's own when it signed it itself. Empty without TLS. Throws
+    // ServerError when the chain leads to no root this computer knows.
     QString serverCertificate() const;
     pg_conn* handle() { return conn_; }
 

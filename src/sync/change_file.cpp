@@ -7,6 +7,7 @@
 #include "store/store_error.h"
 #include "sync/person_state.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -266,17 +267,61 @@ std::vector<Batch> read(const QByteArray& text, const QString& familyId) {
     return batches;
 }
 
-int exportTo(FamilyFile& file, const QString& path, bool all) {
+namespace {
+
+const QString kWrittenPrefix = QStringLiteral("書き出し日時:");
+
+// The keys of a recipient's mark and of when its last file was written; the unnamed one keeps
+// the key files written before recipients had names used.
+QString markKey(const QString& recipient) {
+    return recipient.isEmpty() ? change_log_tables::kLastExportKey
+                               : change_log_tables::kLastExportKey + QLatin1Char(':') + recipient;
+}
+
+QString recipientName(const QString& typed) {
+    return typed.simplified().left(kMaxRecipientLength);
+}
+
+} // namespace
+
+std::vector<Recipient> recipients(FamilyFile& file) {
+    std::vector<Recipient> found;
+    FamilyFile::Statement written(
+        file, QStringLiteral("SELECT substr(\"項目\", ?), \"値\" FROM \"家系情報\" "
+                             "WHERE substr(\"項目\", 1, ?) = ? ORDER BY \"値\" DESC"));
+    written.bind(1, kWrittenPrefix.size() + 1);
+    written.bind(2, kWrittenPrefix.size());
+    written.bind(3, kWrittenPrefix);
+    QSet<QString> names;
+    while (written.step()) {
+        found.push_back({written.column(0).toString(), written.column(1).toString()});
+        names.insert(found.back().name);
+    }
+    FamilyFile::Statement authors(
+        file, QStringLiteral("SELECT \"作成者\" FROM \"変更バッチ\" WHERE \"取込\" <> 0 "
+                             "GROUP BY \"作成者\" ORDER BY max(\"連番\") DESC"));
+    while (authors.step()) {
+        const QString name = recipientName(authors.column(0).toString());
+        if (!name.isEmpty() && !names.contains(name)) {
+            found.push_back({name, {}});
+            names.insert(name);
+        }
+    }
+    return found;
+}
+
+int exportTo(FamilyFile& file, const QString& path, const ExportTarget& target) {
     const QString familyId = change_log_tables::familyId(file);
     if (familyId.isEmpty()) {
         throw StoreError(QStringLiteral("この家系図ファイルは古い形式のため、変更を書き出せません。"
                                         "一度編集用に開いて形式を更新してください。"));
     }
+    const QString recipient = recipientName(target.recipient);
     qint64 mark = 0;
-    if (!all) {
+    if (!target.all) {
         FamilyFile::Statement select(
             file, QStringLiteral("SELECT \"値\" FROM \"家系情報\" WHERE \"項目\" = ?"));
-        select.bind(1, change_log_tables::kLastExportKey);
+        select.bind(1, markKey(recipient));
         if (select.step()) {
             mark = select.column(0).toLongLong();
         }
@@ -286,9 +331,18 @@ int exportTo(FamilyFile& file, const QString& path, bool all) {
     published_output::Publication publication;
     publication.writeFile(path, text(familyId, batches));
     publication.publish();
-    file.execute(QStringLiteral("INSERT OR REPLACE INTO \"家系情報\" (\"項目\", \"値\") "
-                                "VALUES (?, ?)"),
-                 {change_log_tables::kLastExportKey, QString::number(std::max(last, mark))});
+    if (recipient.isEmpty()) {
+        file.execute(QStringLiteral("INSERT OR REPLACE INTO \"家系情報\" (\"項目\", \"値\") "
+                                    "VALUES (?, ?)"),
+                     {markKey(recipient), QString::number(std::max(last, mark))});
+    } else {
+        // One statement, so the mark and its time change together.
+        file.execute(QStringLiteral("INSERT OR REPLACE INTO \"家系情報\" (\"項目\", \"値\") "
+                                    "VALUES (?, ?), (?, ?)"),
+                     {markKey(recipient), QString::number(std::max(last, mark)),
+                      kWrittenPrefix + recipient,
+                      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
+    }
     return static_cast<int>(batches.size());
 }
 

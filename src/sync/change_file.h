@@ -31,10 +31,33 @@ std::vector<family_sync::Batch> read(const QByteArray& text, const QString& fami
 // Reads the file at `path` (at most input_limits::kMaxChangeFileBytes) as read() does.
 std::vector<family_sync::Batch> readFile(const QString& path, const QString& familyId);
 
-// Writes the batches logged since the last export (all of them with `all`) to the change
-// file `path`, published whole or not at all, and then remembers the last one written, so
-// that the next export starts after it. Returns the number of batches written. Throws
-// StoreError; the family's mark then stays where it was.
-int exportTo(FamilyFile& file, const QString& path, bool all);
+// Whom a change file is for. Each copy named here keeps its own mark: the next file for it
+// starts after the last batch it was given, so that a file for a second copy leaves out
+// nothing because the first was sent it. Files written without a name share one mark.
+struct ExportTarget {
+    QString recipient;
+    bool all = false;
+};
+
+// The longest name a copy is remembered by.
+inline constexpr int kMaxRecipientLength = 60;
+
+// A copy this family exchanges changes with: one change files were written for, or the
+// author of changes taken in from one. `lastWritten` (ISO 8601, UTC) is empty when no file
+// was written for it yet.
+struct Recipient {
+    QString name;
+    QString lastWritten;
+};
+
+// The copies change files were written for, the most recent first, then the authors of changes
+// taken in that no file was written for yet.
+std::vector<Recipient> recipients(FamilyFile& file);
+
+// Writes the batches logged since the last file for `target.recipient` (all of them with
+// `target.all`) to the change file `path`, published whole or not at all, and then remembers
+// the last one written for that recipient. Returns the number of batches written. Throws
+// StoreError; the mark then stays where it was.
+int exportTo(FamilyFile& file, const QString& path, const ExportTarget& target);
 
 } // namespace change_file

@@ -227,9 +227,7 @@ void FamilyTrees::refreshMainTree(const CodeChanges& changes, const ProgressStep
     }
     clearDetails();
     for (const QString& branch : *branches) {
-        for (const QString& child : tree.childKeys(branch)) {
-            tree.removeNode(child);
-        }
+        tree.removeChildren(branch);
         addMainBranch(tree, branch);
     }
     for (const QString& code : changes.rewrites()) {

@@ -13,11 +13,10 @@ LineageTreeModel::Node* LineageTreeModel::nodeFor(const QModelIndex& index) cons
                            : const_cast<Node*>(&root_);
 }
 
-int LineageTreeModel::rowOf(const Node* node) const {
-    const auto& siblings = node->parent->children;
-    const auto found = std::find_if(siblings.begin(), siblings.end(),
-                                    [node](const auto& child) { return child.get() == node; });
-    return static_cast<int>(found - siblings.begin());
+void LineageTreeModel::renumber(Node* parent, size_t first) {
+    for (size_t row = first; row < parent->children.size(); ++row) {
+        parent->children[row]->row = static_cast<int>(row);
+    }
 }
 
 QModelIndex LineageTreeModel::indexOf(const Node* node) const {
@@ -64,6 +63,7 @@ bool LineageTreeModel::addNode(const QString& parentKey, const QString& key, con
     }
     nodes_.insert(key, node.get());
     parent->children.insert(parent->children.begin() + row, std::move(node));
+    renumber(parent, static_cast<size_t>(row));
     if (!bulk_) {
         endInsertRows();
     }
@@ -100,11 +100,33 @@ bool LineageTreeModel::removeNode(const QString& key) {
     if (!nodes_.contains(highlightedKey_)) {
         highlightedKey_.clear();
     }
-    node->parent->children.erase(node->parent->children.begin() + row);
+    Node* parent = node->parent;
+    parent->children.erase(parent->children.begin() + row);
+    renumber(parent, static_cast<size_t>(row));
     if (!bulk_) {
         endRemoveRows();
     }
     return true;
+}
+
+void LineageTreeModel::removeChildren(const QString& key) {
+    Node* node = key.isEmpty() ? &root_ : nodes_.value(key);
+    if (node == nullptr || node->children.empty()) {
+        return;
+    }
+    if (!bulk_) {
+        beginRemoveRows(indexOf(node), 0, static_cast<int>(node->children.size()) - 1);
+    }
+    for (const auto& child : node->children) {
+        forget(child.get());
+    }
+    if (!nodes_.contains(highlightedKey_)) {
+        highlightedKey_.clear();
+    }
+    node->children.clear();
+    if (!bulk_) {
+        endRemoveRows();
+    }
 }
 
 void LineageTreeModel::clear() {
@@ -198,6 +220,7 @@ void LineageTreeModel::sortChildrenByText(const QString& key) {
                      [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) {
                          return QString::localeAwareCompare(a->text, b->text) < 0;
                      });
+    renumber(node, 0);
     if (!bulk_) {
         QModelIndexList after;
         for (Node* n : moved) {

@@ -25,6 +25,9 @@ public:
     bool addNode(const QString& parentKey, const QString& key, const QString& text, int icon);
     // Removes the node and everything below it; false when absent.
     bool removeNode(const QString& key);
+    // Removes every child of `key` and everything below them at once: the views walk their
+    // kept indexes once for the lot instead of once a child.
+    void removeChildren(const QString& key);
     void clear();
 
     // Adds many nodes with one model reset instead of a signal per node.
@@ -63,13 +66,16 @@ private:
         QString key;
         QString text;
         int icon = 0;
+        int row = 0; // among the parent's children, kept as they come, go and are sorted
         Node* parent = nullptr;
         bool sortsChildren = false;
         std::vector<std::unique_ptr<Node>> children;
     };
 
     Node* nodeFor(const QModelIndex& index) const;
-    int rowOf(const Node* node) const;
+    int rowOf(const Node* node) const { return node->row; }
+    // Gives the children of `parent` from `first` on their rows again.
+    static void renumber(Node* parent, size_t first);
     QModelIndex indexOf(const Node* node) const;
     int insertPosition(const Node* parent, const QString& text) const;
     void forget(const Node* node);

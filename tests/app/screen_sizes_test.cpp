@@ -123,6 +123,11 @@ TEST(ScreenSizes, ShotOnThisScreen) {
     const QWidget* lowerTree = window->findChild<QWidget*>(q("tvTreeView_1"));
     const bool cutOff = lowerTree->geometry().bottom() > window->height();
     EXPECT_EQ(cutOff, !down->isHidden());
+    // The bar runs beside what scrolls, leaving the menus, the title and the toolbar whole.
+    if (!down->isHidden()) {
+        const QWidget* toolbar = window->findChild<QWidget*>(q("tbToolBar"));
+        EXPECT_GT(down->geometry().top(), toolbar->geometry().bottom());
+    }
     saveScreenshot(window, name);
     saveScreenshot(&app.menu(), name + q("_menu"));
 

@@ -87,6 +87,9 @@ TEST_F(HelpWindowTest, WindowAndTabStrip) {
         {"存命者の保護", "Privacy", "存命の人の記録を外に出さないようにします"},
         {"法要・過去帳", "Memorials", "年忌法要の日を調べ、過去帳を印刷します"},
         {"戸籍", "Koseki", "取り寄せた戸籍を出典として入力します"},
+        {"重複", "Duplicates", "同じ人を二度登録していないか調べ、まとめます"},
+        {"変更ファイル", "ChangeFiles", "写しどうしで変更をやりとりし、食い違いを決めます"},
+        {"共有", "Sharing", "サーバーを通して家系図をみんなで編集します"},
     };
     ASSERT_NE(tabs(), nullptr);
     ASSERT_EQ(tabs()->count(), std::size(expected));
@@ -120,6 +123,9 @@ TEST_F(HelpWindowTest, PagesHoldTheirTextsReadOnly) {
         "存命者の保護",
         "法要・過去帳",
         "戸籍の入力",
+        "重複の候補",
+        "変更ファイルと食い違い",
+        "共有",
     };
     EXPECT_TRUE(frame(0)->toPlainText().isEmpty());
     for (int page = 0; page <= HelpWindow::kPageCount; ++page) {

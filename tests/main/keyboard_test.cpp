@@ -5,6 +5,7 @@
 #include "ui/details/search_panels.h"
 #include "window_harness.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -129,6 +130,37 @@ TEST_F(KeyboardPaths, F1OpensHelpAtThePageOfTheScreenInFrontAndEscapeClosesIt) {
         EXPECT_FALSE(help.isVisible());
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+}
+
+TEST_F(KeyboardPaths, F1InAToolWindowOpensItsOwnPage) {
+    struct Case {
+        const char* menu;
+        const char* window;
+        int page;
+    };
+    const Case cases[] = {
+        {"Menu_FamilyCheck", "frmFamilyCheck", HelpWindow::kFamilyCheckPage},
+        {"Menu_Duplicates", "frmDuplicates", HelpWindow::kDuplicatesPage},
+        {"Menu_Conflicts", "frmConflicts", HelpWindow::kChangeFilesPage},
+        {"Menu_FactsQuickEntry", "frmFactsEntry", HelpWindow::kFactsEntryPage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        window->findChild<QAction*>(q(c.menu))->trigger();
+        auto* tool = window->findChild<QWidget*>(q(c.window));
+        ASSERT_NE(tool, nullptr);
+        tool->activateWindow();
+        // The platform's window is active before the widgets hear of it.
+        ASSERT_TRUE(QTest::qWaitFor([tool] { return QApplication::activeWindow() == tool; }));
+        // From the window's list, as a user who clicked a line presses it.
+        auto* list = tool->findChild<QAbstractItemView*>();
+        ASSERT_NE(list, nullptr);
+        QTest::keySequence(list, QKeySequence::HelpContents);
+        EXPECT_TRUE(help.isVisible());
+        EXPECT_EQ(help.shownPage(), c.page);
+        help.hide();
+        tool->close();
     }
 }
 

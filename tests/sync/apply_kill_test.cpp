@@ -106,7 +106,7 @@ TEST(ApplyKilled, LeavesAllOfTheFilesChangesOrNoneAtAnyMoment) {
     const QString changes = family.folder() + q("changes.jsonl");
     {
         OpenFamily copy(other);
-        change_file::exportTo(copy.records().file(), changes, true);
+        change_file::exportTo(copy.records().file(), changes, {.all = true});
     }
 
     const Snapshot before = snapshotOf(base);

@@ -151,6 +151,23 @@ protected:
             if (upTo(2) == 0) {
                 fields.emplace_back(Column::Birth, q("昭和10年3月"));
             }
+            if (upTo(1) == 0) { // a fact from the facts rows of the table
+                const std::vector<std::pair<Column, QString>> facts = {
+                    {Column::Sex, q("女")},
+                    {Column::Adopted, q("1")},
+                    {Column::AdoptionDate, q("昭和40年")},
+                    {Column::MarriageDate, q("昭和30年4月1日")},
+                    {Column::DivorceDate, q("不明")},
+                    {Column::Disclosure, q("非公開")},
+                    {Column::Death, q("平成2年")},
+                    {Column::BuddhistName, q("釋浄信")},
+                    {Column::Grave, q("多磨霊園")},
+                    {Column::FamilyTemple, q("西福寺")},
+                    {Column::Sect, q("浄土真宗")},
+                    {Column::SurnameReading, q("さとう")},
+                };
+                fields.push_back(pick(facts));
+            }
             run("上書登録", [&] { saveEdits(records(), {PersonEdit{code, fields}}); });
             return;
         }
@@ -258,7 +275,7 @@ protected:
     // A's batches since the last exchange, through a change file, into B.
     merge::Outcome exchange() {
         const QString file = family.folder() + QStringLiteral("changes%1.jsonl").arg(++exchanges);
-        change_file::exportTo(records().file(), file, false);
+        change_file::exportTo(records().file(), file, {q("B"), false});
         const QString id = change_log_tables::familyId(copyB->records().file());
         return merge::apply(copyB->records(), *copyB->changeLog(), change_file::readFile(file, id));
     }

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,7 +74,7 @@ protected:
     // The cousin's changes, written by the program's own export.
     void exportCousin() {
         OpenFamily open(cousin);
-        change_file::exportTo(open.records().file(), chosenFile, true);
+        change_file::exportTo(open.records().file(), chosenFile, {.all = true});
     }
 
     void openWindow(const char* fileName) {
@@ -199,6 +200,57 @@ TEST_F(ChangeExchangeFlow, TheCousinsChangesTravelThroughTheMenusAndShowAtOnce) 
     EXPECT_EQ(stored("A010101", "名"), q("<absent>"));
     EXPECT_EQ(stored("A0102", "備考"), q("<null>"));
     EXPECT_FALSE(window->trees().tree(0).contains(q("A010101")));
+}
+
+// Two relatives take files from this copy: each gets what was not written for her yet, and the
+// dialog offers the names written for before, with when.
+TEST_F(ChangeExchangeFlow, EachCopyWrittenForIsOfferedAgainWithWhenItWasLastWritten) {
+    edit(path, [](Records& r) { remark(r, "A0102", "大工"); });
+    openWindow("SATO.MDB");
+    prompter.queueText(q("佐藤 一郎"));
+    struct Export {
+        const char* typed;       // the name typed into the dialog, or none to keep what it offers
+        QStringList offered;     // the names the dialog lists
+        const char* description; // what it says of the name typed
+        const char* message;     // what the window says after writing
+    };
+    const Export exports[] = {
+        {"花子", {}, "初めて書き出します", "変更 1 件を"},
+        // Before, one mark served every copy and 次郎 would have got nothing.
+        {"次郎", {q("花子")}, "初めて書き出します", "変更 1 件を"},
+        {"花子",
+         {q("次郎"), q("花子")},
+         "この相手には 2",
+         "[花子] に前回書き出した後の変更はありません"},
+        {nullptr,
+         {q("花子"), q("次郎")},
+         "この相手には 2",
+         "[花子] に前回書き出した後の変更はありません"},
+    };
+    for (const Export& step : exports) {
+        SCOPED_TRACE(step.typed ? step.typed : "offered");
+        QStringList offered;
+        QString description;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = gui::shownWindow(q("dlgExportChanges"));
+            ASSERT_NE(dialog, nullptr);
+            auto* recipient = dialog->findChild<QComboBox*>(q("Combo_Recipient"));
+            for (int row = 0; row < recipient->count(); ++row) {
+                offered.append(recipient->itemText(row));
+            }
+            if (step.typed) {
+                recipient->lineEdit()->selectAll();
+                gui::type(recipient->lineEdit(), q(step.typed));
+            }
+            description = dialog->findChild<QLabel*>(q("Label_LastWritten"))->text();
+            saveScreenshot(dialog, q("export_changes_recipients"));
+            gui::clickButton(dialog, q("Command_ExportOk"));
+        });
+        menu("ExportChanges");
+        EXPECT_EQ(offered, step.offered);
+        EXPECT_TRUE(description.contains(q(step.description))) << description.toStdString();
+        EXPECT_TRUE(lastMessage().contains(q(step.message))) << lastMessage().toStdString();
+    }
 }
 
 TEST_F(ChangeExchangeFlow, AConflictIsDecidedInItsWindowAndTheDecisionUndone) {

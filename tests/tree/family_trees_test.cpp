@@ -195,12 +195,40 @@ TEST_F(FamilyTreesTest, RootIconFollowsExpandAndCollapseAndExpandSortsChildren) 
     EXPECT_EQ(tree.childKeys(q("A01")).last(), q("A0104"));
     trees.nodeExpanded(0, q("G_0"));
     EXPECT_EQ(tree.icon(q("G_0")), 2);
+    // The sorted children answer for their new rows.
+    const QStringList sorted = tree.childKeys(q("G_0"));
+    for (int row = 0; row < sorted.size(); ++row) {
+        EXPECT_EQ(tree.indexOf(sorted[row]).row(), row);
+        EXPECT_EQ(tree.keyAt(tree.index(row, 0, tree.indexOf(q("G_0")))), sorted[row]);
+    }
     trees.nodeCollapsed(0, q("G_0"));
     EXPECT_EQ(tree.icon(q("G_0")), 1);
     trees.treeClicked(kSubTree);
     EXPECT_EQ(state.currentTree, 1);
     trees.treeMouseDown(0, 2);
     EXPECT_EQ(state.lastTreeButton, 2);
+}
+
+// A node's index names its place after its siblings came and went before it.
+TEST_F(FamilyTreesTest, IndexesFollowSiblingsRemovedAndAdded) {
+    trees.buildMainTree();
+    LineageTreeModel& tree = trees.tree(0);
+    const QModelIndex parent = tree.indexOf(q("A01"));
+    ASSERT_EQ(tree.childKeys(q("A01")), QStringList({q("A0101"), q("A0102"), q("A0103")}));
+    const auto expectRows = [&] {
+        const QStringList children = tree.childKeys(q("A01"));
+        for (int row = 0; row < children.size(); ++row) {
+            EXPECT_EQ(tree.indexOf(children[row]).row(), row) << children[row].toStdString();
+            EXPECT_EQ(tree.keyAt(tree.index(row, 0, parent)), children[row]);
+        }
+    };
+    ASSERT_TRUE(tree.removeNode(q("A0101")));
+    expectRows();
+    ASSERT_TRUE(tree.addNode(q("A01"), q("A0104"), q("あ"), 1));
+    expectRows();
+    tree.removeChildren(q("A01"));
+    EXPECT_TRUE(tree.childKeys(q("A01")).isEmpty());
+    EXPECT_FALSE(tree.contains(q("A0102")));
 }
 
 TEST_F(FamilyTreesTest, DetailsTablesCarryHeadersAndFamilyCells) {

@@ -11,9 +11,13 @@
 #include "tree/sibling_reorder.h"
 
 #include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,6 +35,29 @@ QStringList dump(const LineageTreeModel& tree) {
     dump(tree, lineage::kMainRootKey, out);
     return out;
 }
+
+// A kept index on every node, with the key it was taken on, as a view keeps its open nodes.
+struct KeptIndexes {
+    explicit KeptIndexes(const LineageTreeModel& tree) {
+        QStringList keys;
+        dump(tree, lineage::kMainRootKey, keys);
+        for (const QString& line : std::as_const(keys)) {
+            const QString key = line.section(QLatin1Char('|'), 0, 0);
+            kept.emplace_back(QPersistentModelIndex(tree.indexOf(key)), key);
+        }
+    }
+    // Every kept index still valid names the node it was taken on, at that node's place.
+    void expectOnTheirNodes(const LineageTreeModel& tree, const std::string& when) const {
+        for (const auto& [index, key] : kept) {
+            if (!index.isValid()) {
+                continue;
+            }
+            ASSERT_EQ(tree.keyAt(index), key) << when;
+            ASSERT_EQ(QModelIndex(index), tree.indexOf(key)) << when << ", " << key.toStdString();
+        }
+    }
+    std::vector<std::pair<QPersistentModelIndex, QString>> kept;
+};
 
 // A command picked at random among those that move branches, on a person of the rows.
 using Command = std::function<CodeChanges(Records&, std::mt19937&, const QStringList&)>;
@@ -79,7 +106,8 @@ CodeChanges deleteFirstSpouse(Records& records, std::mt19937& random, const QStr
 class MainTreeRefresh : public ::testing::TestWithParam<unsigned> {};
 
 // After each command, and after its undo and redo, the tree shown again branch by branch is
-// the tree a full build gives, node for node, text for text, in the same order.
+// the tree a full build gives, node for node, text for text, in the same order; the indexes a
+// view keeps on the nodes that stayed still name them.
 TEST_P(MainTreeRefresh, EqualsAFullBuildAfterEveryCommandUndoAndRedo) {
     TempFamily family;
     const QString path = family.folder() + QStringLiteral("generated.mdb");
@@ -112,6 +140,11 @@ TEST_P(MainTreeRefresh, EqualsAFullBuildAfterEveryCommandUndoAndRedo) {
         const auto& picked = commands[static_cast<size_t>(step) % commands.size()];
         const char* name = picked.first;
         const Command& command = picked.second;
+        const auto refresh = [&](const CodeChanges& changes, const char* after) {
+            const KeptIndexes kept(shown.tree(0));
+            shown.refreshMainTree(changes);
+            kept.expectOnTheirNodes(shown.tree(0), std::string(name) + ", " + after);
+        };
         const auto showsAFullBuild = [&](const char* after) {
             AppState freshState;
             freshState.familyName = state.familyName;
@@ -124,16 +157,16 @@ TEST_P(MainTreeRefresh, EqualsAFullBuildAfterEveryCommandUndoAndRedo) {
         };
         {
             const HistoryStep named(records, QStringLiteral("step"), QString());
-            shown.refreshMainTree(command(records, random, main));
+            refresh(command(records, random, main), "the command");
         }
         showsAFullBuild("the command");
         const ChangeHistory::Result undone = history.undo();
         ASSERT_EQ(undone.outcome, ChangeHistory::Outcome::Done);
-        shown.refreshMainTree(changesOfHistoryStep(undone));
+        refresh(changesOfHistoryStep(undone), "its undo");
         showsAFullBuild("its undo");
         const ChangeHistory::Result redone = history.redo();
         ASSERT_EQ(redone.outcome, ChangeHistory::Outcome::Done);
-        shown.refreshMainTree(changesOfHistoryStep(redone));
+        refresh(changesOfHistoryStep(redone), "its redo");
         showsAFullBuild("its redo");
     }
 }

@@ -7,7 +7,7 @@
 #include "tree/family_repairs.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
-#include "ui/commands/toolbar_commands.h"
+#include "ui/commands/command_refusal.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/session_window.h"
@@ -74,16 +74,7 @@ void FamilyCheckController::refresh() {
 }
 
 bool FamilyCheckController::refusedNow() {
-    if (trees_.editsPending()) {
-        services_.prompter.inform(window_, ToolbarCommands::kPendingEditsRefusal);
-        return true;
-    }
-    if (panelOpenOverTrees(surface_)) {
-        services_.prompter.inform(
-            window_, QStringLiteral("開いている入力画面を閉じてから、もう一度行ってください。"));
-        return true;
-    }
-    return false;
+    return refusedWhileEditing(surface_, trees_, services_.prompter, window_);
 }
 
 void FamilyCheckController::choose(FamilyGraph::PersonId person, const QString& code) {

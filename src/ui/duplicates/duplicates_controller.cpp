@@ -9,7 +9,7 @@
 #include "tree/app_state.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
-#include "ui/commands/toolbar_commands.h"
+#include "ui/commands/command_refusal.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/duplicates/duplicates_window.h"
 #include "ui/shared/prompter.h"
@@ -56,16 +56,7 @@ void DuplicatesController::refresh() {
 }
 
 bool DuplicatesController::refusedNow() {
-    if (trees_.editsPending()) {
-        services_.prompter.inform(window_, ToolbarCommands::kPendingEditsRefusal);
-        return true;
-    }
-    if (panelOpenOverTrees(surface_)) {
-        services_.prompter.inform(
-            window_, QStringLiteral("開いている入力画面を閉じてから、もう一度行ってください。"));
-        return true;
-    }
-    return false;
+    return refusedWhileEditing(surface_, trees_, services_.prompter, window_);
 }
 
 void DuplicatesController::merge(FamilyGraph::PersonId kept, FamilyGraph::PersonId merged) {

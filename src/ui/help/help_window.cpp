@@ -52,6 +52,9 @@ constexpr std::array<TabInfo, HelpWindow::kPageCount> kTabs = {{
     {"存命者の保護", "Privacy", "存命の人の記録を外に出さないようにします"},
     {"法要・過去帳", "Memorials", "年忌法要の日を調べ、過去帳を印刷します"},
     {"戸籍", "Koseki", "取り寄せた戸籍を出典として入力します"},
+    {"重複", "Duplicates", "同じ人を二度登録していないか調べ、まとめます"},
+    {"変更ファイル", "ChangeFiles", "写しどうしで変更をやりとりし、食い違いを決めます"},
+    {"共有", "Sharing", "サーバーを通して家系図をみんなで編集します"},
 }};
 
 QLineEdit* makeReadOnlyBox(const QString& text, const QString& name, QWidget* parent) {

@@ -16,7 +16,7 @@ public:
     // The page on show, or shown last before the window was hidden; 0 before any.
     int shownPage() const { return shownPage_; }
 
-    static constexpr int kPageCount = 20;
+    static constexpr int kPageCount = 23;
     // The pages of the tools added to the tree screen.
     static constexpr int kChartPage = 13;
     static constexpr int kRelationshipPage = 14;
@@ -26,6 +26,9 @@ public:
     static constexpr int kPrivacyPage = 18;
     static constexpr int kMemorialsPage = 19;
     static constexpr int kKosekiPage = 20;
+    static constexpr int kDuplicatesPage = 21;
+    static constexpr int kChangeFilesPage = 22;
+    static constexpr int kSharingPage = 23;
 
 private:
     void onTabChanged(int index);

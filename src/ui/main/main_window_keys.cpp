@@ -38,6 +38,17 @@ namespace {
 // The help pages of the panels, as their "?" icons open them; the tree screen's own page
 // when no panel is open.
 constexpr int kTreeScreenPage = 10;
+
+// The help pages of the windows that open beside the main window.
+const struct {
+    const char* window;
+    int page;
+} kToolPages[] = {{"ChartWindow", HelpWindow::kChartPage},
+                  {"frmFamilyCheck", HelpWindow::kFamilyCheckPage},
+                  {"frmFactsEntry", HelpWindow::kFactsEntryPage},
+                  {"frmKoseki", HelpWindow::kKosekiPage},
+                  {"frmDuplicates", HelpWindow::kDuplicatesPage},
+                  {"frmConflicts", HelpWindow::kChangeFilesPage}};
 constexpr int kRegistrationPage = 5;
 constexpr int kTableDataPage = 4;
 constexpr int kReorderPage = 3;
@@ -90,16 +101,12 @@ void MainWindow::installShortcuts() {
                 [this, i](const QModelIndex& index) { showNodeMenu(i, index); });
     }
     createMenuBar();
-    // F1 in the tool windows opens their own pages.
-    const struct {
-        const char* window;
-        int page;
-    } toolPages[] = {{"ChartWindow", HelpWindow::kChartPage},
-                     {"frmFamilyCheck", HelpWindow::kFamilyCheckPage},
-                     {"frmFactsEntry", HelpWindow::kFactsEntryPage},
-                     {"frmKoseki", HelpWindow::kKosekiPage}};
-    for (const auto& [name, page] : toolPages) {
-        if (auto* tool = findChild<QWidget*>(QLatin1String(name))) {
+    // F1 in a window of its own opens its page. The menu bar's F1 reaches the tool windows
+    // that float over this one (a second F1 there would make the key ambiguous and dead), so
+    // they are looked up when it is pressed; the others take the key themselves.
+    for (const auto& [name, page] : kToolPages) {
+        auto* tool = findChild<QWidget*>(QLatin1String(name));
+        if (tool != nullptr && tool->windowType() != Qt::Tool) {
             addWindowShortcut(tool, QKeySequence::HelpContents, "Key_Help",
                               [this, helpPage = page] { openHelp(helpPage); });
         }
@@ -173,6 +180,14 @@ void MainWindow::saveChangedTable() {
 }
 
 void MainWindow::openContextHelp() {
+    if (const QWidget* active = QApplication::activeWindow(); active != nullptr && active != this) {
+        for (const auto& [name, toolPage] : kToolPages) {
+            if (active->objectName() == QLatin1String(name)) {
+                openHelp(toolPage);
+                return;
+            }
+        }
+    }
     int page = kTreeScreenPage;
     for (const FrontPanel& panel : panelsFrontFirst()) {
         if (!panel.panel->isHidden()) {

@@ -2,6 +2,7 @@
 // a large window for the trees and tables, and scroll bars for a window smaller than its
 // controls.
 #include "tree/app_state.h"
+#include "ui/commands/main_toolbar.h"
 #include "ui/commands/toolbar_commands.h"
 #include "ui/main/main_layout.h"
 #include "ui/main/main_window.h"
@@ -124,8 +125,11 @@ void MainWindow::placeScrollBars() {
     const int thickness = scrollBars_[1]->sizeHint().width();
     scrollBars_[0]->setGeometry(0, height() - thickness,
                                 width() - (scrollBars_[1]->isHidden() ? 0 : thickness), thickness);
-    scrollBars_[1]->setGeometry(width() - thickness, 0, thickness,
-                                height() - (scrollBars_[0]->isHidden() ? 0 : thickness));
+    // The upright bar runs beside what scrolls: the menus, the title strip and the toolbar stay
+    // clear, with what they show at their right ends.
+    const int top = toolbar_->geometry().bottom() + 1;
+    scrollBars_[1]->setGeometry(width() - thickness, top, thickness,
+                                height() - top - (scrollBars_[0]->isHidden() ? 0 : thickness));
     for (QScrollBar* bar : scrollBars_) {
         bar->raise();
     }

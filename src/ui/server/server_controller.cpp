@@ -12,6 +12,7 @@
 #include "tree/app_state.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
+#include "ui/commands/command_refusal.h"
 #include "ui/commands/toolbar_commands.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/server/password_store.h"
@@ -253,23 +254,13 @@ bool ServerController::refusedNow(const QString& caption) {
     if (session_.records() == nullptr) {
         return true;
     }
-    if (trees_.editsPending()) {
-        services_.prompter.inform(main, ToolbarCommands::kPendingEditsRefusal, caption);
-        return true;
-    }
-    if (panelOpenOverTrees(surface_)) {
-        services_.prompter.inform(
-            main, QStringLiteral("開いている入力画面を閉じてから、もう一度行ってください。"),
-            caption);
+    if (refusedWhileEditing(surface_, trees_, services_.prompter, main, caption)) {
         return true;
     }
     if (!change_log_tables::present(session_.records()->file()) ||
         !sharing_tables::present(session_.records()->file())) {
-        services_.prompter.inform(
-            main,
-            QStringLiteral("この家系図ファイルは古い形式のままで、変更の記録がありません。"
-                           "共有はできません。"),
-            caption);
+        tellChangeLogMissing(services_.prompter, main, QStringLiteral("共有はできません。"),
+                             caption);
         return true;
     }
     return false;

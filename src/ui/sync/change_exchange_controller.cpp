@@ -8,7 +8,7 @@
 #include "tree/app_state.h"
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
-#include "ui/commands/toolbar_commands.h"
+#include "ui/commands/command_refusal.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
 #include "ui/shared/work_progress_dialog.h"
@@ -69,22 +69,12 @@ bool ChangeExchangeController::refusedNow(const QString& caption) {
     if (session_.records() == nullptr) {
         return true;
     }
-    if (trees_.editsPending()) {
-        services_.prompter.inform(main, ToolbarCommands::kPendingEditsRefusal, caption);
-        return true;
-    }
-    if (panelOpenOverTrees(surface_)) {
-        services_.prompter.inform(
-            main, QStringLiteral("開いている入力画面を閉じてから、もう一度行ってください。"),
-            caption);
+    if (refusedWhileEditing(surface_, trees_, services_.prompter, main, caption)) {
         return true;
     }
     if (!change_log_tables::present(session_.records()->file())) {
-        services_.prompter.inform(
-            main,
-            QStringLiteral("この家系図ファイルは古い形式のままで、変更の記録がありません。"
-                           "変更の書き出しと取り込みはできません。"),
-            caption);
+        tellChangeLogMissing(services_.prompter, main,
+                             QStringLiteral("変更の書き出しと取り込みはできません。"), caption);
         return true;
     }
     return false;
@@ -95,8 +85,17 @@ void ChangeExchangeController::exportChanges() {
     if (refusedNow(kExportCaption) || !author_name::ensure(services_.prompter, parent)) {
         return;
     }
-    const std::optional<bool> all = ChangeExportDialog::ask(parent);
-    if (!all) {
+    Records* records = session_.records();
+    std::vector<change_file::Recipient> recipients;
+    try {
+        recipients = change_file::recipients(records->file());
+    } catch (const StoreError& error) {
+        services_.prompter.inform(parent, error.message(), kExportCaption);
+        return;
+    }
+    const std::optional<change_file::ExportTarget> choice =
+        ChangeExportDialog::ask(parent, recipients);
+    if (!choice) {
         return;
     }
     const QString suggested =
@@ -112,13 +111,12 @@ void ChangeExchangeController::exportChanges() {
     if (QFileInfo(target).suffix().isEmpty()) {
         target += QLatin1Char('.') + kSuffix;
     }
-    Records* records = session_.records();
     int batches = 0;
     try {
         const WorkProgressDialog progress(
             parent, kExportCaption,
             QStringLiteral("[ %1 ] に書き出しています。").arg(fileName(target)), false);
-        batches = change_file::exportTo(records->file(), target, *all);
+        batches = change_file::exportTo(records->file(), target, *choice);
     } catch (const StoreError& error) {
         services_.prompter.inform(parent,
                                   QStringLiteral("変更を [ %1 ] に書き出せませんでした。\r\n%2")
@@ -128,13 +126,16 @@ void ChangeExchangeController::exportChanges() {
     }
     services_.prompter.inform(
         parent,
-        batches == 0 ? QStringLiteral("前回書き出した後の変更はありません。変更のない変更ファイル "
-                                      "[ %1 ] を書き出しました。")
-                           .arg(fileName(target))
-                     : QStringLiteral("変更 %1 件を [ %2 ] に書き出しました。\r\nほかの写しの"
-                                      "「変更を取り込む…」で取り込めます。")
-                           .arg(batches)
-                           .arg(fileName(target)),
+        batches == 0
+            ? (choice->recipient.isEmpty() ? QString()
+                                           : QStringLiteral("[%1] に").arg(choice->recipient)) +
+                  QStringLiteral("前回書き出した後の変更はありません。変更のない"
+                                 "変更ファイル [ %1 ] を書き出しました。")
+                      .arg(fileName(target))
+            : QStringLiteral("変更 %1 件を [ %2 ] に書き出しました。\r\nほかの写しの"
+                             "「変更を取り込む…」で取り込めます。")
+                  .arg(batches)
+                  .arg(fileName(target)),
         kExportCaption);
 }
 
