@@ -4,7 +4,9 @@
 // a machine shared with other work, the wall clock measures the neighbours too):
 //   - sharing a realistic family of N rows (default 100,000; family_generator.h) and joining it;
 //   - pushing 10,000 changes from one copy and pulling them into another, once as one command
-//     that changes 10,000 persons and once as 1,000 commands of 10 persons each.
+//     that changes 10,000 persons and once as 1,000 commands of 10 persons each;
+//   - the server's reading of those 10,000 changes for a relative (the pull's query as a
+//     relative's sync makes it), which must leave out the living's protected values.
 #include "family_generator.h"
 
 #include "server/pg_connection.h"
@@ -138,6 +140,8 @@ QString newFamilyDatabase() {
     admin.script(QStringLiteral("CREATE ROLE bench_owner LOGIN PASSWORD '%1'")
                      .arg(qEnvironmentVariable("PGPASSWORD")));
     admin.script(QStringLiteral("CREATE DATABASE bench_family OWNER bench_owner"));
+    admin.script(QStringLiteral("CREATE ROLE bench_relative LOGIN PASSWORD '%1'")
+                     .arg(qEnvironmentVariable("PGPASSWORD")));
     // Joining and syncing take the login from the user's PostgreSQL settings.
     qputenv("PGUSER", "bench_owner");
     return QStringLiteral("host=%1 port=%2 dbname=bench_family user=bench_owner").arg(host, port);
@@ -188,6 +192,11 @@ void measure(int rows, const QString& folder) {
             invitation, change_log_tables::familyId(family.records().file()), address);
     }
     print("joining it (a new copy)", costOf([&] { shared_family::join(invitation, b); }));
+    pg::Connection owner(address);
+    shared_family::admit(address, QString(), QStringLiteral("bench_relative"),
+                         QStringLiteral("relative"));
+    const QString relativeAddress = QString(address).replace(QStringLiteral("user=bench_owner"),
+                                                             QStringLiteral("user=bench_relative"));
 
     for (const int perCommand : {10'000, 10}) {
         {
@@ -195,6 +204,8 @@ void measure(int rows, const QString& folder) {
             editRemarks(family, someCodes(family.records(), 10'000), perCommand,
                         QStringLiteral("共有%1-") + QString::number(perCommand));
         }
+        const qint64 before =
+            owner.scalar(QStringLiteral("SELECT max(seq) FROM keifuna.batches"))->toLongLong();
         shared_family::SyncOutcome pushed;
         const Cost push = syncCost(a, &pushed);
         shared_family::SyncOutcome pulled;
@@ -203,6 +214,16 @@ void measure(int rows, const QString& folder) {
                     10'000 / perCommand, pushed.pushed, pulled.pulled);
         print("  push", push);
         print("  pull", pull);
+        size_t read = 0;
+        const Cost relative = costOf([&] {
+            pg::Connection connection(relativeAddress);
+            for (const family_sync::Batch& batch :
+                 shared_family::pull(connection, before, nullptr)) {
+                read += batch.changes.size();
+            }
+        });
+        std::printf("  a relative reads %zu of the changes\n", read);
+        print("  relative's read", relative);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "server/shared_family.h"
 
 #include "server/pg_connection.h"
+#include "server/pg_copy.h"
 #include "server/server_error.h"
 #include "server/server_schema.h"
 #include "store/change_history.h"
@@ -178,23 +179,36 @@ std::vector<Batch> pull(pg::Connection& connection, qint64 after, qint64* last) 
     return pg::inTransaction(connection, [&] {
         // One snapshot: the last number and the batches up to it agree.
         connection.query(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+        // Compiling the read to machine code costs more than the read.
+        connection.query(QStringLiteral("SET LOCAL jit = off"));
         const qint64 upTo =
             connection.scalar(QStringLiteral("SELECT coalesce(max(seq), 0) FROM keifuna.batches"))
                 ->toLongLong();
+        // The batches apart from their changes: a join reads a million changes, and each
+        // repeating its batch's five texts cost as much as the changes themselves.
+        const std::vector<pg::Value> range = {QString::number(after), QString::number(upTo)};
+        const std::vector<pg::Row> heads = connection.query(
+            QStringLiteral("SELECT seq, id, author, installation, \"time\", command FROM "
+                           "keifuna.batches WHERE seq > $1 AND seq <= $2 ORDER BY seq"),
+            range);
         const std::vector<pg::Row> rows = connection.query(
-            QStringLiteral("SELECT b.seq, b.id, b.author, b.installation, b.\"time\", b.command, "
-                           "c.person, c.\"column\", c.before, c.after FROM keifuna.batches b "
-                           "JOIN keifuna.changes c ON c.batch = b.seq WHERE b.seq > $1 AND "
-                           "b.seq <= $2 ORDER BY b.seq, c.ord"),
-            {QString::number(after), QString::number(upTo)});
+            QStringLiteral("SELECT batch, person, \"column\", before, after FROM keifuna.changes "
+                           "WHERE batch > $1 AND batch <= $2 ORDER BY batch, ord"),
+            range);
+        // A batch none of whose changes this member may read does not come.
+        QHash<QString, const pg::Row*> headOf;
+        for (const pg::Row& head : heads) {
+            headOf.insert(*head[0], &head);
+        }
         std::vector<Batch> batches;
         QString current;
         for (const pg::Row& row : rows) {
             if (batches.empty() || *row[0] != current) {
                 current = *row[0];
-                batches.push_back(Batch{*row[1], *row[2], *row[3], *row[4], *row[5], {}});
+                const pg::Row& head = *headOf.value(current);
+                batches.push_back(Batch{*head[1], *head[2], *head[3], *head[4], *head[5], {}});
             }
-            batches.back().changes.push_back(Change{*row[6], *row[7], row[8], row[9]});
+            batches.back().changes.push_back(Change{*row[1], *row[2], row[3], row[4]});
         }
         if (last != nullptr) {
             *last = std::max(after, upTo);
@@ -219,6 +233,45 @@ void checkShareable(Records& records, family_sync::ChangeLog& log) {
 
 std::vector<Batch> firstUpload(Records& records) {
     return inParts(snapshot(records, QStringLiteral("共有の開始")), kShareBatchChanges);
+}
+
+qint64 uploadFirst(pg::Connection& connection, const QString& familyId,
+                   const std::vector<Batch>& first) {
+    if (first.empty()) {
+        return 0;
+    }
+    // Numbered as apply_batch numbers batches: one at a time, in the order they commit.
+    connection.query(
+        QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('keifuna.apply_batch'))"));
+    std::vector<qint64> numbers;
+    for (const Batch& part : first) {
+        numbers.push_back(
+            connection
+                .scalar(QStringLiteral("INSERT INTO keifuna.batches (id, author, installation, "
+                                       "\"time\", command) VALUES ($1::uuid, $2, $3, $4, $5) "
+                                       "RETURNING seq"),
+                        {part.id, part.author, part.installation, part.time, part.command})
+                ->toLongLong());
+    }
+    pg::CopyIn copy(connection, QStringLiteral("COPY keifuna.changes (batch, ord, person, "
+                                               "\"column\", before, after) FROM STDIN"));
+    for (size_t i = 0; i < first.size(); ++i) {
+        qint64 order = 0;
+        for (const Change& change : first[i].changes) {
+            copy.field(numbers[i]);
+            copy.field(++order);
+            copy.field(change.person);
+            copy.field(change.column);
+            copy.field(change.before);
+            copy.field(change.after);
+            copy.endRow();
+        }
+    }
+    copy.finish();
+    return connection
+        .scalar(QStringLiteral("SELECT keifuna.settle_first_upload($1::uuid, $2)"),
+                {familyId, QString::number(numbers.front())})
+        ->toLongLong();
 }
 
 qint64 upload(const QString& address, const QString& password, const QString& familyId,
@@ -247,11 +300,7 @@ qint64 upload(const QString& address, const QString& password, const QString& fa
             const QString role = member.section(QLatin1Char('='), 1);
             connection.query(QStringLiteral("SELECT keifuna.set_member($1, $2)"), {login, role});
         }
-        qint64 last = 0;
-        for (const Batch& part : first) {
-            last = push(connection, familyId, part).seq;
-        }
-        return last;
+        return uploadFirst(connection, familyId, first);
     });
 }
 

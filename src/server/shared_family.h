@@ -50,6 +50,13 @@ void checkShareable(Records& records, family_sync::ChangeLog& log);
 // server, whose size is bounded, and a large family is far larger.
 std::vector<family_sync::Batch> firstUpload(Records& records);
 
+// Uploads `first` (firstUpload) into the family's database, which has no person yet, inside
+// the caller's transaction: the batches numbered in order, their changes streamed, the
+// persons and values settled by the server at once, ending as if each had been pushed.
+// Returns the server's number for the last; 0 for none. Throws ServerError.
+qint64 uploadFirst(pg::Connection& connection, const QString& familyId,
+                   const std::vector<family_sync::Batch>& first);
+
 // Sets up the family's database at `address` with the owner's login (the schema brought to
 // the program's version), records the family, its owner and `members` (login=role pairs) and
 // applies `first` (firstUpload) there; the server's number for the last. `certificate`
