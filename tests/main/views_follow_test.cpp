@@ -7,10 +7,12 @@
 #include "ui/check/family_check_controller.h"
 #include "ui/details/person_picker.h"
 #include "ui/details/relationship_window.h"
+#include "ui/duplicates/duplicates_controller.h"
 #include "ui/facts/facts_entry_controller.h"
 #include "ui/facts/facts_entry_model.h"
 #include "ui/facts/facts_entry_window.h"
 #include "ui/facts/facts_table.h"
+#include "ui/sync/conflicts_controller.h"
 #include "window_harness.h"
 
 #include <QAction>
@@ -35,11 +37,15 @@ protected:
 
     // Opens every window that follows the family, with 二郎 chosen for the 続柄, and watches
     // each shown again: the session's announcement, the trees and tables, the main tree built
-    // again from nothing, the chart, the family check, the quick entry and the 続柄.
+    // again from nothing, the chart, the family check, the quick entry, the 続柄, the duplicates
+    // and the 食い違い. The search lists nothing while a command runs: its panel holds the
+    // trees, so no command can.
     void openEveryWindow() {
         pressToolbar("Chart");
         pressToolbar("FamilyCheck");
         trigger("Menu_FactsQuickEntry");
+        trigger("Menu_Duplicates");
+        trigger("Menu_Conflicts");
         clickNode(0, "A0102");
         trigger("Relationship");
         relationships =
@@ -57,6 +63,8 @@ protected:
         watch("family check", child<FamilyCheckController>(), &FamilyCheckController::shownAgain);
         watch("quick entry", child<FactsEntryController>(), &FactsEntryController::shownAgain);
         watch("続柄", relationships, &RelationshipWindow::shownAgain);
+        watch("duplicates", child<DuplicatesController>(), &DuplicatesController::shownAgain);
+        watch("食い違い", child<ConflictsController>(), &ConflictsController::shownAgain);
     }
     // Every view was shown again once since the last look, the main tree built anew
     // `builds` times; the count starts again.

@@ -14,6 +14,7 @@
 #include "tree/registration.h"
 #include "ui/sync/change_exchange_controller.h"
 #include "ui/sync/conflict_marks.h"
+#include "ui/sync/conflicts_controller.h"
 #include "ui/sync/conflicts_window.h"
 
 #include <QAction>
@@ -293,7 +294,9 @@ TEST_F(ChangeExchangeFlow, AConflictIsDecidedInItsWindowAndTheDecisionUndone) {
 
     // The other copy's value, after the author's name is asked for the decision's batch.
     prompter.queueText(q("叔父"));
+    QSignalSpy listed(window->findChild<ConflictsController*>(), &ConflictsController::shownAgain);
     gui::clickButton(conflictsWindow(), q("Command_TakeTheirs"));
+    EXPECT_EQ(listed.size(), 1); // by the session's announcement, once
     EXPECT_EQ(stored("A0102", "備考"), q("大工"));
     EXPECT_EQ(conflictList()->topLevelItemCount(), 0);
     EXPECT_FALSE(conflictCount()->isVisible());

@@ -50,6 +50,7 @@ void DuplicatesController::refresh() {
     try {
         window_->showCandidates(duplicates::find(graph, distinct_persons::read(records->file())),
                                 graph);
+        Q_EMIT shownAgain();
     } catch (const StoreError& error) {
         services_.prompter.inform(window_, error.message(), kCaption);
     }

@@ -25,6 +25,10 @@ public:
     // Looks for the pairs in the open family and shows the window.
     void open();
 
+Q_SIGNALS:
+    // The window listed the pairs again from the family.
+    void shownAgain();
+
 private:
     void refresh();
     void merge(FamilyGraph::PersonId kept, FamilyGraph::PersonId merged);

@@ -6,7 +6,7 @@
 #include "tree/family_session.h"
 #include "tree/family_trees.h"
 #include "tree/lineage_tree_model.h"
-#include "ui/commands/toolbar_commands.h"
+#include "ui/commands/command_refusal.h"
 #include "ui/commands/workspace_surface.h"
 #include "ui/shared/prompter.h"
 #include "ui/sync/author_name.h"
@@ -136,6 +136,7 @@ void ConflictsController::refresh() {
         lines.push_back(std::move(line));
     }
     window_->showLines(std::move(lines));
+    Q_EMIT shownAgain();
 }
 
 void ConflictsController::placeCount() {
@@ -149,11 +150,8 @@ void ConflictsController::decide(qint64 number, const std::optional<QString>& va
     if (records == nullptr) {
         return;
     }
-    if (trees_.editsPending()) {
-        services_.prompter.inform(window_, ToolbarCommands::kPendingEditsRefusal, kCaption);
-        return;
-    }
-    if (!author_name::ensure(services_.prompter, window_)) {
+    if (refusedWhileEditing(surface_, trees_, services_.prompter, window_, kCaption) ||
+        !author_name::ensure(services_.prompter, window_)) {
         return;
     }
     std::optional<conflict_resolution::OpenConflict> chosen;
@@ -174,7 +172,7 @@ void ConflictsController::decide(qint64 number, const std::optional<QString>& va
         }
     });
     const StepName step{conflict_resolution::stepLabel(*records, *chosen), code, code};
+    // The window lists again when the session announces the decision.
     runner_.run(*records, step, [&] { conflict_resolution::resolve(*records, number, value); },
                 {.notAppliedNote = QStringLiteral("何も変更していません。"), .caption = kCaption});
-    refresh();
 }

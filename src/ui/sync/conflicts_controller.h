@@ -32,6 +32,10 @@ public:
     // Lists the open conflicts of the family and shows the window.
     void open();
 
+Q_SIGNALS:
+    // The open window listed the conflicts again.
+    void shownAgain();
+
 private:
     void follow();
     void refresh();
