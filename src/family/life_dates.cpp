@@ -163,7 +163,11 @@ LifeDates describeLife(const PartialDate& born, const PartialDate& died, LifeSta
         if (status == LifeStatus::PresumedDead) {
             return life;
         }
-        life.age = ageBetween(born, parsePartialDate(today.toString(QStringLiteral("yyyy/M/d"))));
+        // No birth date, no age: today is read only for one.
+        if (born.isDate()) {
+            life.age =
+                ageBetween(born, parsePartialDate(today.toString(QStringLiteral("yyyy/M/d"))));
+        }
     } else if (const QString age = ageBetween(born, died); !age.isEmpty()) {
         life.age = QStringLiteral("死亡時 ") + age;
     }

@@ -308,6 +308,10 @@ QString displayText(const QVariant& value, const QDate& today) {
         return date.isValid() ? date.toString(kShortDate) : QString();
     }
     const QString text = value.toString();
+    // Only a text with "/" between its parts has a short form: the others need no reading.
+    if (!text.contains(u'/') && !text.contains(u'\uFF0F')) {
+        return text;
+    }
     const std::optional<Reading> reading = read(text, today);
     // The short form can only say what the text says: a year of its own (not this year, not
     // a guessed century) and "/" between the parts. Anything else the short form would hide

@@ -30,11 +30,16 @@ void showValue(PersonGridModel& grid, int row, int column, const QString& stored
     }
     if (fact == Column::MarriageDate || fact == Column::DivorceDate ||
         fact == Column::AdoptionDate || fact == Column::DissolutionDate) {
-        const family::PartialDate date = family::parsePartialDate(stored);
-        const QString flaw = stored.trimmed().isEmpty() ? QString() : family::flawReason(date.flaw);
-        QString tip = stored.trimmed().isEmpty() ? QString() : family::withOtherCalendar(date);
-        if (!flaw.isEmpty()) {
-            tip += QLatin1Char('\n') + flaw;
+        // Most persons have none of these dates: an empty text is read as nothing to tell.
+        QString flaw;
+        QString tip;
+        if (!stored.trimmed().isEmpty()) {
+            const family::PartialDate date = family::parsePartialDate(stored);
+            flaw = family::flawReason(date.flaw);
+            tip = family::withOtherCalendar(date);
+            if (!flaw.isEmpty()) {
+                tip += QLatin1Char('\n') + flaw;
+            }
         }
         grid.setToolTip(row, column, tip);
         grid.setForeground(row, column,
