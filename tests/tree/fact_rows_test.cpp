@@ -100,6 +100,18 @@ TEST_F(FactRowsTest, StoredFactsShowByTheirMeaningAndRowsWithoutUseAreDisabled) 
     EXPECT_TRUE(grid.toolTip(grid_row::kDivorce, 2).contains(q("日付")));
     EXPECT_TRUE(grid.foreground(grid_row::kDivorce, 2).isValid());
 
+    // A date emptied by the user, or by the next person shown, leaves no tooltip and no colour
+    // of the text that was there.
+    const fact_rows::FactContext spouse = fact_rows::contextOf(records, q("BA01_010101"));
+    for (const char* emptied : {"", "  ", "　"}) {
+        SCOPED_TRACE(emptied);
+        fact_rows::setEdited(grid, 2, Column::DivorceDate, q("いつか"), spouse);
+        ASSERT_TRUE(grid.foreground(grid_row::kDivorce, 2).isValid());
+        fact_rows::setEdited(grid, 2, Column::DivorceDate, q(emptied), spouse);
+        EXPECT_TRUE(grid.toolTip(grid_row::kDivorce, 2).isEmpty());
+        EXPECT_FALSE(grid.foreground(grid_row::kDivorce, 2).isValid());
+    }
+
     // Emptying the column forgets what the person was: a new spouse's facts may be entered.
     grid.clearPersonColumn(3, true);
     EXPECT_TRUE(grid.isCellEnabled(grid_row::kMarriage, 3));
