@@ -23,7 +23,8 @@ struct sqlite3_stmt;
 struct sqlite3_value;
 
 // One person row as a commit found it and as it leaves it: the values by Column, none for a
-// side on which the row did not exist.
+// side on which the row did not exist. A row the commit only updated may hold just the
+// columns it wrote, its 識別子, code and links, the others null on both sides alike.
 struct CommittedRow {
     using Values = std::array<QVariant, kColumnCount>;
     std::optional<Values> before;
