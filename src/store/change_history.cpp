@@ -187,7 +187,7 @@ void ChangeHistory::transactionCommitting() {
 
 void ChangeHistory::record(const std::vector<Change>& changes, Direction direction,
                            CommittedStep::Kind kind, const QString& label,
-                           const std::map<qint64, std::optional<CommittedRow::Values>>* left) {
+                           std::map<qint64, std::optional<CommittedRow::Values>>* left) {
     if (!recorder_) {
         return;
     }
@@ -230,7 +230,8 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
     for (auto& [rowId, values] : rows) {
         if (left != nullptr) {
             if (const auto found = left->find(rowId); found != left->end()) {
-                values = found->second;
+                // Taken, not copied: the transaction's rows are not needed after its commit.
+                values = std::move(found->second);
                 continue;
             }
         }
