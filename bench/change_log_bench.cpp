@@ -1,6 +1,6 @@
 // change_log_bench [N [log|file]]: what the change log costs on a realistic family of N rows
 // (default 100,000; family_generator.h); "log" measures only the commands, "file" only the
-// change file. Prints, as medians of CPU time:
+// change file. Prints, as medians (and for the commands minimums) of CPU time:
 //   - a reorder of the children of a person whose branch holds about 1,000 persons, with the
 //     log kept and without it;
 //   - the deletion of a branch of about 1,000 persons, with the log kept and without it;
@@ -51,6 +51,17 @@ double millis(const std::function<void()>& work) {
 double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+double minimum(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+// The medians and minimums of a command's runs with the log kept and without it.
+void printWithAndWithout(const std::vector<double>& kept, const std::vector<double>& without) {
+    std::printf("  without the log  %8.1f ms (minimum %.1f)\n", median(without), minimum(without));
+    std::printf("  with the log     %8.1f ms (minimum %.1f)  (+%.1f %%)\n", median(kept),
+                minimum(kept), 100.0 * (median(kept) - median(without)) / median(without));
 }
 
 // The main-lineage person with children whose branch holds closest to `wanted` rows.
@@ -157,9 +168,7 @@ int main(int argc, char** argv) {
         }
         std::printf("rows %d; reorder under %s moving %d persons (%lld siblings)\n", rows,
                     qPrintable(parent), moved, static_cast<long long>(order.size()));
-        std::printf("  without the log  %8.1f ms\n", median(without));
-        std::printf("  with the log     %8.1f ms  (+%.1f %%)\n", median(kept),
-                    100.0 * (median(kept) - median(without)) / median(without));
+        printWithAndWithout(kept, without);
     }
     if (commands) {
         OpenFamily family(a);
@@ -181,9 +190,7 @@ int main(int argc, char** argv) {
             family.history().undo();
         }
         std::printf("deletion of %s with %d persons in its branch\n", qPrintable(branch), deleted);
-        std::printf("  without the log  %8.1f ms\n", median(without));
-        std::printf("  with the log     %8.1f ms  (+%.1f %%)\n", median(kept),
-                    100.0 * (median(kept) - median(without)) / median(without));
+        printWithAndWithout(kept, without);
     }
 
     if (!changeFile) {

@@ -54,6 +54,17 @@ bool sameValue(sqlite3_value* a, sqlite3_value* b) {
     }
 }
 
+// The columns of an updated row the recorder hears even when the update left them alone:
+// the 識別子 that names the person, and the code and links, which name someone else once a
+// code changes holder. Reading the others of every renumbered row would cost a reorder
+// more than the change log's whole comparison.
+bool alwaysLeft(int column) {
+    return column == static_cast<int>(Column::Code) ||
+           column == static_cast<int>(Column::PersonUid) ||
+           (column >= static_cast<int>(Column::SpouseCode1) &&
+            column < static_cast<int>(Column::SpouseName1));
+}
+
 QVariant variantOf(sqlite3_value* value) {
     switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
@@ -176,7 +187,7 @@ void ChangeHistory::transactionCommitting() {
 
 void ChangeHistory::record(const std::vector<Change>& changes, Direction direction,
                            CommittedStep::Kind kind, const QString& label,
-                           const std::map<qint64, std::optional<CommittedRow::Values>>* left) {
+                           std::map<qint64, std::optional<CommittedRow::Values>>* left) {
     if (!recorder_) {
         return;
     }
@@ -219,7 +230,8 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
     for (auto& [rowId, values] : rows) {
         if (left != nullptr) {
             if (const auto found = left->find(rowId); found != left->end()) {
-                values = found->second;
+                // Taken, not copied: the transaction's rows are not needed after its commit.
+                values = std::move(found->second);
                 continue;
             }
         }
@@ -354,6 +366,11 @@ void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long
     };
     if (keepRow && op != SQLITE_DELETE) {
         left.emplace();
+        // A row written earlier in the transaction keeps the columns written then.
+        if (const auto earlier = leftRows_.find(key1);
+            op == SQLITE_UPDATE && earlier != leftRows_.end() && earlier->second) {
+            left = earlier->second;
+        }
     }
     if (op == SQLITE_INSERT || op == SQLITE_DELETE) {
         const bool inserted = op == SQLITE_INSERT;
@@ -383,12 +400,13 @@ void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long
                 captureFailed_ = true;
                 return;
             }
-            if (!sameValue(old, now)) {
+            const bool changed = !sameValue(old, now);
+            if (changed) {
                 change.columns.push_back(i);
                 keep(change.before, old);
                 keep(change.after, now);
             }
-            if (left) {
+            if (left && (changed || alwaysLeft(personColumns_[static_cast<size_t>(i)]))) {
                 leave(i, now);
             }
         }

@@ -23,7 +23,8 @@ struct sqlite3_stmt;
 struct sqlite3_value;
 
 // One person row as a commit found it and as it leaves it: the values by Column, none for a
-// side on which the row did not exist.
+// side on which the row did not exist. A row the commit only updated may hold just the
+// columns it wrote, its 識別子, code and links, the others null on both sides alike.
 struct CommittedRow {
     using Values = std::array<QVariant, kColumnCount>;
     std::optional<Values> before;
@@ -174,10 +175,10 @@ private:
     // Tells the recorder what `changes`, taken in `direction`, did to the person rows; reads
     // the rows as they now are in the file.
     // `left`, when given, holds every person row the changes touched as they left it (none
-    // for a row they removed), so nothing is read back.
+    // for a row they removed), so nothing is read back; the rows are moved out of it.
     void record(const std::vector<Change>& changes, Direction direction, CommittedStep::Kind kind,
                 const QString& label,
-                const std::map<qint64, std::optional<CommittedRow::Values>>* left = nullptr);
+                std::map<qint64, std::optional<CommittedRow::Values>>* left = nullptr);
 
     sqlite3* db_;
     Records* records_;

@@ -279,6 +279,9 @@ void ChangeLog::record(const CommittedStep& step) {
     QHash<QString, QString> beforeCodes;
     QHash<QString, QString> afterCodes;
     QSet<QString> touched;
+    beforeCodes.reserve(static_cast<qsizetype>(step.rows.size()));
+    afterCodes.reserve(static_cast<qsizetype>(step.rows.size()));
+    touched.reserve(static_cast<qsizetype>(step.rows.size()));
     const auto uidOf = [](const person_state::Values& values) {
         return values[static_cast<size_t>(Column::PersonUid)].toString();
     };

@@ -2,9 +2,6 @@
 
 #include "store/lineage_codes.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace person_state {
 
 namespace {
@@ -42,34 +39,32 @@ bool isKnownColumn(const QString& name) {
 }
 
 QString positionOf(const QString& code, const UidOfCode& uidOf) {
-    // The codes a code is built on: its parent's (two characters shorter, and so on up), and
-    // after a spouse letter the principal's, whole or up to "_".
-    struct Candidate {
-        qsizetype start;
-        qsizetype length;
-    };
-    std::vector<Candidate> candidates;
+    // The codes a code is built on, longest first: after a spouse letter the principal's,
+    // whole or up to "_", and its parent's (two characters shorter, and so on up). Taken
+    // by length without sorting a list: a reorder asks this of every person it moves.
     const qsizetype size = code.size();
-    if (size > 1) {
-        candidates.push_back({1, size - 1});
-    }
-    if (const qsizetype bar = code.indexOf(QLatin1Char('_')); bar > 1) {
-        candidates.push_back({1, bar - 1});
-    }
-    for (qsizetype length = size - 2; length >= 1; length -= 2) {
-        candidates.push_back({0, length});
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.length > b.length; });
-    for (const Candidate& candidate : candidates) {
-        const QString anchor = code.mid(candidate.start, candidate.length);
+    const qsizetype bar = code.indexOf(QLatin1Char('_'));
+    const auto holderAt = [&](qsizetype start, qsizetype length) -> std::optional<QString> {
+        const QString anchor = code.mid(start, length);
         // Only a code of the grammar can be a person's: no lookup for the rest.
         if (!lineage::isWellFormed(anchor)) {
-            continue;
+            return std::nullopt;
         }
         if (const QString uid = uidOf(anchor); !uid.isEmpty()) {
-            return uid + kSeparator + code.left(candidate.start) + kHole +
-                   code.mid(candidate.start + candidate.length);
+            return uid + kSeparator + code.left(start) + kHole + code.mid(start + length);
+        }
+        return std::nullopt;
+    };
+    for (qsizetype length = size - 1; length >= 1; --length) {
+        std::optional<QString> position;
+        if (length == size - 1 || (bar > 1 && length == bar - 1)) {
+            position = holderAt(1, length);
+        }
+        if (!position && length <= size - 2 && (size - length) % 2 == 0) {
+            position = holderAt(0, length);
+        }
+        if (position) {
+            return *position;
         }
     }
     return kSeparator + code;
