@@ -25,26 +25,35 @@ using Result = std::unique_ptr<pg_result, ResultDeleter>;
                       PQstatus(conn) != CONNECTION_OK);
 }
 
-// The text form escapes the backslash and the characters that end a field or a row.
+// The text form escapes the backslash and the characters that end a field or a row. The text
+// between them goes in whole: a first upload copies tens of megabytes, and appending them a
+// character at a time was a quarter of its cost.
 void appendEscaped(QByteArray& out, const QByteArray& text) {
-    for (const char c : text) {
-        switch (c) {
+    const char* run = text.constData();
+    const char* const end = run + text.size();
+    for (const char* at = run; at != end; ++at) {
+        const char* escape = nullptr;
+        switch (*at) {
         case '\\':
-            out.append("\\\\");
+            escape = "\\\\";
             break;
         case '\t':
-            out.append("\\t");
+            escape = "\\t";
             break;
         case '\n':
-            out.append("\\n");
+            escape = "\\n";
             break;
         case '\r':
-            out.append("\\r");
+            escape = "\\r";
             break;
         default:
-            out.append(c);
+            continue;
         }
+        out.append(run, at - run);
+        out.append(escape, 2);
+        run = at + 1;
     }
+    out.append(run, end - run);
 }
 
 } // namespace
