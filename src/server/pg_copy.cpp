@@ -3,6 +3,7 @@
 #include "server/pg_connection.h"
 #include "server/server_error.h"
 
+#include <algorithm>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -82,11 +83,23 @@ void CopyIn::field(const std::optional<QString>& value) {
         buffer_.append('\t');
     }
     rowStarted_ = true;
-    if (value) {
-        appendEscaped(buffer_, value->toUtf8());
-    } else {
+    if (!value) {
         buffer_.append("\\N");
+        return;
     }
+    // Most values hold nothing to escape: they are encoded straight into the buffer, without a
+    // copy of their own for each of a million fields.
+    const bool plain = std::none_of(value->cbegin(), value->cend(), [](QChar c) {
+        return c == u'\\' || c == u'\t' || c == u'\n' || c == u'\r';
+    });
+    if (!plain) {
+        appendEscaped(buffer_, value->toUtf8());
+        return;
+    }
+    const qsizetype at = buffer_.size();
+    buffer_.resize(at + encoder_.requiredSpace(value->size()));
+    const char* end = encoder_.appendToBuffer(buffer_.data() + at, *value);
+    buffer_.resize(end - buffer_.constData());
 }
 
 void CopyIn::field(qint64 value) {
