@@ -129,6 +129,7 @@ TEST_F(FirstUpload, CopyStoresEveryValueAsWritten) {
         q("山田\t太郎"), q("一行目\n二行目\r\n"), q("C:\\家系\\"),
         q("\\N"),        q("\\\t\n\r"),           QString(),
         std::nullopt,    q("末尾の\\"),           q("普通の名前"),
+        q("行末だけ\r"), q("改行だけ\n"),
     };
     pg::Connection connection(newFamilyDatabase());
     const std::vector<pg::Row> rows = pg::inTransaction(connection, [&] {
