@@ -1,5 +1,5 @@
-// server_bench [N]: a family shared through PostgreSQL on the loopback address, with a
-// throwaway cluster of its own (scripts/test-postgres.sh, as the tests start it). Prints the
+// server_bench [N] [--share-only]: a family shared through PostgreSQL on the loopback address, with
+// a throwaway cluster of its own (scripts/test-postgres.sh, as the tests start it). Prints the
 // wall-clock time and the CPU time of this program and of the server's processes together (on
 // a machine shared with other work, the wall clock measures the neighbours too):
 //   - sharing a realistic family of N rows (default 100,000; family_generator.h) and joining it;
@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <unistd.h>
@@ -176,7 +177,7 @@ Cost syncCost(const QString& path, shared_family::SyncOutcome* outcome) {
     return costOf([&] { *outcome = shared_family::sync(family.records(), *family.changeLog()); });
 }
 
-void measure(int rows, const QString& folder) {
+void measure(int rows, const QString& folder, bool shareOnly) {
     const QString a = folder + QStringLiteral("/a.mdb");
     const QString b = folder + QStringLiteral("/b.mdb");
     const QString invitation = folder + QStringLiteral("/invitation.json");
@@ -190,6 +191,9 @@ void measure(int rows, const QString& folder) {
               }));
         shared_family::writeInvitation(
             invitation, change_log_tables::familyId(family.records().file()), address);
+    }
+    if (shareOnly) {
+        return;
     }
     print("joining it (a new copy)", costOf([&] { shared_family::join(invitation, b); }));
     pg::Connection owner(address);
@@ -232,6 +236,8 @@ void measure(int rows, const QString& folder) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100'000;
+    // For profiling the first upload alone.
+    const bool shareOnly = argc > 2 && std::strcmp(argv[2], "--share-only") == 0;
     QTemporaryDir folder;
     const QString state = folder.filePath(QStringLiteral("cluster"));
     if (!runCluster(QStringLiteral("start"), state)) {
@@ -241,7 +247,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         useClusterSettings(state);
-        measure(rows, folder.path());
+        measure(rows, folder.path(), shareOnly);
     } catch (const ServerError& error) {
         std::fprintf(stderr, "server_bench: %s\n", qPrintable(error.message()));
         status = 2;

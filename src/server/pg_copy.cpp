@@ -3,6 +3,7 @@
 #include "server/pg_connection.h"
 #include "server/server_error.h"
 
+#include <algorithm>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -25,26 +26,35 @@ using Result = std::unique_ptr<pg_result, ResultDeleter>;
                       PQstatus(conn) != CONNECTION_OK);
 }
 
-// The text form escapes the backslash and the characters that end a field or a row.
+// The text form escapes the backslash and the characters that end a field or a row. The text
+// between them goes in whole: a first upload copies tens of megabytes, and appending them a
+// character at a time was a quarter of its cost.
 void appendEscaped(QByteArray& out, const QByteArray& text) {
-    for (const char c : text) {
-        switch (c) {
+    const char* run = text.constData();
+    const char* const end = run + text.size();
+    for (const char* at = run; at != end; ++at) {
+        const char* escape = nullptr;
+        switch (*at) {
         case '\\':
-            out.append("\\\\");
+            escape = "\\\\";
             break;
         case '\t':
-            out.append("\\t");
+            escape = "\\t";
             break;
         case '\n':
-            out.append("\\n");
+            escape = "\\n";
             break;
         case '\r':
-            out.append("\\r");
+            escape = "\\r";
             break;
         default:
-            out.append(c);
+            continue;
         }
+        out.append(run, at - run);
+        out.append(escape, 2);
+        run = at + 1;
     }
+    out.append(run, end - run);
 }
 
 } // namespace
@@ -73,11 +83,23 @@ void CopyIn::field(const std::optional<QString>& value) {
         buffer_.append('\t');
     }
     rowStarted_ = true;
-    if (value) {
-        appendEscaped(buffer_, value->toUtf8());
-    } else {
+    if (!value) {
         buffer_.append("\\N");
+        return;
     }
+    // Most values hold nothing to escape: they are encoded straight into the buffer, without a
+    // copy of their own for each of a million fields.
+    const bool plain = std::none_of(value->cbegin(), value->cend(), [](QChar c) {
+        return c == u'\\' || c == u'\t' || c == u'\n' || c == u'\r';
+    });
+    if (!plain) {
+        appendEscaped(buffer_, value->toUtf8());
+        return;
+    }
+    const qsizetype at = buffer_.size();
+    buffer_.resize(at + encoder_.requiredSpace(value->size()));
+    const char* end = encoder_.appendToBuffer(buffer_.data() + at, *value);
+    buffer_.resize(end - buffer_.constData());
 }
 
 void CopyIn::field(qint64 value) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 #include <optional>
 
 namespace pg {
@@ -33,6 +34,7 @@ private:
 
     Connection& connection_;
     QByteArray buffer_;
+    QStringEncoder encoder_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     bool rowStarted_ = false;
     bool open_ = true;
 };

@@ -90,31 +90,34 @@ qint64 storedNumber(FamilyFile& file, const QString& key) {
 } // namespace
 
 Batch snapshot(Records& records, const QString& command) {
+    // Two walks over the rows, the codes' holders first: keeping every row's values for a
+    // second look held a hundred megabytes for a large family, and walking them again cost
+    // more than reading the rows twice.
     QHash<QString, QString> uidOfCode;
-    std::vector<person_state::Values> rows;
     records.forEachRow([&](const Records::RowView& row) {
-        person_state::Values values;
-        for (int c = 0; c < kColumnCount; ++c) {
-            values[static_cast<size_t>(c)] = row.value(static_cast<Column>(c));
-        }
-        const QString uid = values[static_cast<size_t>(Column::PersonUid)].toString();
+        const QString uid = row.value(Column::PersonUid).toString();
         if (uid.isEmpty()) {
             return;
         }
-        const QString code = values[static_cast<size_t>(Column::Code)].toString();
+        const QString code = row.value(Column::Code).toString();
         if (!uidOfCode.contains(code)) {
             uidOfCode.insert(code, uid);
         }
-        rows.push_back(values);
     });
     const person_state::UidOfCode uidOf = [&](const QString& code) {
         return uidOfCode.value(code);
     };
     family_sync::States after;
-    for (const person_state::Values& values : rows) {
-        after[values[static_cast<size_t>(Column::PersonUid)].toString()] =
-            person_state::stateOf(values, uidOf);
-    }
+    person_state::Values values;
+    records.forEachRow([&](const Records::RowView& row) {
+        for (int c = 0; c < kColumnCount; ++c) {
+            values[static_cast<size_t>(c)] = row.value(static_cast<Column>(c));
+        }
+        const QString uid = values[static_cast<size_t>(Column::PersonUid)].toString();
+        if (!uid.isEmpty()) {
+            after[uid] = person_state::stateOf(values, uidOf);
+        }
+    });
     const family_sync::Author& author = family_sync::Author::current();
     return Batch{QUuid::createUuid().toString(QUuid::WithoutBraces),
                  author.name,
@@ -124,9 +127,9 @@ Batch snapshot(Records& records, const QString& command) {
                  family_sync::changesBetween({}, after)};
 }
 
-std::vector<Batch> inParts(const Batch& batch, size_t limit) {
+std::vector<Batch> inParts(Batch batch, size_t limit) {
     std::vector<Batch> parts;
-    for (const Change& change : batch.changes) {
+    for (Change& change : batch.changes) {
         const bool samePerson =
             !parts.empty() && parts.back().changes.back().person == change.person;
         if (parts.empty() || (parts.back().changes.size() >= limit && !samePerson)) {
@@ -137,7 +140,7 @@ std::vector<Batch> inParts(const Batch& batch, size_t limit) {
                                   batch.command,
                                   {}});
         }
-        parts.back().changes.push_back(change);
+        parts.back().changes.push_back(std::move(change));
     }
     return parts;
 }

@@ -29,7 +29,7 @@ family_sync::Batch snapshot(Records& records, const QString& command);
 
 // `batch` as batches of at most `limit` changes, each with an id of its own; a person's
 // changes are never split (a person with more has a batch to himself). None for no changes.
-std::vector<family_sync::Batch> inParts(const family_sync::Batch& batch, size_t limit);
+std::vector<family_sync::Batch> inParts(family_sync::Batch batch, size_t limit);
 
 // The batch as the server's apply_batch takes it.
 QByteArray batchJson(const family_sync::Batch& batch);

@@ -2,6 +2,7 @@
 // once per statement; both must leave the server exactly as pushing batch by batch and
 // asking row by row did.
 #include "server/pg_connection.h"
+#include "server/pg_copy.h"
 #include "server/server_error.h"
 #include "server/server_schema.h"
 #include "server/shared_family.h"
@@ -119,6 +120,34 @@ TEST_F(FirstUpload, EndsAsPushingEachPartWould) {
                   shared_family::Pushed::Status::Applied);
     }
     EXPECT_EQ(settled(*streamed), settled(*pushed));
+}
+
+// What the copy streams is what the server stores: the characters that end a field or a row,
+// the backslash, text that looks like the null mark, and empty text apart from none.
+TEST_F(FirstUpload, CopyStoresEveryValueAsWritten) {
+    const std::vector<std::optional<QString>> values = {
+        q("山田\t太郎"), q("一行目\n二行目\r\n"), q("C:\\家系\\"),
+        q("\\N"),        q("\\\t\n\r"),           QString(),
+        std::nullopt,    q("末尾の\\"),           q("普通の名前"),
+        q("行末だけ\r"), q("改行だけ\n"),
+    };
+    pg::Connection connection(newFamilyDatabase());
+    const std::vector<pg::Row> rows = pg::inTransaction(connection, [&] {
+        connection.query(QStringLiteral("CREATE TEMP TABLE copied (ord bigint, value text)"));
+        pg::CopyIn copy(connection, QStringLiteral("COPY copied (ord, value) FROM STDIN"));
+        for (size_t i = 0; i < values.size(); ++i) {
+            copy.field(static_cast<qint64>(i));
+            copy.field(values[i]);
+            copy.endRow();
+        }
+        copy.finish();
+        return connection.query(QStringLiteral("SELECT value FROM copied ORDER BY ord"));
+    });
+    ASSERT_EQ(rows.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i][0], values[i]);
+    }
 }
 
 // What is no first upload is refused whole with the reason, and nothing of it stays.
