@@ -7,6 +7,7 @@
 //     that changes 10,000 persons and once as 1,000 commands of 10 persons each;
 //   - the server's reading of those 10,000 changes for a relative (the pull's query as a
 //     relative's sync makes it), which must leave out the living's protected values.
+#include "bench_cluster.h"
 #include "family_generator.h"
 
 #include "server/pg_connection.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -34,8 +34,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString kClusterScript = QStringLiteral(KEIFUNA_SOURCE_DIR "/scripts/test-postgres.sh");
 
 double ownCpuMillis() {
     timespec now{};
@@ -103,26 +101,9 @@ void print(const char* what, const Cost& cost) {
                 cost.wall, cost.program + cost.server, cost.program, cost.server);
 }
 
-bool runCluster(const QString& action, const QString& state) {
-    QProcess script;
-    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    script.start(kClusterScript, {action, state});
-    return script.waitForFinished(120'000) && script.exitStatus() == QProcess::NormalExit &&
-           script.exitCode() == 0;
-}
-
-// Takes the cluster's PGHOST, PGPORT, PGUSER and PGPASSWORD into this process.
+// Takes the cluster's settings into this process and finds its postmaster, whose CPU is counted.
 void useClusterSettings(const QString& state) {
-    QFile file(state + QStringLiteral("/env"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw StoreError(QStringLiteral("the cluster's settings are missing"));
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals > 0) {
-            qputenv(line.left(equals).constData(), line.mid(equals + 1));
-        }
-    }
+    bench_cluster::useSettings(state);
     QFile pidFile(qEnvironmentVariable("KEIFUNA_PG_FOLDER") +
                   QStringLiteral("/data/postmaster.pid"));
     if (!pidFile.open(QIODevice::ReadOnly)) {
@@ -240,7 +221,7 @@ int main(int argc, char** argv) {
     const bool shareOnly = argc > 2 && std::strcmp(argv[2], "--share-only") == 0;
     QTemporaryDir folder;
     const QString state = folder.filePath(QStringLiteral("cluster"));
-    if (!runCluster(QStringLiteral("start"), state)) {
+    if (!bench_cluster::run(QStringLiteral("start"), state)) {
         std::fprintf(stderr, "server_bench: the throwaway PostgreSQL cluster did not start\n");
         return 2;
     }
@@ -255,6 +236,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "server_bench: %s\n", qPrintable(error.message()));
         status = 2;
     }
-    runCluster(QStringLiteral("stop"), state);
+    bench_cluster::run(QStringLiteral("stop"), state);
     return status;
 }

@@ -9,6 +9,7 @@
 // own path, nothing pressed). Prints the median and the maximum wall-clock time, and the CPU
 // time this program spent meanwhile.
 #include "app/app_controller.h"
+#include "bench_cluster.h"
 #include "family_generator.h"
 #include "server/pg_connection.h"
 #include "server/server_error.h"
@@ -32,7 +33,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +41,6 @@
 
 namespace {
 
-const QString kClusterScript = QStringLiteral(KEIFUNA_SOURCE_DIR "/scripts/test-postgres.sh");
 constexpr int kChanges = 20;
 
 double cpuMillis() {
@@ -68,27 +67,6 @@ public:
     std::optional<QString> read(const QString&) override { return std::nullopt; }
     bool write(const QString&, const QString&) override { return false; }
 };
-
-bool runCluster(const QString& action, const QString& state) {
-    QProcess script;
-    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    script.start(kClusterScript, {action, state});
-    return script.waitForFinished(120'000) && script.exitStatus() == QProcess::NormalExit &&
-           script.exitCode() == 0;
-}
-
-void useClusterSettings(const QString& state) {
-    QFile file(state + QStringLiteral("/env"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw StoreError(QStringLiteral("the cluster's settings are missing"));
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals > 0) {
-            qputenv(line.left(equals).constData(), line.mid(equals + 1));
-        }
-    }
-}
 
 // A new database owned by a new login, for a family of `rows`; its address.
 QString newFamilyDatabase(int rows) {
@@ -221,12 +199,12 @@ int main(int argc, char** argv) {
     for (const int rows : sizes) {
         QTemporaryDir folder;
         const QString state = folder.filePath(QStringLiteral("cluster"));
-        if (!runCluster(QStringLiteral("start"), state)) {
+        if (!bench_cluster::run(QStringLiteral("start"), state)) {
             std::fprintf(stderr, "shared_view_bench: the throwaway cluster did not start\n");
             return 2;
         }
         try {
-            useClusterSettings(state);
+            bench_cluster::useSettings(state);
             measure(rows, folder.path());
         } catch (const ServerError& error) {
             std::fprintf(stderr, "shared_view_bench: %s\n", qPrintable(error.message()));
@@ -235,7 +213,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "shared_view_bench: %s\n", qPrintable(error.message()));
             status = 2;
         }
-        runCluster(QStringLiteral("stop"), state);
+        bench_cluster::run(QStringLiteral("stop"), state);
     }
     return status;
 }
