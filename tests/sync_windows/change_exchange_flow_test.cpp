@@ -274,6 +274,8 @@ TEST_F(ChangeExchangeFlow, AConflictIsDecidedInItsWindowAndTheDecisionUndone) {
     EXPECT_EQ(line->text(2), q("（なし）"));
     EXPECT_EQ(line->text(3), q("農家"));
     EXPECT_EQ(line->text(4), q("大工"));
+    // The cousin gave no name: the list says so as the line below it does.
+    EXPECT_EQ(line->text(5), q("名前なし"));
     EXPECT_EQ(conflictsWindow()->findChild<QLabel*>(q("Label_ConflictOurs"))->text(), q("農家"));
     EXPECT_EQ(conflictsWindow()->findChild<QLabel*>(q("Label_ConflictTheirs"))->text(), q("大工"));
     EXPECT_TRUE(conflictCount()->isVisible());

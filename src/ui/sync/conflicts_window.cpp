@@ -31,6 +31,11 @@ QLabel* valueLabel(QWidget* parent, const QString& name) {
     return label;
 }
 
+// Changes made before the user gave a name carry none; the list and the line below it say so alike.
+QString authorShown(const ConflictsWindow::Line& line) {
+    return line.author.isEmpty() ? QStringLiteral("名前なし") : line.author;
+}
+
 } // namespace
 
 ConflictsWindow::ConflictsWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
@@ -156,7 +161,7 @@ void ConflictsWindow::showLines(std::vector<Line> lines) {
     QTreeWidgetItem* current = nullptr;
     for (const Line& line : lines_) {
         auto* item = new QTreeWidgetItem(list_, {line.person, line.column, line.base, line.ours,
-                                                 line.theirs, line.author, line.time});
+                                                 line.theirs, authorShown(line), line.time});
         item->setData(0, kNumberRole, line.number);
         if (line.number == kept || current == nullptr) {
             current = item;
@@ -185,9 +190,7 @@ void ConflictsWindow::showSelected() {
     base_->setText(line == nullptr ? QString()
                                    : QStringLiteral("%1 の「%2」　元の値: %3　（%4 が %5 に変更）")
                                          .arg(line->person, line->column, line->base,
-                                              line->author.isEmpty() ? QStringLiteral("名前なし")
-                                                                     : line->author,
-                                              line->time));
+                                              authorShown(*line), line->time));
     ours_->setText(line == nullptr ? QString() : line->ours);
     theirs_->setText(line == nullptr ? QString() : line->theirs);
     keepOurs_->setEnabled(line != nullptr);
