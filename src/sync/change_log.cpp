@@ -3,6 +3,7 @@
 #include "store/change_log_tables.h"
 #include "store/family_file.h"
 #include "sync/distinct_changes.h"
+#include "sync/stored_changes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -59,13 +60,28 @@ bool isLink(int column) {
            column < static_cast<int>(Column::SpouseName1);
 }
 
+// A stored NULL is a QVariant without a value (the history never makes one of a null
+// pointer), which this tells without QVariant::isNull's call through the type.
+bool isNullValue(const QVariant& value) {
+    return !value.isValid();
+}
+
+bool isText(const QVariant& value) {
+    return value.typeId() == QMetaType::QString;
+}
+
+// A stored value as text: most are text already, read without a conversion by type.
+QString textOf(const QVariant& value) {
+    return isText(value) ? *static_cast<const QString*>(value.constData()) : value.toString();
+}
+
 // Whether two stored values are equal: two texts compared directly, as most are, without
 // QVariant's comparison by type, which a command over thousands of rows pays for every column.
 bool sameStored(const QVariant& a, const QVariant& b) {
-    if (a.isNull() || b.isNull()) {
-        return a.isNull() == b.isNull();
+    if (isNullValue(a) || isNullValue(b)) {
+        return isNullValue(a) == isNullValue(b);
     }
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+    if (isText(a) && isText(b)) {
         return *static_cast<const QString*>(a.constData()) ==
                *static_cast<const QString*>(b.constData());
     }
@@ -76,10 +92,10 @@ bool sameStored(const QVariant& a, const QVariant& b) {
 std::optional<QString> logValue(const person_state::Values& values, int column,
                                 const person_state::UidOfCode& uidOf) {
     const QVariant& value = values[static_cast<size_t>(column < 0 ? 0 : column)];
-    if (value.isNull()) {
+    if (isNullValue(value)) {
         return std::nullopt;
     }
-    QString text = value.toString();
+    QString text = textOf(value);
     if (column < 0) {
         return person_state::positionOf(text, uidOf);
     }
@@ -235,8 +251,8 @@ void ChangeLog::write(FamilyFile& file, const Batch& batch, bool received) {
     insertBatch.bind(6, received ? 1 : 0);
     insertBatch.step();
     const qint64 number = file.lastInsertRowId();
-    // Many changes to a statement: a deletion of a branch writes one change for every column
-    // of every person in it, and each statement stepped costs about as much as its rows.
+    // Many rows to a statement: a command over a branch writes a row for every person in it,
+    // and each statement stepped costs about as much as its rows.
     constexpr size_t kChangesPerInsert = 64;
     const auto insertOf = [](size_t changes) {
         QStringList rows;
@@ -247,8 +263,9 @@ void ChangeLog::write(FamilyFile& file, const Batch& batch, bool received) {
                               "\"後\") VALUES ") +
                rows.join(QStringLiteral(", "));
     };
+    const std::vector<Change> rows = stored_changes::rowsOf(batch.changes);
     std::optional<FamilyFile::Statement> full;
-    const size_t count = batch.changes.size();
+    const size_t count = rows.size();
     for (size_t first = 0; first < count; first += kChangesPerInsert) {
         const size_t size = std::min(kChangesPerInsert, count - first);
         std::optional<FamilyFile::Statement> tail;
@@ -259,7 +276,7 @@ void ChangeLog::write(FamilyFile& file, const Batch& batch, bool received) {
         }
         FamilyFile::Statement& insert = size == kChangesPerInsert ? *full : *tail;
         for (size_t n = 0; n < size; ++n) {
-            const Change& change = batch.changes[first + n];
+            const Change& change = rows[first + n];
             const int at = static_cast<int>(n) * 6;
             insert.bind(at + 1, number);
             insert.bind(at + 2, static_cast<qint64>(first + n + 1));
@@ -283,10 +300,10 @@ void ChangeLog::record(const CommittedStep& step) {
     afterCodes.reserve(static_cast<qsizetype>(step.rows.size()));
     touched.reserve(static_cast<qsizetype>(step.rows.size()));
     const auto uidOf = [](const person_state::Values& values) {
-        return values[static_cast<size_t>(Column::PersonUid)].toString();
+        return textOf(values[static_cast<size_t>(Column::PersonUid)]);
     };
     const auto codeOf = [](const person_state::Values& values) {
-        return values[static_cast<size_t>(Column::Code)].toString();
+        return textOf(values[static_cast<size_t>(Column::Code)]);
     };
     for (const CommittedRow& row : step.rows) {
         if (row.before) {
