@@ -27,8 +27,10 @@ struct sqlite3_value;
 // columns it wrote, its 識別子, code and links, the others null on both sides alike.
 struct CommittedRow {
     using Values = std::array<QVariant, kColumnCount>;
-    std::optional<Values> before;
-    std::optional<Values> after;
+    // Held by pointer: a command over thousands of rows hands them on without moving each
+    // value.
+    std::unique_ptr<Values> before;
+    std::unique_ptr<Values> after;
 };
 // What one commit did to the person rows, as the change log reads it before the commit.
 struct CommittedStep {
@@ -178,7 +180,7 @@ private:
     // for a row they removed), so nothing is read back; the rows are moved out of it.
     void record(const std::vector<Change>& changes, Direction direction, CommittedStep::Kind kind,
                 const QString& label,
-                std::map<qint64, std::optional<CommittedRow::Values>>* left = nullptr);
+                std::map<qint64, std::unique_ptr<CommittedRow::Values>>* left = nullptr);
 
     sqlite3* db_;
     Records* records_;
@@ -210,7 +212,7 @@ private:
     std::vector<Change> pending_;
     // While a recorder listens: every person row the transaction wrote, whole, as it was
     // left, from the values the capture sees anyway (none for a row removed).
-    std::map<qint64, std::optional<CommittedRow::Values>> leftRows_;
+    std::map<qint64, std::unique_ptr<CommittedRow::Values>> leftRows_;
     std::optional<Name> nextName_;
 };
 
