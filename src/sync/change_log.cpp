@@ -126,11 +126,27 @@ void appendChanges(std::vector<Change>& changes, const QString& uid,
     }
     for (const auto& [name, column] : logColumns()) {
         const bool resolved = column < 0 || isLink(column);
-        if (before != nullptr && after != nullptr && !(resolved && holderChanged)) {
+        if (before != nullptr && after != nullptr) {
             const size_t at = static_cast<size_t>(column < 0 ? 0 : column);
             const QVariant& was = (*before)[at];
             const QVariant& now = (*after)[at];
-            if (sameStored(was, now)) {
+            if ((!resolved || !holderChanged || isNullValue(was)) && sameStored(was, now)) {
+                continue;
+            }
+            if (column < 0 && !isNullValue(was) && !isNullValue(now)) {
+                // Most moved persons keep their place on the one they hang on: told apart
+                // without writing either position.
+                const QString from = textOf(was);
+                const QString to = textOf(now);
+                const person_state::Anchor fromAnchor = person_state::anchorIn(from, beforeUid);
+                const person_state::Anchor toAnchor = person_state::anchorIn(to, afterUid);
+                if (!person_state::samePosition(from, fromAnchor, to, toAnchor)) {
+                    QString wasAt = person_state::positionOf(from, fromAnchor);
+                    QString nowAt = person_state::positionOf(to, toAnchor);
+                    if (wasAt != nowAt) {
+                        changes.push_back({uid, name, std::move(wasAt), std::move(nowAt)});
+                    }
+                }
                 continue;
             }
         }
