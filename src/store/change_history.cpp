@@ -255,8 +255,15 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         sqlite3_reset(select);
     }
     std::map<qint64, Row> after = std::move(rows);
+    // Each row on its way back, and the columns written on the way.
+    struct Rewound {
+        Row values;
+        CommittedRow::Columns written;
+    };
+    std::map<qint64, Rewound> rewound;
     for (const auto& [rowId, values] : after) {
-        rows.emplace_hint(rows.end(), rowId, values ? std::make_unique<Values>(*values) : Row());
+        rewound.emplace_hint(rewound.end(), rowId,
+                             Rewound{values ? std::make_unique<Values>(*values) : Row(), {}});
     }
     // Back through the changes, in the reverse of the order they were made, to the rows as
     // the commit found them.
@@ -270,29 +277,35 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         const std::optional<qint64>& to = forward ? change.rowidAfter : change.rowidBefore;
         const std::vector<Value>& found = forward ? change.before : change.after;
         if (!from) {
-            rows[*to].reset();
+            rewound[*to] = {};
             continue;
         }
-        Row row;
+        Rewound row;
         if (to) {
-            row = std::move(rows[*to]);
+            row = std::move(rewound[*to]);
         }
-        if (!row) {
-            row = std::make_unique<Values>();
+        if (!row.values) {
+            row.values = std::make_unique<Values>();
+        }
+        if (!to || *to != *from) {
+            // Paired by rowid with what another row (or none) left: any column may differ.
+            row.written.set();
         }
         for (size_t i = 0; i < change.columns.size(); ++i) {
             if (const int column = personColumns_[static_cast<size_t>(change.columns[i])];
                 column >= 0) {
-                (*row)[static_cast<size_t>(column)] = variantOf(found[i].get());
+                (*row.values)[static_cast<size_t>(column)] = variantOf(found[i].get());
+                row.written.set(static_cast<size_t>(column));
             }
         }
-        rows[*from] = std::move(row);
+        rewound[*from] = std::move(row);
     }
     step.rows.reserve(after.size());
     for (auto& [rowId, values] : after) {
-        Row& before = rows[rowId];
-        if (before || values) {
-            step.rows.push_back(CommittedRow{std::move(before), std::move(values)});
+        Rewound& before = rewound[rowId];
+        if (before.values || values) {
+            step.rows.push_back(
+                CommittedRow{std::move(before.values), std::move(values), before.written});
         }
     }
     recorder_(step);

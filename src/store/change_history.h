@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <array>
+#include <bitset>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,10 +28,14 @@ struct sqlite3_value;
 // columns it wrote, its 識別子, code and links, the others null on both sides alike.
 struct CommittedRow {
     using Values = std::array<QVariant, kColumnCount>;
+    using Columns = std::bitset<kColumnCount>;
     // Held by pointer: a command over thousands of rows hands them on without moving each
     // value.
     std::unique_ptr<Values> before;
     std::unique_ptr<Values> after;
+    // For a row on both sides, the columns the commit wrote: every other holds the same value
+    // (or none) on both, and need not be compared.
+    Columns written;
 };
 // What one commit did to the person rows, as the change log reads it before the commit.
 struct CommittedStep {

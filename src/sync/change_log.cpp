@@ -111,7 +111,8 @@ std::optional<QString> logValue(const person_state::Values& values, int column,
 void appendChanges(std::vector<Change>& changes, const QString& uid,
                    const person_state::Values* before, const person_state::Values* after,
                    const person_state::UidOfCode& beforeUid,
-                   const person_state::UidOfCode& afterUid, bool holderChanged) {
+                   const person_state::UidOfCode& afterUid, bool holderChanged,
+                   const CommittedRow::Columns* written) {
     const auto presence = [&] {
         if ((before == nullptr) != (after == nullptr)) {
             const auto side = [](const person_state::Values* values) {
@@ -128,6 +129,9 @@ void appendChanges(std::vector<Change>& changes, const QString& uid,
         const bool resolved = column < 0 || isLink(column);
         if (before != nullptr && after != nullptr) {
             const size_t at = static_cast<size_t>(column < 0 ? 0 : column);
+            if (written != nullptr && !written->test(at) && !(resolved && holderChanged)) {
+                continue;
+            }
             const QVariant& was = (*before)[at];
             const QVariant& now = (*after)[at];
             if ((!resolved || !holderChanged || isNullValue(was)) && sameStored(was, now)) {
@@ -311,10 +315,8 @@ void ChangeLog::record(const CommittedStep& step) {
     // and left them, every other row as the file holds it.
     QHash<QString, QString> beforeCodes;
     QHash<QString, QString> afterCodes;
-    QSet<QString> touched;
     beforeCodes.reserve(static_cast<qsizetype>(step.rows.size()));
     afterCodes.reserve(static_cast<qsizetype>(step.rows.size()));
-    touched.reserve(static_cast<qsizetype>(step.rows.size()));
     const auto uidOf = [](const person_state::Values& values) {
         return textOf(values[static_cast<size_t>(Column::PersonUid)]);
     };
@@ -323,14 +325,28 @@ void ChangeLog::record(const CommittedStep& step) {
     };
     for (const CommittedRow& row : step.rows) {
         if (row.before) {
-            touched.insert(uidOf(*row.before));
             beforeCodes.insert(codeOf(*row.before), uidOf(*row.before));
         }
         if (row.after) {
-            touched.insert(uidOf(*row.after));
             afterCodes.insert(codeOf(*row.after), uidOf(*row.after));
         }
     }
+    // The persons the commit wrote, gathered only when a code outside its rows is looked up.
+    std::optional<QSet<QString>> touched;
+    const auto isTouched = [&](const QString& uid) {
+        if (!touched) {
+            touched.emplace();
+            touched->reserve(static_cast<qsizetype>(step.rows.size()));
+            for (const CommittedRow& row : step.rows) {
+                for (const auto* values : {row.before.get(), row.after.get()}) {
+                    if (values != nullptr) {
+                        touched->insert(uidOf(*values));
+                    }
+                }
+            }
+        }
+        return touched->contains(uid);
+    };
     FamilyFile::Statement holders(
         file_, QStringLiteral("SELECT \"識別子\" FROM \"登録\" WHERE \"当事者\" = ?"));
     QHash<QString, QString> untouched;
@@ -344,7 +360,7 @@ void ChangeLog::record(const CommittedStep& step) {
         holders.bind(1, code);
         while (holders.step()) {
             const QString uid = holders.column(0).toString();
-            if (!touched.contains(uid)) {
+            if (!isTouched(uid)) {
                 holder = uid;
                 break;
             }
@@ -370,18 +386,26 @@ void ChangeLog::record(const CommittedStep& step) {
     }
     // Each person as the commit found and left him; the last row of his wins, as in the
     // states compared before.
-    std::map<QString, std::pair<const person_state::Values*, const person_state::Values*>> sides;
+    struct Ends {
+        const CommittedRow* before = nullptr;
+        const CommittedRow* after = nullptr;
+    };
+    std::map<QString, Ends> sides;
     for (const CommittedRow& row : step.rows) {
         if (row.before && !uidOf(*row.before).isEmpty()) {
-            sides[uidOf(*row.before)].first = &*row.before;
+            sides[uidOf(*row.before)].before = &row;
         }
         if (row.after && !uidOf(*row.after).isEmpty()) {
-            sides[uidOf(*row.after)].second = &*row.after;
+            sides[uidOf(*row.after)].after = &row;
         }
     }
     std::vector<Change> changes;
     for (const auto& [uid, ends] : sides) {
-        appendChanges(changes, uid, ends.first, ends.second, beforeUid, afterUid, holderChanged);
+        // The columns written tell what changed only between the two sides of one row.
+        const bool oneRow = ends.before == ends.after;
+        appendChanges(changes, uid, ends.before ? ends.before->before.get() : nullptr,
+                      ends.after ? ends.after->after.get() : nullptr, beforeUid, afterUid,
+                      holderChanged, oneRow ? &ends.before->written : nullptr);
     }
     distinct_changes::append(changes, step);
     if (changes.empty()) {
