@@ -24,7 +24,14 @@ void appendField(QString& packed, const QString& text) {
 // Each column and its value, each as its length, ":" and the text: values may hold any
 // character, so no separator could be trusted.
 QString pack(const std::vector<Change>& changes, size_t first, size_t end, bool arriving) {
+    qsizetype size = 0;
+    for (size_t n = first; n < end; ++n) {
+        // Room for two lengths of up to ten digits and their colons.
+        size += changes[n].column.size() +
+                (arriving ? *changes[n].after : *changes[n].before).size() + 22;
+    }
     QString packed;
+    packed.reserve(size);
     for (size_t n = first; n < end; ++n) {
         appendField(packed, changes[n].column);
         appendField(packed, arriving ? *changes[n].after : *changes[n].before);
