@@ -220,6 +220,37 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         }
         return;
     }
+    // An undo or redo knows every row it puts back whole (the undo of a deletion brings a
+    // branch back): those are taken as written, the others read back.
+    std::map<qint64, Row> written;
+    if (left == nullptr) {
+        const size_t count = changes.size();
+        for (size_t n = 0; n < count; ++n) {
+            const Change& change = changes[forward ? n : count - 1 - n];
+            if (change.table != kPersonTable) {
+                continue;
+            }
+            const std::optional<qint64>& from = forward ? change.rowidBefore : change.rowidAfter;
+            const std::optional<qint64>& to = forward ? change.rowidAfter : change.rowidBefore;
+            if (from) {
+                written.erase(*from);
+            }
+            if (to && !from) {
+                Row values = std::make_unique<Values>();
+                const std::vector<Value>& side = forward ? change.after : change.before;
+                for (size_t i = 0; i < change.columns.size(); ++i) {
+                    if (const int column = personColumns_[static_cast<size_t>(change.columns[i])];
+                        column >= 0) {
+                        (*values)[static_cast<size_t>(column)] = variantOf(side[i].get());
+                    }
+                }
+                written[*to] = std::move(values);
+            } else if (to) {
+                written.erase(*to);
+            }
+        }
+        left = &written;
+    }
     // The rows as the commit leaves them, from the file.
     const Table& persons = tables_[kPersonTable];
     QStringList names;

@@ -181,8 +181,8 @@ private:
     void notify() const;
     // Tells the recorder what `changes`, taken in `direction`, did to the person rows; reads
     // the rows as they now are in the file.
-    // `left`, when given, holds every person row the changes touched as they left it (none
-    // for a row they removed), so nothing is read back; the rows are moved out of it.
+    // `left`, when given, holds person rows as the changes left them (none for a row they
+    // removed); only the rows it lacks are read back, and the rows are moved out of it.
     void record(const std::vector<Change>& changes, Direction direction, CommittedStep::Kind kind,
                 const QString& label,
                 std::map<qint64, std::unique_ptr<CommittedRow::Values>>* left = nullptr);

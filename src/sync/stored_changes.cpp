@@ -3,6 +3,8 @@
 #include "store/store_error.h"
 #include "sync/person_state.h"
 
+#include <array>
+
 namespace stored_changes {
 
 using family_sync::Change;
@@ -16,7 +18,16 @@ bool isColumnOf(const Change& change, const QString& person) {
 }
 
 void appendField(QString& packed, const QString& text) {
-    packed += QString::number(text.size());
+    // The length's digits written in place: a branch of a thousand persons packs twenty
+    // thousand of them.
+    std::array<char16_t, 20> digits{};
+    size_t count = 0;
+    for (qsizetype length = text.size(); count == 0 || length > 0; length /= 10) {
+        digits[count++] = static_cast<char16_t>(u'0' + length % 10);
+    }
+    while (count > 0) {
+        packed += QChar(digits[--count]);
+    }
     packed += QLatin1Char(':');
     packed += text;
 }
