@@ -3,7 +3,8 @@
 // change file. Prints, as medians (and for the commands minimums) of CPU time:
 //   - a reorder of the children of a person whose branch holds about 1,000 persons, with the
 //     log kept and without it;
-//   - the deletion of a branch of about 1,000 persons, with the log kept and without it;
+//   - the deletion of a branch of about 1,000 persons and its undo, with the log kept and
+//     without it;
 //   - writing a change file of 10,000 changes, and reading and applying it on a copy, by the
 //     calls keifuna --apply-changes makes (change_file::readFile, merge::apply).
 // The machine's load average is printed first: the figures are CPU time, but a loaded
@@ -178,19 +179,25 @@ int main(int argc, char** argv) {
             runAsStep(records, StepName{QStringLiteral("削除"), branch, {}},
                       [&] { deletion::deleteSubtree(records, branch); });
         };
+        // Its undo brings every person back with his values, which the log records too.
+        const auto undo = [&] { family.history().undo(); };
         std::vector<double> kept;
         std::vector<double> without;
+        std::vector<double> keptUndo;
+        std::vector<double> withoutUndo;
         for (int run = 0; run < kRuns; ++run) {
             kept.push_back(millis(remove));
-            family.history().undo();
+            keptUndo.push_back(millis(undo));
         }
         family.history().setCommitRecorder({});
         for (int run = 0; run < kRuns; ++run) {
             without.push_back(millis(remove));
-            family.history().undo();
+            withoutUndo.push_back(millis(undo));
         }
         std::printf("deletion of %s with %d persons in its branch\n", qPrintable(branch), deleted);
         printWithAndWithout(kept, without);
+        std::printf("its undo (ChangeHistory::undo, as 元に戻す calls it)\n");
+        printWithAndWithout(keptUndo, withoutUndo);
     }
 
     if (!changeFile) {

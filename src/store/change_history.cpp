@@ -187,14 +187,15 @@ void ChangeHistory::transactionCommitting() {
 
 void ChangeHistory::record(const std::vector<Change>& changes, Direction direction,
                            CommittedStep::Kind kind, const QString& label,
-                           std::map<qint64, std::optional<CommittedRow::Values>>* left) {
+                           std::map<qint64, std::unique_ptr<CommittedRow::Values>>* left) {
     if (!recorder_) {
         return;
     }
     using Values = CommittedRow::Values;
+    using Row = std::unique_ptr<Values>;
     const bool forward = direction == Direction::Forward;
     CommittedStep step{kind, label, {}, {}, {}};
-    std::map<qint64, std::optional<Values>> rows;
+    std::map<qint64, Row> rows;
     for (const Change& change : changes) {
         if (change.table == kPersonTable) {
             for (const std::optional<qint64>& rowId : {change.rowidBefore, change.rowidAfter}) {
@@ -219,6 +220,37 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         }
         return;
     }
+    // An undo or redo knows every row it puts back whole (the undo of a deletion brings a
+    // branch back): those are taken as written, the others read back.
+    std::map<qint64, Row> written;
+    if (left == nullptr) {
+        const size_t count = changes.size();
+        for (size_t n = 0; n < count; ++n) {
+            const Change& change = changes[forward ? n : count - 1 - n];
+            if (change.table != kPersonTable) {
+                continue;
+            }
+            const std::optional<qint64>& from = forward ? change.rowidBefore : change.rowidAfter;
+            const std::optional<qint64>& to = forward ? change.rowidAfter : change.rowidBefore;
+            if (from) {
+                written.erase(*from);
+            }
+            if (to && !from) {
+                Row values = std::make_unique<Values>();
+                const std::vector<Value>& side = forward ? change.after : change.before;
+                for (size_t i = 0; i < change.columns.size(); ++i) {
+                    if (const int column = personColumns_[static_cast<size_t>(change.columns[i])];
+                        column >= 0) {
+                        (*values)[static_cast<size_t>(column)] = variantOf(side[i].get());
+                    }
+                }
+                written[*to] = std::move(values);
+            } else if (to) {
+                written.erase(*to);
+            }
+        }
+        left = &written;
+    }
     // The rows as the commit leaves them, from the file.
     const Table& persons = tables_[kPersonTable];
     QStringList names;
@@ -239,7 +271,7 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         sqlite3_bind_int64(select, 1, rowId);
         const int rc = sqlite3_step(select);
         if (rc == SQLITE_ROW) {
-            values.emplace();
+            values = std::make_unique<Values>();
             for (int i = 0; i < static_cast<int>(personColumns_.size()); ++i) {
                 if (const int column = personColumns_[static_cast<size_t>(i)]; column >= 0) {
                     (*values)[static_cast<size_t>(column)] =
@@ -253,7 +285,17 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         // could not put the file back from its journal and every later read would fail.
         sqlite3_reset(select);
     }
-    std::map<qint64, std::optional<Values>> after = rows;
+    std::map<qint64, Row> after = std::move(rows);
+    // Each row on its way back, and the columns written on the way.
+    struct Rewound {
+        Row values;
+        CommittedRow::Columns written;
+    };
+    std::map<qint64, Rewound> rewound;
+    for (const auto& [rowId, values] : after) {
+        rewound.emplace_hint(rewound.end(), rowId,
+                             Rewound{values ? std::make_unique<Values>(*values) : Row(), {}});
+    }
     // Back through the changes, in the reverse of the order they were made, to the rows as
     // the commit found them.
     const size_t count = changes.size();
@@ -266,29 +308,35 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
         const std::optional<qint64>& to = forward ? change.rowidAfter : change.rowidBefore;
         const std::vector<Value>& found = forward ? change.before : change.after;
         if (!from) {
-            rows[*to].reset();
+            rewound[*to] = {};
             continue;
         }
-        std::optional<Values> row;
+        Rewound row;
         if (to) {
-            row = std::exchange(rows[*to], std::nullopt);
+            row = std::move(rewound[*to]);
         }
-        if (!row) {
-            row.emplace();
+        if (!row.values) {
+            row.values = std::make_unique<Values>();
+        }
+        if (!to || *to != *from) {
+            // Paired by rowid with what another row (or none) left: any column may differ.
+            row.written.set();
         }
         for (size_t i = 0; i < change.columns.size(); ++i) {
             if (const int column = personColumns_[static_cast<size_t>(change.columns[i])];
                 column >= 0) {
-                (*row)[static_cast<size_t>(column)] = variantOf(found[i].get());
+                (*row.values)[static_cast<size_t>(column)] = variantOf(found[i].get());
+                row.written.set(static_cast<size_t>(column));
             }
         }
-        rows[*from] = std::move(row);
+        rewound[*from] = std::move(row);
     }
     step.rows.reserve(after.size());
     for (auto& [rowId, values] : after) {
-        std::optional<Values>& before = rows[rowId];
-        if (before || values) {
-            step.rows.push_back(CommittedRow{std::move(before), std::move(values)});
+        Rewound& before = rewound[rowId];
+        if (before.values || values) {
+            step.rows.push_back(
+                CommittedRow{std::move(before.values), std::move(values), before.written});
         }
     }
     recorder_(step);
@@ -358,18 +406,22 @@ void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long
     // The whole row as the write leaves it, for the recorder: the capture reads every value
     // of it anyway.
     const bool keepRow = recorder_ && table == kPersonTable;
-    std::optional<CommittedRow::Values> left;
+    std::unique_ptr<CommittedRow::Values> left;
+    // Taken from the rows left by earlier writes; put back when this write changes nothing.
+    bool leftEarlier = false;
     const auto leave = [&](int i, sqlite3_value* value) {
         if (const int column = personColumns_[static_cast<size_t>(i)]; column >= 0) {
             (*left)[static_cast<size_t>(column)] = variantOf(value);
         }
     };
     if (keepRow && op != SQLITE_DELETE) {
-        left.emplace();
         // A row written earlier in the transaction keeps the columns written then.
         if (const auto earlier = leftRows_.find(key1);
             op == SQLITE_UPDATE && earlier != leftRows_.end() && earlier->second) {
-            left = earlier->second;
+            left = std::move(earlier->second);
+            leftEarlier = true;
+        } else {
+            left = std::make_unique<CommittedRow::Values>();
         }
     }
     if (op == SQLITE_INSERT || op == SQLITE_DELETE) {
@@ -411,6 +463,9 @@ void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long
             }
         }
         if (change.columns.empty() && key1 == key2) {
+            if (leftEarlier) {
+                leftRows_[key1] = std::move(left);
+            }
             return;
         }
     }

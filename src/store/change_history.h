@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <array>
+#include <bitset>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,8 +28,14 @@ struct sqlite3_value;
 // columns it wrote, its 識別子, code and links, the others null on both sides alike.
 struct CommittedRow {
     using Values = std::array<QVariant, kColumnCount>;
-    std::optional<Values> before;
-    std::optional<Values> after;
+    using Columns = std::bitset<kColumnCount>;
+    // Held by pointer: a command over thousands of rows hands them on without moving each
+    // value.
+    std::unique_ptr<Values> before;
+    std::unique_ptr<Values> after;
+    // For a row on both sides, the columns the commit wrote: every other holds the same value
+    // (or none) on both, and need not be compared.
+    Columns written;
 };
 // What one commit did to the person rows, as the change log reads it before the commit.
 struct CommittedStep {
@@ -174,11 +181,11 @@ private:
     void notify() const;
     // Tells the recorder what `changes`, taken in `direction`, did to the person rows; reads
     // the rows as they now are in the file.
-    // `left`, when given, holds every person row the changes touched as they left it (none
-    // for a row they removed), so nothing is read back; the rows are moved out of it.
+    // `left`, when given, holds person rows as the changes left them (none for a row they
+    // removed); only the rows it lacks are read back, and the rows are moved out of it.
     void record(const std::vector<Change>& changes, Direction direction, CommittedStep::Kind kind,
                 const QString& label,
-                std::map<qint64, std::optional<CommittedRow::Values>>* left = nullptr);
+                std::map<qint64, std::unique_ptr<CommittedRow::Values>>* left = nullptr);
 
     sqlite3* db_;
     Records* records_;
@@ -210,7 +217,7 @@ private:
     std::vector<Change> pending_;
     // While a recorder listens: every person row the transaction wrote, whole, as it was
     // left, from the values the capture sees anyway (none for a row removed).
-    std::map<qint64, std::optional<CommittedRow::Values>> leftRows_;
+    std::map<qint64, std::unique_ptr<CommittedRow::Values>> leftRows_;
     std::optional<Name> nextName_;
 };
 

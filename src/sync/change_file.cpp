@@ -6,6 +6,7 @@
 #include "store/published_output.h"
 #include "store/store_error.h"
 #include "sync/person_state.h"
+#include "sync/stored_changes.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -126,7 +127,8 @@ std::vector<Batch> batchesAfter(FamilyFile& file, qint64 after, qint64* last) {
             const QVariant value = changes.column(column);
             return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
         };
-        batches[index].changes.push_back(
+        stored_changes::expandInto(
+            batches[index].changes,
             Change{changes.column(1).toString(), changes.column(2).toString(), side(3), side(4)});
     }
     if (last != nullptr) {

@@ -3,6 +3,7 @@
 #include "store/change_log_tables.h"
 #include "store/family_file.h"
 #include "sync/distinct_changes.h"
+#include "sync/stored_changes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -59,13 +60,28 @@ bool isLink(int column) {
            column < static_cast<int>(Column::SpouseName1);
 }
 
+// A stored NULL is a QVariant without a value (the history never makes one of a null
+// pointer), which this tells without QVariant::isNull's call through the type.
+bool isNullValue(const QVariant& value) {
+    return !value.isValid();
+}
+
+bool isText(const QVariant& value) {
+    return value.typeId() == QMetaType::QString;
+}
+
+// A stored value as text: most are text already, read without a conversion by type.
+QString textOf(const QVariant& value) {
+    return isText(value) ? *static_cast<const QString*>(value.constData()) : value.toString();
+}
+
 // Whether two stored values are equal: two texts compared directly, as most are, without
 // QVariant's comparison by type, which a command over thousands of rows pays for every column.
 bool sameStored(const QVariant& a, const QVariant& b) {
-    if (a.isNull() || b.isNull()) {
-        return a.isNull() == b.isNull();
+    if (isNullValue(a) || isNullValue(b)) {
+        return isNullValue(a) == isNullValue(b);
     }
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+    if (isText(a) && isText(b)) {
         return *static_cast<const QString*>(a.constData()) ==
                *static_cast<const QString*>(b.constData());
     }
@@ -76,10 +92,10 @@ bool sameStored(const QVariant& a, const QVariant& b) {
 std::optional<QString> logValue(const person_state::Values& values, int column,
                                 const person_state::UidOfCode& uidOf) {
     const QVariant& value = values[static_cast<size_t>(column < 0 ? 0 : column)];
-    if (value.isNull()) {
+    if (isNullValue(value)) {
         return std::nullopt;
     }
-    QString text = value.toString();
+    QString text = textOf(value);
     if (column < 0) {
         return person_state::positionOf(text, uidOf);
     }
@@ -95,7 +111,8 @@ std::optional<QString> logValue(const person_state::Values& values, int column,
 void appendChanges(std::vector<Change>& changes, const QString& uid,
                    const person_state::Values* before, const person_state::Values* after,
                    const person_state::UidOfCode& beforeUid,
-                   const person_state::UidOfCode& afterUid, bool holderChanged) {
+                   const person_state::UidOfCode& afterUid, bool holderChanged,
+                   const CommittedRow::Columns* written) {
     const auto presence = [&] {
         if ((before == nullptr) != (after == nullptr)) {
             const auto side = [](const person_state::Values* values) {
@@ -110,11 +127,30 @@ void appendChanges(std::vector<Change>& changes, const QString& uid,
     }
     for (const auto& [name, column] : logColumns()) {
         const bool resolved = column < 0 || isLink(column);
-        if (before != nullptr && after != nullptr && !(resolved && holderChanged)) {
+        if (before != nullptr && after != nullptr) {
             const size_t at = static_cast<size_t>(column < 0 ? 0 : column);
+            if (written != nullptr && !written->test(at) && !(resolved && holderChanged)) {
+                continue;
+            }
             const QVariant& was = (*before)[at];
             const QVariant& now = (*after)[at];
-            if (sameStored(was, now)) {
+            if ((!resolved || !holderChanged || isNullValue(was)) && sameStored(was, now)) {
+                continue;
+            }
+            if (column < 0 && !isNullValue(was) && !isNullValue(now)) {
+                // Most moved persons keep their place on the one they hang on: told apart
+                // without writing either position.
+                const QString from = textOf(was);
+                const QString to = textOf(now);
+                const person_state::Anchor fromAnchor = person_state::anchorIn(from, beforeUid);
+                const person_state::Anchor toAnchor = person_state::anchorIn(to, afterUid);
+                if (!person_state::samePosition(from, fromAnchor, to, toAnchor)) {
+                    QString wasAt = person_state::positionOf(from, fromAnchor);
+                    QString nowAt = person_state::positionOf(to, toAnchor);
+                    if (wasAt != nowAt) {
+                        changes.push_back({uid, name, std::move(wasAt), std::move(nowAt)});
+                    }
+                }
                 continue;
             }
         }
@@ -235,8 +271,8 @@ void ChangeLog::write(FamilyFile& file, const Batch& batch, bool received) {
     insertBatch.bind(6, received ? 1 : 0);
     insertBatch.step();
     const qint64 number = file.lastInsertRowId();
-    // Many changes to a statement: a deletion of a branch writes one change for every column
-    // of every person in it, and each statement stepped costs about as much as its rows.
+    // Many rows to a statement: a command over a branch writes a row for every person in it,
+    // and each statement stepped costs about as much as its rows.
     constexpr size_t kChangesPerInsert = 64;
     const auto insertOf = [](size_t changes) {
         QStringList rows;
@@ -247,8 +283,9 @@ void ChangeLog::write(FamilyFile& file, const Batch& batch, bool received) {
                               "\"後\") VALUES ") +
                rows.join(QStringLiteral(", "));
     };
+    const std::vector<Change> rows = stored_changes::rowsOf(batch.changes);
     std::optional<FamilyFile::Statement> full;
-    const size_t count = batch.changes.size();
+    const size_t count = rows.size();
     for (size_t first = 0; first < count; first += kChangesPerInsert) {
         const size_t size = std::min(kChangesPerInsert, count - first);
         std::optional<FamilyFile::Statement> tail;
@@ -259,7 +296,7 @@ void ChangeLog::write(FamilyFile& file, const Batch& batch, bool received) {
         }
         FamilyFile::Statement& insert = size == kChangesPerInsert ? *full : *tail;
         for (size_t n = 0; n < size; ++n) {
-            const Change& change = batch.changes[first + n];
+            const Change& change = rows[first + n];
             const int at = static_cast<int>(n) * 6;
             insert.bind(at + 1, number);
             insert.bind(at + 2, static_cast<qint64>(first + n + 1));
@@ -278,26 +315,38 @@ void ChangeLog::record(const CommittedStep& step) {
     // and left them, every other row as the file holds it.
     QHash<QString, QString> beforeCodes;
     QHash<QString, QString> afterCodes;
-    QSet<QString> touched;
     beforeCodes.reserve(static_cast<qsizetype>(step.rows.size()));
     afterCodes.reserve(static_cast<qsizetype>(step.rows.size()));
-    touched.reserve(static_cast<qsizetype>(step.rows.size()));
     const auto uidOf = [](const person_state::Values& values) {
-        return values[static_cast<size_t>(Column::PersonUid)].toString();
+        return textOf(values[static_cast<size_t>(Column::PersonUid)]);
     };
     const auto codeOf = [](const person_state::Values& values) {
-        return values[static_cast<size_t>(Column::Code)].toString();
+        return textOf(values[static_cast<size_t>(Column::Code)]);
     };
     for (const CommittedRow& row : step.rows) {
         if (row.before) {
-            touched.insert(uidOf(*row.before));
             beforeCodes.insert(codeOf(*row.before), uidOf(*row.before));
         }
         if (row.after) {
-            touched.insert(uidOf(*row.after));
             afterCodes.insert(codeOf(*row.after), uidOf(*row.after));
         }
     }
+    // The persons the commit wrote, gathered only when a code outside its rows is looked up.
+    std::optional<QSet<QString>> touched;
+    const auto isTouched = [&](const QString& uid) {
+        if (!touched) {
+            touched.emplace();
+            touched->reserve(static_cast<qsizetype>(step.rows.size()));
+            for (const CommittedRow& row : step.rows) {
+                for (const auto* values : {row.before.get(), row.after.get()}) {
+                    if (values != nullptr) {
+                        touched->insert(uidOf(*values));
+                    }
+                }
+            }
+        }
+        return touched->contains(uid);
+    };
     FamilyFile::Statement holders(
         file_, QStringLiteral("SELECT \"識別子\" FROM \"登録\" WHERE \"当事者\" = ?"));
     QHash<QString, QString> untouched;
@@ -311,7 +360,7 @@ void ChangeLog::record(const CommittedStep& step) {
         holders.bind(1, code);
         while (holders.step()) {
             const QString uid = holders.column(0).toString();
-            if (!touched.contains(uid)) {
+            if (!isTouched(uid)) {
                 holder = uid;
                 break;
             }
@@ -337,18 +386,26 @@ void ChangeLog::record(const CommittedStep& step) {
     }
     // Each person as the commit found and left him; the last row of his wins, as in the
     // states compared before.
-    std::map<QString, std::pair<const person_state::Values*, const person_state::Values*>> sides;
+    struct Ends {
+        const CommittedRow* before = nullptr;
+        const CommittedRow* after = nullptr;
+    };
+    std::map<QString, Ends> sides;
     for (const CommittedRow& row : step.rows) {
         if (row.before && !uidOf(*row.before).isEmpty()) {
-            sides[uidOf(*row.before)].first = &*row.before;
+            sides[uidOf(*row.before)].before = &row;
         }
         if (row.after && !uidOf(*row.after).isEmpty()) {
-            sides[uidOf(*row.after)].second = &*row.after;
+            sides[uidOf(*row.after)].after = &row;
         }
     }
     std::vector<Change> changes;
     for (const auto& [uid, ends] : sides) {
-        appendChanges(changes, uid, ends.first, ends.second, beforeUid, afterUid, holderChanged);
+        // The columns written tell what changed only between the two sides of one row.
+        const bool oneRow = ends.before == ends.after;
+        appendChanges(changes, uid, ends.before ? ends.before->before.get() : nullptr,
+                      ends.after ? ends.after->after.get() : nullptr, beforeUid, afterUid,
+                      holderChanged, oneRow ? &ends.before->written : nullptr);
     }
     distinct_changes::append(changes, step);
     if (changes.empty()) {

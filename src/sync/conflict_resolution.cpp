@@ -6,6 +6,7 @@
 #include "store/store_error.h"
 #include "sync/change_log.h"
 #include "sync/person_state.h"
+#include "sync/stored_changes.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -77,12 +78,26 @@ std::optional<QVariant> storedValue(Records& records, Column column, const Value
 // empty for none.
 QString loggedValue(FamilyFile& file, const QString& person, const QString& column) {
     FamilyFile::Statement select(
-        file, QStringLiteral("SELECT COALESCE(\"後\", \"前\") AS v FROM \"変更\" WHERE \"人\" = ? "
-                             "AND \"項目\" = ? AND v IS NOT NULL ORDER BY \"バッチ\" DESC, "
-                             "\"順\" DESC LIMIT 1"));
+        file, QStringLiteral("SELECT \"項目\", \"前\", \"後\" FROM \"変更\" WHERE \"人\" = ? AND "
+                             "\"項目\" IN (?, ?) ORDER BY \"バッチ\" DESC, \"順\" DESC"));
     select.bind(1, person);
     select.bind(2, column);
-    return select.step() ? select.column(0).toString() : QString();
+    select.bind(3, stored_changes::kWhole);
+    const auto nullable = [&](int at) {
+        const QVariant value = select.column(at);
+        return value.isNull() ? Value() : Value(value.toString());
+    };
+    while (select.step()) {
+        std::vector<family_sync::Change> changes;
+        stored_changes::expandInto(changes, family_sync::Change{person, select.column(0).toString(),
+                                                                nullable(1), nullable(2)});
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+            if (change->column == column && (change->after || change->before)) {
+                return change->after ? *change->after : *change->before;
+            }
+        }
+    }
+    return {};
 }
 
 Value side(FamilyFile::Statement& select, int column) {

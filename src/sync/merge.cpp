@@ -7,6 +7,7 @@
 #include "store/store_error.h"
 #include "sync/distinct_changes.h"
 #include "sync/person_state.h"
+#include "sync/stored_changes.h"
 
 #include <QHash>
 #include <QSet>
@@ -295,8 +296,8 @@ std::vector<Change> storedChanges(FamilyFile& file, const QString& batch) {
         return value.isNull() ? Value() : Value(value.toString());
     };
     while (select.step()) {
-        changes.push_back(
-            Change{select.column(0).toString(), select.column(1).toString(), side(2), side(3)});
+        stored_changes::expandInto(changes, Change{select.column(0).toString(),
+                                                   select.column(1).toString(), side(2), side(3)});
     }
     return changes;
 }
@@ -541,8 +542,8 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
     // hung on goes, as he does on the other copy.
     FamilyFile::Statement addedHere(
         file, QStringLiteral("SELECT 1 FROM \"変更\" c JOIN \"変更バッチ\" b ON c.\"バッチ\" = "
-                             "b.\"連番\" WHERE c.\"人\" = ? AND c.\"項目\" = ? AND c.\"前\" IS "
-                             "NULL AND b.\"取込\" = 0 LIMIT 1"));
+                             "b.\"連番\" WHERE c.\"人\" = ? AND c.\"項目\" IN (?, ?) AND "
+                             "c.\"前\" IS NULL AND b.\"取込\" = 0 LIMIT 1"));
     // Only the persons hanging on one removed or placed here may get another code, and only
     // the children beside a placed one share his numbering: their states are built, the rest
     // of the family keeps its rows.
@@ -571,6 +572,7 @@ Outcome apply(Records& records, family_sync::ChangeLog& log, const std::vector<B
             addedHere.reset();
             addedHere.bind(1, uid);
             addedHere.bind(2, person_state::kPresence);
+            addedHere.bind(3, stored_changes::kWhole); // his arrival with his values
             if (!addedHere.step()) {
                 orphans.insert(uid);
                 continue;

@@ -38,36 +38,62 @@ bool isKnownColumn(const QString& name) {
            columnNamed(name).has_value();
 }
 
-QString positionOf(const QString& code, const UidOfCode& uidOf) {
+Anchor anchorIn(const QString& code, const UidOfCode& uidOf) {
     // The codes a code is built on, longest first: after a spouse letter the principal's,
     // whole or up to "_", and its parent's (two characters shorter, and so on up). Taken
     // by length without sorting a list: a reorder asks this of every person it moves.
     const qsizetype size = code.size();
     const qsizetype bar = code.indexOf(QLatin1Char('_'));
-    const auto holderAt = [&](qsizetype start, qsizetype length) -> std::optional<QString> {
+    const auto holderAt = [&](qsizetype start, qsizetype length) -> std::optional<Anchor> {
         const QString anchor = code.mid(start, length);
         // Only a code of the grammar can be a person's: no lookup for the rest.
         if (!lineage::isWellFormed(anchor)) {
             return std::nullopt;
         }
-        if (const QString uid = uidOf(anchor); !uid.isEmpty()) {
-            return uid + kSeparator + code.left(start) + kHole + code.mid(start + length);
+        if (QString uid = uidOf(anchor); !uid.isEmpty()) {
+            return Anchor{std::move(uid), start, length};
         }
         return std::nullopt;
     };
     for (qsizetype length = size - 1; length >= 1; --length) {
-        std::optional<QString> position;
+        std::optional<Anchor> anchor;
         if (length == size - 1 || (bar > 1 && length == bar - 1)) {
-            position = holderAt(1, length);
+            anchor = holderAt(1, length);
         }
-        if (!position && length <= size - 2 && (size - length) % 2 == 0) {
-            position = holderAt(0, length);
+        if (!anchor && length <= size - 2 && (size - length) % 2 == 0) {
+            anchor = holderAt(0, length);
         }
-        if (position) {
-            return *position;
+        if (anchor) {
+            return *anchor;
         }
     }
-    return kSeparator + code;
+    return {};
+}
+
+QString positionOf(const QString& code, const Anchor& anchor) {
+    if (anchor.uid.isEmpty()) {
+        return kSeparator + code;
+    }
+    return anchor.uid + kSeparator + code.left(anchor.start) + kHole +
+           code.mid(anchor.start + anchor.length);
+}
+
+QString positionOf(const QString& code, const UidOfCode& uidOf) {
+    return positionOf(code, anchorIn(code, uidOf));
+}
+
+bool samePosition(const QString& codeA, const Anchor& anchorA, const QString& codeB,
+                  const Anchor& anchorB) {
+    if (anchorA.uid != anchorB.uid) {
+        return false;
+    }
+    if (anchorA.uid.isEmpty()) {
+        return codeA == codeB;
+    }
+    const QStringView a(codeA);
+    const QStringView b(codeB);
+    return a.left(anchorA.start) == b.left(anchorB.start) &&
+           a.mid(anchorA.start + anchorA.length) == b.mid(anchorB.start + anchorB.length);
 }
 
 QString anchorOf(const QString& position) {

@@ -46,6 +46,19 @@ State stateOf(const Values& values, const UidOfCode& uidOf);
 // "|" and the code itself when no other person's code is part of it (the top person).
 QString positionOf(const QString& code, const UidOfCode& uidOf);
 
+// Where in a code its anchor's code lies, and who holds it; no 識別子 for the top person.
+struct Anchor {
+    QString uid;
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+Anchor anchorIn(const QString& code, const UidOfCode& uidOf);
+// The position of `code` hanging on `anchor` (anchorIn), as positionOf gives it.
+QString positionOf(const QString& code, const Anchor& anchor);
+// Whether two codes hanging on their anchors give the same position, without writing either.
+bool samePosition(const QString& codeA, const Anchor& anchorA, const QString& codeB,
+                  const Anchor& anchorB);
+
 // The code a position names, given the code its anchor now holds; none when the position is
 // malformed.
 std::optional<QString> codeAt(const QString& position, const QString& anchorCode);

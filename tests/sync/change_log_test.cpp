@@ -8,6 +8,7 @@
 #include "store/voiced_marks.h"
 #include "support/qt_printers.h"
 #include "support/temp_family.h"
+#include "sync/change_file.h"
 #include "sync/change_log.h"
 #include "tree/command_step.h"
 #include "tree/open_family.h"
@@ -64,6 +65,8 @@ std::vector<LoggedBatch> logOf(FamilyFile& file) {
         return text;
     };
     std::vector<LoggedBatch> log;
+    // The changes as every reader of the log gets them.
+    const std::vector<family_sync::Batch> read = change_file::batchesAfter(file, 0, nullptr);
     FamilyFile::Statement batches(
         file, q("SELECT \"連番\", \"操作\", \"作成者\", \"取込\" FROM \"変更バッチ\" ORDER BY 1"));
     while (batches.step()) {
@@ -71,16 +74,12 @@ std::vector<LoggedBatch> logOf(FamilyFile& file) {
                           batches.column(2).toString(),
                           batches.column(3).toInt() != 0,
                           {}};
-        FamilyFile::Statement changes(file, q("SELECT \"人\", \"項目\", \"前\", \"後\" FROM "
-                                              "\"変更\" WHERE \"バッチ\" = ? ORDER BY \"順\""));
-        changes.bind(1, batches.column(0));
-        while (changes.step()) {
-            const auto side = [&](int i) {
-                return changes.column(i).isNull() ? q("∅") : named(changes.column(i).toString());
-            };
-            batch.changes.append(named(changes.column(0).toString()) + q(" ") +
-                                 changes.column(1).toString() + q(": ") + side(2) + q(" → ") +
-                                 side(3));
+        const auto side = [&](const std::optional<QString>& value) {
+            return value ? named(*value) : q("∅");
+        };
+        for (const family_sync::Change& change : read.at(log.size()).changes) {
+            batch.changes.append(named(change.person) + q(" ") + change.column + q(": ") +
+                                 side(change.before) + q(" → ") + side(change.after));
         }
         log.push_back(batch);
     }

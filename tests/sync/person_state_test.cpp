@@ -18,11 +18,13 @@ struct PositionCase {
     const char* anchorCode; // the code codeAt is given back; empty for the top person
 };
 
-TEST(PersonPosition, TheLongestCodeWithAHolderIsTheAnchor) {
-    const std::vector<PositionCase> cases = {
+const std::vector<PositionCase>& positionCases() {
+    static const std::vector<PositionCase> cases = {
         // The top person hangs on nobody.
         {"A01", {{"A01", "top"}}, "|A01", ""},
         {"A0103", {{"A01", "p"}}, "p|*03", "A01"},
+        // The same place on the same person after his code changed.
+        {"A0203", {{"A02", "p"}}, "p|*03", "A02"},
         // The parent's code is held by nobody (cut short): the grandparent anchors.
         {"A010302", {{"A01", "g"}}, "g|*0302", "A01"},
         {"A010302", {{"A01", "g"}, {"A0103", "p"}}, "p|*02", "A0103"},
@@ -35,11 +37,20 @@ TEST(PersonPosition, TheLongestCodeWithAHolderIsTheAnchor) {
         // Nobody holds any code it is built on.
         {"A010302", {}, "|A010302", ""},
     };
-    for (const PositionCase& c : cases) {
-        QHash<QString, QString> holders;
-        for (const auto& [code, uid] : c.holders) {
-            holders.insert(q(code), q(uid));
-        }
+    return cases;
+}
+
+QHash<QString, QString> holdersOf(const PositionCase& c) {
+    QHash<QString, QString> holders;
+    for (const auto& [code, uid] : c.holders) {
+        holders.insert(q(code), q(uid));
+    }
+    return holders;
+}
+
+TEST(PersonPosition, TheLongestCodeWithAHolderIsTheAnchor) {
+    for (const PositionCase& c : positionCases()) {
+        const QHash<QString, QString> holders = holdersOf(c);
         const QString position = person_state::positionOf(
             q(c.code), [&](const QString& code) { return holders.value(code); });
         EXPECT_EQ(position, q(c.position)) << c.code;
@@ -47,6 +58,34 @@ TEST(PersonPosition, TheLongestCodeWithAHolderIsTheAnchor) {
         EXPECT_EQ(person_state::anchorOf(position), holders.value(q(c.anchorCode))) << c.code;
         EXPECT_EQ(person_state::codeAt(position, q(c.anchorCode)), std::optional(q(c.code)))
             << c.code;
+    }
+}
+
+TEST(PersonPosition, TwoCodesHaveTheSamePositionExactlyWhenTheirPositionsAreEqual) {
+    // Every case against every other, each code with its own holders, and against itself
+    // with the anchor held by another person.
+    for (const PositionCase& a : positionCases()) {
+        for (const PositionCase& b : positionCases()) {
+            for (const bool renamed : {false, true}) {
+                const QHash<QString, QString> holdersA = holdersOf(a);
+                QHash<QString, QString> holdersB = holdersOf(b);
+                if (renamed) {
+                    for (auto it = holdersB.begin(); it != holdersB.end(); ++it) {
+                        *it += q("'");
+                    }
+                }
+                const auto uidsA = [&](const QString& code) { return holdersA.value(code); };
+                const auto uidsB = [&](const QString& code) { return holdersB.value(code); };
+                const person_state::Anchor anchorA = person_state::anchorIn(q(a.code), uidsA);
+                const person_state::Anchor anchorB = person_state::anchorIn(q(b.code), uidsB);
+                EXPECT_EQ(person_state::positionOf(q(a.code), anchorA),
+                          person_state::positionOf(q(a.code), uidsA));
+                EXPECT_EQ(person_state::samePosition(q(a.code), anchorA, q(b.code), anchorB),
+                          person_state::positionOf(q(a.code), uidsA) ==
+                              person_state::positionOf(q(b.code), uidsB))
+                    << a.code << " " << b.code << " " << renamed;
+            }
+        }
     }
 }
 
