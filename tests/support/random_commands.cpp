@@ -306,6 +306,7 @@ void RandomCommands::registerSpouse(Step& step) {
         return;
     }
     step.code = principal;
+    step.slot = slot;
     step.givenName = nextGivenName();
     step.what += QStringLiteral(" %1 slot %2").arg(principal).arg(slot);
     const RowValues spouse = person({}, q("高橋"), step.givenName);
@@ -438,6 +439,7 @@ void RandomCommands::deleteSpouse(Step& step) {
     }
     const int slot = pick(filled);
     step.code = code;
+    step.slot = slot;
     step.what += QStringLiteral(" %1 slot %2").arg(code).arg(slot);
     execute(step, q("配偶者削除"), code, [&] { deletion::deleteSpouse(*records_, code, slot); });
 }
@@ -452,9 +454,14 @@ void RandomCommands::reorder(Step& step) {
         return;
     }
     const QString parent = pick(parents);
-    QStringList order = childrenOf(parent);
-    std::shuffle(order.begin(), order.end(), random_);
+    const QStringList children = childrenOf(parent);
+    // An order that changes something: the same order writes nothing.
+    QStringList order = children;
+    while (order == children) {
+        std::shuffle(order.begin(), order.end(), random_);
+    }
     step.code = parent;
+    step.order = order;
     step.what += QLatin1Char(' ') + parent + QStringLiteral(": ") + order.join(QLatin1Char(' '));
     execute(step, q("並び換え"), parent,
             [&] { sibling_reorder::reorder(*records_, parent, order); });
@@ -499,7 +506,6 @@ void RandomCommands::repair(Step& step) {
 }
 
 void RandomCommands::undoOrRedo(Step& step, bool back) {
-    int taken = 0;
     for (int n = 1 + upTo(options_.deepestUndo - 1); n > 0; --n) {
         step.taken = back ? history_->undo() : history_->redo();
         if (step.taken.outcome == ChangeHistory::Outcome::Nothing) {
@@ -510,12 +516,12 @@ void RandomCommands::undoOrRedo(Step& step, bool back) {
             step.message = step.taken.message;
             break;
         }
-        ++taken;
+        ++step.stepsTaken;
         step.outcome = Outcome::Done;
         step.code = step.taken.focusCode;
         if (options_.followUp) {
             options_.followUp(step);
         }
     }
-    step.what += QStringLiteral(" ×%1").arg(taken);
+    step.what += QStringLiteral(" ×%1").arg(step.stepsTaken);
 }

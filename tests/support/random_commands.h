@@ -55,7 +55,12 @@ public:
         QString parent;
         QString givenName;
         QString wifeGivenName;
-        // For each undo or redo taken, as the history reported it.
+        // For a spouse's registration or deletion: the slot.
+        int slot = 0;
+        // For a reorder: the children's codes in their new order.
+        QStringList order;
+        // For an undo or redo: how many steps it took, and the last as the history reported it.
+        int stepsTaken = 0;
         ChangeHistory::Result taken;
 
         // The failure message: the seed and the step number are the test's to add.

@@ -136,6 +136,16 @@ protected:
 
     void followUp(const RandomCommands::Step& step) {
         selection.follow(history().takeChanges());
+        // The lower tree's title names its spouse as the upper table shows her: renamed (by an
+        // edit, or by an undo or redo of one), by her new name; no longer shown, as it was.
+        for (int slot = 1; slot <= 9 && trees.subTreeShown(); ++slot) {
+            const QString spouse = state.spouseFamilyCode;
+            if (trees.details(0).text(grid_row::kCode, grid_row::spouseColumn(slot)) == spouse) {
+                subTreeTitle = field(spouse, Column::FormerName) + q("[") +
+                               field(spouse, Column::Surname) + field(spouse, Column::GivenName) +
+                               q("]の家系");
+            }
+        }
         switch (step.command) {
         case Command::Child: {
             // The window adds the node the registration screen describes and selects it.
@@ -148,19 +158,6 @@ protected:
             selection.refreshSelection();
             return;
         }
-        case Command::Edit:
-            // The lower tree's title names its spouse as the upper table shows her: renamed,
-            // by her new name.
-            for (int slot = 1; slot <= 9 && trees.subTreeShown(); ++slot) {
-                if (step.code == state.spouseFamilyCode &&
-                    trees.details(0).text(grid_row::kCode, grid_row::spouseColumn(slot)) ==
-                        step.code) {
-                    subTreeTitle = field(step.code, Column::FormerName) + q("[") +
-                                   field(step.code, Column::Surname) +
-                                   field(step.code, Column::GivenName) + q("]の家系");
-                }
-            }
-            return;
         case Command::Undo:
         case Command::Redo:
             lineNamesSelected = true;
