@@ -108,12 +108,10 @@ public:
     template <typename T> const T& pick(const std::vector<T>& items) {
         return items[static_cast<size_t>(upTo(static_cast<int>(items.size()) - 1))];
     }
-    std::mt19937& random() { return random_; }
 
     // Codes as the rows hold them now, in code order.
     std::vector<QString> codes(const std::function<bool(const QString&)>& wanted) const;
     QString field(const QString& code, Column column) const;
-    QStringList childrenOf(const QString& parent) const;
 
 private:
     void registerChild(Step& step);
@@ -133,6 +131,7 @@ private:
                  const std::function<void()>& command);
     std::vector<QString> offered(Command command, std::vector<QString> found) const;
     bool inReach(const QString& code) const;
+    QStringList childrenOf(const QString& parent) const;
     std::vector<QString>
     codesWhere(const std::function<bool(const QString&, const Records::RowView&)>& wanted) const;
     RowValues person(const QString& code, const QString& surname, const QString& given) const;
