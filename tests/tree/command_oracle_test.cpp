@@ -115,31 +115,6 @@ struct Generator {
     }
 };
 
-// Every row with a code as the open file holds it, as TempFamily::rows reads a closed one.
-Expected storedRows(FamilyFile& file) {
-    FamilyFile::Statement select(
-        file,
-        QStringLiteral("SELECT %1 FROM \"登録\" ORDER BY rowid").arg(file.selectColumnList()));
-    const auto text = [&select](Column column) {
-        return select.column(static_cast<int>(column)).toString();
-    };
-    Expected rows;
-    while (select.step()) {
-        if (select.column(static_cast<int>(Column::Code)).isNull()) {
-            continue;
-        }
-        TempFamily::Stored stored{text(Column::Surname), text(Column::GivenName), {}};
-        for (int slot = 1; slot <= 9; ++slot) {
-            const QString code = text(spouseCodeColumn(slot));
-            const QString name = text(spouseNameColumn(slot));
-            stored.links.append(code.isEmpty() && name.isEmpty() ? QString()
-                                                                 : code + QLatin1Char(':') + name);
-        }
-        rows[text(Column::Code)] = stored;
-    }
-    return rows;
-}
-
 Expected expectedRows(const Person& top) {
     Generator g;
     g.person(top, QStringLiteral("A01"));
@@ -493,7 +468,7 @@ TEST_P(CommandOracle, RandomSequencesWithUndoAndRedo) {
         }
         }
         const Expected expected = expectedRows(top);
-        const Expected actual = storedRows(file);
+        const Expected actual = TempFamily::rows(file);
         ASSERT_EQ(actual.size(), expected.size()) << what;
         for (const auto& [code, row] : expected) {
             const auto found = actual.find(code);
