@@ -88,6 +88,10 @@ QString TempFamily::writeRows(const QString& fileName, const std::vector<Row>& r
 
 std::map<QString, TempFamily::Stored> TempFamily::rows(const QString& path) {
     FamilyFile file = FamilyFile::open(path);
+    return rows(file);
+}
+
+std::map<QString, TempFamily::Stored> TempFamily::rows(FamilyFile& file) {
     FamilyFile::Statement select(
         file, QStringLiteral("SELECT %1 FROM \"登録\" ORDER BY rowid").arg(quotedColumnList()));
     std::map<QString, Stored> rows;

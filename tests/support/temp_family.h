@@ -53,6 +53,8 @@ public:
     static QStringList column(const QString& path, const QString& columnName);
     // Every row with a code, by code.
     static std::map<QString, Stored> rows(const QString& path);
+    // The same of a family this process holds open.
+    static std::map<QString, Stored> rows(FamilyFile& file);
 
 private:
     QTemporaryDir dir_;

@@ -2,10 +2,12 @@
 // independent computation: the families are kept as trees of persons, an operation changes the
 // tree, and the expected rows are the codes derived afresh from the changed tree. No string
 // rewriting is shared with the code under test.
+#include "store/change_history.h"
 #include "store/family_file.h"
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "support/qt_printers.h"
+#include "support/random_commands.h"
 #include "support/temp_family.h"
 #include "tree/deletion.h"
 #include "tree/parent_registration.h"
@@ -186,6 +188,15 @@ Person& at(Person& top, const std::vector<int>& path) {
         p = &p->children[static_cast<size_t>(i)];
     }
     return *p;
+}
+
+// The path to the main-lineage person `code` names.
+std::vector<int> pathOf(const QString& code) {
+    std::vector<int> path;
+    for (qsizetype at = 3; at + 2 <= code.size(); at += 2) {
+        path.push_back(code.mid(at, 2).toInt() - 1);
+    }
+    return path;
 }
 
 QString codeOf(const std::vector<int>& path) {
@@ -384,6 +395,88 @@ TEST_P(CommandOracle, AParentAboveTheTopPersonWithHisWife) {
             top = Person{QStringLiteral("NEW"), {top}, {family}};
         },
         "parent above");
+}
+
+// The same commands at random, one after another on one file with undo and redo in between: the
+// tree takes each command's change, an undo gives back the tree from before the step and a redo
+// the one after it; every row is compared after every step.
+TEST_P(CommandOracle, RandomSequencesWithUndoAndRedo) {
+    Generator generator;
+    generator.person(top, QStringLiteral("A01"));
+    const QString path = family.writeRows(QStringLiteral("sequence.mdb"), generator.fileRows);
+    FamilyFile file = FamilyFile::open(path);
+    Records records(file);
+    ChangeHistory history(records);
+    RandomCommands::Options options;
+    options.reach = [](const QString& code) { return lineage::isMainLineage(code); };
+    RandomCommands commands(records, history, GetParam(), options);
+    using Command = RandomCommands::Command;
+    const std::vector<Command> set = RandomCommands::weighted({
+        {Command::SubtreeDeletion, 1},
+        {Command::SpouseDeletion, 2},
+        {Command::Reorder, 3},
+        {Command::ParentAbove, 1},
+        {Command::Undo, 2},
+        {Command::Redo, 1},
+    });
+    std::vector<Person> before; // the tree before each step the history can take back
+    std::vector<Person> after;  // the tree after each step taken back
+    for (int n = 0; n < 30; ++n) {
+        const RandomCommands::Step step = commands.step(set);
+        const std::string what = "seed " + std::to_string(GetParam()) + " step " +
+                                 std::to_string(n) + ": " + step.text();
+        ASSERT_NE(step.outcome, RandomCommands::Outcome::Fault) << what;
+        if (step.outcome != RandomCommands::Outcome::Done) {
+            continue;
+        }
+        switch (step.command) {
+        case Command::Undo:
+            for (int k = 0; k < step.stepsTaken; ++k) {
+                after.push_back(top);
+                top = before.back();
+                before.pop_back();
+            }
+            break;
+        case Command::Redo:
+            for (int k = 0; k < step.stepsTaken; ++k) {
+                before.push_back(top);
+                top = after.back();
+                after.pop_back();
+            }
+            break;
+        default: {
+            before.push_back(top);
+            after.clear();
+            const std::vector<int> place = pathOf(step.code);
+            if (step.command == Command::SubtreeDeletion) {
+                auto& siblings = at(top, {place.begin(), place.end() - 1}).children;
+                siblings.erase(siblings.begin() + place.back());
+            } else if (step.command == Command::SpouseDeletion) {
+                auto& spouses = at(top, place).spouses;
+                spouses.erase(spouses.begin() + step.slot - 1);
+            } else if (step.command == Command::Reorder) {
+                auto& children = at(top, place).children;
+                std::vector<Person> reordered;
+                for (const QString& child : step.order) {
+                    reordered.push_back(children[static_cast<size_t>(pathOf(child).back())]);
+                }
+                children = reordered;
+            } else if (step.command == Command::ParentAbove) {
+                top = Person{QStringLiteral("佐藤"), {top}, {}};
+            }
+            break;
+        }
+        }
+        const Expected expected = expectedRows(top);
+        const Expected actual = TempFamily::rows(file);
+        ASSERT_EQ(actual.size(), expected.size()) << what;
+        for (const auto& [code, row] : expected) {
+            const auto found = actual.find(code);
+            ASSERT_NE(found, actual.end()) << what << ": missing " << code.toStdString();
+            EXPECT_EQ(found->second.surname, row.surname) << what << " at " << code.toStdString();
+            EXPECT_EQ(found->second.links, row.links) << what << " at " << code.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedFamilies, CommandOracle, ::testing::Values(1U, 2U, 3U, 7U, 11U));

@@ -8,21 +8,13 @@
 #include "family_generator.h"
 #include "store/change_history.h"
 #include "store/family_file.h"
-#include "store/lineage_codes.h"
 #include "store/records.h"
-#include "store/store_error.h"
 #include "support/qt_printers.h"
-#include "tree/deletion.h"
-#include "tree/overwrite_save.h"
-#include "tree/parent_registration.h"
-#include "tree/registration.h"
-#include "tree/row_writing.h"
-#include "tree/sibling_reorder.h"
+#include "support/random_commands.h"
 
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace {
 
@@ -136,13 +128,24 @@ QString foundText(const std::vector<PersonSearch::Found>& found) {
     return text;
 }
 
-RowValues personRow(const QString& code, const QString& surname, const QString& given) {
-    RowValues row;
-    row[static_cast<size_t>(Column::Code)] = code;
-    row[static_cast<size_t>(Column::Surname)] = surname;
-    row[static_cast<size_t>(Column::GivenName)] = given;
-    return row;
-}
+using Command = RandomCommands::Command;
+
+// Deletions the most, so that persons leave as often as they come; a parent above now and
+// then, since every code moves a generation down at once.
+const std::vector<Command> kCommands = RandomCommands::weighted({
+    {Command::Child, 4},
+    {Command::Spouse, 4},
+    {Command::Edit, 4},
+    {Command::Relink, 4},
+    {Command::SubtreeDeletion, 8},
+    {Command::SpouseDeletion, 4},
+    {Command::Reorder, 4},
+    {Command::QuickEntry, 2},
+    {Command::Repair, 2},
+    {Command::ParentAbove, 1},
+    {Command::Undo, 4},
+    {Command::Redo, 4},
+});
 
 class FamilyIndexesFollow : public ::testing::TestWithParam<quint64> {
 public:
@@ -152,151 +155,17 @@ public:
         file = std::make_unique<FamilyFile>(FamilyFile::open(path));
         records = std::make_unique<Records>(*file);
         history = std::make_unique<ChangeHistory>(*records);
-        random.seed(static_cast<std::mt19937::result_type>(GetParam()));
+        RandomCommands::Options options;
+        // Subtrees of a few dozen persons, so that the family lasts the sequence.
+        options.shortestDeletedCode = 7;
+        // Names the searches below look for.
+        options.givenName = [](int n) { return n % 2 == 0 ? q("新") : q("桃子"); };
+        commands = std::make_unique<RandomCommands>(*records, *history,
+                                                    static_cast<unsigned>(GetParam()), options);
     }
 
     template <typename T> const T& pick(const std::vector<T>& items) {
-        return items[std::uniform_int_distribution<size_t>(0, items.size() - 1)(random)];
-    }
-
-    // A main-lineage person below the top, and one with at least two children, as the rows
-    // are now.
-    std::vector<PersonId> mainPersons(const FamilyGraph& graph) const {
-        std::vector<PersonId> persons;
-        for (const PersonId person : graph.personsInCodeOrder()) {
-            if (graph.kind(person) == FamilyGraph::Kind::MainLineage &&
-                graph.code(person).size() > 3) {
-                persons.push_back(person);
-            }
-        }
-        return persons;
-    }
-
-    // Runs one random command (or undo, or redo) and says what it was.
-    QString step() {
-        const FamilyGraph graph = FamilyGraph::build(*records);
-        const std::vector<PersonId> persons = mainPersons(graph);
-        const int which = std::uniform_int_distribution<int>(0, 10)(random);
-        if (which == 7) {
-            history->undo();
-            return q("undo");
-        }
-        if (which == 8) {
-            history->redo();
-            return q("redo");
-        }
-        if (which == 9) {
-            // Now and then every code moves a generation down at once.
-            if (random() % 4 != 0) {
-                return q("no parent above");
-            }
-            const QString top = q("A01");
-            try {
-                HistoryStep named(*records, q("親"), top);
-                parent_registration::registerParentAbove(*records, top,
-                                                         personRow({}, q("佐藤"), q("祖")), {});
-            } catch (const StoreError&) {
-                return q("refused");
-            }
-            return q("parent above ") + top;
-        }
-        if (persons.empty()) {
-            return q("nothing");
-        }
-        const PersonId person = pick(persons);
-        const QString code = graph.code(person).toString();
-        HistoryStep named(*records, q("操作"), code);
-        try {
-            switch (which) {
-            case 0: {
-                const int n = static_cast<int>(graph.children(person).size()) + 1;
-                if (const std::optional<QString> child = lineage::childCode(code, n)) {
-                    registration::registerPersons(*records, personRow(*child, q("佐藤"), q("新")),
-                                                  {});
-                }
-                return q("register under ") + code;
-            }
-            case 1: {
-                for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-                    if (graph.row(person).text(spouseCodeColumn(slot)).isEmpty()) {
-                        registration::registerSpouse(*records, code, slot,
-                                                     personRow({}, q("高橋"), q("桃子")));
-                        return q("spouse of ") + code + QStringLiteral(" slot %1").arg(slot);
-                    }
-                }
-                return q("no free slot");
-            }
-            case 2: {
-                // A name and a date, and one fact the kinship reads, set or emptied.
-                static const std::vector<std::pair<Column, QString>> facts = {
-                    {Column::Sex, column_values::kFemale},
-                    {Column::Adopted, column_values::kAdopted},
-                    {Column::OtherParentSlot, q("2")},
-                    {Column::Death, q("死亡")},
-                    {Column::MarriageDate, q("S50.4.1")},
-                    {Column::DivorceDate, q("H2.1.1")},
-                    {Column::AdoptionDate, q("S60.1.1")},
-                    {Column::DissolutionDate, q("離縁")},
-                    {Column::Disclosure, column_values::kDisclosurePrivate},
-                };
-                std::pair<Column, QString> fact = pick(facts);
-                if (random() % 3 == 0) {
-                    fact.second.clear();
-                }
-                const QString name = QStringLiteral("名%1").arg(random() % 1000);
-                saveEdits(*records, {PersonEdit{code,
-                                                {{Column::GivenName, name},
-                                                 {Column::Birth, q("S45.3.12")},
-                                                 {Column::Remarks, q("ふるさと")},
-                                                 fact}}});
-                return q("save ") + code + q(" ") + columnName(fact.first) + q("=") + fact.second;
-            }
-            case 3:
-            case 4: {
-                // Subtrees of a few dozen persons, so that the family lasts the sequence.
-                if (graph.code(person).size() < 7) {
-                    return q("kept ") + code;
-                }
-                deletion::deleteSubtree(*records, code);
-                return q("delete ") + code;
-            }
-            case 5: {
-                const std::vector<FamilyGraph::Couple> couples = graph.couples(person);
-                if (couples.empty()) {
-                    return q("no spouse");
-                }
-                const int slot = pick(couples).slot;
-                deletion::deleteSpouse(*records, code, slot);
-                return q("delete spouse of ") + code;
-            }
-            case 10: {
-                // A link turned to another person's code (or to nobody): marriages and the
-                // other parent of the children on both sides change, and one-way links come
-                // and go.
-                const int slot = std::uniform_int_distribution<int>(1, 3)(random);
-                const QString other =
-                    random() % 4 == 0 ? QString() : graph.code(pick(persons)).toString();
-                saveEdits(*records, {PersonEdit{code, {{spouseCodeColumn(slot), other}}}});
-                return q("link ") + code + QStringLiteral(" slot %1 to ").arg(slot) + other;
-            }
-            default: {
-                const std::optional<PersonId> parent = graph.parent(person);
-                if (!parent || graph.children(*parent).size() < 2) {
-                    return q("no siblings");
-                }
-                QStringList order;
-                for (const PersonId child : graph.children(*parent)) {
-                    order.append(graph.code(child).toString());
-                }
-                std::shuffle(order.begin(), order.end(), random);
-                const QString parentCode = graph.code(*parent).toString();
-                sibling_reorder::reorder(*records, parentCode, order);
-                return q("reorder under ") + parentCode;
-            }
-            }
-        } catch (const StoreError&) {
-            return q("refused");
-        }
+        return commands->pick(items);
     }
 
     QTemporaryDir dir;
@@ -304,7 +173,7 @@ public:
     std::unique_ptr<FamilyFile> file;
     std::unique_ptr<Records> records;
     std::unique_ptr<ChangeHistory> history;
-    std::mt19937 random;
+    std::unique_ptr<RandomCommands> commands;
 };
 
 TEST_P(FamilyIndexesFollow, KeptIndexesEqualFreshOnesAfterEveryStep) {
@@ -314,7 +183,10 @@ TEST_P(FamilyIndexesFollow, KeptIndexesEqualFreshOnesAfterEveryStep) {
     PersonSearch search = PersonSearch::build(*records);
     history->takeChanges();
     for (int n = 0; n < 40; ++n) {
-        const QString done = QStringLiteral("step %1: ").arg(n) + step();
+        const RandomCommands::Step step = commands->step(kCommands);
+        const QString done = QStringLiteral("seed %1 step %2: ").arg(GetParam()).arg(n) +
+                             QString::fromStdString(step.text());
+        ASSERT_NE(step.outcome, RandomCommands::Outcome::Fault) << done.toStdString();
         const FamilyChanges changes = history->takeChanges();
         graph.follow(*records, changes);
         kept.follow(*records, changes);
@@ -343,7 +215,7 @@ TEST_P(FamilyIndexesFollow, KeptIndexesEqualFreshOnesAfterEveryStep) {
         ASSERT_TRUE(search.isCurrentFor(*records));
         const PersonSearch freshSearch = PersonSearch::build(*records);
         ASSERT_EQ(search.personCount(), freshSearch.personCount()) << done.toStdString();
-        QStringList queries{q("佐藤"), q("ふるさと"), q("1970"), q("S45"), q("新"), q("桃子")};
+        QStringList queries{q("佐藤"), q("備考"), q("1970"), q("S45"), q("新"), q("桃子")};
         for (int sample = 0; sample < 6 && !persons.empty(); ++sample) {
             const Records::RowView row = fresh.row(pick(persons));
             queries.append(row.text(Column::GivenName).toString());

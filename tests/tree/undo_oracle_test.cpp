@@ -10,28 +10,21 @@
 #include "store/lineage_codes.h"
 #include "store/records.h"
 #include "support/generated_family.h"
+#include "support/random_commands.h"
 #include "support/temp_family.h"
 #include "tree/app_state.h"
-#include "tree/command_step.h"
-#include "tree/deletion.h"
-#include "tree/family_repairs.h"
 #include "tree/family_trees.h"
 #include "tree/grid_rows.h"
-#include "tree/new_codes.h"
 #include "tree/open_family.h"
-#include "tree/overwrite_save.h"
-#include "tree/parent_registration.h"
-#include "tree/registration.h"
 #include "tree/selection.h"
-#include "tree/sex_and_readings.h"
-#include "tree/sibling_reorder.h"
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <random>
 #include <set>
 
 namespace {
+
+using Command = RandomCommands::Command;
 
 QString q(const char* text) {
     return QString::fromUtf8(text);
@@ -65,7 +58,6 @@ QString valueText(const QVariant& value) {
 class UndoOracle : public ::testing::TestWithParam<unsigned> {
 protected:
     void SetUp() override {
-        random.seed(GetParam());
         path = family.folder() + q("generated.mdb");
         writeGeneratedFamily(path, 160, GetParam(), GetParam() % 2 == 0);
         breakSomeLinks();
@@ -75,6 +67,8 @@ protected:
         selection.setRecords(&records());
         trees.setUpDetailsTables();
         trees.buildMainTree();
+        commands =
+            std::make_unique<RandomCommands>(records(), history(), GetParam(), windowOptions());
     }
 
     // Faults the family check's repairs mend: a spouse's family without its placeholders,
@@ -90,62 +84,94 @@ protected:
 
     Records& records() { return open->records(); }
     ChangeHistory& history() { return open->history(); }
+    QString field(const QString& code, Column column) { return commands->field(code, column); }
 
-    int upTo(int n) { return std::uniform_int_distribution<int>(0, n)(random); }
-    template <typename T> const T& pick(const std::vector<T>& items) {
-        return items[static_cast<size_t>(upTo(static_cast<int>(items.size()) - 1))];
+    // The commands as the window offers and follows them up: on the persons it shows, the
+    // quick entry given the trees' graph, each step shown again from what the history reports
+    // of it, by person, as the family's session announces it to the window.
+    RandomCommands::Options windowOptions() {
+        RandomCommands::Options options;
+        options.offered = [this](Command command, std::vector<QString> found) {
+            return offered(command, std::move(found));
+        };
+        options.deepestUndo = 4;
+        options.graph = [this]() -> const FamilyGraph& { return trees.graph(); };
+        options.followUp = [this](const RandomCommands::Step& step) { followUp(step); };
+        return options;
     }
 
-    std::vector<QString> codes(const std::function<bool(const QString&)>& wanted) {
-        std::vector<QString> found;
-        records().forEachRowInCodeOrder([&](const Records::RowView& row) {
-            const QString code = row.text(Column::Code).toString();
-            if (!code.isEmpty() && wanted(code)) {
-                found.push_back(code);
+    std::vector<QString> offered(Command command, std::vector<QString> found) {
+        switch (command) {
+        case Command::Child:
+            // 新規 under a node of either tree; 兄弟を登録 is the same below the sibling's parent.
+            if (trees.subTreeShown() && commands->upTo(2) == 0) {
+                return commands->codes([&](const QString& code) {
+                    return trees.tree(1).contains(code) && code.size() < 20;
+                });
             }
-        });
-        return found;
-    }
-    std::vector<QString> mainCodes() {
-        return codes([](const QString& code) { return lineage::isMainLineage(code); });
-    }
-    QString field(const QString& code, Column column) {
-        const std::optional<Records::RowView> row = records().rowWithCode(code);
-        return row ? row->text(column).toString() : QString();
-    }
-    QStringList childrenOf(const QString& parent) {
-        QStringList children;
-        for (const QString& code : mainCodes()) {
-            if (lineage::parentCode(code) == parent) {
-                children.append(code);
+            return found;
+        case Command::Edit: {
+            // What the user typed into a table: a person it shows.
+            std::vector<QString> shown;
+            for (int t = 0; t < 2; ++t) {
+                for (int column = 1; column < PersonGridModel::kColumns; ++column) {
+                    const QString code = trees.details(t).text(grid_row::kCode, column);
+                    if (!code.isEmpty() && records().rowWithCode(code)) {
+                        shown.push_back(code);
+                    }
+                }
             }
+            return shown;
         }
-        return children;
-    }
-    int freeSlot(const QString& code) {
-        for (int slot = 1; slot <= 2; ++slot) {
-            if (field(code, spouseCodeColumn(slot)).isEmpty()) {
-                return slot;
-            }
-        }
-        return 0;
-    }
-
-    // ---- the window's follow-ups ----
-
-    // Runs the command as one step and shows what the history reports of it, as the family's
-    // session announces it to the window.
-    bool run(const QString& label, const QString& focus, const std::function<void()>& command) {
-        try {
-            runAsStep(records(), StepName{label, focus, focus}, command);
-            selection.follow(history().takeChanges());
-            return true;
-        } catch (const StoreError& error) {
-            // A refusal (a full family, a code taken) leaves everything as it was.
-            EXPECT_NE(error.effect(), StoreError::Effect::Unknown) << error.message().toStdString();
-            return false;
+        case Command::SpouseDeletion:
+            // A principal of either tree.
+            std::erase_if(found, [&](const QString& code) {
+                return !lineage::isMainLineage(code) && !trees.tree(1).contains(code);
+            });
+            return found;
+        default:
+            return found;
         }
     }
+
+    void followUp(const RandomCommands::Step& step) {
+        selection.follow(history().takeChanges());
+        // The lower tree's title names its spouse as the upper table shows her: renamed (by an
+        // edit, or by an undo or redo of one), by her new name; no longer shown, as it was.
+        for (int slot = 1; slot <= 9 && trees.subTreeShown(); ++slot) {
+            const QString spouse = state.spouseFamilyCode;
+            if (trees.details(0).text(grid_row::kCode, grid_row::spouseColumn(slot)) == spouse) {
+                subTreeTitle = field(spouse, Column::FormerName) + q("[") +
+                               field(spouse, Column::Surname) + field(spouse, Column::GivenName) +
+                               q("]の家系");
+            }
+        }
+        switch (step.command) {
+        case Command::Child: {
+            // The window adds the node the registration screen describes and selects it.
+            const int tree = lineage::isMainLineage(step.parent) ? 0 : 1;
+            const QString text = q("佐藤_") + step.givenName + q("/") + step.wifeGivenName + q("/");
+            trees.tree(tree).addNode(step.parent, step.code, text, 4);
+            state.currentTree = treeSideOf(tree);
+            state.currentCode = step.code;
+            state.currentNodeText = text;
+            selection.refreshSelection();
+            return;
+        }
+        case Command::Undo:
+        case Command::Redo:
+            lineNamesSelected = true;
+            if (trees.tree(0).contains(step.taken.focusCode)) {
+                select(0, step.taken.focusCode);
+            } else if (trees.tree(1).contains(step.taken.focusCode)) {
+                select(1, step.taken.focusCode);
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
     void select(int tree, const QString& code) {
         if (!trees.tree(tree).contains(code)) {
             return;
@@ -157,200 +183,12 @@ protected:
         lineNamesSelected = true;
     }
 
-    // ---- commands ----
-
-    RowValues person(const QString& code, const char* surname, const QString& given) {
-        RowValues row;
-        row[static_cast<size_t>(Column::Code)] = code;
-        row[static_cast<size_t>(Column::Surname)] = q(surname);
-        row[static_cast<size_t>(Column::GivenName)] = given;
-        return row;
-    }
-    QString nextName() { return QStringLiteral("名%1").arg(++names); }
-
-    // 新規 under a node of either tree, sometimes with a wife; 兄弟を登録 is the same below
-    // the sibling's parent.
-    void registerChild() {
-        const bool sub = trees.subTreeShown() && upTo(2) == 0;
-        std::vector<QString> parents;
-        if (sub) {
-            parents = codes([&](const QString& code) {
-                return trees.tree(1).contains(code) && code.size() < 20;
-            });
-        } else {
-            parents = mainCodes();
-        }
-        if (parents.empty()) {
-            return;
-        }
-        const QString parent = pick(parents);
-        const std::optional<QString> code = newChildCode(parent, records());
-        if (!code) {
-            return;
-        }
-        const QString given = nextName();
-        RowValues child = person(*code, "佐藤", given);
-        std::vector<RowValues> spouses;
-        QString wifeName;
-        if (!sub && upTo(1) == 0) {
-            const QString wife = *lineage::spouseCode(*code, 1, false);
-            wifeName = nextName();
-            child[static_cast<size_t>(spouseCodeColumn(1))] = wife;
-            child[static_cast<size_t>(spouseNameColumn(1))] = wifeName;
-            RowValues row = person(wife, "鈴木", wifeName);
-            row[static_cast<size_t>(spouseCodeColumn(1))] = *code;
-            row[static_cast<size_t>(spouseNameColumn(1))] = given;
-            spouses.push_back(row);
-        }
-        if (!run(q("新規登録"), *code,
-                 [&] { registration::registerPersons(records(), child, spouses); })) {
-            return;
-        }
-        const int tree = sub ? 1 : 0;
-        const QString text = q("佐藤_") + given + q("/") + wifeName + q("/");
-        trees.tree(tree).addNode(parent, *code, text, 4);
-        state.currentTree = treeSideOf(tree);
-        state.currentCode = *code;
-        state.currentNodeText = text;
-        selection.refreshSelection();
-    }
-
-    void registerSpouse() {
-        const std::vector<QString> main = mainCodes();
-        const QString principal = pick(main);
-        const int slot = freeSlot(principal);
-        if (slot == 0) {
-            return;
-        }
-        run(q("配偶者登録"), principal, [&] {
-            registration::registerSpouse(records(), principal, slot,
-                                         person({}, "高橋", nextName()));
-        });
-    }
-
-    // The window saves what the user typed into a table: a person it shows.
-    void edit() {
-        std::vector<QString> shown;
-        for (int t = 0; t < 2; ++t) {
-            for (int column = 1; column < PersonGridModel::kColumns; ++column) {
-                const QString code = trees.details(t).text(grid_row::kCode, column);
-                if (!code.isEmpty() && records().rowWithCode(code)) {
-                    shown.push_back(code);
-                }
-            }
-        }
-        if (shown.empty()) {
-            return;
-        }
-        const QString code = pick(shown);
-        std::vector<std::pair<Column, QString>> fields = {{Column::Remarks, nextName()}};
-        if (upTo(1) == 0) {
-            fields.emplace_back(Column::GivenName, nextName());
-        }
-        run(q("上書登録"), code, [&] { saveEdits(records(), {PersonEdit{code, fields}}); });
-        // The lower tree's title names its spouse as the upper table shows her: renamed, by
-        // her new name.
-        for (int slot = 1; slot <= 9 && trees.subTreeShown(); ++slot) {
-            if (code == state.spouseFamilyCode &&
-                trees.details(0).text(grid_row::kCode, grid_row::spouseColumn(slot)) == code) {
-                subTreeTitle = field(code, Column::FormerName) + q("[") +
-                               field(code, Column::Surname) + field(code, Column::GivenName) +
-                               q("]の家系");
-            }
-        }
-    }
-
-    void quickEntry() {
-        const std::vector<QString> all = codes([](const QString&) { return true; });
-        const FamilyGraph& graph = trees.graph();
-        std::vector<sex_and_readings::Entry> entries;
-        for (int n = 1 + upTo(3); n > 0; --n) {
-            const std::optional<FamilyGraph::PersonId> person = graph.byCode(pick(all));
-            if (person && sex_and_readings::isWritable(graph, *person) &&
-                std::none_of(entries.begin(), entries.end(),
-                             [&](const auto& entry) { return entry.person == *person; })) {
-                entries.push_back({*person, upTo(1) == 0 ? q("男") : q("女"), q("さとう"), {}});
-            }
-        }
-        if (!entries.empty()) {
-            run(q("一括入力"), QString(),
-                [&] { sex_and_readings::write(records(), trees.graph(), entries); });
-        }
-    }
-
-    void follow(const std::function<CodeChanges()>& command, const QString& label,
-                const QString& focus) {
-        run(label, focus, [&] { command(); });
-    }
-
-    void deleteSubtree() {
-        std::vector<QString> main = mainCodes();
-        std::erase_if(main, [](const QString& code) { return code.size() <= 3; });
-        if (!main.empty()) {
-            const QString code = pick(main);
-            follow([&] { return deletion::deleteSubtree(records(), code); }, q("削除"), code);
-        }
-    }
-
-    void deleteSpouse() {
-        // A principal of either tree; a spouse's first link names her husband, not a spouse
-        // of her own.
-        const std::vector<QString> married = codes([&](const QString& code) {
-            const QString link = field(code, spouseCodeColumn(1));
-            return (lineage::isMainLineage(code) || trees.tree(1).contains(code)) &&
-                   !link.isEmpty() && !lineage::isMainLineage(link);
-        });
-        if (!married.empty()) {
-            const QString code = pick(married);
-            follow([&] { return deletion::deleteSpouse(records(), code, 1); }, q("配偶者削除"),
-                   code);
-        }
-    }
-
-    void reorder() {
-        std::vector<QString> parents;
-        for (const QString& code : mainCodes()) {
-            if (childrenOf(code).size() > 1) {
-                parents.push_back(code);
-            }
-        }
-        if (parents.empty()) {
-            return;
-        }
-        const QString parent = pick(parents);
-        QStringList order = childrenOf(parent);
-        std::shuffle(order.begin(), order.end(), random);
-        follow([&] { return sibling_reorder::reorder(records(), parent, order); }, q("並び換え"),
-               parent);
-    }
-
-    void parentAbove() {
-        const QString top = q("A01");
-        try {
-            parent_registration::checkRoomAbove(records(), top);
-        } catch (const StoreError&) {
-            return;
-        }
-        RowValues parent = person({}, "佐藤", nextName());
-        follow([&] { return parent_registration::registerParentAbove(records(), top, parent, {}); },
-               q("上に親を登録"), top);
-    }
-
-    void repair() {
-        family_repairs::Outcome outcome;
-        const bool placeholders = upTo(1) == 0;
-        run(q("修復"), QString(), [&] {
-            if (placeholders) {
-                family_repairs::restorePlaceholders(records(), outcome);
-            } else {
-                family_repairs::completeSpouseLinks(records(), outcome);
-            }
-        });
-    }
+    // ---- the window's own steps: what it shows ----
 
     void showSubTree() {
         std::vector<QString> married;
-        for (const QString& code : mainCodes()) {
+        for (const QString& code :
+             commands->codes([](const QString& code) { return lineage::isMainLineage(code); })) {
             if (!field(code, spouseCodeColumn(1)).isEmpty()) {
                 married.push_back(code);
             }
@@ -358,7 +196,7 @@ protected:
         if (married.empty()) {
             return;
         }
-        select(0, pick(married));
+        select(0, commands->pick(married));
         const PersonGridModel& main = trees.details(0);
         for (int slot = 1; slot <= 2; ++slot) {
             const int column = grid_row::spouseColumn(slot);
@@ -378,28 +216,11 @@ protected:
     }
 
     void selectSomeone() {
-        const int tree = trees.subTreeShown() ? upTo(1) : 0;
+        const int tree = trees.subTreeShown() ? commands->upTo(1) : 0;
         const std::vector<QString> shown =
-            codes([&](const QString& code) { return trees.tree(tree).contains(code); });
+            commands->codes([&](const QString& code) { return trees.tree(tree).contains(code); });
         if (!shown.empty()) {
-            select(tree, pick(shown));
-        }
-    }
-
-    void undoOrRedo(bool back) {
-        for (int n = 1 + upTo(3); n > 0; --n) {
-            const ChangeHistory::Result result = back ? history().undo() : history().redo();
-            if (result.outcome == ChangeHistory::Outcome::Nothing) {
-                return;
-            }
-            ASSERT_EQ(result.outcome, ChangeHistory::Outcome::Done) << result.message.toStdString();
-            selection.follow(history().takeChanges());
-            lineNamesSelected = true;
-            if (trees.tree(0).contains(result.focusCode)) {
-                select(0, result.focusCode);
-            } else if (trees.tree(1).contains(result.focusCode)) {
-                select(1, result.focusCode);
-            }
+            select(tree, commands->pick(shown));
         }
     }
 
@@ -493,7 +314,6 @@ protected:
 
     TempFamily family;
     QString path;
-    std::mt19937 random;
     std::unique_ptr<OpenFamily> open;
     AppState state;
     KinshipCache kinship;
@@ -505,36 +325,53 @@ protected:
     std::set<qint64> everHeld;
     std::set<qint64> heldBefore;
     int reusedRowIds = 0;
-    int names = 0;
     int comparisons = 0;
+    std::unique_ptr<RandomCommands> commands;
 };
 
 TEST_P(UndoOracle, EveryStepLeavesTheRowsAndTheViewsAsAFullBuildFromTheFile) {
-    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
-        {"registration", [this] { registerChild(); }},
-        {"spouse registration", [this] { registerSpouse(); }},
-        {"edit", [this] { edit(); }},
-        {"quick entry", [this] { quickEntry(); }},
-        {"subtree deletion", [this] { deleteSubtree(); }},
-        {"spouse deletion", [this] { deleteSpouse(); }},
-        {"reorder", [this] { reorder(); }},
-        {"parent above", [this] { parentAbove(); }},
-        {"repair", [this] { repair(); }},
-        {"sub tree", [this] { showSubTree(); }},
-        {"selection", [this] { selectSomeone(); }},
-        {"undo", [this] { undoOrRedo(true); }},
-        {"undo", [this] { undoOrRedo(true); }},
-        {"redo", [this] { undoOrRedo(false); }},
+    const auto command = [this](Command command) {
+        return [this, command] {
+            const RandomCommands::Step step = commands->run(command);
+            EXPECT_NE(step.outcome, RandomCommands::Outcome::Fault)
+                << "seed " << GetParam() << ": " << step.text();
+            return step.text();
+        };
+    };
+    const std::vector<std::pair<const char*, std::function<std::string()>>> steps = {
+        {"registration", command(Command::Child)},
+        {"spouse registration", command(Command::Spouse)},
+        {"edit", command(Command::Edit)},
+        {"quick entry", command(Command::QuickEntry)},
+        {"subtree deletion", command(Command::SubtreeDeletion)},
+        {"spouse deletion", command(Command::SpouseDeletion)},
+        {"reorder", command(Command::Reorder)},
+        {"parent above", command(Command::ParentAbove)},
+        {"repair", command(Command::Repair)},
+        {"sub tree",
+         [this] {
+             showSubTree();
+             return std::string();
+         }},
+        {"selection",
+         [this] {
+             selectSomeone();
+             return std::string();
+         }},
+        {"undo", command(Command::Undo)},
+        {"undo", command(Command::Undo)},
+        {"redo", command(Command::Redo)},
     };
     compare("opening");
     for (int step = 0; step < 100; ++step) {
-        const auto& [name, command] = pick(steps);
+        const auto& [name, run] = commands->pick(steps);
         lineNamesSelected = false;
-        command();
+        const std::string what = run();
         if (!trees.subTreeShown()) {
             subTreePerson.clear();
         }
-        compare(std::string(name) + " at step " + std::to_string(step));
+        compare(std::string(name) + " at step " + std::to_string(step) + " of seed " +
+                std::to_string(GetParam()) + ": " + what);
         if (HasFatalFailure()) {
             return;
         }
