@@ -17,6 +17,36 @@ CREATE TABLE keifuna.lifespans (
 );
 REVOKE ALL ON keifuna.lifespans FROM PUBLIC;
 
+-- The latest year a typed date may be in, as before. Asking the date's expression for its
+-- parts made the server try every way of matching it (50 microseconds a date, most of the
+-- cost of working out the living); whether it matches is a quick test, and once it does, its
+-- parts are where the expression puts them: the era, if any, first, the first number the
+-- year's, and "頃" last.
+CREATE OR REPLACE FUNCTION keifuna.latest_year(typed text) RETURNS integer
+    LANGUAGE plpgsql IMMUTABLE SET search_path = keifuna, pg_temp
+    AS $$
+DECLARE
+    s text := btrim(translate(coalesce(typed, ''), '０１２３４５６７８９／．－　', '0123456789/.- '));
+    n text;
+    y integer;
+BEGIN
+    IF s !~ ('^(?:M|T|S|H|R|明治|大正|昭和|平成|令和)?\s*(?:[0-9]{1,4}|元)\s*'
+             '(?:[年/.\-]\s*(?:[0-9]{1,2}\s*(?:[月/.\-]\s*(?:[0-9]{1,2}\s*日?)?)?)?)?\s*(?:頃)?$') THEN
+        RETURN NULL;
+    END IF;
+    n := substring(s FROM '[0-9]{1,4}|元');
+    y := CASE WHEN n = '元' THEN 1 ELSE n::integer END;
+    y := y + CASE WHEN s LIKE 'M%' OR s LIKE '明治%' THEN 1867
+                  WHEN s LIKE 'T%' OR s LIKE '大正%' THEN 1911
+                  WHEN s LIKE 'S%' OR s LIKE '昭和%' THEN 1925
+                  WHEN s LIKE 'H%' OR s LIKE '平成%' THEN 1988
+                  WHEN s LIKE 'R%' OR s LIKE '令和%' THEN 2018
+                  -- Without an era, a year of fewer than four figures is no year.
+                  WHEN y >= 1000 THEN 0 END;
+    RETURN y + CASE WHEN s LIKE '%頃' THEN 5 ELSE 0 END;
+END
+$$;
+
 -- The person a place ("parent|*NN") hangs from as a child; none for any other place.
 CREATE FUNCTION keifuna.parent_in(p_place text) RETURNS uuid
     LANGUAGE sql IMMUTABLE
@@ -84,10 +114,12 @@ $$;
 
 -- The whole family's lifespans at once, by hashing: the rule as living_persons had it, each
 -- bound turned into the last year it leaves the person living. A typed date is parsed once
--- however many persons share it.
+-- however many persons share it. The planner cannot count the rows of the parts below and
+-- sorted hundreds of thousands of them to merge them; hashing them takes a third of that.
 CREATE FUNCTION keifuna.all_lifespans() RETURNS TABLE (person uuid, died boolean,
                                                         living_until integer)
     LANGUAGE sql STABLE SET search_path = keifuna, pg_temp SET jit = off SET work_mem = '64MB'
+    SET enable_mergejoin = off
     AS $$
     WITH RECURSIVE rule AS (SELECT years_of_life AS years FROM family),
     births AS MATERIALIZED (SELECT person, value FROM person_values WHERE "column" = '生年月日'),
@@ -95,14 +127,12 @@ CREATE FUNCTION keifuna.all_lifespans() RETURNS TABLE (person uuid, died boolean
                                  FROM (SELECT DISTINCT value FROM births) AS typed),
     born AS MATERIALIZED (SELECT b.person, y.year FROM births b JOIN birth_years y USING (value)
                           WHERE y.year IS NOT NULL),
-    parent AS MATERIALIZED (
-        SELECT person, parent FROM (SELECT person, parent_in(value) AS parent FROM person_values
-                                    WHERE "column" = '位置') AS child
-            WHERE parent IS NOT NULL),
-    links AS MATERIALIZED (SELECT person, value FROM person_values WHERE "column" LIKE '連帯者(_)'),
-    spouse AS (SELECT person, spouse FROM (SELECT person, linked_in(value) AS spouse FROM links)
-                                          AS link
-               WHERE spouse IS NOT NULL),
+    placed AS MATERIALIZED (SELECT person, parent_in(value) AS parent FROM person_values
+                            WHERE "column" = '位置'),
+    parent AS (SELECT person, parent FROM placed WHERE parent IS NOT NULL),
+    linked AS MATERIALIZED (SELECT person, linked_in(value) AS spouse FROM person_values
+                            WHERE "column" LIKE '連帯者(_)'),
+    spouse AS (SELECT person, spouse FROM linked WHERE spouse IS NOT NULL),
     descendant AS (SELECT parent AS person, person AS descendant, 1 AS depth FROM parent
                    UNION ALL
                    SELECT d.person, p.person, d.depth + 1
@@ -184,18 +214,9 @@ CREATE FUNCTION keifuna.follow_values(p_persons uuid[], p_columns text[], p_valu
     LANGUAGE plpgsql SET search_path = keifuna, pg_temp
     AS $$
 DECLARE
-    -- Beyond so many values, the whole family at once costs less.
-    whole_family constant integer := 5000;
     v_years integer := (SELECT years_of_life FROM family);
     v_touched uuid[];
 BEGIN
-    -- Writers take turns, as apply_batch makes them: a place changed in one transaction and
-    -- its parent's birth in another would each miss what the other did.
-    PERFORM pg_advisory_xact_lock(hashtext('keifuna.apply_batch'));
-    IF cardinality(p_persons) > whole_family THEN
-        PERFORM refresh_lifespans(NULL);
-        RETURN;
-    END IF;
     WITH changed AS (SELECT * FROM unnest(p_persons, p_columns, p_values) AS c(person, col, value))
     SELECT array_agg(DISTINCT t) INTO v_touched FROM (
         SELECT person AS t FROM changed
@@ -219,31 +240,42 @@ BEGIN
 END
 $$;
 
+-- After a statement that changed values: the values that count for the living rule, as they
+-- were and as they are, followed; beyond so many, the whole family at once costs less.
 CREATE FUNCTION keifuna.values_changed() RETURNS trigger
     LANGUAGE plpgsql SET search_path = keifuna, pg_temp
     AS $$
 DECLARE
+    whole_family constant integer := 5000;
     v_persons uuid[];
     v_columns text[];
     v_values text[];
 BEGIN
+    -- Writers take turns, as apply_batch makes them: a place changed in one transaction and
+    -- its parent's birth in another would each miss what the other did.
+    PERFORM pg_advisory_xact_lock(hashtext('keifuna.apply_batch'));
     IF TG_OP = 'INSERT' THEN
         SELECT array_agg(person), array_agg("column"), array_agg(value)
             INTO v_persons, v_columns, v_values
-            FROM new_values
-            WHERE "column" IN ('生年月日', '没年月日', '位置') OR "column" LIKE '連帯者(_)';
+            FROM (SELECT * FROM new_values
+                  WHERE "column" IN ('生年月日', '没年月日', '位置') OR "column" LIKE '連帯者(_)'
+                  LIMIT whole_family + 1) AS v;
     ELSIF TG_OP = 'DELETE' THEN
         SELECT array_agg(person), array_agg("column"), array_agg(value)
             INTO v_persons, v_columns, v_values
-            FROM old_values
-            WHERE "column" IN ('生年月日', '没年月日', '位置') OR "column" LIKE '連帯者(_)';
+            FROM (SELECT * FROM old_values
+                  WHERE "column" IN ('生年月日', '没年月日', '位置') OR "column" LIKE '連帯者(_)'
+                  LIMIT whole_family + 1) AS v;
     ELSE
         SELECT array_agg(person), array_agg("column"), array_agg(value)
             INTO v_persons, v_columns, v_values
-            FROM (SELECT * FROM old_values UNION ALL SELECT * FROM new_values) AS v
-            WHERE "column" IN ('生年月日', '没年月日', '位置') OR "column" LIKE '連帯者(_)';
+            FROM (SELECT * FROM (SELECT * FROM old_values UNION ALL SELECT * FROM new_values) AS c
+                  WHERE "column" IN ('生年月日', '没年月日', '位置') OR "column" LIKE '連帯者(_)'
+                  LIMIT whole_family + 1) AS v;
     END IF;
-    IF v_persons IS NOT NULL THEN
+    IF cardinality(v_persons) > whole_family THEN
+        PERFORM refresh_lifespans(NULL);
+    ELSIF v_persons IS NOT NULL THEN
         PERFORM follow_values(v_persons, v_columns, v_values);
     END IF;
     RETURN NULL;

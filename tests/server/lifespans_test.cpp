@@ -171,4 +171,45 @@ TEST_F(Lifespans, TheLivingAfterEveryChangeAreThoseWorkedOutAfresh) {
     EXPECT_GT(livingChanged, 10);
 }
 
+// A typed date reads as the same latest year, and a death column as saying the same, as on a
+// server of the version before: random dates made of the parts the rule knows and of parts it
+// must refuse, in the places they may and may not stand.
+TEST_F(Lifespans, ATypedDateReadsAsItDidBefore) {
+    const std::vector<std::vector<const char*>> parts = {
+        {"", "", "", "没", "生死不明 ", "?", " "},
+        {"", "", "M", "T", "S", "H", "R", "明治", "大正", "昭和", "平成", "令和", "X", "昭"},
+        {"", " ", "　", "\t"},
+        {"元", "1", "12", "123", "1960", "０９", "１９６０", "12345", "0999", "2024", ""},
+        {"", " ", "年", "/", ".", "-", "／", "．", "－", "月", "日"},
+        {"", "1", "12", "123", "３", "元"},
+        {"", "月", "/", "-", " ", "年"},
+        {"", "1", "31", "４", "001"},
+        {"", "", "日", "頃", "日頃", " 頃", "頃頃", "?", "没", " ", "日 "}};
+    std::mt19937 random(7);
+    QStringList dates = {q(""), q("1960/4/1"), q("明治元年"), q("S45"), q("R元年頃"), q("4/28")};
+    while (dates.size() < 4000) {
+        QString date;
+        for (const std::vector<const char*>& choices : parts) {
+            date +=
+                q(choices[std::uniform_int_distribution<size_t>(0, choices.size() - 1)(random)]);
+        }
+        dates.append(date);
+    }
+    const QString read = QStringLiteral(
+        "SELECT string_agg(concat_ws(':', coalesce(keifuna.latest_year(t)::text, '-'), "
+        "keifuna.says_died(t)), ' ' "
+        "ORDER BY n) FROM unnest(string_to_array($1, E'\\n')) WITH ORDINALITY AS d(t, n)");
+    familyId = newUuid();
+    const std::unique_ptr<pg::Connection> now = familyDatabase(0, {});
+    const std::unique_ptr<pg::Connection> before = familyDatabase(8, {});
+    const QString all = dates.join(u'\n');
+    const pg::Value expected = before->scalar(read, {all});
+    EXPECT_EQ(now->scalar(read, {all}), expected);
+    // The dates were of every kind: years with and without an era, and none.
+    EXPECT_TRUE(expected->contains(QStringLiteral("1965:")));
+    EXPECT_TRUE(expected->contains(QStringLiteral("1868:")));
+    EXPECT_TRUE(expected->contains(QStringLiteral("-:f")));
+    EXPECT_TRUE(expected->contains(QStringLiteral("-:t")));
+}
+
 } // namespace
