@@ -2,6 +2,7 @@
 // working the living out at every read. Whatever the changes, the living must be those that
 // working them out afresh finds.
 #include "server/pg_connection.h"
+#include "server/server_error.h"
 #include "server/shared_family.h"
 #include "store/change_log_tables.h"
 #include "store/records.h"
@@ -34,7 +35,8 @@ protected:
     // connection as its owner.
     std::unique_ptr<pg::Connection> familyDatabase(int version,
                                                    const std::vector<family_sync::Batch>& parts) {
-        auto owner = std::make_unique<pg::Connection>(newFamilyDatabase());
+        address = newFamilyDatabase();
+        auto owner = std::make_unique<pg::Connection>(address);
         migrateTo(*owner, version);
         owner->query(QStringLiteral("INSERT INTO keifuna.family (id, name) VALUES ($1, 'x')"),
                      {familyId});
@@ -54,6 +56,7 @@ protected:
     }
 
     QString familyId;
+    QString address; // of the database made last
 };
 
 // Random changes of births, deaths, places, links, persons and the years of life, each applied
@@ -210,6 +213,39 @@ TEST_F(Lifespans, ATypedDateReadsAsItDidBefore) {
     EXPECT_TRUE(expected->contains(QStringLiteral("1868:")));
     EXPECT_TRUE(expected->contains(QStringLiteral("-:f")));
     EXPECT_TRUE(expected->contains(QStringLiteral("-:t")));
+}
+
+// What the server keeps of lives tells the year a living person was born, give or take the
+// years of life: no member but the owner reads it, or works it out.
+TEST_F(Lifespans, NoMemberButTheOwnerReadsThem) {
+    familyId = newUuid();
+    const QString person = newUuid();
+    const std::unique_ptr<pg::Connection> owner =
+        familyDatabase(0, {batchOf({{person, q("人"), std::nullopt, q("1")},
+                                    {person, q("生年月日"), std::nullopt, q("1990/1/2")}})});
+    ASSERT_EQ(owner->scalar(QStringLiteral("SELECT living_until FROM keifuna.lifespans")),
+              q("2100"));
+    for (const char* role : {"editor", "relative", "guest"}) {
+        const QString login = newLogin(q(role));
+        owner->query(QStringLiteral("SELECT keifuna.set_member($1, $2)"), {login, q(role)});
+        pg::Connection member(as(address, login));
+        for (const char* read :
+             {"SELECT * FROM keifuna.lifespans", "SELECT * FROM keifuna.all_lifespans()",
+              "SELECT * FROM keifuna.lifespans_of(ARRAY[$1::uuid])"}) {
+            SCOPED_TRACE(std::string(role) + ": " + read);
+            try {
+                if (QByteArray(read).contains("$1")) {
+                    member.query(q(read), {person});
+                } else {
+                    member.query(q(read));
+                }
+                ADD_FAILURE() << "read";
+            } catch (const ServerError& error) {
+                EXPECT_TRUE(error.message().contains(QStringLiteral("permission denied")))
+                    << error.message().toStdString();
+            }
+        }
+    }
 }
 
 } // namespace
