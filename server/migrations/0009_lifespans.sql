@@ -47,6 +47,21 @@ BEGIN
 END
 $$;
 
+-- Whether a death column says the person died, as before; without a setting of its own, so
+-- that a statement asking it of many values takes it in as part of itself instead of calling
+-- it once for each.
+CREATE OR REPLACE FUNCTION keifuna.says_died(typed text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE
+    AS $$
+    SELECT CASE
+        WHEN btrim(coalesce(typed, '')) = '' THEN false
+        WHEN typed ~ '[?？]' OR typed ~ '(健在|存命|生存|在世|現存|生きて|いきて|なし|無し|ナシ|不明|不詳)'
+            THEN false
+        WHEN replace(typed, '生死', '') ~ '(没|歿|殁|死|逝|故|亡|他界|永眠|卒去)' THEN true
+        ELSE keifuna.latest_year(typed) IS NOT NULL
+    END
+$$;
+
 -- The person a place ("parent|*NN") hangs from as a child; none for any other place.
 CREATE FUNCTION keifuna.parent_in(p_place text) RETURNS uuid
     LANGUAGE sql IMMUTABLE
