@@ -181,22 +181,34 @@ CREATE FUNCTION keifuna.lifespans_of(p_persons uuid[]) RETURNS TABLE (person uui
     AS $$
     WITH RECURSIVE rule AS (SELECT years_of_life AS years FROM family),
     target AS (SELECT DISTINCT t AS person FROM unnest(p_persons) AS t),
-    descendant AS (SELECT t.person, c AS descendant, 1 AS depth
-                       FROM target t CROSS JOIN LATERAL children_of(t.person) AS c
+    -- Each person's children, parents' children and births are looked up one at a time
+    -- (OFFSET 0 keeps each lookup apart): counting on more rows than a batch touches, the
+    -- planner read every place and birth of the family at each generation instead.
+    descendant AS (SELECT t.person, c.child AS descendant, 1 AS depth
+                       FROM target t
+                       CROSS JOIN LATERAL (SELECT child FROM children_of(t.person) AS child
+                                           OFFSET 0) AS c
                    UNION ALL
-                   SELECT d.person, c, d.depth + 1
-                   FROM descendant d CROSS JOIN LATERAL children_of(d.descendant) AS c, rule r
+                   SELECT d.person, c.child, d.depth + 1
+                   FROM descendant d
+                   CROSS JOIN LATERAL (SELECT child FROM children_of(d.descendant) AS child
+                                       OFFSET 0) AS c, rule r
                    WHERE r.years - 13 * (d.depth + 1) > 0),
     kin AS (SELECT person, person AS relative, 0 AS more FROM target
             UNION ALL SELECT person, parent_of(person), 45 FROM target
-            UNION ALL SELECT t.person, s, 20
-                FROM target t CROSS JOIN LATERAL children_of(parent_of(t.person)) AS s
-                WHERE s <> t.person
+            UNION ALL SELECT t.person, s.sibling, 20
+                FROM target t
+                CROSS JOIN LATERAL (SELECT sibling FROM children_of(parent_of(t.person)) AS sibling
+                                    OFFSET 0) AS s
+                WHERE s.sibling <> t.person
             UNION ALL SELECT t.person, s, 40 FROM target t CROSS JOIN LATERAL spouses_of(t.person) AS s
             UNION ALL SELECT d.person, d.descendant, -13 * d.depth FROM descendant d, rule r
                 WHERE d.depth * 13 < r.years),
-    bound AS (SELECT k.person, min(latest_year(v.value) + k.more) + (SELECT years FROM rule) AS until
-                  FROM kin k JOIN person_values v ON v.person = k.relative AND v."column" = '生年月日'
+    bound AS (SELECT k.person, min(b.year + k.more) + (SELECT years FROM rule) AS until
+                  FROM kin k
+                  CROSS JOIN LATERAL (SELECT latest_year(v.value) AS year FROM person_values v
+                                      WHERE v.person = k.relative AND v."column" = '生年月日'
+                                      OFFSET 0) AS b
                   GROUP BY k.person)
     SELECT t.person, coalesce(says_died(v.value), false), b.until
         FROM target t
@@ -261,7 +273,7 @@ CREATE FUNCTION keifuna.values_changed() RETURNS trigger
     LANGUAGE plpgsql SET search_path = keifuna, pg_temp
     AS $$
 DECLARE
-    whole_family constant integer := 5000;
+    whole_family constant integer := 1000;
     v_persons uuid[];
     v_columns text[];
     v_values text[];
