@@ -47,21 +47,7 @@ protected:
     std::unique_ptr<pg::Connection> preparedDatabase(int version = 0) {
         address = newFamilyDatabase();
         auto owner = std::make_unique<pg::Connection>(address);
-        if (version == 0) {
-            server_schema::migrate(*owner);
-        } else {
-            owner->script(QStringLiteral("CREATE SCHEMA keifuna; CREATE TABLE keifuna.migrations "
-                                         "(version integer PRIMARY KEY, applied timestamptz NOT "
-                                         "NULL DEFAULT now())"));
-            for (const server_schema::Migration& migration : server_schema::migrations()) {
-                if (migration.version <= version) {
-                    owner->script(QString::fromUtf8(migration.sql));
-                    owner->query(
-                        QStringLiteral("INSERT INTO keifuna.migrations (version) VALUES ($1)"),
-                        {QString::number(migration.version)});
-                }
-            }
-        }
+        migrateTo(*owner, version);
         owner->query(QStringLiteral("INSERT INTO keifuna.family (id, name) VALUES ($1, 'x')"),
                      {familyId});
         owner->query(QStringLiteral("INSERT INTO keifuna.members (login, role) VALUES "

@@ -1,5 +1,7 @@
 #include "test_server.h"
 
+#include "server/server_schema.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QUuid>
@@ -56,6 +58,23 @@ QString ServerTest::newFamilyDatabase() {
     // Databases are dropped before the logins that own them.
     databases_.append(database);
     return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(host_, port_, database, owner);
+}
+
+void ServerTest::migrateTo(pg::Connection& owner, int version) {
+    if (version == 0) {
+        server_schema::migrate(owner);
+        return;
+    }
+    owner.script(
+        QStringLiteral("CREATE SCHEMA keifuna; CREATE TABLE keifuna.migrations (version "
+                       "integer PRIMARY KEY, applied timestamptz NOT NULL DEFAULT now())"));
+    for (const server_schema::Migration& migration : server_schema::migrations()) {
+        if (migration.version <= version) {
+            owner.script(QString::fromUtf8(migration.sql));
+            owner.query(QStringLiteral("INSERT INTO keifuna.migrations (version) VALUES ($1)"),
+                        {QString::number(migration.version)});
+        }
+    }
 }
 
 QString ServerTest::as(const QString& address, const QString& login) {

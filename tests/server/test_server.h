@@ -18,6 +18,9 @@ protected:
     QString newFamilyDatabase();
     // A new login (no superuser) with the cluster's password; its name.
     QString newLogin(const QString& stem);
+    // The family's schema up to `version` (the latest when 0), as a program of that version
+    // left it, in the database `owner` is connected to as its owner.
+    static void migrateTo(pg::Connection& owner, int version);
     // `address` with another login.
     static QString as(const QString& address, const QString& login);
     // A connection as the cluster's superuser.
