@@ -4,7 +4,6 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-#include <algorithm>
 
 PersonGridModel::PersonGridModel(QObject* parent)
     : QAbstractTableModel(parent), keptAt_(static_cast<size_t>(kRows * kColumns), -1),
@@ -48,6 +47,9 @@ void PersonGridModel::setText(int row, int column, const QString& text) {
         return;
     }
     Cell& target = cell(row, column);
+    if (target.text != target.shown) {
+        --editedCells_; // shown as loaded from now on
+    }
     target.shown = text;
     if (target.text != text || !target.display.isNull()) {
         touch(row, column);
@@ -63,9 +65,11 @@ void PersonGridModel::setEditedText(int row, int column, const QString& text) {
     }
     Cell& target = cell(row, column);
     if (target.text != text || !target.display.isNull()) {
+        const bool wasEdited = target.text != target.shown;
         touch(row, column);
         target.text = text;
         target.display = QString();
+        editedCells_ += int(target.text != target.shown) - int(wasEdited);
         changed(row, column, Qt::DisplayRole);
     }
 }
@@ -95,10 +99,7 @@ bool PersonGridModel::isEdited(int row, int column) const {
 }
 
 bool PersonGridModel::hasEdits() const {
-    // Asked before every click: a text shown as loaded shares its data with the shown one.
-    return std::any_of(cells_.begin(), cells_.end(), [](const Cell& cell) {
-        return !cell.text.isSharedWith(cell.shown) && cell.text != cell.shown;
-    });
+    return editedCells_ > 0;
 }
 
 void PersonGridModel::dropEdits() {
@@ -112,6 +113,7 @@ void PersonGridModel::dropEdits() {
             }
         }
     }
+    editedCells_ = 0;
 }
 
 QImage PersonGridModel::picture(int row, int column) const {

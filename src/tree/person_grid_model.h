@@ -126,6 +126,8 @@ private:
     std::vector<qint16> keptAt_; // by cell: where before_ keeps it, -1 when it did not change
 
     std::vector<Cell> cells_;
+    // The cells whose text differs from the one shown as loaded: asked before every click.
+    int editedCells_ = 0;
 };
 
 // Colours the tables use, as 24-bit values.

@@ -1,5 +1,6 @@
 #include "tree/person_grid_model.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -103,6 +104,52 @@ TEST(DescribedToolTip, IsDescribedOnceWhenAskedAndToldOnlyWhenItsBasisChanges) {
         EXPECT_EQ(grid.toolTip(row, column), QString::fromUtf8(c.shown));
         EXPECT_EQ(grid.data(cell, Qt::ToolTipRole).isValid(), qstrlen(c.shown) > 0);
         EXPECT_LE(calls, 1);
+    }
+}
+
+// Whether a table holds edits is kept as its cells change: after any sequence of loaded texts,
+// the user's texts, emptied columns and dropped edits it says what the cells say.
+TEST(GridEdits, TheTableHoldsEditsExactlyWhenACellDoes) {
+    for (const quint32 seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        PersonGridModel grid;
+        const QStringList texts{QString(), QStringLiteral("一郎"), QStringLiteral("花子")};
+        for (int step = 0; step < 400; ++step) {
+            const int row = 1 + static_cast<int>(random.bounded(3u));
+            const int column = 1 + static_cast<int>(random.bounded(2u));
+            const QString text = texts[static_cast<int>(random.bounded(3u))];
+            const bool gathering = random.bounded(2u) == 0;
+            if (gathering) {
+                grid.beginChanges();
+            }
+            switch (random.bounded(5u)) {
+            case 0:
+                grid.setText(row, column, text);
+                break;
+            case 1:
+            case 2:
+                grid.setEditedText(row, column, text);
+                break;
+            case 3:
+                grid.clearPersonColumn(column, random.bounded(2u) == 0);
+                break;
+            default:
+                if (random.bounded(4u) == 0) {
+                    grid.dropEdits();
+                }
+            }
+            if (gathering) {
+                grid.endChanges();
+            }
+            bool anyEdited = false;
+            for (int r = 0; r < PersonGridModel::kRows; ++r) {
+                for (int c = 0; c < PersonGridModel::kColumns; ++c) {
+                    anyEdited = anyEdited || grid.isEdited(r, c);
+                }
+            }
+            ASSERT_EQ(grid.hasEdits(), anyEdited) << "step " << step;
+        }
     }
 }
 
