@@ -141,21 +141,42 @@ LifeDates describeLife(QStringView birth, QStringView death, LifeStatus status,
     return describeLife(parsePartialDate(birth), parsePartialDate(death), status, today);
 }
 
+namespace {
+
+bool diedBeforeBorn(const PartialDate& born, const PartialDate& died) {
+    return born.isDate() && died.isDate() && died.latestDay() < born.earliestDay();
+}
+
+} // namespace
+
+LifeDateProblems lifeDateProblems(const PartialDate& born, const PartialDate& died) {
+    LifeDateProblems problems;
+    if (!born.text.trimmed().isEmpty()) {
+        problems.birth = flawReason(born.flaw);
+    }
+    if (diedBeforeBorn(born, died)) {
+        problems.death = QStringLiteral("没年月日が生年月日より前です。");
+    } else if (!died.text.trimmed().isEmpty()) {
+        problems.death = flawReason(died.flaw);
+    }
+    return problems;
+}
+
 LifeDates describeLife(const PartialDate& born, const PartialDate& died, LifeStatus status,
                        const QDate& today) {
     LifeDates life;
     const bool hasBirth = !born.text.trimmed().isEmpty();
     const bool hasDeath = !died.text.trimmed().isEmpty();
+    const LifeDateProblems problems = lifeDateProblems(born, died);
+    life.birthProblem = problems.birth;
+    life.deathProblem = problems.death;
     if (hasBirth) {
         life.birthShown = withOtherCalendar(born);
-        life.birthProblem = flawReason(born.flaw);
     }
     if (hasDeath) {
         life.deathShown = withOtherCalendar(died);
-        life.deathProblem = flawReason(died.flaw);
     }
-    if (born.isDate() && died.isDate() && died.latestDay() < born.earliestDay()) {
-        life.deathProblem = QStringLiteral("没年月日が生年月日より前です。");
+    if (diedBeforeBorn(born, died)) {
         return life;
     }
     if (!hasDeath) {

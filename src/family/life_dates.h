@@ -40,6 +40,14 @@ struct LifeDates {
     QString age;
 };
 
+// Why the birth and the death texts are no dates, or the death comes before the birth:
+// describeLife's birthProblem and deathProblem, without the rest of the description.
+struct LifeDateProblems {
+    QString birth;
+    QString death;
+};
+LifeDateProblems lifeDateProblems(const PartialDate& born, const PartialDate& died);
+
 // `status` is the living rule's (lifeStatus) for the person.
 LifeDates describeLife(QStringView birth, QStringView death, LifeStatus status,
                        const QDate& today = QDate::currentDate());

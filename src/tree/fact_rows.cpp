@@ -32,16 +32,17 @@ void showValue(PersonGridModel& grid, int row, int column, const QString& stored
         fact == Column::AdoptionDate || fact == Column::DissolutionDate) {
         // Most persons have none of these dates: an empty text is read as nothing to tell.
         QString flaw;
-        QString tip;
-        if (!stored.trimmed().isEmpty()) {
+        if (stored.trimmed().isEmpty()) {
+            grid.setToolTip(row, column, QString());
+        } else {
             const family::PartialDate date = family::parsePartialDate(stored);
             flaw = family::flawReason(date.flaw);
-            tip = family::withOtherCalendar(date);
-            if (!flaw.isEmpty()) {
-                tip += QLatin1Char('\n') + flaw;
-            }
+            // The other calendar is worked out when the cell is hovered.
+            grid.setDescribedToolTip(row, column, stored, [date, flaw] {
+                const QString tip = family::withOtherCalendar(date);
+                return flaw.isEmpty() ? tip : tip + QLatin1Char('\n') + flaw;
+            });
         }
-        grid.setToolTip(row, column, tip);
         grid.setForeground(row, column,
                            flaw.isEmpty() ? QColor() : PersonGridModel::problemColour());
     }

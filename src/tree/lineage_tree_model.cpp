@@ -161,7 +161,8 @@ void LineageTreeModel::notifyChanged(const Node* node, int role) {
 }
 
 void LineageTreeModel::setText(const QString& key, const QString& text) {
-    if (Node* node = nodes_.value(key)) {
+    Node* node = nodes_.value(key);
+    if (node != nullptr && node->text != text) {
         node->text = text;
         notifyChanged(node, Qt::DisplayRole);
     }
@@ -173,7 +174,8 @@ int LineageTreeModel::icon(const QString& key) const {
 }
 
 void LineageTreeModel::setIcon(const QString& key, int icon) {
-    if (Node* node = nodes_.value(key)) {
+    Node* node = nodes_.value(key);
+    if (node != nullptr && node->icon != icon) {
         assignIcon(node, icon);
         notifyChanged(node, Qt::DecorationRole);
     }

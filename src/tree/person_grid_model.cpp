@@ -4,11 +4,14 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-#include <algorithm>
 
 PersonGridModel::PersonGridModel(QObject* parent)
     : QAbstractTableModel(parent), keptAt_(static_cast<size_t>(kRows * kColumns), -1),
-      cells_(static_cast<size_t>(kRows * kColumns)) {}
+      cells_(static_cast<size_t>(kRows * kColumns)) {
+    // A click touches most cells of ten columns: the cells kept are not copied again as
+    // the list grows.
+    before_.reserve(cells_.size());
+}
 
 QString PersonGridModel::text(int row, int column) const {
     return inGrid(row, column) ? cell(row, column).text : QString();
@@ -44,6 +47,9 @@ void PersonGridModel::setText(int row, int column, const QString& text) {
         return;
     }
     Cell& target = cell(row, column);
+    if (target.text != target.shown) {
+        --editedCells_; // shown as loaded from now on
+    }
     target.shown = text;
     if (target.text != text || !target.display.isNull()) {
         touch(row, column);
@@ -59,9 +65,11 @@ void PersonGridModel::setEditedText(int row, int column, const QString& text) {
     }
     Cell& target = cell(row, column);
     if (target.text != text || !target.display.isNull()) {
+        const bool wasEdited = target.text != target.shown;
         touch(row, column);
         target.text = text;
         target.display = QString();
+        editedCells_ += int(target.text != target.shown) - int(wasEdited);
         changed(row, column, Qt::DisplayRole);
     }
 }
@@ -91,8 +99,7 @@ bool PersonGridModel::isEdited(int row, int column) const {
 }
 
 bool PersonGridModel::hasEdits() const {
-    return std::any_of(cells_.begin(), cells_.end(),
-                       [](const Cell& cell) { return cell.text != cell.shown; });
+    return editedCells_ > 0;
 }
 
 void PersonGridModel::dropEdits() {
@@ -106,6 +113,7 @@ void PersonGridModel::dropEdits() {
             }
         }
     }
+    editedCells_ = 0;
 }
 
 QImage PersonGridModel::picture(int row, int column) const {
@@ -173,14 +181,37 @@ void PersonGridModel::setRaised(int row, int column, bool raised) {
     }
 }
 
+QString PersonGridModel::toolTipOf(const Cell& cell) {
+    if (!cell.described) {
+        return cell.toolTip;
+    }
+    if (!cell.described->text) {
+        cell.described->text = cell.described->describe();
+    }
+    return *cell.described->text;
+}
+
 QString PersonGridModel::toolTip(int row, int column) const {
-    return inGrid(row, column) ? cell(row, column).toolTip : QString();
+    return inGrid(row, column) ? toolTipOf(cell(row, column)) : QString();
 }
 
 void PersonGridModel::setToolTip(int row, int column, const QString& text) {
-    if (inGrid(row, column) && cell(row, column).toolTip != text) {
+    if (inGrid(row, column) && (cell(row, column).toolTip != text || cell(row, column).described)) {
         touch(row, column);
         cell(row, column).toolTip = text;
+        cell(row, column).described.reset();
+        changed(row, column, Qt::ToolTipRole);
+    }
+}
+
+void PersonGridModel::setDescribedToolTip(int row, int column, const QString& basis,
+                                          std::function<QString()> describe) {
+    if (inGrid(row, column) &&
+        (cell(row, column).toolTip != basis || !cell(row, column).described)) {
+        touch(row, column);
+        cell(row, column).toolTip = basis;
+        cell(row, column).described =
+            std::make_shared<DescribedToolTip>(DescribedToolTip{std::move(describe), std::nullopt});
         changed(row, column, Qt::ToolTipRole);
     }
 }
@@ -207,7 +238,7 @@ bool PersonGridModel::sameLook(const Cell& a, const Cell& b) {
     return a.text == b.text && a.display == b.display && samePicture &&
            a.alignment == b.alignment && a.background == b.background &&
            a.foreground == b.foreground && a.raised == b.raised && a.toolTip == b.toolTip &&
-           a.enabled == b.enabled;
+           bool(a.described) == bool(b.described) && a.enabled == b.enabled;
 }
 
 void PersonGridModel::endChanges() {
@@ -280,7 +311,10 @@ QVariant PersonGridModel::cellData(const Cell& cell, int role) const {
     case RaisedRole:
         return cell.raised;
     case Qt::ToolTipRole:
-        return cell.toolTip.isEmpty() ? QVariant() : QVariant(cell.toolTip);
+        if (const QString tip = toolTipOf(cell); !tip.isEmpty()) {
+            return tip;
+        }
+        return {};
     default:
         return {};
     }

@@ -5,6 +5,9 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QImage>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // A grid of person fields: rows are fields, columns are persons. Row 0 and column 0 hold the
@@ -54,6 +57,11 @@ public:
     // text is no date); empty for none.
     QString toolTip(int row, int column) const;
     void setToolTip(int row, int column, const QString& text);
+    // A tooltip worked out only when first asked for (hovered, read): most cells shown are
+    // never hovered. `basis` is all the tooltip is made of; a cell given the same basis again
+    // keeps its tooltip and is not told to the views.
+    void setDescribedToolTip(int row, int column, const QString& basis,
+                             std::function<QString()> describe);
 
     // Empties every row below the header of a person column, with the tooltips, and removes
     // its photo; its cells are enabled again. The family-tree cell of row 10 stays when
@@ -78,6 +86,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    struct DescribedToolTip {
+        std::function<QString()> describe;
+        std::optional<QString> text; // once asked for
+    };
     struct Cell {
         QString text;
         QString shown;   // the text last set by setText
@@ -87,7 +99,9 @@ private:
         QColor background;
         QColor foreground;
         bool raised = false;
-        QString toolTip;
+        QString toolTip; // the text, or the basis of a described one
+        // Set for a described tooltip; shared by the copies kept while changes are gathered.
+        std::shared_ptr<DescribedToolTip> described;
         bool enabled = true;
     };
 
@@ -100,6 +114,7 @@ private:
     }
     static bool sameLook(const Cell& a, const Cell& b);
     QVariant cellData(const Cell& cell, int role) const;
+    static QString toolTipOf(const Cell& cell);
     void changed(int row, int column, int role);
 
     // Keeps the cell as it was when the outermost beginChanges() began, the first time it
@@ -111,6 +126,8 @@ private:
     std::vector<qint16> keptAt_; // by cell: where before_ keeps it, -1 when it did not change
 
     std::vector<Cell> cells_;
+    // The cells whose text differs from the one shown as loaded: asked before every click.
+    int editedCells_ = 0;
 };
 
 // Colours the tables use, as 24-bit values.

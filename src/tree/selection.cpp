@@ -44,8 +44,8 @@ constexpr std::array<std::pair<int, Column>, 7> kTextRows = {{
 // The date cells tell, on hovering, what the cell's short form does not: each date as typed
 // with the other calendar, the age, and why a text is no date (that cell's text is coloured).
 // The cell texts stay as they are, so that a save writes only what the user edits.
-void showLifeDates(PersonGridModel& table, int column, const family::PartialDate& born,
-                   const family::PartialDate& died, family::LifeStatus status, const QDate& today) {
+QString lifeDatesTip(const family::PartialDate& born, const family::PartialDate& died,
+                     family::LifeStatus status, const QDate& today, int row) {
     const family::LifeDates life = family::describeLife(born, died, status, today);
     const auto join = [](const QStringList& lines) {
         QStringList kept;
@@ -56,8 +56,9 @@ void showLifeDates(PersonGridModel& table, int column, const family::PartialDate
         }
         return kept.join(QLatin1Char('\n'));
     };
-    table.setToolTip(grid_row::kBirth, column,
-                     join({life.birthShown, life.age, life.birthProblem}));
+    if (row == grid_row::kBirth) {
+        return join({life.birthShown, life.age, life.birthProblem});
+    }
     // Beside the death: 享年 and 行年, or the age when the years counted are open.
     QString ageAtDeath = life.deathShown.isEmpty() ? QString() : life.age;
     if (life.deathProblem.isEmpty()) {
@@ -68,12 +69,36 @@ void showLifeDates(PersonGridModel& table, int column, const family::PartialDate
             ageAtDeath = join({records::ageAtDeathText(age), life.age});
         }
     }
-    table.setToolTip(grid_row::kDeath, column,
-                     join({life.deathShown, ageAtDeath, life.deathProblem}));
+    return join({life.deathShown, ageAtDeath, life.deathProblem});
+}
+
+// The tooltips are worked out when hovered (the other calendar and the ages are the larger
+// part of filling a column); an empty date has none. The colour of a text that is no date
+// shows at once.
+void showLifeDates(PersonGridModel& table, int column, const family::PartialDate& born,
+                   const family::PartialDate& died, family::LifeStatus status, const QDate& today) {
+    // The living rule and today count only for an age today, without a death date.
+    QStringList basis{born.text, died.text};
+    if (died.text.trimmed().isEmpty()) {
+        basis << QString::number(static_cast<int>(status)) << today.toString(Qt::ISODate);
+    }
+    const QString tipBasis = basis.join(QChar(0));
+    for (const auto& [row, date] :
+         {std::pair{grid_row::kBirth, &born}, std::pair{grid_row::kDeath, &died}}) {
+        if (date->text.trimmed().isEmpty()) {
+            table.setToolTip(row, column, QString());
+        } else {
+            table.setDescribedToolTip(row, column, tipBasis,
+                                      [born, died, status, today, row = row] {
+                                          return lifeDatesTip(born, died, status, today, row);
+                                      });
+        }
+    }
+    const family::LifeDateProblems problems = family::lifeDateProblems(born, died);
     table.setForeground(grid_row::kBirth, column,
-                        life.birthProblem.isEmpty() ? QColor() : PersonGridModel::problemColour());
+                        problems.birth.isEmpty() ? QColor() : PersonGridModel::problemColour());
     table.setForeground(grid_row::kDeath, column,
-                        life.deathProblem.isEmpty() ? QColor() : PersonGridModel::problemColour());
+                        problems.death.isEmpty() ? QColor() : PersonGridModel::problemColour());
 }
 
 // The 戸籍 that list the person, shown on hovering the given name: the details table has no
@@ -196,9 +221,9 @@ void Selection::refreshSelection() {
 
 void Selection::fillTable(int table, const QString& code) {
     PersonGridModel& grid = trees_.details(table);
-    // Emptied and filled again, but only the cells that show something else are repainted.
+    // Each cell is written once, the columns of nobody emptied; only the cells that then show
+    // something else are repainted.
     grid.beginChanges();
-    trees_.clearDetails(table);
     if (records_ != nullptr && !code.isEmpty() && records_->locateCode(code)) {
         prefetchShown(*records_, code);
         // Read once for the ten columns.
@@ -209,8 +234,12 @@ void Selection::fillTable(int table, const QString& code) {
             const QString spouse = grid.text(grid_row::linkCode(slot), 1);
             if (!spouse.isEmpty() && records_->locateCode(spouse)) {
                 fillColumn(table, grid_row::spouseColumn(slot), cutoff, shownListings);
+            } else {
+                grid.clearPersonColumn(grid_row::spouseColumn(slot), true);
             }
         }
+    } else {
+        trees_.clearDetails(table);
     }
     grid.endChanges();
 }
@@ -352,18 +381,15 @@ void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff
                            const Listings& listings) {
     PersonGridModel& table = trees_.details(tableIndex);
     const Records& records = *records_;
+    // Every row of the column is written (the family-tree cell aside), empty for a field the
+    // person has not: the column is not emptied first.
     for (const auto& [row, field] : kTextRows) {
-        const QVariant value = records.field(field);
-        if (!value.isNull()) {
-            table.setText(row, column, value.toString());
-        }
+        table.setText(row, column, records.field(field).toString());
     }
     for (const auto& [row, field] :
          {std::pair{grid_row::kBirth, Column::Birth}, std::pair{grid_row::kDeath, Column::Death}}) {
         const QVariant value = records.field(field);
-        if (!value.isNull()) {
-            table.setText(row, column, date_text::displayText(value));
-        }
+        table.setText(row, column, value.isNull() ? QString() : date_text::displayText(value));
     }
     // Each date is read once for the tooltips, the living rule and the age at death.
     const family::PartialDate born = family::parsePartialDate(records.textView(Column::Birth));
@@ -382,20 +408,13 @@ void Selection::fillColumn(int tableIndex, int column, const QDate& livingCutoff
     table.setToolTip(grid_row::kGivenName, column,
                      kosekiTip(listings.value(records.text(Column::PersonUid))));
     fact_rows::fill(table, column, records);
-    const QVariant photo = records.field(Column::PhotoFile);
-    if (!photo.isNull()) {
-        table.setText(kPhotoRow, column, photo.toString());
-    }
+    table.setText(kPhotoRow, column, records.field(Column::PhotoFile).toString());
     table.setAlignment(kPhotoRow, column, Qt::AlignRight | Qt::AlignBottom);
     for (int slot = 1; slot <= 9; ++slot) {
-        const QVariant code = records.field(spouseCodeColumn(slot));
-        if (!code.isNull()) {
-            table.setText(grid_row::linkCode(slot), column, code.toString());
-        }
-        const QVariant name = records.field(spouseNameColumn(slot));
-        if (!name.isNull()) {
-            table.setText(grid_row::linkName(slot), column, name.toString());
-        }
+        table.setText(grid_row::linkCode(slot), column,
+                      records.field(spouseCodeColumn(slot)).toString());
+        table.setText(grid_row::linkName(slot), column,
+                      records.field(spouseNameColumn(slot)).toString());
     }
     table.setPicture(kPhotoRow, column, QImage());
 

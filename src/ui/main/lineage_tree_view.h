@@ -18,6 +18,12 @@ public:
 
     void keyboardSearch(const QString& search) override;
 
+    // A node's text or icon changed: its row is repainted when it is on screen (the rows are
+    // all one height, so nothing else moves).
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 Q_SIGNALS:
     // Any mouse press in the view: 1 left button, 2 right button.
     void buttonPressed(int button);
@@ -36,8 +42,17 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The highlight and the current node repaint the rows they leave and reach when those are
+    // on screen.
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    // The row of `index` across the viewport, or an empty rectangle when the row is not on
+    // screen. Found by its place among the rows the viewport shows: QTreeView finds a row by
+    // walking the expanded rows from the last one it found, so a highlight that left a far
+    // row would cost every click a walk through a large family.
+    QRect rowOnScreen(const QModelIndex& index) const;
     bool onExpandArrow(const QPoint& position) const;
     void notePress(const QPoint& position);
     template <typename Move> void keyboardMove(Move move);

@@ -848,7 +848,11 @@ void MainWindow::treeNodeChosen(int tree, const QModelIndex& index, bool byKeybo
         reorder_->open(tree, key);
         return;
     case Selection::ClickOutcome::Selected:
-        codeBox->setText(state_.currentCode);
+        // Usually named already by the window following the shown person: a line box lays
+        // its text out again even when it is the same.
+        if (codeBox->text() != state_.currentCode) {
+            codeBox->setText(state_.currentCode);
+        }
         enableOnlyTable(tree);
         return;
     }
