@@ -212,6 +212,17 @@ private:
     // left, from the values the capture sees anyway (none for a row removed).
     std::map<qint64, std::optional<CommittedRow::Values>> leftRows_;
     std::optional<Name> nextName_;
+
+    // The statements undo and redo write and check rows with, by what they do, the table and
+    // the columns: the same statements as statement() keeps, found without their text.
+    enum class RowStatement { Exists, Select, Delete, Insert, Update };
+    sqlite3_stmt* rowStatement(RowStatement kind, const Change& change);
+    using RowStatementKey = std::pair<int, std::vector<int>>;
+    std::map<RowStatementKey, sqlite3_stmt*> rowStatements_;
+
+    // Frees the steps' values away from the caller's thread when SQLite allows; leaves
+    // `steps` empty.
+    static void letGo(std::vector<Step>&& steps);
 };
 
 // Names the next change committed through `records` as one step of its history (when the
