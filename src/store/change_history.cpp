@@ -302,6 +302,10 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
     recorder_(step);
 }
 
+void ChangeHistory::rowUpdating(quint64 columns) {
+    updatingColumns_ = columns;
+}
+
 void ChangeHistory::transactionEnded(Ending ending) {
     sqlite3_preupdate_hook(db_, nullptr, nullptr);
     recording_ = false;
@@ -400,7 +404,16 @@ void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long
     } else {
         change.rowidBefore = key1;
         change.rowidAfter = key2;
+        // The cursor tells which columns its update may change: reading the others costs
+        // a copy of each value, most of a renumbering's capture.
+        const bool toldColumns = table == kPersonTable && updatingColumns_ != 0 && key1 == key2;
         for (int i = 0; i < count; ++i) {
+            const int column = personColumns_[static_cast<size_t>(i)];
+            const bool leftAlone =
+                toldColumns && (column < 0 || (updatingColumns_ >> column & 1U) == 0);
+            if (leftAlone && !(left && alwaysLeft(column))) {
+                continue;
+            }
             sqlite3_value* old = nullptr;
             sqlite3_value* now = nullptr;
             if (sqlite3_preupdate_old(db, i, &old) != SQLITE_OK ||
@@ -408,7 +421,7 @@ void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long
                 captureFailed_ = true;
                 return;
             }
-            const bool changed = !sameValue(old, now);
+            const bool changed = !leftAlone && !sameValue(old, now);
             if (changed) {
                 change.columns.push_back(i);
                 keep(change.before, old);

@@ -118,6 +118,7 @@ public:
     void transactionStarted() override;
     void transactionCommitting() override;
     void transactionEnded(Ending ending) override;
+    void rowUpdating(quint64 columns) override;
     // The cursor is closing: nothing more is recorded, undone or repeated.
     void recordsClosed() override;
 
@@ -223,6 +224,9 @@ private:
     // Frees the steps' values away from the caller's thread when SQLite allows; leaves
     // `steps` empty.
     static void letGo(std::vector<Step>&& steps);
+
+    // The columns (one bit per Column) the cursor's update under way may change; 0 for any.
+    quint64 updatingColumns_ = 0;
 };
 
 // Names the next change committed through `records` as one step of its history (when the

@@ -997,7 +997,21 @@ void Records::update() {
                 }
             }
             update.bind(++parameter, row.rowId);
-            update.step();
+            {
+                // Whoever records the write need not compare the columns left alone.
+                struct Told {
+                    TransactionObserver* observer;
+                    ~Told() {
+                        if (observer != nullptr) {
+                            observer->rowUpdating(0);
+                        }
+                    }
+                } told{observer_};
+                if (observer_ != nullptr) {
+                    observer_->rowUpdating(changed);
+                }
+                update.step();
+            }
             update.reset();
             const bool recoded = (changed >> code & 1U) != 0;
             if (recoded) {
