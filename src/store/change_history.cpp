@@ -133,17 +133,25 @@ ChangeHistory::~ChangeHistory() {
             records_->setObserver(nullptr);
         }
     }
+    letGo(std::move(undo_));
+    letGo(std::move(redo_));
+}
+
+void ChangeHistory::letGo(std::vector<Step>&& steps) {
     // A large step holds hundreds of thousands of copied values, and letting them go took
-    // the window's thread a third of a second on leaving the family. Nothing else refers to
-    // them, and a thread-safe SQLite frees values from any thread: a worker does it.
-    if ((!undo_.empty() || !redo_.empty()) && sqlite3_threadsafe() != 0) {
-        auto steps = std::make_shared<std::pair<std::vector<Step>, std::vector<Step>>>(
-            std::move(undo_), std::move(redo_));
-        QThreadPool::globalInstance()->start([steps] {
-            steps->first.clear();
-            steps->second.clear();
-        });
+    // the window's thread a third of a second on leaving the family, and a tenth of a reorder
+    // that followed an undone deletion. Nothing else refers to them, and a thread-safe SQLite
+    // frees values from any thread: a worker does it.
+    if (steps.empty()) {
+        return;
     }
+    if (sqlite3_threadsafe() == 0) {
+        steps.clear();
+        return;
+    }
+    auto held = std::make_shared<std::vector<Step>>(std::move(steps));
+    steps.clear();
+    QThreadPool::globalInstance()->start([held] { held->clear(); });
 }
 
 void ChangeHistory::recordsClosed() {
@@ -342,6 +350,10 @@ void ChangeHistory::record(const std::vector<Change>& changes, Direction directi
     recorder_(step);
 }
 
+void ChangeHistory::rowUpdating(quint64 columns) {
+    updatingColumns_ = columns;
+}
+
 void ChangeHistory::transactionEnded(Ending ending) {
     sqlite3_preupdate_hook(db_, nullptr, nullptr);
     recording_ = false;
@@ -362,7 +374,7 @@ void ChangeHistory::transactionEnded(Ending ending) {
     }
     collect(changes, Direction::Forward);
     // Rows changed since the undone steps were taken back: repeating them could clash.
-    redo_.clear();
+    letGo(std::move(redo_));
     if (name) {
         undo_.push_back(Step{*name, std::move(changes)});
     } else if (!undo_.empty()) {
@@ -444,7 +456,16 @@ void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long
     } else {
         change.rowidBefore = key1;
         change.rowidAfter = key2;
+        // The cursor tells which columns its update may change: reading the others costs
+        // a copy of each value, most of a renumbering's capture.
+        const bool toldColumns = table == kPersonTable && updatingColumns_ != 0 && key1 == key2;
         for (int i = 0; i < count; ++i) {
+            const int column = personColumns_[static_cast<size_t>(i)];
+            const bool leftAlone =
+                toldColumns && (column < 0 || (updatingColumns_ >> column & 1U) == 0);
+            if (leftAlone && !(left && alwaysLeft(column))) {
+                continue;
+            }
             sqlite3_value* old = nullptr;
             sqlite3_value* now = nullptr;
             if (sqlite3_preupdate_old(db, i, &old) != SQLITE_OK ||
@@ -452,7 +473,7 @@ void ChangeHistory::capture(sqlite3* db, int table, int op, long long key1, long
                 captureFailed_ = true;
                 return;
             }
-            const bool changed = !sameValue(old, now);
+            const bool changed = !leftAlone && !sameValue(old, now);
             if (changed) {
                 change.columns.push_back(i);
                 keep(change.before, old);
@@ -741,6 +762,60 @@ sqlite3_stmt* ChangeHistory::statement(const QString& sql) {
     return prepared;
 }
 
+sqlite3_stmt* ChangeHistory::rowStatement(RowStatement kind, const Change& change) {
+    // The texts depend on the table and, but for a removal or a row's presence, on the columns
+    // written: kept per both, as an undo writes thousands of rows alike.
+    const bool byColumns = kind != RowStatement::Delete && kind != RowStatement::Exists;
+    RowStatementKey key{change.table * 8 + static_cast<int>(kind),
+                        byColumns ? change.columns : std::vector<int>()};
+    const auto found = rowStatements_.find(key);
+    if (found != rowStatements_.end()) {
+        sqlite3_stmt* prepared = found->second;
+        sqlite3_reset(prepared);
+        sqlite3_clear_bindings(prepared);
+        return prepared;
+    }
+    const Table& table = tables_[static_cast<size_t>(change.table)];
+    QStringList names;
+    for (const int column : key.second) {
+        names.append(quoted(table.columnNames[column]));
+    }
+    QString sql;
+    switch (kind) {
+    case RowStatement::Exists:
+        sql = QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(table.quotedName);
+        break;
+    case RowStatement::Select:
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                  .arg(names.isEmpty() ? QStringLiteral("1") : names.join(QLatin1Char(',')),
+                       table.quotedName);
+        break;
+    case RowStatement::Delete:
+        sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table.quotedName);
+        break;
+    case RowStatement::Insert: {
+        const QStringList marks(names.size() + 1, QStringLiteral("?"));
+        sql =
+            QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
+                .arg(table.quotedName, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        break;
+    }
+    case RowStatement::Update: {
+        QStringList sets;
+        for (const QString& name : std::as_const(names)) {
+            sets.append(name + QStringLiteral(" = ?"));
+        }
+        sets.append(QStringLiteral("rowid = ?"));
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                  .arg(table.quotedName, sets.join(QLatin1Char(',')));
+        break;
+    }
+    }
+    sqlite3_stmt* prepared = statement(sql);
+    rowStatements_.emplace(std::move(key), prepared);
+    return prepared;
+}
+
 void ChangeHistory::fail() {
     throw StoreError(QStringLiteral("家系図ファイル [ %1 ] の書き込みに失敗しました。\r\n(%2)")
                          .arg(fileName_, QString::fromUtf8(sqlite3_errmsg(db_))));
@@ -760,11 +835,9 @@ bool ChangeHistory::matches(const Change& change, Direction direction) {
     const std::optional<qint64>& sourceRowid = back ? change.rowidAfter : change.rowidBefore;
     const std::optional<qint64>& targetRowid = back ? change.rowidBefore : change.rowidAfter;
     const std::vector<Value>& source = back ? change.after : change.before;
-    const Table& table = tables_[static_cast<size_t>(change.table)];
     if (!sourceRowid) {
         // The row is to appear again: its place must be free.
-        sqlite3_stmt* exists =
-            statement(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(table.quotedName));
+        sqlite3_stmt* exists = rowStatement(RowStatement::Exists, change);
         sqlite3_bind_int64(exists, 1, *targetRowid);
         const int rc = sqlite3_step(exists);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -772,14 +845,7 @@ bool ChangeHistory::matches(const Change& change, Direction direction) {
         }
         return rc == SQLITE_DONE;
     }
-    QStringList names;
-    for (const int column : change.columns) {
-        names.append(quoted(table.columnNames[column]));
-    }
-    sqlite3_stmt* select =
-        statement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                      .arg(names.isEmpty() ? QStringLiteral("1") : names.join(QLatin1Char(',')),
-                           table.quotedName));
+    sqlite3_stmt* select = rowStatement(RowStatement::Select, change);
     sqlite3_bind_int64(select, 1, *sourceRowid);
     const int rc = sqlite3_step(select);
     if (rc == SQLITE_DONE) {
@@ -801,14 +867,8 @@ void ChangeHistory::write(const Change& change, Direction direction) {
     const std::optional<qint64>& sourceRowid = back ? change.rowidAfter : change.rowidBefore;
     const std::optional<qint64>& targetRowid = back ? change.rowidBefore : change.rowidAfter;
     const std::vector<Value>& target = back ? change.before : change.after;
-    const Table& table = tables_[static_cast<size_t>(change.table)];
-    QStringList names;
-    for (const int column : change.columns) {
-        names.append(quoted(table.columnNames[column]));
-    }
     if (!targetRowid) {
-        sqlite3_stmt* remove =
-            statement(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table.quotedName));
+        sqlite3_stmt* remove = rowStatement(RowStatement::Delete, change);
         sqlite3_bind_int64(remove, 1, *sourceRowid);
         run(remove);
         return;
@@ -817,22 +877,13 @@ void ChangeHistory::write(const Change& change, Direction direction) {
     int next = 1;
     if (!sourceRowid) {
         // Back in its old place, so that the table keeps its order.
-        QStringList marks(names.size() + 1, QStringLiteral("?"));
-        prepared = statement(
-            QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
-                .arg(table.quotedName, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        prepared = rowStatement(RowStatement::Insert, change);
         sqlite3_bind_int64(prepared, next++, *targetRowid);
         for (const Value& value : target) {
             sqlite3_bind_value(prepared, next++, value.get());
         }
     } else {
-        QStringList sets;
-        for (const QString& name : std::as_const(names)) {
-            sets.append(name + QStringLiteral(" = ?"));
-        }
-        sets.append(QStringLiteral("rowid = ?"));
-        prepared = statement(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                 .arg(table.quotedName, sets.join(QLatin1Char(','))));
+        prepared = rowStatement(RowStatement::Update, change);
         for (const Value& value : target) {
             sqlite3_bind_value(prepared, next++, value.get());
         }

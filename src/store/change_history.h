@@ -125,6 +125,7 @@ public:
     void transactionStarted() override;
     void transactionCommitting() override;
     void transactionEnded(Ending ending) override;
+    void rowUpdating(quint64 columns) override;
     // The cursor is closing: nothing more is recorded, undone or repeated.
     void recordsClosed() override;
 
@@ -219,6 +220,20 @@ private:
     // left, from the values the capture sees anyway (none for a row removed).
     std::map<qint64, std::unique_ptr<CommittedRow::Values>> leftRows_;
     std::optional<Name> nextName_;
+
+    // The statements undo and redo write and check rows with, by what they do, the table and
+    // the columns: the same statements as statement() keeps, found without their text.
+    enum class RowStatement { Exists, Select, Delete, Insert, Update };
+    sqlite3_stmt* rowStatement(RowStatement kind, const Change& change);
+    using RowStatementKey = std::pair<int, std::vector<int>>;
+    std::map<RowStatementKey, sqlite3_stmt*> rowStatements_;
+
+    // Frees the steps' values away from the caller's thread when SQLite allows; leaves
+    // `steps` empty.
+    static void letGo(std::vector<Step>&& steps);
+
+    // The columns (one bit per Column) the cursor's update under way may change; 0 for any.
+    quint64 updatingColumns_ = 0;
 };
 
 // Names the next change committed through `records` as one step of its history (when the

@@ -75,6 +75,26 @@ constexpr int placeOf(int column) {
     return kPlaces[static_cast<size_t>(column)];
 }
 
+// Sets of columns, one bit each: those read with the rows, and the links.
+constexpr quint64 kCoreColumns = [] {
+    quint64 columns = 0;
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (!((c > static_cast<int>(Column::GivenName) &&
+               c < static_cast<int>(Column::SpouseCode1)) ||
+              c > static_cast<int>(Column::SpouseName1) + 8)) {
+            columns |= quint64{1} << c;
+        }
+    }
+    return columns;
+}();
+constexpr quint64 kLinkColumns = [] {
+    quint64 columns = 0;
+    for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
+        columns |= quint64{1} << static_cast<int>(spouseCodeColumn(slot));
+    }
+    return columns;
+}();
+
 } // namespace
 
 const std::array<Column, Records::kCoreCount>& Records::coreColumns() {
@@ -200,11 +220,26 @@ template <int N> QVariant Records::Texts<N>::value(int place) const {
     return shown.toString();
 }
 
-void Records::Row::assign(const Values& values) {
-    core_.assign(values, coreColumns());
-    auto facts = std::make_shared<Facts>();
-    facts->assign(values, factColumns());
-    facts_ = std::move(facts);
+void Records::Row::assign(const Values& values, quint64 changed) {
+    if ((changed & kCoreColumns) != 0) {
+        core_.assign(values, coreColumns());
+    }
+    if ((changed & ~kCoreColumns) != 0 || facts_ == nullptr) {
+        auto facts = std::make_shared<Facts>();
+        facts->assign(values, factColumns());
+        facts_ = std::move(facts);
+    }
+}
+
+bool Records::Row::holds(int column, const QVariant& value) const {
+    if (value.isNull() || isNull(column)) {
+        return value.isNull() && isNull(column);
+    }
+    // Text against text, the common case, without a copy of the kept value.
+    if (value.typeId() == QMetaType::QString && !isReal(column) && !isInteger(column)) {
+        return view(column) == *static_cast<const QString*>(value.constData());
+    }
+    return sameValue(this->value(column), value);
 }
 
 void Records::Row::read(const FamilyFile::Statement& statement, int first, bool withFacts) {
@@ -235,6 +270,10 @@ bool Records::Row::isNull(int column) const {
 
 bool Records::Row::isReal(int column) const {
     return isFact(column) ? facts_->isReal(placeOf(column)) : core_.isReal(placeOf(column));
+}
+
+bool Records::Row::isInteger(int column) const {
+    return isFact(column) ? facts_->isInteger(placeOf(column)) : core_.isInteger(placeOf(column));
 }
 
 QStringView Records::Row::view(int column) const {
@@ -648,10 +687,19 @@ Records::mergedWithFew(const std::vector<qsizetype>& many, const std::vector<qsi
                    less);
         return merged;
     }
-    // Each of the few finds its place by a binary search; the rest is copied around them.
+    // Each of the few finds its place by a search that gallops from the place of the one
+    // before: the few come mostly together (a branch put back), so each is placed after a
+    // comparison or two instead of a search over all the many, which lie far apart in memory.
+    // The rest is copied around them.
     auto from = many.cbegin();
     for (qsizetype entry : few) {
-        const auto to = std::upper_bound(from, many.cend(), entry, less);
+        auto lower = from;
+        auto upper = from;
+        for (std::ptrdiff_t step = 1; upper != many.cend() && !less(entry, *upper); step *= 2) {
+            lower = upper + 1;
+            upper = lower + std::min(step, many.cend() - lower);
+        }
+        const auto to = std::upper_bound(lower, upper, entry, less);
         merged.insert(merged.end(), from, to);
         merged.push_back(entry);
         from = to;
@@ -806,6 +854,27 @@ void Records::addNew() {
     addingNew_ = true;
 }
 
+FamilyFile::Statement& Records::updateStatement(quint64 columns) {
+    auto found = updateStatements_.find(columns);
+    if (found == updateStatements_.end()) {
+        QString sql = QStringLiteral("UPDATE \"登録\" SET ");
+        bool first = true;
+        for (int c = 0; c < kColumnCount; ++c) {
+            if ((columns >> c & 1U) != 0) {
+                if (!first) {
+                    sql += QStringLiteral(", ");
+                }
+                first = false;
+                sql += quoted(columnNames()[c]) + QStringLiteral(" = ?");
+            }
+        }
+        sql += QStringLiteral(" WHERE rowid = ?");
+        found = updateStatements_.emplace(columns, &statement(sql)).first;
+    }
+    found->second->reset();
+    return *found->second;
+}
+
 FamilyFile::Statement& Records::statement(const QString& sql) const {
     auto found = statements_.find(sql);
     if (found == statements_.end()) {
@@ -863,7 +932,7 @@ void Records::update() {
     if (!pending_) {
         return;
     }
-    const Values values = *pending_;
+    const Values& values = *pending_;
     const int code = static_cast<int>(Column::Code);
     revision_ = freshRevision();
     if (addingNew_) {
@@ -912,40 +981,46 @@ void Records::update() {
     } else {
         const qsizetype rowIndex = order_[position_];
         Row& row = rows_[rowIndex];
-        QString sql = QStringLiteral("UPDATE \"登録\" SET ");
-        QVariantList parameters;
         needFacts(rowIndex);
-        const Values stored = row.values();
+        quint64 changed = 0;
         for (int c = 0; c < kColumnCount; ++c) {
-            if (!sameValue(stored[c], values[c])) {
-                if (!parameters.isEmpty()) {
-                    sql += QStringLiteral(", ");
-                }
-                sql += quoted(columnNames()[c]) + QStringLiteral(" = ?");
-                parameters.append(values[c]);
+            if (!row.holds(c, values[c])) {
+                changed |= quint64{1} << c;
             }
         }
-        if (!parameters.isEmpty()) {
-            sql += QStringLiteral(" WHERE rowid = ?");
-            parameters.append(row.rowId);
-            FamilyFile::Statement& update = statement(sql);
-            for (int i = 0; i < parameters.size(); ++i) {
-                update.bind(i + 1, parameters[i]);
-            }
-            update.step();
-            update.reset();
-            const bool recoded = !sameValue(stored[code], values[code]);
-            if (recoded) {
-                forgetCode(stored[code], rowIndex);
-            }
-            for (int slot = 1; slot <= lineage::kSpouseSlots; ++slot) {
-                const int link = static_cast<int>(spouseCodeColumn(slot));
-                if (!sameValue(stored[link], values[link])) {
-                    noteRelinked(rowIndex);
-                    break;
+        if (changed != 0) {
+            FamilyFile::Statement& update = updateStatement(changed);
+            int parameter = 0;
+            for (int c = 0; c < kColumnCount; ++c) {
+                if ((changed >> c & 1U) != 0) {
+                    update.bind(++parameter, values[c]);
                 }
             }
-            row.assign(values);
+            update.bind(++parameter, row.rowId);
+            {
+                // Whoever records the write need not compare the columns left alone.
+                struct Told {
+                    TransactionObserver* observer;
+                    ~Told() {
+                        if (observer != nullptr) {
+                            observer->rowUpdating(0);
+                        }
+                    }
+                } told{observer_};
+                if (observer_ != nullptr) {
+                    observer_->rowUpdating(changed);
+                }
+                update.step();
+            }
+            update.reset();
+            const bool recoded = (changed >> code & 1U) != 0;
+            if (recoded) {
+                forgetCode(row.value(code), rowIndex);
+            }
+            if ((changed & kLinkColumns) != 0) {
+                noteRelinked(rowIndex);
+            }
+            row.assign(values, changed);
             if (recoded) {
                 unsorted_.push_back(rowIndex);
                 openOrderStale_ = true;

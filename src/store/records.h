@@ -203,6 +203,8 @@ private:
                column > static_cast<int>(Column::SpouseName1) + 8;
     }
     static constexpr int kFactCount = kColumnCount - 21;
+    // Sets of columns, one bit each.
+    static constexpr quint64 kAllColumns = (quint64{1} << kColumnCount) - 1;
     static constexpr int kCoreCount = kColumnCount - kFactCount;
     static const std::array<Column, kCoreCount>& coreColumns();
     static const std::array<Column, kFactCount>& factColumns();
@@ -221,6 +223,7 @@ private:
         QVariant value(int place) const;
         bool isNull(int place) const { return (nulls >> place & 1U) != 0; }
         bool isReal(int place) const { return (reals >> place & 1U) != 0; }
+        bool isInteger(int place) const { return (integers >> place & 1U) != 0; }
         QStringView view(int place) const {
             return QStringView(text).mid(starts[place], starts[place + 1] - starts[place]);
         }
@@ -231,8 +234,11 @@ private:
     class Row {
     public:
         Row() = default;
-        Row(qint64 rowId, const Values& values) : rowId(rowId) { assign(values); }
-        void assign(const Values& values);
+        Row(qint64 rowId, const Values& values) : rowId(rowId) { assign(values, kAllColumns); }
+        // Keeps `values`; `changed` (one bit per column) says which groups to build again.
+        void assign(const Values& values, quint64 changed);
+        // Whether the row holds `value` in `column`, as the file would compare them.
+        bool holds(int column, const QVariant& value) const;
         // Builds the row's codes, names and links from a statement's columns from `first` on,
         // in coreColumns() order, followed by its facts when `withFacts`.
         void read(const FamilyFile::Statement& statement, int first, bool withFacts);
@@ -245,6 +251,7 @@ private:
         Values values() const;
         bool isNull(int column) const;
         bool isReal(int column) const;
+        bool isInteger(int column) const;
         QStringView view(int column) const;
 
         qint64 rowId = 0;
@@ -316,6 +323,10 @@ private:
     void shareCode(const QString& code, qsizetype first, qsizetype row);
     void invalidateRows();
     FamilyFile::Statement& statement(const QString& sql) const;
+    // The update of the columns in `columns` (one bit each) of one row by rowid, kept per set:
+    // a renumbering writes the same few columns of a thousand rows.
+    FamilyFile::Statement& updateStatement(quint64 columns);
+    std::map<quint64, FamilyFile::Statement*> updateStatements_;
     static int columnIndex(const QString& name);
 
     FamilyFile& file_;

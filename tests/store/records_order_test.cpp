@@ -9,7 +9,9 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <functional>
 #include <gtest/gtest.h>
+#include <numeric>
 
 namespace {
 
@@ -262,6 +264,58 @@ TEST(RecordsOrder, CodeOrderThroughTheIndexIsTheSortedOrder) {
         if (c.extraCodesSql.isEmpty()) {
             EXPECT_EQ(throughIndex, fileOrder(withIndex));
         }
+    }
+}
+
+// A few rows re-coded among many find their places in the kept order one by one rather than
+// by a merge of every row: a whole branch together (put back by an undo), rows strewn apart,
+// rows going before the first and after the last, and rows taking codes others hold.
+TEST(RecordsOrder, FewRowsRecodedAmongManyTakeTheirPlaces) {
+    struct Case {
+        const char* name;
+        std::vector<int> rows; // which rows, by their number
+        std::function<QString(int)> newCode;
+    };
+    constexpr int kRows = 1200;
+    const auto codeOf = [](int n) { return QStringLiteral("A%1").arg(n * 2, 5, 10, QChar('0')); };
+    std::vector<int> branch(30);
+    std::iota(branch.begin(), branch.end(), 600);
+    const std::vector<Case> cases = {
+        {"a branch together", branch, [](int n) { return QStringLiteral("A00601x%1").arg(n); }},
+        {"rows strewn apart",
+         {3, 250, 251, 700, 1100, 1199},
+         [](int n) { return QStringLiteral("A%1").arg(1210 - n, 5, 10, QChar('0')) + "5"; }},
+        {"before the first and after the last",
+         {5, 6, 900},
+         [](int n) { return n == 900 ? QStringLiteral("0") : QStringLiteral("Z%1").arg(n); }},
+        {"codes others hold",
+         {10, 11, 12, 1000},
+         [&codeOf](int n) { return codeOf(n == 1000 ? 0 : kRows - 1 - n); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFamily family;
+        std::vector<P> people;
+        for (int n = 0; n < kRows; ++n) {
+            people.push_back(P{codeOf(n), QStringLiteral("姓%1").arg(n), QVariant()});
+        }
+        const QString path = family.write(QStringLiteral("many.mdb"), people);
+        {
+            FamilyFile file = FamilyFile::open(path);
+            file.execute(QStringLiteral("UPDATE \"登録\" SET \"ID\" = rowid"));
+        }
+        FamilyFile file = FamilyFile::open(path);
+        Records records(file);
+        records.openRecords(Records::kCodeOrderSource);
+        records.openRecords(Records::kTableSource);
+        for (const int n : c.rows) {
+            ASSERT_TRUE(records.locateCode(codeOf(n)));
+            records.setField(Column::Code, c.newCode(n));
+            records.update();
+        }
+        records.openRecords(Records::kCodeOrderSource);
+        EXPECT_EQ(cursorOrder(records), fileOrder(file));
+        expectLocateMatchesScan(records);
     }
 }
 
