@@ -81,9 +81,11 @@ CREATE FUNCTION keifuna.linked_in(p_value text) RETURNS uuid
 $$;
 
 -- A person's children and spouses are found from the other side of the link, through these.
-CREATE INDEX person_values_placed_under ON keifuna.person_values (split_part(value, '|', 1))
-    WHERE "column" = '位置';
-CREATE INDEX person_values_linked ON keifuna.person_values (value)
+-- Hashed: they are only asked for equality, and a b-tree entry could not hold the long text a
+-- copy may have written into a link column.
+CREATE INDEX person_values_placed_under ON keifuna.person_values
+    USING hash (split_part(value, '|', 1)) WHERE "column" = '位置';
+CREATE INDEX person_values_linked ON keifuna.person_values USING hash (value)
     WHERE "column" LIKE '連帯者(_)';
 
 CREATE FUNCTION keifuna.parent_of(p_person uuid) RETURNS uuid

@@ -9,6 +9,7 @@
 #include "test_server.h"
 #include "tree/open_family.h"
 
+#include <QRandomGenerator>
 #include <QUuid>
 #include <libpq-fe.h>
 
@@ -209,6 +210,20 @@ TEST_F(ApplyBatch, ForgedBatchesAreRefusedWhole) {
         EXPECT_EQ(count(QStringLiteral("batches")), batchesBefore);
         EXPECT_EQ(count(QStringLiteral("persons")), QStringLiteral("5"));
     }
+}
+
+// A link column holds whatever a copy wrote there, as any other column does: a long text that
+// no index entry could hold is stored like a short one, not refused by the server's own lookup
+// of spouses.
+TEST_F(ApplyBatch, ALongTextInALinkColumnIsStoredLikeAnyOther) {
+    const QString taro = sample.uidOf[q("太郎")];
+    QString text;
+    QRandomGenerator random(7); // varied text, which no compression brings under a page
+    for (int n = 0; n < 12000; ++n) {
+        text.append(QChar(u'぀' + static_cast<char16_t>(random.bounded(0x60))));
+    }
+    shared_family::push(*owner, familyId, batchOf({{taro, q("連帯者(3)"), {}, text}}));
+    EXPECT_EQ(stored(taro, q("連帯者(3)")), text);
 }
 
 // Persons come and go as on a copy: a removal takes only a person nobody changed since, and a
