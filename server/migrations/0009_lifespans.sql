@@ -81,11 +81,11 @@ CREATE FUNCTION keifuna.linked_in(p_value text) RETURNS uuid
 $$;
 
 -- A person's children and spouses are found from the other side of the link, through these.
--- Hashed: they are only asked for equality, and a b-tree entry could not hold the long text a
--- copy may have written into a link column.
-CREATE INDEX person_values_placed_under ON keifuna.person_values
-    USING hash (split_part(value, '|', 1)) WHERE "column" = '位置';
-CREATE INDEX person_values_linked ON keifuna.person_values USING hash (value)
+-- They hold the 識別子 a value names, never the value itself: a copy may have written a text
+-- into a link column longer than an index entry can hold.
+CREATE INDEX person_values_placed_under ON keifuna.person_values (keifuna.parent_in(value))
+    WHERE "column" = '位置';
+CREATE INDEX person_values_linked ON keifuna.person_values (keifuna.linked_in(value))
     WHERE "column" LIKE '連帯者(_)';
 
 CREATE FUNCTION keifuna.parent_of(p_person uuid) RETURNS uuid
@@ -100,8 +100,7 @@ CREATE FUNCTION keifuna.children_of(p_person uuid) RETURNS SETOF uuid
     LANGUAGE sql STABLE
     AS $$
     SELECT person FROM keifuna.person_values
-        WHERE "column" = '位置' AND split_part(value, '|', 1) = p_person::text
-          AND split_part(value, '|', 2) ~ '^\*[0-9]{2}$'
+        WHERE "column" = '位置' AND keifuna.parent_in(value) = p_person
 $$;
 
 -- Those he links to as spouses and those who link to him.
@@ -113,7 +112,7 @@ CREATE FUNCTION keifuna.spouses_of(p_person uuid) RETURNS SETOF uuid
           AND keifuna.linked_in(value) IS NOT NULL
     UNION ALL
     SELECT person FROM keifuna.person_values
-        WHERE "column" LIKE '連帯者(_)' AND value = p_person::text
+        WHERE "column" LIKE '連帯者(_)' AND keifuna.linked_in(value) = p_person
 $$;
 
 -- His forebears as far up as he counts as their descendant (13 years a generation, while the
