@@ -38,10 +38,7 @@ protected:
         address = newFamilyDatabase();
         auto owner = std::make_unique<pg::Connection>(address);
         migrateTo(*owner, version);
-        owner->query(QStringLiteral("INSERT INTO keifuna.family (id, name) VALUES ($1, 'x')"),
-                     {familyId});
-        owner->query(QStringLiteral("INSERT INTO keifuna.members (login, role) VALUES "
-                                    "(session_user, 'owner')"));
+        recordFamily(*owner, familyId);
         for (const family_sync::Batch& part : parts) {
             shared_family::push(*owner, familyId, part);
         }

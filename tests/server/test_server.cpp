@@ -77,6 +77,13 @@ void ServerTest::migrateTo(pg::Connection& owner, int version) {
     }
 }
 
+void ServerTest::recordFamily(pg::Connection& owner, const QString& familyId) {
+    owner.query(QStringLiteral("INSERT INTO keifuna.family (id, name) VALUES ($1, 'x')"),
+                {familyId});
+    owner.query(
+        QStringLiteral("INSERT INTO keifuna.members (login, role) VALUES (session_user, 'owner')"));
+}
+
 QString ServerTest::as(const QString& address, const QString& login) {
     QString changed = address;
     changed.replace(QRegularExpression(QStringLiteral("user=\\S+")),

@@ -21,6 +21,9 @@ protected:
     // The family's schema up to `version` (the latest when 0), as a program of that version
     // left it, in the database `owner` is connected to as its owner.
     static void migrateTo(pg::Connection& owner, int version);
+    // Records the family `familyId` and the connected login as its owner, as sharing does
+    // before its first upload.
+    static void recordFamily(pg::Connection& owner, const QString& familyId);
     // `address` with another login.
     static QString as(const QString& address, const QString& login);
     // A connection as the cluster's superuser.
